@@ -1,0 +1,55 @@
+#pragma once
+// Small test helpers: environment variables and the program folder set for one test and restored after it.
+
+#include "platform/os/Folders.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace platform::os::test {
+
+// Sets (or with nullopt, removes) one environment variable and restores the old state on destruction.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QString>& value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name))
+            old_ = qgetenv(name);
+        if (value)
+            qputenv(name, value->toLocal8Bit());
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+// Points ProgramFolder at a folder for one test.
+class ScopedProgramFolder {
+public:
+    explicit ScopedProgramFolder(const QString& folder) { setProgramFolder(folder); }
+    ~ScopedProgramFolder() { setProgramFolder({}); }
+    ScopedProgramFolder(const ScopedProgramFolder&) = delete;
+    ScopedProgramFolder& operator=(const ScopedProgramFolder&) = delete;
+};
+
+inline void writeFile(const QString& path, const QByteArray& content = "x") {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write test file " + path.toStdString());
+    file.write(content);
+}
+
+} // namespace platform::os::test
