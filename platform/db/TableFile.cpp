@@ -1,0 +1,413 @@
+#include "platform/db/TableFile.h"
+
+#include "platform/os/Folders.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace platform::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+// Unicode-aware case folding for case-insensitive searches (SQLite's NOCASE folds ASCII only).
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// Text prefix test in characters, not bytes: vx_startswith(value, prefix).
+void startsWithFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto* a = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int an = sqlite3_value_bytes(argv[0]);
+    const auto* b = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int bn = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, bn <= an && std::memcmp(a, b, size_t(bn)) == 0 ? 1 : 0);
+}
+
+QString registryKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+struct StatementEntry {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+    QString sql;
+    ~StatementEntry() {
+        if (stmt)
+            sqlite3_finalize(stmt);
+    }
+};
+
+struct Connection::Shared {
+    sqlite3* db = nullptr;
+    QString path;
+    QString key;
+    QHash<QString, std::shared_ptr<StatementEntry>> cache;
+    ~Shared();
+};
+
+namespace {
+
+// Recursive: a connection that fails to open is destroyed while open() still holds the lock.
+QRecursiveMutex registryMutex;
+QHash<QString, std::weak_ptr<Connection::Shared>>& registry() {
+    static QHash<QString, std::weak_ptr<Connection::Shared>> map;
+    return map;
+}
+
+} // namespace
+
+Connection::Shared::~Shared() {
+    cache.clear();
+    if (db)
+        sqlite3_close_v2(db);
+    QMutexLocker lock(&registryMutex);
+    auto it = registry().find(key);
+    if (it != registry().end() && it->expired())
+        registry().erase(it);
+}
+
+void throwSqliteError(sqlite3* db, int rc, const QString& what) {
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString advice;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        advice = QStringLiteral("Another program holds the table locked; try again when it has finished.");
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        advice = QStringLiteral("Check that the file exists and that you may read and write it.");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        advice = QStringLiteral("The table file is damaged; verify and rebuild the table.");
+        break;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        advice = QStringLiteral("Check the disk (free space, permissions) and try again.");
+        break;
+    default:
+        advice = QStringLiteral("Check the table and try again.");
+    }
+    throw EDatabaseError(QStringLiteral("%1: %2. %3").arg(what, detail, advice));
+}
+
+QString tableFileName(const QString& tableName) {
+    const QString name = QFileInfo(tableName).fileName();
+    if (name.contains(u'.'))
+        return tableName;
+    return tableName + QStringLiteral(".DB");
+}
+
+QString tableBaseName(const QString& tableName) {
+    const QString name = QFileInfo(tableName).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString resolveTablePath(const QString& folder, const QString& tableName) {
+    const QString fileName = tableFileName(tableName);
+    const QString found = platform::os::findFileCaseInsensitive(folder, fileName);
+    if (!found.isEmpty())
+        return found;
+    return platform::os::joinPath(folder, fileName);
+}
+
+bool tableFileExists(const QString& folder, const QString& tableName) {
+    return !platform::os::findFileCaseInsensitive(folder, tableFileName(tableName)).isEmpty();
+}
+
+// ---- Statement ----
+
+Statement::Statement(std::shared_ptr<void> owner, std::shared_ptr<StatementEntry> entry)
+    : owner_(std::move(owner)), entry_(std::move(entry)), stmt_(entry_->stmt) {
+    entry_->inUse = true;
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : owner_(std::move(other.owner_)), entry_(std::move(other.entry_)), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+Statement::~Statement() { release(); }
+
+void Statement::release() noexcept {
+    if (!entry_)
+        return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    entry_->inUse = false;
+    entry_.reset();
+    stmt_ = nullptr;
+    owner_.reset();
+}
+
+void Statement::fail(int rc) const {
+    throwSqliteError(sqlite3_db_handle(stmt_), rc,
+                     QStringLiteral("Table engine statement failed (%1)").arg(entry_->sql.left(200)));
+}
+
+Statement& Statement::bind(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return *this;
+}
+
+Statement& Statement::bindAll(const QVariantList& values, int firstIndex) {
+    for (int i = 0; i < values.size(); ++i)
+        bind(firstIndex + i, values[i]);
+    return *this;
+}
+
+bool Statement::next() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(rc);
+}
+
+
+void Statement::run() {
+    while (next()) {
+    }
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+QString Statement::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+}
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+qint64 Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+QString Statement::text(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column));
+}
+QByteArray Statement::blob(int column) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return QByteArray(p, sqlite3_column_bytes(stmt_, column));
+}
+
+QVariant Statement::value(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(int64(column)));
+    case SQLITE_FLOAT:
+        return QVariant(real(column));
+    case SQLITE_TEXT:
+        return QVariant(text(column));
+    case SQLITE_BLOB:
+        return QVariant(blob(column));
+    default:
+        return QVariant();
+    }
+}
+
+// ---- Connection ----
+
+Connection Connection::open(const QString& path, OpenMode mode) {
+    const QString key = registryKey(path);
+    QMutexLocker lock(&registryMutex);
+    if (auto existing = registry().value(key).lock()) {
+        Connection c;
+        c.shared_ = std::move(existing);
+        return c;
+    }
+    if (mode == OpenMode::Existing && !QFileInfo::exists(path))
+        throw EDatabaseError(QStringLiteral("Table file \"%1\" does not exist. Check the data folder and the "
+                                            "table name, or create the table first.")
+                                 .arg(path));
+    auto shared = std::make_shared<Shared>();
+    shared->path = path;
+    shared->key = key;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::CreateIfMissing)
+        flags |= SQLITE_OPEN_CREATE;
+    const QByteArray file = path.toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &shared->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3* db = shared->db;
+        try {
+            throwSqliteError(db, rc, QStringLiteral("Cannot open table file \"%1\"").arg(path));
+        } catch (...) {
+            sqlite3_close_v2(db);
+            shared->db = nullptr;
+            throw;
+        }
+    }
+    sqlite3_extended_result_codes(shared->db, 1);
+    sqlite3_busy_timeout(shared->db, kBusyTimeoutMs);
+    // DELETE journal: a closed table is exactly one file. FULL sync: a post is on disk when it returns.
+    char* err = nullptr;
+    rc = sqlite3_exec(shared->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        throwSqliteError(shared->db, rc, QStringLiteral("Cannot prepare table file \"%1\"").arg(path));
+    sqlite3_create_function(shared->db, "vx_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
+                            nullptr, nullptr);
+    sqlite3_create_function(shared->db, "vx_startswith", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            startsWithFunction, nullptr, nullptr);
+    registry().insert(key, shared);
+    Connection c;
+    c.shared_ = std::move(shared);
+    return c;
+}
+
+bool Connection::isFileOpen(const QString& path) {
+    QMutexLocker lock(&registryMutex);
+    return !registry().value(registryKey(path)).expired();
+}
+
+QString Connection::path() const { return shared_ ? shared_->path : QString(); }
+QString Connection::tableName() const { return shared_ ? tableBaseName(shared_->path) : QString(); }
+sqlite3* Connection::handle() const { return shared_ ? shared_->db : nullptr; }
+
+Statement Connection::prepare(const QString& sql) {
+    if (!shared_)
+        throw EDatabaseError(QStringLiteral("No table file is open for the statement. Open the table first."));
+    auto& slot = shared_->cache[sql];
+    std::shared_ptr<StatementEntry> entry = slot;
+    if (!entry || entry->inUse) {
+        // A statement already stepping (a handler running a nested query) gets a fresh copy.
+        auto fresh = std::make_shared<StatementEntry>();
+        fresh->sql = sql;
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc =
+            sqlite3_prepare_v3(shared_->db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                               &fresh->stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqliteError(shared_->db, rc,
+                             QStringLiteral("Cannot prepare a statement on \"%1\" (%2)").arg(path(), sql.left(200)));
+        if (!entry)
+            slot = fresh;
+        entry = fresh;
+    }
+    return Statement(shared_, entry);
+}
+
+int Connection::execute(const QString& sql, const QVariantList& params) {
+    Statement st = prepare(sql);
+    st.bindAll(params);
+    st.run();
+    return sqlite3_changes(shared_->db);
+}
+
+void Connection::execScript(const QString& sql) {
+    if (!shared_)
+        throw EDatabaseError(QStringLiteral("No table file is open for the statement. Open the table first."));
+    char* err = nullptr;
+    const int rc = sqlite3_exec(shared_->db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        throwSqliteError(shared_->db, rc, QStringLiteral("Statement on \"%1\" failed (%2)").arg(path(), sql.left(200)));
+}
+
+qint64 Connection::lastInsertRowId() const { return shared_ ? sqlite3_last_insert_rowid(shared_->db) : 0; }
+
+void Connection::attach(const QString& filePath, const QString& schema) {
+    execute(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(QString(schema).replace(u'"', QStringLiteral("\"\""))),
+            {filePath});
+}
+
+void Connection::detach(const QString& schema) {
+    clearStatementCache();
+    execute(QStringLiteral("DETACH DATABASE \"%1\"").arg(QString(schema).replace(u'"', QStringLiteral("\"\""))));
+}
+
+bool Connection::inTransaction() const { return shared_ && sqlite3_get_autocommit(shared_->db) == 0; }
+
+void Connection::clearStatementCache() {
+    if (!shared_)
+        return;
+    for (auto it = shared_->cache.begin(); it != shared_->cache.end();) {
+        if ((*it)->inUse)
+            ++it;
+        else
+            it = shared_->cache.erase(it);
+    }
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+    if (!connection_.inTransaction()) {
+        connection_.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        owner_ = true;
+    }
+}
+
+Transaction::~Transaction() {
+    if (owner_ && !done_ && connection_.inTransaction()) {
+        try {
+            connection_.execute(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception&) {
+            // The original error is already on its way; a failed rollback leaves SQLite to undo the journal.
+        }
+    }
+}
+
+void Transaction::commit() {
+    if (owner_ && !done_)
+        connection_.execute(QStringLiteral("COMMIT"));
+    done_ = true;
+}
+
+} // namespace platform::db
