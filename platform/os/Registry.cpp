@@ -1,0 +1,137 @@
+#include "platform/os/Registry.h"
+
+#include "platform/os/Folders.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSettings>
+
+namespace platform::os {
+
+namespace {
+
+const QString organisation = QStringLiteral("Vesk");
+const QString application = QStringLiteral("Ventrix");
+
+} // namespace
+
+Registry::Registry(const QString& key) : key_(QString(key).replace(u'\\', u'/')) {
+    while (key_.startsWith(u'/'))
+        key_.remove(0, 1);
+    while (key_.endsWith(u'/'))
+        key_.chop(1);
+}
+
+std::unique_ptr<QSettings> Registry::open() const {
+    auto settings =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+    if (!key_.isEmpty())
+        settings->beginGroup(key_);
+    return settings;
+}
+
+QVariant Registry::read(const QString& name) const {
+    return open()->value(name);
+}
+
+void Registry::write(const QString& name, const QString& text) {
+    auto settings = open();
+    settings->setValue(name, text);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        throw RegistryError(
+            QStringLiteral("Unable to save the setting \"%1\" in \"%2\". Check that the folder "
+                           "exists and that you may write to it.")
+                .arg(joinPath(key_, name), settings->fileName()));
+}
+
+void Registry::badValue(const QString& name, const QVariant& value, const char* kind) const {
+    throw RegistryError(
+        QStringLiteral("The setting \"%1\" holds \"%2\", which is not %3. Correct or delete it in "
+                       "\"%4\".")
+            .arg(joinPath(key_, name), value.toString(), QLatin1String(kind), userFileName()));
+}
+
+QString Registry::readString(const QString& name, const QString& defaultValue) const {
+    const QVariant value = read(name);
+    return value.isValid() ? value.toString() : defaultValue;
+}
+
+int Registry::readInteger(const QString& name, int defaultValue) const {
+    const QVariant value = read(name);
+    if (!value.isValid())
+        return defaultValue;
+    bool ok = false;
+    const int result = value.toString().trimmed().toInt(&ok);
+    if (!ok)
+        badValue(name, value, "a whole number");
+    return result;
+}
+
+bool Registry::readBool(const QString& name, bool defaultValue) const {
+    const QVariant value = read(name);
+    if (!value.isValid())
+        return defaultValue;
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+        return false;
+    badValue(name, value, "true or false");
+}
+
+double Registry::readDouble(const QString& name, double defaultValue) const {
+    const QVariant value = read(name);
+    if (!value.isValid())
+        return defaultValue;
+    bool ok = false;
+    // QString::toDouble ignores the locale: stored numbers always use ".".
+    const double result = value.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        badValue(name, value, "a number");
+    return result;
+}
+
+void Registry::writeString(const QString& name, const QString& value) {
+    write(name, value);
+}
+void Registry::writeInteger(const QString& name, int value) {
+    write(name, QString::number(value));
+}
+void Registry::writeBool(const QString& name, bool value) {
+    write(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+void Registry::writeDouble(const QString& name, double value) {
+    write(name, QString::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+bool Registry::valueExists(const QString& name) const {
+    return open()->contains(name);
+}
+
+void Registry::deleteValue(const QString& name) {
+    // QSettings::remove("") would clear the whole key.
+    if (name.isEmpty())
+        return;
+    auto settings = open();
+    settings->remove(name);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        throw RegistryError(
+            QStringLiteral("Unable to delete the setting \"%1\" from \"%2\". Check that you may "
+                           "write to the file.")
+                .arg(joinPath(key_, name), settings->fileName()));
+}
+
+QString Registry::userFileName() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, organisation, application).fileName();
+}
+
+void Registry::reloadPaths() {
+    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!home.startsWith(u'/'))
+        home = joinPath(QDir::homePath(), QStringLiteral(".config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+}
+
+} // namespace platform::os
