@@ -112,20 +112,15 @@ private:
     const Token& peek() const { return tokens_[at_]; }
     Token take() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
 
-    QString orExpr() {
-        QString sql = andExpr();
-        while (isKeyword(peek(), "or")) {
-            take();
-            sql = QStringLiteral("(%1 OR %2)").arg(sql, andExpr());
-        }
-        return sql;
-    }
+    QString orExpr() { return chain(&Parser::andExpr, "or"); }
+    QString andExpr() { return chain(&Parser::notExpr, "and"); }
 
-    QString andExpr() {
-        QString sql = notExpr();
-        while (isKeyword(peek(), "and")) {
+    // operand (word operand)*, left to right
+    QString chain(QString (Parser::*operand)(), const char* word) {
+        QString sql = (this->*operand)();
+        while (isKeyword(peek(), word)) {
             take();
-            sql = QStringLiteral("(%1 AND %2)").arg(sql, notExpr());
+            sql = QStringLiteral("(%1 %2 %3)").arg(sql, QString::fromLatin1(word).toUpper(), (this->*operand)());
         }
         return sql;
     }
