@@ -57,39 +57,45 @@ QString Registry::readString(const QString& name, const QString& defaultValue) c
     return value.isValid() ? value.toString() : defaultValue;
 }
 
-int Registry::readInteger(const QString& name, int defaultValue) const {
+template <typename T, typename Parse>
+T Registry::readParsed(const QString& name, T defaultValue, const char* kind, Parse parse) const {
     const QVariant value = read(name);
     if (!value.isValid())
         return defaultValue;
-    bool ok = false;
-    const int result = value.toString().trimmed().toInt(&ok);
-    if (!ok)
-        badValue(name, value, "a whole number");
-    return result;
+    const std::optional<T> result = parse(value.toString().trimmed());
+    if (!result)
+        badValue(name, value, kind);
+    return *result;
+}
+
+int Registry::readInteger(const QString& name, int defaultValue) const {
+    return readParsed<int>(name, defaultValue, "a whole number",
+                           [](const QString& text) -> std::optional<int> {
+                               bool ok = false;
+                               const int result = text.toInt(&ok);
+                               return ok ? std::optional<int>(result) : std::nullopt;
+                           });
 }
 
 bool Registry::readBool(const QString& name, bool defaultValue) const {
-    const QVariant value = read(name);
-    if (!value.isValid())
-        return defaultValue;
-    const QString text = value.toString().trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
-        return true;
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
-        return false;
-    badValue(name, value, "true or false");
+    return readParsed<bool>(
+        name, defaultValue, "true or false", [](const QString& text) -> std::optional<bool> {
+            if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+                return true;
+            if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+                return false;
+            return std::nullopt;
+        });
 }
 
 double Registry::readDouble(const QString& name, double defaultValue) const {
-    const QVariant value = read(name);
-    if (!value.isValid())
-        return defaultValue;
-    bool ok = false;
-    // QString::toDouble ignores the locale: stored numbers always use ".".
-    const double result = value.toString().trimmed().toDouble(&ok);
-    if (!ok)
-        badValue(name, value, "a number");
-    return result;
+    return readParsed<double>(name, defaultValue, "a number",
+                              [](const QString& text) -> std::optional<double> {
+                                  bool ok = false;
+                                  // QString::toDouble ignores the locale: stored numbers always use ".".
+                                  const double result = text.toDouble(&ok);
+                                  return ok ? std::optional<double>(result) : std::nullopt;
+                              });
 }
 
 void Registry::writeString(const QString& name, const QString& value) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -51,6 +52,8 @@ private:
     std::unique_ptr<QSettings> open() const;
     QVariant read(const QString& name) const;
     void write(const QString& name, const QString& text);
+    template <typename T, typename Parse>
+    T readParsed(const QString& name, T defaultValue, const char* kind, Parse parse) const;
     [[noreturn]] void badValue(const QString& name, const QVariant& value, const char* kind) const;
 
     QString key_;
