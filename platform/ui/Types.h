@@ -91,6 +91,8 @@ ModalResult resultOf(Button b);
 bool buttonOf(ModalResult r, Button& out);
 // What closing the box without choosing gives: Cancel, else No, else Abort, else OK.
 ModalResult dismissResult(Buttons buttons);
+// A QDialog's result as a modal result: Rejected (0) is mrCancel, Accepted (1) mrOk, done(mrYes) mrYes.
+ModalResult modalResultOf(int dialogCode);
 // "mrYes", "Yes" ... for messages and test output.
 QString resultName(ModalResult r);
 QString buttonName(Button b);

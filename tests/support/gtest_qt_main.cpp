@@ -1,3 +1,6 @@
+#include "tests/support/ModalWatchdog.h"
+#include "tests/support/ScriptedResponder.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,5 +10,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Nothing scripted: a prompt in a test that did not script it fails that test at once.
+    ventrix::test::ScriptedResponder strict;
+    // A real modal window that bypasses the seam is closed after a few seconds and fails its test.
+    ventrix::test::ModalWatchdog watchdog;
     return RUN_ALL_TESTS();
 }
