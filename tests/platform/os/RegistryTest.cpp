@@ -164,7 +164,9 @@ struct BadValueCase {
     const char* kind; // which read is tried
 };
 
-void PrintTo(const BadValueCase& c, std::ostream* os) { *os << c.kind << " \"" << c.text << '"'; }
+void PrintTo(const BadValueCase& c, std::ostream* os) {
+    *os << c.kind << " \"" << c.text << '"';
+}
 
 class RegistryBadValueTest : public RegistryTest, public testing::WithParamInterface<BadValueCase> {};
 

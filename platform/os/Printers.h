@@ -1,0 +1,27 @@
+#pragma once
+// The system's printer list behind a seam, so tests can supply their own list.
+
+#include <QStringList>
+#include <optional>
+
+namespace platform::os {
+
+class Printers {
+public:
+    // The names of the installed printers, or the list a test installed.
+    static QStringList printerNames();
+
+    // Installs a printer list for its lifetime; the previous state comes back on destruction.
+    class Override {
+    public:
+        explicit Override(QStringList names);
+        ~Override();
+        Override(const Override&) = delete;
+        Override& operator=(const Override&) = delete;
+
+    private:
+        std::optional<QStringList> previous_;
+    };
+};
+
+} // namespace platform::os
