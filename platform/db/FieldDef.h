@@ -66,6 +66,32 @@ struct TableDef {
     QList<IndexDef> indexes; // secondary indexes
 
     const FieldDef* field(const QString& fieldName) const; // case-insensitive; nullptr when absent
+    int fieldIndex(const QString& fieldName) const;        // case-insensitive; -1 when absent
+    const IndexDef* index(const QString& indexName) const; // secondary index by name, case-insensitive
 };
+
+// How a kind is kept in SQLite.
+enum class StorageClass { Text, Integer, Real, Blob };
+StorageClass storageClassOf(FieldKind kind);
+// The SQL column type of a kind: "TEXT", "INTEGER", "REAL" or "BLOB".
+QString sqlStorageType(FieldKind kind);
+
+// Kind names as kept in a table file's metadata ("alpha", "short", ... "bytes").
+QString kindName(FieldKind kind);
+std::optional<FieldKind> kindFromName(const QString& name);
+
+// Kind and size described by a declared SQL column type ("CHAR(20)", "SMALLINT", "BLOB(240, 1)",
+// "REAL", ...); used for columns a table file's metadata does not list.
+struct KindAndSize {
+    FieldKind kind = FieldKind::Alpha;
+    int size = 0;
+};
+KindAndSize kindFromSqlType(const QString& declaredType);
+
+// "MeasureKey;CylinderNo" -> {"MeasureKey", "CylinderNo"}; blanks around names are dropped.
+QStringList splitFieldList(const QString& fields);
+
+bool isTextKind(FieldKind kind);   // alpha, memo, formatted memo
+bool isBinaryKind(FieldKind kind); // blob, graphic, bytes
 
 } // namespace platform::db

@@ -39,12 +39,6 @@ void startsWithFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, bn <= an && std::memcmp(a, b, size_t(bn)) == 0 ? 1 : 0);
 }
 
-QString registryKey(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
 } // namespace
 
 struct StatementEntry {
@@ -111,6 +105,12 @@ void throwSqliteError(sqlite3* db, int rc, const QString& what) {
         advice = QStringLiteral("Check the table and try again.");
     }
     throw EDatabaseError(QStringLiteral("%1: %2. %3").arg(what, detail, advice));
+}
+
+QString tableFileKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 QString tableFileName(const QString& tableName) {
@@ -264,7 +264,7 @@ QVariant Statement::value(int column) const {
 // ---- Connection ----
 
 Connection Connection::open(const QString& path, OpenMode mode) {
-    const QString key = registryKey(path);
+    const QString key = tableFileKey(path);
     QMutexLocker lock(&registryMutex);
     if (auto existing = registry().value(key).lock()) {
         Connection c;
@@ -313,7 +313,7 @@ Connection Connection::open(const QString& path, OpenMode mode) {
 
 bool Connection::isFileOpen(const QString& path) {
     QMutexLocker lock(&registryMutex);
-    return !registry().value(registryKey(path)).expired();
+    return !registry().value(tableFileKey(path)).expired();
 }
 
 QString Connection::path() const { return shared_ ? shared_->path : QString(); }

@@ -32,6 +32,8 @@ QString tableBaseName(const QString& tableName);
 QString resolveTablePath(const QString& folder, const QString& tableName);
 // True when the table file exists in folder (letter case ignored).
 bool tableFileExists(const QString& folder, const QString& tableName);
+// One spelling per file (the canonical path when it exists): the key of per-file registries.
+QString tableFileKey(const QString& path);
 
 // Names of the metadata tables a table file keeps beside its data table.
 inline constexpr const char* kFieldsMetaTable = "_vx_fields";

@@ -1,0 +1,92 @@
+#pragma once
+// A field of a cursor: reads and writes the cursor's current record.
+
+#include "platform/db/FieldDef.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace platform::db {
+
+class Table;
+
+class Field {
+public:
+    // OnGetText(field, text, displayText): set text to what the field shows; displayText is false when
+    // the text is asked for editing.
+    using GetTextHandler = std::function<void(Field& field, QString& text, bool displayText)>;
+    // OnSetText(field, text): store entered text in the field.
+    using SetTextHandler = std::function<void(Field& field, const QString& text)>;
+
+    Field(Table& table, FieldDef def, int column);
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
+
+    const QString& FieldName() const { return def_.name; }
+    FieldKind kind() const { return def_.kind; }
+    int Size() const { return def_.size; }
+    bool Required() const { return def_.required; }
+    const FieldDef& definition() const { return def_; }
+    Table& DataSet() const { return table_; }
+    // A lookup field: not stored, read from its lookup table.
+    bool isLookup() const { return def_.lookup.has_value(); }
+    // A declared stored field the table file does not have (an older layout): reads blank, cannot be set.
+    bool isMissing() const { return column_ < 0 && !isLookup(); }
+
+    // The native value (see FieldStorage.h); an invalid QVariant when blank.
+    QVariant Value() const;
+    void setValue(const QVariant& value);
+    bool IsNull() const;
+    void Clear();
+
+    // Blank reads as "", 0, 0.0, false and an invalid date-time.
+    QString AsString() const;
+    int AsInteger() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    QDateTime AsDateTime() const;
+    QByteArray AsBytes() const;
+    QVariant AsVariant() const { return Value(); }
+    void setAsString(const QString& text);
+    void setAsInteger(int value);
+    void setAsFloat(double value);
+    void setAsBoolean(bool value);
+    void setAsDateTime(const QDateTime& value);
+    void setAsBytes(const QByteArray& value);
+    void setAsVariant(const QVariant& value) { setValue(value); }
+
+    // The text shown: OnGetText when set, else the display format, else AsString.
+    QString DisplayText() const;
+    // The text for editing: OnGetText (displayText false) when set, else AsString.
+    QString Text() const;
+    // Entered text: OnSetText when set, else AsString.
+    void setText(const QString& text);
+
+    // A FormatFloat pattern for numbers, a FormatDateTime pattern for dates, times and timestamps.
+    const QString& DisplayFormat() const { return displayFormat_; }
+    void setDisplayFormat(const QString& pattern) { displayFormat_ = pattern; }
+
+    const GetTextHandler& OnGetText() const { return onGetText_; }
+    void setOnGetText(GetTextHandler handler) { onGetText_ = std::move(handler); }
+    const SetTextHandler& OnSetText() const { return onSetText_; }
+    void setOnSetText(SetTextHandler handler) { onSetText_ = std::move(handler); }
+
+    // The column of the cursor's record this field reads (-1: none).
+    int column() const { return column_; }
+
+private:
+    friend class Table;
+    QString plainText() const;
+
+    Table& table_;
+    FieldDef def_;
+    int column_ = -1;
+    QString displayFormat_;
+    GetTextHandler onGetText_;
+    SetTextHandler onSetText_;
+};
+
+} // namespace platform::db

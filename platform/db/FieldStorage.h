@@ -1,0 +1,29 @@
+#pragma once
+// Field values between their native C++ form and the form kept in a table file.
+//
+// Native: alpha/memo QString, short/long/autoinc int, number/money double, logical bool, date QDate,
+// time QTime, timestamp QDateTime, blob/graphic/bytes QByteArray; a blank is an invalid QVariant.
+// Stored: what SQLite holds (see README.md): text, integer, real or blob; a blank is NULL.
+
+#include "platform/db/FieldDef.h"
+
+#include <QVariant>
+
+namespace platform::db {
+
+// The stored form of a native or foreign value (a string for a date field, an int for a number field,
+// ...). Returns std::nullopt when the value cannot be converted to the kind.
+std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value);
+
+// The native value of a stored one; a stored value of the wrong type is converted as far as it can be.
+QVariant nativeFromStored(FieldKind kind, const QVariant& stored);
+
+// Dates, times and timestamps as stored.
+QString dateToStored(const QDate& date);
+QString timeToStored(const QTime& time);
+QString timestampToStored(const QDateTime& timestamp);
+
+// The zero day of date-and-time values: a time alone is a time on this day.
+QDate zeroDay();
+
+} // namespace platform::db

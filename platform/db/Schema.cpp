@@ -1,0 +1,373 @@
+#include "platform/db/Schema.h"
+
+#include "platform/db/FieldStorage.h"
+#include "platform/db/Filter.h"
+#include "platform/os/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace platform::db {
+
+namespace {
+
+QString q(const QString& name) { return quoteSqlIdentifier(name); }
+
+const QString& fieldsMeta() {
+    static const QString name = QString::fromLatin1(kFieldsMetaTable);
+    return name;
+}
+const QString& indexesMeta() {
+    static const QString name = QString::fromLatin1(kIndexesMetaTable);
+    return name;
+}
+
+[[noreturn]] void badDef(const TableDef& def, const QString& problem) {
+    throw EDatabaseError(QStringLiteral("Cannot create table \"%1\": %2. Correct the table's declaration.")
+                             .arg(def.name, problem));
+}
+
+void checkFields(const TableDef& def, const QStringList& fields, const QString& what) {
+    if (fields.isEmpty())
+        badDef(def, QStringLiteral("%1 has no fields").arg(what));
+    for (const QString& f : fields) {
+        const FieldDef* fd = def.field(f);
+        if (!fd || !fd->isStored())
+            badDef(def, QStringLiteral("%1 names \"%2\", which is not a stored field").arg(what, f));
+    }
+}
+
+void validate(const TableDef& def) {
+    QSet<QString> seen;
+    int stored = 0;
+    for (const FieldDef& f : def.fields) {
+        if (f.name.trimmed().isEmpty())
+            badDef(def, QStringLiteral("a field has no name"));
+        if (seen.contains(f.name.toLower()))
+            badDef(def, QStringLiteral("the field \"%1\" is declared twice").arg(f.name));
+        seen.insert(f.name.toLower());
+        if (f.isStored())
+            ++stored;
+    }
+    if (stored == 0)
+        badDef(def, QStringLiteral("it declares no stored field"));
+    if (!def.primaryKey.isEmpty())
+        checkFields(def, def.primaryKey, QStringLiteral("the primary key"));
+    for (const IndexDef& ix : def.indexes) {
+        if (ix.name.trimmed().isEmpty())
+            badDef(def, QStringLiteral("a secondary index has no name"));
+        checkFields(def, ix.fields, QStringLiteral("the index \"%1\"").arg(ix.name));
+    }
+}
+
+QVariant storedRule(const FieldDef& f, const QVariant& v) {
+    return storedFromValue(f.kind, v).value_or(QVariant());
+}
+
+bool hasTable(Connection& c, const QString& name) {
+    Statement st = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    st.bind(1, name);
+    return st.next();
+}
+
+struct PhysicalColumn {
+    QString name;
+    QString type;
+    int pkOrder = 0;
+};
+
+QList<PhysicalColumn> physicalColumns(Connection& c, const QString& table) {
+    QList<PhysicalColumn> out;
+    Statement st = c.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+    st.bind(1, table);
+    while (st.next())
+        out.append({st.text(0), st.text(1), int(st.int64(2))});
+    return out;
+}
+
+void readFieldMeta(Connection& c, TableDef& def) {
+    const QList<PhysicalColumn> columns = physicalColumns(c, tableBaseName(def.name));
+    QHash<QString, FieldDef> meta;
+    if (hasTable(c, fieldsMeta())) {
+        Statement st = c.prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
+                                                "max_value FROM %1 ORDER BY position")
+                                     .arg(fieldsMeta()));
+        while (st.next()) {
+            FieldDef f;
+            f.name = st.text(0);
+            const auto kind = kindFromName(st.text(1));
+            if (!kind)
+                continue; // an unknown kind: describe the column from its SQL type instead
+            f.kind = *kind;
+            f.size = int(st.int64(2));
+            f.required = st.int64(3) != 0;
+            f.defaultValue = nativeFromStored(f.kind, st.value(4));
+            f.minimum = nativeFromStored(f.kind, st.value(5));
+            f.maximum = nativeFromStored(f.kind, st.value(6));
+            meta.insert(f.name.toLower(), f);
+        }
+    }
+    QStringList declaredPk;
+    QList<std::pair<int, QString>> pkColumns;
+    for (const PhysicalColumn& col : columns) {
+        auto it = meta.constFind(col.name.toLower());
+        FieldDef f;
+        if (it != meta.constEnd()) {
+            f = *it;
+            f.name = col.name;
+        } else {
+            const KindAndSize ks = kindFromSqlType(col.type);
+            f.name = col.name;
+            f.kind = ks.kind;
+            f.size = ks.size;
+        }
+        def.fields.append(f);
+        if (col.pkOrder > 0)
+            pkColumns.append({col.pkOrder, col.name});
+    }
+    std::sort(pkColumns.begin(), pkColumns.end());
+    for (const auto& [order, name] : pkColumns)
+        def.primaryKey.append(name);
+}
+
+void readIndexMeta(Connection& c, TableDef& def) {
+    const QString base = tableBaseName(def.name);
+    if (hasTable(c, indexesMeta())) {
+        def.primaryKey.clear();
+        Statement st = c.prepare(QStringLiteral("SELECT name, fields, is_primary, is_unique, descending, "
+                                                "case_insensitive FROM %1 ORDER BY rowid")
+                                     .arg(indexesMeta()));
+        while (st.next()) {
+            IndexDef ix;
+            ix.name = st.text(0);
+            ix.fields = splitFieldList(st.text(1));
+            ix.primary = st.int64(2) != 0;
+            ix.unique = st.int64(3) != 0;
+            ix.descending = st.int64(4) != 0;
+            ix.caseInsensitive = st.int64(5) != 0;
+            if (ix.primary)
+                def.primaryKey = ix.fields;
+            else
+                def.indexes.append(ix);
+        }
+        return;
+    }
+    // A foreign file: its primary index by our name or its PRIMARY KEY, other indexes as secondary ones.
+    Statement list = c.prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?)"));
+    list.bind(1, base);
+    QList<IndexDef> found;
+    while (list.next()) {
+        IndexDef ix;
+        ix.name = list.text(0);
+        ix.unique = list.int64(1) != 0;
+        ix.primary = list.text(2) == u"pk" || ix.name.compare(primaryIndexSqlName(base), Qt::CaseInsensitive) == 0;
+        found.append(ix);
+    }
+    for (IndexDef& ix : found) {
+        Statement info = c.prepare(QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo(?) WHERE key=1 "
+                                                  "ORDER BY seqno"));
+        info.bind(1, ix.name);
+        while (info.next()) {
+            ix.fields.append(info.text(0));
+            ix.descending = ix.descending || info.int64(1) != 0;
+            ix.caseInsensitive = ix.caseInsensitive || info.text(2).compare(u"NOCASE", Qt::CaseInsensitive) == 0;
+        }
+        if (ix.primary) {
+            def.primaryKey = ix.fields;
+        } else if (!ix.fields.isEmpty()) {
+            def.indexes.append(ix);
+        }
+    }
+}
+
+void removeFile(const QString& path) {
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw EDatabaseError(QStringLiteral("Cannot delete table file \"%1\". Check that no other program uses it "
+                                            "and that you may change the data folder.")
+                                 .arg(path));
+}
+
+void requireClosed(const QString& path, const QString& action) {
+    if (Connection::isFileOpen(path))
+        throw EDatabaseError(QStringLiteral("Cannot %1 table \"%2\": it is open. Close every cursor on the table "
+                                            "first.")
+                                 .arg(action, QFileInfo(path).fileName()));
+}
+
+QString requireExisting(const QString& folder, const QString& tableName) {
+    if (!tableFileExists(folder, tableName))
+        throw EDatabaseError(QStringLiteral("Table \"%1\" does not exist in \"%2\". Check the data folder and the "
+                                            "table name.")
+                                 .arg(tableFileName(tableName), folder));
+    return resolveTablePath(folder, tableName);
+}
+
+} // namespace
+
+QString primaryIndexSqlName(const QString& baseName) { return baseName + QStringLiteral(".PRIMARY"); }
+
+QString columnSql(const FieldDef& field) { return q(field.name) + u' ' + sqlStorageType(field.kind); }
+
+QString createIndexSql(const TableDef& def, const IndexDef& index) {
+    const QString base = tableBaseName(def.name);
+    QStringList columns;
+    for (const QString& f : index.fields) {
+        const FieldDef* fd = def.field(f);
+        QString col = q(fd ? fd->name : f);
+        if (index.caseInsensitive && fd && isTextKind(fd->kind))
+            col += QStringLiteral(" COLLATE NOCASE");
+        columns.append(col);
+    }
+    // A secondary index lists the primary key after its own fields, the order its ties take; a cursor
+    // then walks the index without sorting. Descending order is a backward walk of the same index.
+    if (!index.primary && !index.unique) {
+        for (const QString& k : def.primaryKey) {
+            if (!index.fields.contains(k, Qt::CaseInsensitive))
+                columns.append(q(def.field(k) ? def.field(k)->name : k));
+        }
+    }
+    const bool unique = index.primary || index.unique;
+    const QString name = index.primary ? primaryIndexSqlName(base) : index.name;
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(base), columns.join(QStringLiteral(", ")));
+}
+
+void writeMetadata(Connection& c, const TableDef& def) {
+    c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (position INTEGER NOT NULL, name TEXT NOT NULL, "
+                                "kind TEXT NOT NULL, size INTEGER NOT NULL DEFAULT 0, required INTEGER NOT NULL "
+                                "DEFAULT 0, default_value, min_value, max_value);"
+                                "CREATE TABLE IF NOT EXISTS %2 (name TEXT NOT NULL, fields TEXT NOT NULL, "
+                                "is_primary INTEGER NOT NULL DEFAULT 0, is_unique INTEGER NOT NULL DEFAULT 0, "
+                                "descending INTEGER NOT NULL DEFAULT 0, case_insensitive INTEGER NOT NULL DEFAULT 0);"
+                                "DELETE FROM %1; DELETE FROM %2;")
+                     .arg(fieldsMeta(), indexesMeta()));
+    int position = 0;
+    const QString insertField = QStringLiteral("INSERT INTO %1 (position, name, kind, size, required, default_value, "
+                                               "min_value, max_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                                    .arg(fieldsMeta());
+    for (const FieldDef& f : def.fields) {
+        if (!f.isStored())
+            continue;
+        c.execute(insertField, {position++, f.name, kindName(f.kind), f.size, f.required ? 1 : 0,
+                                storedRule(f, f.defaultValue), storedRule(f, f.minimum), storedRule(f, f.maximum)});
+    }
+    const QString insertIndex = QStringLiteral("INSERT INTO %1 (name, fields, is_primary, is_unique, descending, "
+                                               "case_insensitive) VALUES (?, ?, ?, ?, ?, ?)")
+                                    .arg(indexesMeta());
+    if (!def.primaryKey.isEmpty())
+        c.execute(insertIndex, {QString(""), def.primaryKey.join(u';'), 1, 1, 0, 0});
+    for (const IndexDef& ix : def.indexes)
+        c.execute(insertIndex, {ix.name, ix.fields.join(u';'), 0, ix.unique ? 1 : 0, ix.descending ? 1 : 0,
+                                ix.caseInsensitive ? 1 : 0});
+}
+
+void createTable(const QString& folder, const TableDef& def) {
+    validate(def);
+    if (tableFileExists(folder, def.name))
+        throw EDatabaseError(QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
+                                            "first or open it.")
+                                 .arg(tableFileName(def.name), folder));
+    if (!QFileInfo(folder).isDir())
+        throw EDatabaseError(QStringLiteral("Cannot create table \"%1\": the folder \"%2\" does not exist. Check "
+                                            "the database path.")
+                                 .arg(tableFileName(def.name), folder));
+    const QString path = resolveTablePath(folder, def.name);
+    try {
+        Connection c = Connection::open(path, Connection::OpenMode::CreateIfMissing);
+        TableDef stored = def;
+        stored.name = tableFileName(QFileInfo(def.name).fileName());
+        QStringList columns;
+        for (const FieldDef& f : def.fields)
+            if (f.isStored())
+                columns.append(columnSql(f));
+        Transaction tx(c);
+        c.execScript(QStringLiteral("CREATE TABLE %1 (%2)")
+                         .arg(q(tableBaseName(def.name)), columns.join(QStringLiteral(", "))));
+        writeMetadata(c, stored);
+        if (!def.primaryKey.isEmpty()) {
+            IndexDef pk;
+            pk.primary = true;
+            pk.unique = true;
+            pk.fields = def.primaryKey;
+            c.execScript(createIndexSql(stored, pk));
+        }
+        for (const IndexDef& ix : def.indexes)
+            c.execScript(createIndexSql(stored, ix));
+        tx.commit();
+    } catch (...) {
+        if (!Connection::isFileOpen(path))
+            QFile::remove(path);
+        throw;
+    }
+}
+
+TableDef readTableDef(Connection& connection) {
+    TableDef def;
+    def.name = QFileInfo(connection.path()).fileName();
+    if (!hasTable(connection, tableBaseName(def.name)))
+        throw EDatabaseError(QStringLiteral("Table file \"%1\" holds no table \"%2\"; it is not a table file of "
+                                            "this system or it is damaged. Verify and rebuild the table.")
+                                 .arg(connection.path(), tableBaseName(def.name)));
+    readFieldMeta(connection, def);
+    readIndexMeta(connection, def);
+    return def;
+}
+
+TableDef readTableDef(const QString& folder, const QString& tableName) {
+    Connection c = Connection::open(requireExisting(folder, tableName));
+    return readTableDef(c);
+}
+
+bool tableExists(const QString& folder, const QString& tableName) { return tableFileExists(folder, tableName); }
+
+void deleteTable(const QString& folder, const QString& tableName) {
+    const QString path = requireExisting(folder, tableName);
+    requireClosed(path, QStringLiteral("delete"));
+    removeFile(path);
+}
+
+void renameTable(const QString& folder, const QString& oldName, const QString& newName) {
+    const QString from = requireExisting(folder, oldName);
+    requireClosed(from, QStringLiteral("rename"));
+    if (tableFileExists(folder, newName))
+        throw EDatabaseError(QStringLiteral("Cannot rename table \"%1\" to \"%2\": a table of that name exists. "
+                                            "Choose another name or delete that table first.")
+                                 .arg(QFileInfo(from).fileName(), tableFileName(newName)));
+    const QString to = platform::os::joinPath(QFileInfo(from).path(), tableFileName(QFileInfo(newName).fileName()));
+    if (!QFile::rename(from, to))
+        throw EDatabaseError(QStringLiteral("Cannot rename table file \"%1\" to \"%2\". Check that you may change "
+                                            "the data folder.")
+                                 .arg(from, to));
+    try {
+        Connection c = Connection::open(to);
+        TableDef def = readTableDef(c); // still under the old SQL name
+        const QString oldBase = tableBaseName(from);
+        const QString newBase = tableBaseName(to);
+        Transaction tx(c);
+        if (oldBase != newBase) {
+            c.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(oldBase), q(newBase)));
+            c.execScript(QStringLiteral("DROP INDEX IF EXISTS %1").arg(q(primaryIndexSqlName(oldBase))));
+            def.name = QFileInfo(to).fileName();
+            if (!def.primaryKey.isEmpty()) {
+                IndexDef pk;
+                pk.primary = true;
+                pk.fields = def.primaryKey;
+                c.execScript(createIndexSql(def, pk));
+            }
+        }
+        tx.commit();
+        c.clearStatementCache();
+    } catch (...) {
+        QFile::rename(to, from);
+        throw;
+    }
+}
+
+void emptyTable(const QString& folder, const QString& tableName) {
+    Connection c = Connection::open(requireExisting(folder, tableName));
+    c.execute(QStringLiteral("DELETE FROM %1").arg(q(c.tableName())));
+}
+
+} // namespace platform::db

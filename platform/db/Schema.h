@@ -1,0 +1,39 @@
+#pragma once
+// The structure of table files: create a file from a declared TableDef, read the TableDef back, and the
+// whole-file operations (exists, delete, rename, empty).
+
+#include "platform/db/FieldDef.h"
+#include "platform/db/TableFile.h"
+
+namespace platform::db {
+
+// Creates the table file in folder from def (fields in order, primary key, secondary indexes). Raises
+// EDatabaseError when the file exists already or the definition is inconsistent (a duplicate field, a key
+// or index on an unknown field); nothing is left behind on failure.
+void createTable(const QString& folder, const TableDef& def);
+
+// The structure a table file describes: its stored columns in order with kinds, sizes and rules, its
+// primary key and secondary indexes. name is the file's name. Files without our metadata are described
+// from their declared SQL types (see README.md).
+TableDef readTableDef(Connection& connection);
+TableDef readTableDef(const QString& folder, const QString& tableName);
+
+bool tableExists(const QString& folder, const QString& tableName);
+// Deletes the file. Raises EDatabaseError when the table is open in this process or cannot be deleted.
+void deleteTable(const QString& folder, const QString& tableName);
+// Renames the file and its SQL table. Raises EDatabaseError when the table is open, missing, or a table
+// of the new name exists.
+void renameTable(const QString& folder, const QString& oldName, const QString& newName);
+// Deletes every row; the structure stays.
+void emptyTable(const QString& folder, const QString& tableName);
+
+// Building blocks for code that changes a structure in place (restructure, rebuild).
+QString primaryIndexSqlName(const QString& baseName);
+// CREATE [UNIQUE] INDEX statement of an index (index.primary: the primary index) of table def.
+QString createIndexSql(const TableDef& def, const IndexDef& index);
+// Creates the metadata tables when missing and replaces their rows with def's description.
+void writeMetadata(Connection& connection, const TableDef& def);
+// The column definition text of a field in CREATE TABLE or ALTER TABLE ADD: "\"Name\" TEXT".
+QString columnSql(const FieldDef& field);
+
+} // namespace platform::db

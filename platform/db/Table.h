@@ -1,0 +1,276 @@
+#pragma once
+// The table cursor: a Paradox-style cursor over one table file.
+//
+// The cursor keeps its current row in memory and nothing open in SQLite between calls: every move is one
+// keyset query along the active index ("the next row after this key"), so cursors on one file (in this
+// process or another) see each other's committed rows after Refresh. A post is committed when it returns.
+
+#include "platform/db/DbErrors.h"
+#include "platform/db/Field.h"
+#include "platform/db/FieldDef.h"
+#include "platform/db/Filter.h"
+#include "platform/db/KeySql.h"
+#include "platform/db/Session.h"
+#include "platform/db/TableFile.h"
+
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::db {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+// A row of a table file; valid across every cursor on the same file while the row exists.
+struct Bookmark {
+    qint64 rowid = 0;
+    QString file;
+    bool isValid() const { return !file.isEmpty(); }
+};
+
+class Table : public SessionClient {
+public:
+    using Event = std::function<void(Table&)>;
+
+    Table() = default;
+    explicit Table(Session* session) : session_(session) {}
+    ~Table() override;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // ---- where the table is ----
+    // An alias of the session, or a folder path (always a folder path without a session).
+    const QString& DatabaseName() const { return databaseName_; }
+    void setDatabaseName(const QString& name);
+    const QString& TableName() const { return tableName_; }
+    void setTableName(const QString& name);
+    Session* session() const { return session_; }
+    void setSession(Session* session);
+    // The folder the database name resolves to and the table file's path there.
+    QString databaseFolder() const;
+    QString filePath() const;
+
+    // ---- declared fields ----
+    // With declared fields the cursor shows exactly these fields (lookup fields included); without, every
+    // column the file has. CreateTable creates the file from them.
+    void setFieldDefs(const TableDef& declared);
+    void clearFieldDefs();
+    const std::optional<TableDef>& declaredFields() const { return declared_; }
+    // The structure of the open file.
+    const TableDef& fileStructure() const { return fileDef_; }
+
+    // ---- life ----
+    void Open();
+    void Close();
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    void setActive(bool active);
+    bool Exists() const;
+    void CreateTable();
+    void DeleteTable();
+    void EmptyTable();
+    // The file's structure changed (restructure): read the fields again and keep the position.
+    void RefreshFieldDefs();
+
+    // ---- order ----
+    // "" is the primary index (or the file's order when the table has no key).
+    const QString& IndexName() const { return indexName_; }
+    void setIndexName(const QString& name);
+    // Order by these fields (";"-separated); clears IndexName.
+    const QString& IndexFieldNames() const { return indexFieldNames_; }
+    void setIndexFieldNames(const QString& fields);
+    // The fields of the active order, in order.
+    QStringList indexFields() const;
+
+    // ---- moving ----
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance); // the number of rows moved, negative backwards
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const { return !hasRow_ && state_ != DataSetState::Insert; }
+    // Rows under the filter and the range.
+    int RecordCount();
+
+    // ---- searching ----
+    // The first row whose leading active-index fields equal values (as many values as given fields).
+    // Honours filter and range; on failure the cursor stays where it was.
+    bool FindKey(const QVariantList& values);
+    // The first row at or after values in index order; the last row when none.
+    void FindNearest(const QVariantList& values);
+    // The first row (in index order) whose fields equal values; fields ";"-separated, one value each.
+    bool Locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
+    bool Locate(const QString& field, const QVariant& value, LocateOptions options = {});
+    // The result fields of the first matching row without moving: a value for one field, a QVariantList
+    // for several; an invalid QVariant when no row matches.
+    QVariant Lookup(const QString& keyFields, const QVariantList& keyValues, const QString& resultFields);
+
+    // ---- ranges ----
+    // Keeps only rows whose leading active-index fields lie between start and end (both included, in
+    // index order). Moves to the first row of the range.
+    void SetRange(const QVariantList& start, const QVariantList& end);
+    void CancelRange();
+    bool hasRange() const { return range_.has_value(); }
+
+    // ---- bookmarks ----
+    Bookmark GetBookmark() const;
+    void GotoBookmark(const Bookmark& bookmark); // raises EDatabaseError when the row is gone
+    bool BookmarkValid(const Bookmark& bookmark);
+
+    // ---- filter ----
+    const QString& Filter() const { return filter_; }
+    void setFilter(const QString& text);
+    bool Filtered() const { return filtered_; }
+    void setFiltered(bool filtered);
+
+    // Posts a modified edit (else cancels it), reads the current row again by its key and forgets cached
+    // counts. A row that is gone gives its successor in index order.
+    void Refresh();
+    // Posts are durable when they return; kept for the system's calls.
+    void FlushBuffers() {}
+
+    // ---- editing ----
+    void Append();
+    void Insert();
+    void Edit();
+    // True when posted; false when BeforePost raised EAbort (the edit stays open). Moves, Refresh and
+    // Close that post implicitly let the EAbort through, so the move does not happen.
+    bool Post();
+    void Cancel();
+    // True when deleted; false when BeforeDelete raised EAbort.
+    bool Delete();
+    DataSetState State() const { return state_; }
+    bool Modified() const { return modified_; }
+
+    // ---- fields ----
+    int FieldCount() const { return int(fields_.size()); }
+    Field& Fields(int index) const;
+    Field& FieldByName(const QString& name) const; // raises EDatabaseError naming field and table
+    Field* FindField(const QString& name) const;   // nullptr when absent
+    QStringList fieldNames() const;
+
+    // ---- events ----
+    const Event& BeforeOpen() const { return beforeOpen_; }
+    void setBeforeOpen(Event e) { beforeOpen_ = std::move(e); }
+    const Event& AfterOpen() const { return afterOpen_; }
+    void setAfterOpen(Event e) { afterOpen_ = std::move(e); }
+    const Event& OnNewRecord() const { return onNewRecord_; }
+    void setOnNewRecord(Event e) { onNewRecord_ = std::move(e); }
+    const Event& BeforeEdit() const { return beforeEdit_; }
+    void setBeforeEdit(Event e) { beforeEdit_ = std::move(e); }
+    const Event& AfterEdit() const { return afterEdit_; }
+    void setAfterEdit(Event e) { afterEdit_ = std::move(e); }
+    const Event& BeforePost() const { return beforePost_; }
+    void setBeforePost(Event e) { beforePost_ = std::move(e); }
+    const Event& AfterPost() const { return afterPost_; }
+    void setAfterPost(Event e) { afterPost_ = std::move(e); }
+    const Event& BeforeDelete() const { return beforeDelete_; }
+    void setBeforeDelete(Event e) { beforeDelete_ = std::move(e); }
+    const Event& AfterScroll() const { return afterScroll_; }
+    void setAfterScroll(Event e) { afterScroll_ = std::move(e); }
+
+    // SessionClient: the session closes.
+    void sessionClosing() override;
+
+private:
+    friend class Field;
+
+    struct Range {
+        QVariantList start; // stored values
+        QVariantList end;
+    };
+    struct LookupLink;
+
+    // TableOpen.cpp
+    void checkActive(const char* operation) const;
+    [[noreturn]] void fail(const QString& problem, const QString& advice) const;
+    void buildFields();
+    void buildOrder();
+    void recompileFilter();
+    QString displayName() const;
+    void leaveSession();
+
+    // TableNavigate.cpp
+    void checkBrowseMode();
+    QString baseWhere(QVariantList& params) const;
+    bool fetchOne(const QString& where, const QVariantList& params, bool backwards);
+    bool fetchRowid(qint64 rowid);
+    void setRow(bool has);
+    void afterScroll();
+    QString orderBy(bool backwards) const;
+    QVariantList currentKey() const;
+    bool stepFrom(const QVariantList& key, bool backwards);
+    void repositionAfterLoss(const QVariantList& key);
+    void loadRow(const Statement& st);
+
+    // TableSearch.cpp
+    bool seek(const QString& condition, const QVariantList& params);
+    QVariantList storedKeyValues(const QVariantList& values, const char* operation) const;
+    QString matchCondition(const QStringList& fields, const QVariantList& values, LocateOptions options,
+                           QVariantList& params) const;
+
+    // TableEdit.cpp
+    void startInsert();
+    bool postRecord(bool implicit);
+    void checkRules() const;
+    void writeRow();
+    void setStored(int column, const QVariant& stored);
+    void resetBuffers();
+    QVariant lookupValue(const Field& field) const;
+
+    // configuration
+    Session* session_ = nullptr;
+    QString databaseName_;
+    QString tableName_;
+    std::optional<TableDef> declared_;
+    QString indexName_;
+    QString indexFieldNames_;
+    QString filter_;
+    bool filtered_ = false;
+
+    // open state
+    Connection connection_;
+    QString path_;
+    TableDef fileDef_;
+    QStringList columns_;        // stored columns of the file, in select order
+    QList<FieldKind> kinds_;     // their kinds
+    QList<FieldDef> columnDefs_; // their rules (declared ones when declared)
+    QString selectSql_;          // SELECT rowid, columns FROM table
+    std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, int> fieldIndex_; // lower-case name -> field
+    QList<KeyColumn> order_;    // the active order's columns, then rowid
+    QList<int> orderColumns_;   // their columns in the record (rowid not included)
+    CompiledFilter compiledFilter_;
+    std::optional<Range> range_;
+    mutable QHash<int, std::shared_ptr<LookupLink>> lookups_;
+
+    // current row
+    bool hasRow_ = false;
+    qint64 rowid_ = 0;
+    QVariantList values_; // stored values
+    QList<bool> changed_;
+    bool modified_ = false;
+    bool eof_ = true;
+    bool bof_ = true;
+    DataSetState state_ = DataSetState::Inactive;
+    // the row to return to when an insert is cancelled
+    bool savedHasRow_ = false;
+    qint64 savedRowid_ = 0;
+    std::optional<int> count_;
+
+    Event beforeOpen_, afterOpen_, onNewRecord_, beforeEdit_, afterEdit_, beforePost_, afterPost_, beforeDelete_,
+        afterScroll_;
+};
+
+} // namespace platform::db
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(platform::db::LocateOptions)

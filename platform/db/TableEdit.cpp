@@ -1,0 +1,373 @@
+// Table: inserting, editing, posting, deleting, field rules and lookup fields.
+#include "platform/db/FieldStorage.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Table.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace platform::db {
+
+namespace {
+
+bool isBlank(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// Cuts text to a number of characters (code points, so a multibyte letter is never split).
+QString cutToCharacters(const QString& text, int size) {
+    int chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate())
+            continue;
+        if (chars == size)
+            return text.left(i);
+        ++chars;
+    }
+    return text;
+}
+
+// -1, 0, 1 comparing two stored values of one kind.
+int compareStored(FieldKind kind, const QVariant& a, const QVariant& b) {
+    switch (storageClassOf(kind)) {
+    case StorageClass::Integer:
+    case StorageClass::Real: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    default: {
+        // Dates, times and timestamps are stored so that text order is time order.
+        const int c = a.toString().compare(b.toString());
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    }
+}
+
+QString ruleText(FieldKind kind, const QVariant& stored) {
+    const QVariant v = nativeFromStored(kind, stored);
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+} // namespace
+
+struct Table::LookupLink {
+    Connection connection;
+    QString sql;
+    QList<const Field*> keys;
+    QList<FieldKind> lookupKeyKinds;
+    FieldKind resultKind = FieldKind::Alpha;
+};
+
+void Table::resetBuffers() {
+    values_ = QVariantList(columns_.size());
+    changed_ = QList<bool>(columns_.size(), false);
+    modified_ = false;
+}
+
+void Table::setStored(int column, const QVariant& stored) {
+    values_[column] = stored;
+    changed_[column] = true;
+    modified_ = true;
+}
+
+void Table::startInsert() {
+    savedHasRow_ = hasRow_;
+    savedRowid_ = rowid_;
+    resetBuffers();
+    for (int c = 0; c < columns_.size(); ++c) {
+        const FieldDef& rules = columnDefs_[c];
+        if (isBlank(rules.defaultValue))
+            continue;
+        if (const auto stored = storedFromValue(rules.kind, rules.defaultValue)) {
+            values_[c] = *stored;
+            changed_[c] = true;
+        }
+    }
+    state_ = DataSetState::Insert;
+    if (onNewRecord_)
+        onNewRecord_(*this);
+    // Defaults and OnNewRecord alone do not make a record worth keeping when the user moves away.
+    modified_ = false;
+}
+
+void Table::Append() {
+    checkActive("append a row");
+    checkBrowseMode();
+    startInsert();
+}
+
+void Table::Insert() {
+    checkActive("insert a row");
+    checkBrowseMode();
+    startInsert();
+}
+
+void Table::Edit() {
+    checkActive("edit");
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (!hasRow_) {
+        Append();
+        return;
+    }
+    if (beforeEdit_)
+        beforeEdit_(*this);
+    // Another cursor may have changed the row since we read it: edit what the file holds now.
+    if (!fetchRowid(rowid_))
+        fail(QStringLiteral("the current row was deleted by another user"),
+             QStringLiteral("Refresh the table and choose the row again."));
+    state_ = DataSetState::Edit;
+    modified_ = false;
+    if (afterEdit_)
+        afterEdit_(*this);
+}
+
+void Table::checkRules() const {
+    for (int c = 0; c < columns_.size(); ++c) {
+        const FieldDef& rules = columnDefs_[c];
+        const QVariant& v = values_[c];
+        const bool blank = isBlank(v) || (isTextKind(rules.kind) && v.toString().isEmpty());
+        if (blank) {
+            if (rules.required)
+                throw EFieldError(QStringLiteral("Field \"%1\" of table \"%2\" must have a value. Enter a value for "
+                                                 "\"%1\" before posting.")
+                                      .arg(rules.name, displayName()));
+            continue;
+        }
+        if (!isBlank(rules.minimum)) {
+            const auto min = storedFromValue(rules.kind, rules.minimum);
+            if (min && compareStored(rules.kind, v, *min) < 0)
+                throw EFieldError(QStringLiteral("Value %1 of field \"%2\" in table \"%3\" is below the minimum %4. "
+                                                 "Enter a value of at least %4.")
+                                      .arg(ruleText(rules.kind, v), rules.name, displayName(),
+                                           ruleText(rules.kind, *min)));
+        }
+        if (!isBlank(rules.maximum)) {
+            const auto max = storedFromValue(rules.kind, rules.maximum);
+            if (max && compareStored(rules.kind, v, *max) > 0)
+                throw EFieldError(QStringLiteral("Value %1 of field \"%2\" in table \"%3\" is above the maximum %4. "
+                                                 "Enter a value of at most %4.")
+                                      .arg(ruleText(rules.kind, v), rules.name, displayName(),
+                                           ruleText(rules.kind, *max)));
+        }
+    }
+}
+
+void Table::writeRow() {
+    const QString table = quoteSqlIdentifier(connection_.tableName());
+    try {
+        if (state_ == DataSetState::Insert) {
+            Transaction tx(connection_);
+            for (int c = 0; c < columns_.size(); ++c) {
+                if (kinds_[c] != FieldKind::AutoInc || !isBlank(values_[c]))
+                    continue;
+                Statement st = connection_.prepare(
+                    QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2").arg(quoteSqlIdentifier(columns_[c]), table));
+                st.next();
+                values_[c] = st.int64(0);
+            }
+            QStringList names, marks;
+            QVariantList params;
+            for (int c = 0; c < columns_.size(); ++c) {
+                if (isBlank(values_[c]))
+                    continue;
+                names.append(quoteSqlIdentifier(columns_[c]));
+                marks.append(QStringLiteral("?"));
+                params.append(values_[c]);
+            }
+            const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                      .arg(table, names.join(QStringLiteral(", ")),
+                                                           marks.join(QStringLiteral(", ")));
+            connection_.execute(sql, params);
+            rowid_ = connection_.lastInsertRowId();
+            tx.commit();
+            return;
+        }
+        // Only the fields this edit changed: another cursor's changes to other fields of the row stay.
+        QStringList sets;
+        QVariantList params;
+        for (int c = 0; c < columns_.size(); ++c) {
+            if (!changed_[c])
+                continue;
+            sets.append(quoteSqlIdentifier(columns_[c]) + QStringLiteral(" = ?"));
+            params.append(values_[c]);
+        }
+        if (sets.isEmpty())
+            return;
+        params.append(rowid_);
+        if (connection_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", "))),
+                                params) == 0)
+            fail(QStringLiteral("the row being edited was deleted by another user"),
+                 QStringLiteral("Cancel the edit and refresh the table."));
+    } catch (const EDatabaseError&) {
+        const int code = sqlite3_extended_errcode(connection_.handle());
+        if (code != SQLITE_CONSTRAINT_UNIQUE && code != SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw;
+        QStringList key;
+        for (int column : orderColumns_)
+            key.append(QStringLiteral("%1 = %2").arg(columns_[column], values_[column].toString()));
+        for (const QString& k : fileDef_.primaryKey)
+            for (int c = 0; c < columns_.size(); ++c)
+                if (columns_[c].compare(k, Qt::CaseInsensitive) == 0 && orderColumns_.indexOf(c) < 0)
+                    key.append(QStringLiteral("%1 = %2").arg(columns_[c], values_[c].toString()));
+        throw EKeyViolation(QStringLiteral("Key violation: table \"%1\" already has a row with this key (%2). Change "
+                                           "the key or edit the existing row.")
+                                .arg(displayName(), key.join(QStringLiteral(", "))));
+    }
+}
+
+bool Table::postRecord(bool implicit) {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return true;
+    try {
+        if (beforePost_)
+            beforePost_(*this);
+    } catch (const EAbort&) {
+        if (implicit)
+            throw;
+        return false;
+    }
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (isBlank(values_[c]) || columnDefs_[c].size <= 0)
+            continue;
+        if (kinds_[c] == FieldKind::Alpha) {
+            const QString cut = cutToCharacters(values_[c].toString(), columnDefs_[c].size);
+            if (cut.size() != values_[c].toString().size())
+                values_[c] = cut;
+        } else if (kinds_[c] == FieldKind::Bytes && values_[c].toByteArray().size() > columnDefs_[c].size) {
+            values_[c] = values_[c].toByteArray().left(columnDefs_[c].size);
+        }
+    }
+    checkRules();
+    writeRow();
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    count_.reset();
+    if (!fetchRowid(rowid_))
+        fail(QStringLiteral("the posted row cannot be read back"), QStringLiteral("Refresh the table."));
+    eof_ = bof_ = false;
+    if (afterPost_)
+        afterPost_(*this);
+    return true;
+}
+
+bool Table::Post() {
+    checkActive("post");
+    return postRecord(false);
+}
+
+void Table::Cancel() {
+    if (state_ == DataSetState::Insert) {
+        state_ = DataSetState::Browse;
+        resetBuffers();
+        hasRow_ = false;
+        if (savedHasRow_ && fetchRowid(savedRowid_))
+            return;
+        QVariantList p;
+        setRow(fetchOne(baseWhere(p), p, false));
+        eof_ = bof_ = !hasRow_;
+    } else if (state_ == DataSetState::Edit) {
+        state_ = DataSetState::Browse;
+        const QVariantList key = currentKey();
+        if (!fetchRowid(rowid_))
+            repositionAfterLoss(key);
+        modified_ = false;
+    }
+}
+
+bool Table::Delete() {
+    checkActive("delete");
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return true;
+    }
+    if (!hasRow_)
+        fail(QStringLiteral("cannot delete: there is no current row"), QStringLiteral("Move to a row first."));
+    if (state_ == DataSetState::Edit)
+        Cancel();
+    try {
+        if (beforeDelete_)
+            beforeDelete_(*this);
+    } catch (const EAbort&) {
+        return false;
+    }
+    const QVariantList key = currentKey();
+    connection_.execute(
+        QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteSqlIdentifier(connection_.tableName())), {rowid_});
+    count_.reset();
+    repositionAfterLoss(key);
+    afterScroll();
+    return true;
+}
+
+void Table::EmptyTable() {
+    if (!Active()) {
+        emptyTable(databaseFolder(), QFileInfo(tableName_).fileName());
+        return;
+    }
+    Cancel();
+    connection_.execute(QStringLiteral("DELETE FROM %1").arg(quoteSqlIdentifier(connection_.tableName())));
+    count_.reset();
+    setRow(false);
+    eof_ = bof_ = true;
+}
+
+QVariant Table::lookupValue(const Field& field) const {
+    if (!Active() || (!hasRow_ && state_ != DataSetState::Insert))
+        return QVariant();
+    const LookupDef& def = *field.definition().lookup;
+    const int index = fieldIndex_.value(field.FieldName().toLower());
+    std::shared_ptr<LookupLink> link = lookups_.value(index);
+    if (!link) {
+        link = std::make_shared<LookupLink>();
+        const QString path = resolveTablePath(databaseFolder(), def.lookupTable);
+        if (!QFileInfo::exists(path))
+            fail(QStringLiteral("the lookup table \"%1\" of field \"%2\" does not exist")
+                     .arg(def.lookupTable, field.FieldName()),
+                 QStringLiteral("Create the lookup table in the same folder."));
+        link->connection = Connection::open(path);
+        const TableDef lookupDef = readTableDef(link->connection);
+        const QStringList ownKeys = splitFieldList(def.keyFields);
+        const QStringList theirKeys = splitFieldList(def.lookupKeyFields);
+        if (ownKeys.isEmpty() || ownKeys.size() != theirKeys.size())
+            fail(QStringLiteral("the lookup field \"%1\" has %2 key fields and %3 lookup key fields")
+                     .arg(field.FieldName())
+                     .arg(ownKeys.size())
+                     .arg(theirKeys.size()),
+                 QStringLiteral("Correct the lookup declaration."));
+        QStringList conditions;
+        for (int i = 0; i < ownKeys.size(); ++i) {
+            link->keys.append(&FieldByName(ownKeys[i]));
+            const FieldDef* theirs = lookupDef.field(theirKeys[i]);
+            if (!theirs)
+                fail(QStringLiteral("the lookup table \"%1\" has no field \"%2\"").arg(def.lookupTable, theirKeys[i]),
+                     QStringLiteral("Correct the lookup declaration."));
+            link->lookupKeyKinds.append(theirs->kind);
+            conditions.append(quoteSqlIdentifier(theirs->name) + QStringLiteral(" = ?"));
+        }
+        const FieldDef* result = lookupDef.field(def.resultField);
+        if (!result)
+            fail(QStringLiteral("the lookup table \"%1\" has no field \"%2\"").arg(def.lookupTable, def.resultField),
+                 QStringLiteral("Correct the lookup declaration."));
+        link->resultKind = result->kind;
+        link->sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
+                        .arg(quoteSqlIdentifier(result->name), quoteSqlIdentifier(link->connection.tableName()),
+                             conditions.join(QStringLiteral(" AND ")));
+        lookups_.insert(index, link);
+    }
+    QVariantList params;
+    for (int i = 0; i < link->keys.size(); ++i) {
+        const QVariant v = link->keys[i]->Value();
+        if (isBlank(v))
+            return QVariant();
+        params.append(storedFromValue(link->lookupKeyKinds[i], v).value_or(QVariant()));
+    }
+    Statement st = link->connection.prepare(link->sql);
+    st.bindAll(params);
+    if (!st.next())
+        return QVariant();
+    return nativeFromStored(link->resultKind, st.value(0));
+}
+
+} // namespace platform::db

@@ -1,0 +1,424 @@
+// Table: configuration, opening and closing, fields, order and filter.
+#include "platform/db/CursorRegistry.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace platform::db {
+
+Table::~Table() {
+    try {
+        Close();
+    } catch (const std::exception& e) {
+        qWarning("Closing table %s failed: %s", qPrintable(displayName()), e.what());
+    }
+    leaveSession();
+}
+
+QString Table::displayName() const { return tableName_.isEmpty() ? QStringLiteral("(no table name)") : tableName_; }
+
+void Table::fail(const QString& problem, const QString& advice) const {
+    throw EDatabaseError(QStringLiteral("Table \"%1\": %2. %3").arg(displayName(), problem, advice));
+}
+
+void Table::checkActive(const char* operation) const {
+    if (!Active())
+        fail(QStringLiteral("cannot %1 while the table is closed").arg(QLatin1String(operation)),
+             QStringLiteral("Open the table first."));
+}
+
+void Table::setDatabaseName(const QString& name) {
+    if (Active())
+        fail(QStringLiteral("cannot change the database of an open table"), QStringLiteral("Close it first."));
+    databaseName_ = name;
+}
+
+void Table::setTableName(const QString& name) {
+    if (Active())
+        fail(QStringLiteral("cannot change the name of an open table"), QStringLiteral("Close it first."));
+    tableName_ = name;
+}
+
+void Table::setSession(Session* session) {
+    if (Active())
+        fail(QStringLiteral("cannot change the session of an open table"), QStringLiteral("Close it first."));
+    session_ = session;
+}
+
+void Table::leaveSession() {
+    if (session_)
+        session_->removeClient(this);
+}
+
+void Table::sessionClosing() { Close(); }
+
+QString Table::databaseFolder() const {
+    if (databaseName_.isEmpty()) {
+        const QString folder = QFileInfo(tableName_).path();
+        return folder.isEmpty() ? QStringLiteral(".") : folder;
+    }
+    if (session_)
+        return session_->resolveDatabasePath(databaseName_);
+    return databaseName_;
+}
+
+QString Table::filePath() const {
+    if (tableName_.isEmpty())
+        fail(QStringLiteral("no table name is set"), QStringLiteral("Set TableName before using the table."));
+    return resolveTablePath(databaseFolder(), QFileInfo(tableName_).fileName());
+}
+
+void Table::setFieldDefs(const TableDef& declared) {
+    if (Active())
+        fail(QStringLiteral("cannot change the declared fields of an open table"), QStringLiteral("Close it first."));
+    declared_ = declared;
+    if (declared_->name.isEmpty())
+        declared_->name = tableName_;
+    fields_.clear();
+    fieldIndex_.clear();
+    // Declared fields are persistent: they exist (and keep their handlers) while the table is closed.
+    for (const FieldDef& f : declared_->fields) {
+        fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
+        fields_.push_back(std::make_unique<Field>(*this, f, -1));
+    }
+}
+
+void Table::clearFieldDefs() {
+    if (Active())
+        fail(QStringLiteral("cannot change the declared fields of an open table"), QStringLiteral("Close it first."));
+    declared_.reset();
+    fields_.clear();
+    fieldIndex_.clear();
+}
+
+bool Table::Exists() const { return tableFileExists(databaseFolder(), QFileInfo(tableName_).fileName()); }
+
+void Table::CreateTable() {
+    if (!declared_)
+        fail(QStringLiteral("cannot be created without declared fields"),
+             QStringLiteral("Give the table its field declarations first."));
+    TableDef def = *declared_;
+    def.name = tableFileName(QFileInfo(tableName_).fileName());
+    createTable(databaseFolder(), def);
+}
+
+void Table::DeleteTable() {
+    if (Active())
+        fail(QStringLiteral("cannot delete an open table"), QStringLiteral("Close it first."));
+    deleteTable(databaseFolder(), QFileInfo(tableName_).fileName());
+}
+
+void Table::setActive(bool active) {
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void Table::Open() {
+    if (Active())
+        return;
+    if (beforeOpen_)
+        beforeOpen_(*this);
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        fail(QStringLiteral("the table file does not exist in \"%1\"").arg(databaseFolder()),
+             QStringLiteral("Check the database path and the table name, or create the table."));
+    connection_ = Connection::open(path);
+    try {
+        path_ = path;
+        fileDef_ = readTableDef(connection_);
+        buildFields();
+        buildOrder();
+        recompileFilter();
+    } catch (...) {
+        connection_ = Connection();
+        path_.clear();
+        throw;
+    }
+    range_.reset();
+    state_ = DataSetState::Browse;
+    registerCursor(this, path_);
+    if (session_) {
+        session_->open();
+        session_->addClient(this);
+    }
+    First();
+    if (afterOpen_)
+        afterOpen_(*this);
+}
+
+void Table::Close() {
+    if (!Active())
+        return;
+    // Pending changes of an edit are dropped, as closing a table always did.
+    state_ = DataSetState::Inactive;
+    unregisterCursor(this);
+    leaveSession();
+    resetBuffers();
+    hasRow_ = false;
+    eof_ = bof_ = true;
+    count_.reset();
+    lookups_.clear();
+    range_.reset();
+    connection_ = Connection();
+    if (!declared_) {
+        fields_.clear();
+        fieldIndex_.clear();
+    } else {
+        for (auto& f : fields_)
+            f->column_ = -1;
+    }
+}
+
+void Table::RefreshFieldDefs() {
+    if (!Active())
+        return;
+    checkBrowseMode();
+    connection_.clearStatementCache();
+    lookups_.clear();
+    fileDef_ = readTableDef(connection_);
+    buildFields();
+    buildOrder();
+    recompileFilter();
+    count_.reset();
+    if (hasRow_ && !fetchRowid(rowid_))
+        First();
+}
+
+void Table::buildFields() {
+    columns_.clear();
+    kinds_.clear();
+    columnDefs_.clear();
+    QHash<QString, int> columnOf;
+    auto addColumn = [&](const FieldDef& rules) {
+        const QString key = rules.name.toLower();
+        auto it = columnOf.constFind(key);
+        if (it != columnOf.constEnd())
+            return *it;
+        const int column = int(columns_.size());
+        columns_.append(rules.name);
+        kinds_.append(rules.kind);
+        columnDefs_.append(rules);
+        columnOf.insert(key, column);
+        return column;
+    };
+    if (declared_) {
+        for (auto& f : fields_) {
+            const FieldDef* stored = fileDef_.field(f->FieldName());
+            if (f->isLookup() || !stored) {
+                f->column_ = -1;
+                continue;
+            }
+            FieldDef rules = f->definition();
+            rules.name = stored->name;
+            f->column_ = addColumn(rules);
+        }
+    } else {
+        fields_.clear();
+        fieldIndex_.clear();
+        for (const FieldDef& stored : fileDef_.fields) {
+            fieldIndex_.insert(stored.name.toLower(), int(fields_.size()));
+            fields_.push_back(std::make_unique<Field>(*this, stored, addColumn(stored)));
+        }
+    }
+    // Key and index columns are read even when no field shows them: the cursor moves by them.
+    QStringList keyFields = fileDef_.primaryKey;
+    for (const IndexDef& ix : fileDef_.indexes)
+        keyFields += ix.fields;
+    keyFields += splitFieldList(indexFieldNames_);
+    for (const QString& k : keyFields)
+        if (const FieldDef* stored = fileDef_.field(k))
+            addColumn(*stored);
+    QStringList select{QStringLiteral("rowid")};
+    for (const QString& c : columns_)
+        select.append(quoteSqlIdentifier(c));
+    selectSql_ = QStringLiteral("SELECT %1 FROM %2")
+                     .arg(select.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName()));
+    resetBuffers();
+}
+
+void Table::buildOrder() {
+    order_.clear();
+    orderColumns_.clear();
+    QStringList fields;
+    bool descending = false;
+    bool caseInsensitive = false;
+    if (!indexFieldNames_.isEmpty()) {
+        fields = splitFieldList(indexFieldNames_);
+        // Take the options of an index that starts with these fields, as the engine would use it.
+        for (const IndexDef& ix : fileDef_.indexes) {
+            if (ix.fields.size() >= fields.size() &&
+                std::equal(fields.begin(), fields.end(), ix.fields.begin(),
+                           [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; })) {
+                caseInsensitive = ix.caseInsensitive;
+                break;
+            }
+        }
+    } else if (!indexName_.isEmpty()) {
+        const IndexDef* ix = fileDef_.index(indexName_);
+        if (!ix)
+            fail(QStringLiteral("has no index \"%1\"").arg(indexName_),
+                 QStringLiteral("Check the index name or rebuild the table with its indexes."));
+        fields = ix->fields;
+        descending = ix->descending;
+        caseInsensitive = ix->caseInsensitive;
+        if (!ix->unique)
+            for (const QString& k : fileDef_.primaryKey)
+                if (!fields.contains(k, Qt::CaseInsensitive))
+                    fields.append(k);
+    } else {
+        fields = fileDef_.primaryKey;
+    }
+    for (const QString& f : fields) {
+        int column = -1;
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_[i].compare(f, Qt::CaseInsensitive) == 0)
+                column = i;
+        if (column < 0)
+            fail(QStringLiteral("has no field \"%1\" to order by").arg(f),
+                 QStringLiteral("Check IndexFieldNames and the table's structure."));
+        order_.append({quoteSqlIdentifier(columns_[column]), descending,
+                       caseInsensitive && isTextKind(kinds_[column])});
+        orderColumns_.append(column);
+    }
+    // The rowid breaks ties, so every row has its own place in any order.
+    order_.append({QStringLiteral("rowid"), descending, false});
+}
+
+void Table::setIndexName(const QString& name) {
+    if (Active())
+        checkBrowseMode();
+    const QString oldName = indexName_;
+    const QString oldFields = indexFieldNames_;
+    indexName_ = name;
+    indexFieldNames_.clear();
+    if (!Active())
+        return;
+    try {
+        buildOrder();
+    } catch (...) {
+        indexName_ = oldName;
+        indexFieldNames_ = oldFields;
+        buildOrder();
+        throw;
+    }
+    range_.reset();
+    count_.reset();
+}
+
+void Table::setIndexFieldNames(const QString& fields) {
+    if (Active())
+        checkBrowseMode();
+    const QString oldName = indexName_;
+    const QString oldFields = indexFieldNames_;
+    indexFieldNames_ = fields;
+    indexName_.clear();
+    if (!Active())
+        return;
+    try {
+        buildFields();
+        buildOrder();
+    } catch (...) {
+        indexName_ = oldName;
+        indexFieldNames_ = oldFields;
+        buildFields();
+        buildOrder();
+        throw;
+    }
+    range_.reset();
+    count_.reset();
+    if (hasRow_)
+        fetchRowid(rowid_);
+}
+
+QStringList Table::indexFields() const {
+    QStringList out;
+    for (int column : orderColumns_)
+        out.append(columns_[column]);
+    return out;
+}
+
+void Table::recompileFilter() {
+    if (!filtered_ || filter_.trimmed().isEmpty()) {
+        compiledFilter_ = {};
+        return;
+    }
+    const TableDef& def = fileDef_;
+    compiledFilter_ = compileFilter(filter_, [&def](const QString& name) -> std::optional<FilterColumn> {
+        const FieldDef* f = def.field(name);
+        if (!f)
+            return std::nullopt;
+        return FilterColumn{f->name, f->kind};
+    });
+}
+
+void Table::setFilter(const QString& text) {
+    if (text == filter_)
+        return;
+    if (Active())
+        checkBrowseMode();
+    const QString old = filter_;
+    filter_ = text;
+    if (!Active() || !filtered_)
+        return;
+    try {
+        recompileFilter();
+    } catch (...) {
+        filter_ = old;
+        recompileFilter();
+        throw;
+    }
+    count_.reset();
+    First();
+}
+
+void Table::setFiltered(bool filtered) {
+    if (filtered == filtered_)
+        return;
+    if (Active())
+        checkBrowseMode();
+    filtered_ = filtered;
+    if (!Active())
+        return;
+    try {
+        recompileFilter();
+    } catch (...) {
+        filtered_ = !filtered;
+        recompileFilter();
+        throw;
+    }
+    count_.reset();
+    First();
+}
+
+Field& Table::Fields(int index) const {
+    if (index < 0 || index >= int(fields_.size()))
+        fail(QStringLiteral("has no field number %1 (it has %2 fields)").arg(index).arg(fields_.size()),
+             QStringLiteral("Check the field index."));
+    return *fields_[size_t(index)];
+}
+
+Field* Table::FindField(const QString& name) const {
+    auto it = fieldIndex_.constFind(name.toLower());
+    return it == fieldIndex_.constEnd() ? nullptr : fields_[size_t(*it)].get();
+}
+
+Field& Table::FieldByName(const QString& name) const {
+    if (Field* f = FindField(name))
+        return *f;
+    fail(QStringLiteral("field \"%1\" not found").arg(name),
+         QStringLiteral("Check the field name, or restructure the table to add the field."));
+}
+
+QStringList Table::fieldNames() const {
+    QStringList out;
+    for (const auto& f : fields_)
+        out.append(f->FieldName());
+    return out;
+}
+
+} // namespace platform::db

@@ -1,0 +1,123 @@
+#include "TableFixture.h"
+
+namespace platform::db::test {
+
+using NavigationTest = TableTest;
+
+TEST_F(NavigationTest, EmptyTableIsAtBothEnds) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    EXPECT_TRUE(t->Eof());
+    EXPECT_TRUE(t->Bof());
+    EXPECT_TRUE(t->IsEmpty());
+    EXPECT_EQ(t->RecordCount(), 0);
+    t->Next();
+    EXPECT_TRUE(t->Eof());
+    t->Last();
+    EXPECT_TRUE(t->Eof());
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(t->MoveBy(3), 0);
+    EXPECT_TRUE(t->FieldByName("Name").IsNull());
+}
+
+TEST_F(NavigationTest, OneRowEdges) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "ME1", 100}});
+    t->First();
+    EXPECT_TRUE(t->Bof());
+    EXPECT_FALSE(t->Eof());
+    t->Next();
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 1) << "Eof stays on the last row";
+    t->Prior();
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 1);
+}
+
+TEST_F(NavigationTest, PrimaryOrderWhateverTheInsertOrder) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    addEngines(*t, {{3, "c", 1}, {1, "a", 1}, {10, "J", 1}, {2, "B", 1}});
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"1", "2", "3", "10"}));
+    EXPECT_EQ(t->RecordCount(), 4);
+    t->Last();
+    QStringList backwards;
+    while (!t->Bof()) {
+        backwards.append(t->FieldByName("IDNumber").AsString());
+        t->Prior();
+    }
+    EXPECT_EQ(backwards, QStringList({"10", "3", "2", "1"}));
+}
+
+TEST_F(NavigationTest, SecondaryCaseInsensitiveAndDescendingIndexes) {
+    TableDef def = enginesDef();
+    IndexDef byPower;
+    byPower.name = "ByPowerDesc";
+    byPower.fields = {"Power"};
+    byPower.descending = true;
+    def.indexes.append(byPower);
+    create(def);
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "charlie", 30}, {2, "Alpha", 10}, {3, "bravo", 30}, {4, "Delta", 20}});
+    t->setIndexName("ByName");
+    EXPECT_EQ(column(*t, "Name"), QStringList({"Alpha", "bravo", "charlie", "Delta"}));
+    t->setIndexName("ByPowerDesc");
+    // Equal powers keep the primary key's direction of the index: descending.
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"3", "1", "4", "2"}));
+    t->setIndexName("");
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"1", "2", "3", "4"}));
+    EXPECT_THROW(t->setIndexName("NoSuchIndex"), EDatabaseError);
+    EXPECT_EQ(t->IndexName(), "");
+    t->setIndexFieldNames("Power;IDNumber");
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"2", "4", "1", "3"}));
+}
+
+TEST_F(NavigationTest, BlankKeysSortFirstAndAreWalkedBothWays) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    t->setIndexName("ByName");
+    addEngines(*t, {{1, "b", 1}, {2, "a", 1}});
+    t->Append();
+    t->FieldByName("IDNumber").setAsInteger(3);
+    ASSERT_TRUE(t->Post()); // Name blank
+    t->Append();
+    t->FieldByName("IDNumber").setAsInteger(4);
+    ASSERT_TRUE(t->Post());
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"3", "4", "2", "1"}));
+    t->Last();
+    QStringList back;
+    while (!t->Bof()) {
+        back.append(t->FieldByName("IDNumber").AsString());
+        t->Prior();
+    }
+    EXPECT_EQ(back, QStringList({"1", "2", "4", "3"}));
+}
+
+TEST_F(NavigationTest, MoveByCountsRowsMovedAndStopsAtTheEnds) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "a", 1}, {2, "b", 1}, {3, "c", 1}, {4, "d", 1}});
+    t->First();
+    EXPECT_EQ(t->MoveBy(2), 2);
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 3);
+    EXPECT_EQ(t->MoveBy(5), 1);
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->MoveBy(-2), -2);
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 2);
+    EXPECT_EQ(t->MoveBy(-9), -1);
+    EXPECT_TRUE(t->Bof());
+}
+
+TEST_F(NavigationTest, TableWithoutKeyKeepsInsertionOrder) {
+    TableDef def = enginesDef();
+    def.primaryKey.clear();
+    def.indexes.clear();
+    create(def);
+    auto t = open("Engines.DB");
+    addEngines(*t, {{3, "c", 1}, {1, "a", 1}, {2, "b", 1}});
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"3", "1", "2"}));
+    EXPECT_THROW(t->FindKey({1}), EDatabaseError);
+}
+
+} // namespace platform::db::test
