@@ -24,7 +24,8 @@ struct TimeLine {
     TimeLine() { real.start(); }
 
     double virtualMsLocked() const {
-        return virtualAtChange + double(real.nsecsElapsed() - realNsAtChange) / 1e6 / scale + double(skippedMs);
+        return virtualAtChange + double(real.nsecsElapsed() - realNsAtChange) / 1e6 / scale +
+               double(skippedMs);
     }
 };
 
@@ -53,7 +54,9 @@ QDateTime now() {
     return t.fixed ? t.fixed->current(qint64(std::floor(t.virtualMsLocked()))) : QDateTime::currentDateTime();
 }
 
-QDate today() { return now().date(); }
+QDate today() {
+    return now().date();
+}
 
 qint64 tickMs() {
     auto& t = timeLine();
@@ -69,8 +72,9 @@ double timeScale() {
 
 void setTimeScale(double scale) {
     if (!std::isfinite(scale) || scale <= 0.0 || scale > 1000.0)
-        throw TimeError(QStringLiteral("Invalid time scale %1: it must be above 0 and at most 1000 (1 is real time).")
-                            .arg(scale));
+        throw TimeError(
+            QStringLiteral("Invalid time scale %1: it must be above 0 and at most 1000 (1 is real time).")
+                .arg(scale));
     auto& t = timeLine();
     std::lock_guard g(t.lock);
     t.virtualAtChange = t.virtualMsLocked() - double(t.skippedMs);
@@ -84,8 +88,12 @@ qint64 scaledMs(qint64 ms) {
     return std::max<qint64>(1, std::llround(double(ms) * timeScale()));
 }
 
-ScopedTimeScale::ScopedTimeScale(double scale) : previous_(timeScale()) { setTimeScale(scale); }
-ScopedTimeScale::~ScopedTimeScale() { setTimeScale(previous_); }
+ScopedTimeScale::ScopedTimeScale(double scale) : previous_(timeScale()) {
+    setTimeScale(scale);
+}
+ScopedTimeScale::~ScopedTimeScale() {
+    setTimeScale(previous_);
+}
 
 FixedClock::FixedClock(const QDateTime& at, Mode mode) : at_(at), mode_(mode), tickAtSet_(tickMs()) {
     if (!at.isValid())

@@ -8,7 +8,9 @@
 namespace platform::time {
 
 namespace {
-int qtInterval(qint64 ms) { return int(std::min<qint64>(scaledMs(ms), INT_MAX)); }
+int qtInterval(qint64 ms) {
+    return int(std::min<qint64>(scaledMs(ms), INT_MAX));
+}
 } // namespace
 
 Timer::Timer(std::function<void()> onTimer)
@@ -28,18 +30,27 @@ Timer::~Timer() {
     timer_.release()->deleteLater();
 }
 
-void Timer::setCallback(std::function<void()> onTimer) { onTimer_ = std::move(onTimer); }
+void Timer::setCallback(std::function<void()> onTimer) {
+    onTimer_ = std::move(onTimer);
+}
 
 void Timer::setInterval(qint64 ms) {
     if (ms < 0)
-        throw TimeError(QStringLiteral("A timer interval cannot be negative (%1 ms); give 0 or more.").arg(ms));
+        throw TimeError(
+            QStringLiteral("A timer interval cannot be negative (%1 ms); give 0 or more.").arg(ms));
     interval_ = ms;
     timer_->setInterval(qtInterval(ms)); // QTimer restarts an active timer itself
 }
 
-qint64 Timer::interval() const { return interval_; }
-void Timer::setSingleShot(bool singleShot) { timer_->setSingleShot(singleShot); }
-bool Timer::isSingleShot() const { return timer_->isSingleShot(); }
+qint64 Timer::interval() const {
+    return interval_;
+}
+void Timer::setSingleShot(bool singleShot) {
+    timer_->setSingleShot(singleShot);
+}
+bool Timer::isSingleShot() const {
+    return timer_->isSingleShot();
+}
 
 void Timer::start() {
     timer_->setInterval(qtInterval(interval_)); // the scale may have changed since setInterval
@@ -51,8 +62,12 @@ void Timer::start(qint64 ms) {
     start();
 }
 
-void Timer::stop() { timer_->stop(); }
-bool Timer::isActive() const { return timer_->isActive(); }
+void Timer::stop() {
+    timer_->stop();
+}
+bool Timer::isActive() const {
+    return timer_->isActive();
+}
 
 void Timer::setEnabled(bool enabled) {
     if (enabled)

@@ -88,7 +88,8 @@ void sleep(qint64 ms) {
 
 bool waitUntil(const std::function<bool()>& condition, qint64 timeoutMs, qint64 pollMs) {
     if (!condition)
-        throw TimeError(QStringLiteral("waitUntil was called without a condition; pass the condition to wait for."));
+        throw TimeError(
+            QStringLiteral("waitUntil was called without a condition; pass the condition to wait for."));
     timeoutMs = std::max<qint64>(0, timeoutMs);
     if (ObserverRegistry::instance().report(WaitKind::WaitUntil, timeoutMs)) {
         addSkippedMs(timeoutMs);

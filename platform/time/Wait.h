@@ -3,8 +3,8 @@
 // sleep blocks. All of them follow the time scale and are reported to the PauseObservers of their thread.
 
 #include <QtGlobal>
-#include <qnamespace.h>
 #include <functional>
+#include <qnamespace.h>
 #include <vector>
 
 namespace platform::time {

@@ -57,9 +57,10 @@ BoxButtons boxButtons(unsigned flags) {
     case MB_RETRYCANCEL:
         return {Button::Retry | Button::Cancel, {Button::Retry, Button::Cancel}, 2};
     }
-    throw UiError(QStringLiteral("MessageBox was given the unknown button flags 0x%1; use MB_OK, MB_OKCANCEL, "
-                                 "MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_YESNO or MB_RETRYCANCEL.")
-                      .arg(flags & 0xFu, 0, 16));
+    throw UiError(
+        QStringLiteral("MessageBox was given the unknown button flags 0x%1; use MB_OK, MB_OKCANCEL, "
+                       "MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_YESNO or MB_RETRYCANCEL.")
+            .arg(flags & 0xFu, 0, 16));
 }
 
 DialogType boxType(unsigned flags) {
@@ -147,7 +148,9 @@ ModalResult execModal(QDialog& dialog) {
     return ask(p).result;
 }
 
-void Beep() { currentResponder().beep(); }
+void Beep() {
+    currentResponder().beep();
+}
 
 void ProcessMessages() {
     if (QCoreApplication::instance())
@@ -179,6 +182,8 @@ WaitCursor::~WaitCursor() {
     }
 }
 
-int WaitCursor::depth() { return waitDepth(); }
+int WaitCursor::depth() {
+    return waitDepth();
+}
 
 } // namespace platform::ui

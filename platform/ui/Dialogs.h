@@ -30,8 +30,8 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 //
 // Open or save dialog. fileName is the initial name and, when true is returned, the chosen file; on save a
 // name without suffix gets defaultExt (without the dot).
-bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
-                       const QString& initialDir, bool saveDialog = false);
+bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
+                       const QString& title, const QString& initialDir, bool saveDialog = false);
 // The chosen file, or an empty string when cancelled.
 QString GetOpenFileName(const QString& title, const QString& initialDir, const QString& filter);
 QString GetSaveFileName(const QString& title, const QString& initialDir, const QString& filter,

@@ -40,11 +40,13 @@ QString chosenPath(const Prompt& p) {
 
 } // namespace
 
-bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt, const QString& title,
-                       const QString& initialDir, bool saveDialog) {
-    const QString caption = !title.isEmpty() ? title : saveDialog ? QStringLiteral("Save As") : QStringLiteral("Open");
-    const QString chosen = chosenPath(filePrompt(saveDialog ? PromptKind::SaveFile : PromptKind::OpenFile, caption,
-                                                 initialDir, filter, fileName));
+bool PromptForFileName(QString& fileName, const QString& filter, const QString& defaultExt,
+                       const QString& title, const QString& initialDir, bool saveDialog) {
+    const QString caption = !title.isEmpty() ? title
+                            : saveDialog     ? QStringLiteral("Save As")
+                                             : QStringLiteral("Open");
+    const QString chosen = chosenPath(filePrompt(saveDialog ? PromptKind::SaveFile : PromptKind::OpenFile,
+                                                 caption, initialDir, filter, fileName));
     if (chosen.isEmpty())
         return false;
     fileName = saveDialog ? withDefaultExt(chosen, defaultExt) : chosen;
@@ -75,9 +77,12 @@ QString toQtFilter(const QString& filter) {
         const QString description = parts[i].trimmed();
         // A lone last part is a pattern without a description.
         const QString patterns = i + 1 < parts.size() ? parts[i + 1] : parts[i];
-        QStringList list = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& s : list)
-            s = s.trimmed();
+        QStringList list;
+        for (const QString& s : patterns.split(QLatin1Char(';')))
+            if (!s.trimmed().isEmpty())
+                list << s.trimmed();
+        if (list.isEmpty()) // a trailing "|" or an entry without patterns shows nothing
+            continue;
         entries << QStringLiteral("%1 (%2)").arg(description, list.join(QLatin1Char(' ')));
     }
     return entries.join(QStringLiteral(";;"));

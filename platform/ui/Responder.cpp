@@ -40,8 +40,12 @@ Responder& currentResponder() {
     return r ? *r : widgets;
 }
 
-ScopedResponder::ScopedResponder(Responder& responder) : previous_(installed()) { installed() = &responder; }
-ScopedResponder::~ScopedResponder() { installed() = previous_; }
+ScopedResponder::ScopedResponder(Responder& responder) : previous_(installed()) {
+    installed() = &responder;
+}
+ScopedResponder::~ScopedResponder() {
+    installed() = previous_;
+}
 
 QString displayText(const QString& text) {
     QString out = text;
@@ -50,7 +54,11 @@ QString displayText(const QString& text) {
     return out;
 }
 
-void setHelpHandler(HelpHandler handler) { installedHelp() = handler; }
-HelpHandler helpHandler() { return installedHelp(); }
+void setHelpHandler(HelpHandler handler) {
+    installedHelp() = handler;
+}
+HelpHandler helpHandler() {
+    return installedHelp();
+}
 
 } // namespace platform::ui

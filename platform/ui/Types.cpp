@@ -12,12 +12,18 @@ struct ButtonInfo {
 
 // One table serves results, names and lookups, so they cannot drift apart.
 constexpr ButtonInfo buttonTable[] = {
-    {Button::Yes, mrYes, "Yes"},           {Button::No, mrNo, "No"},
-    {Button::OK, mrOk, "OK"},              {Button::Cancel, mrCancel, "Cancel"},
-    {Button::Abort, mrAbort, "Abort"},     {Button::Retry, mrRetry, "Retry"},
-    {Button::Ignore, mrIgnore, "Ignore"},  {Button::All, mrAll, "All"},
-    {Button::NoToAll, mrNoToAll, "No to All"}, {Button::YesToAll, mrYesToAll, "Yes to All"},
-    {Button::Help, mrNone, "Help"},        {Button::Close, mrClose, "Close"},
+    {Button::Yes, mrYes, "Yes"},
+    {Button::No, mrNo, "No"},
+    {Button::OK, mrOk, "OK"},
+    {Button::Cancel, mrCancel, "Cancel"},
+    {Button::Abort, mrAbort, "Abort"},
+    {Button::Retry, mrRetry, "Retry"},
+    {Button::Ignore, mrIgnore, "Ignore"},
+    {Button::All, mrAll, "All"},
+    {Button::NoToAll, mrNoToAll, "No to All"},
+    {Button::YesToAll, mrYesToAll, "Yes to All"},
+    {Button::Help, mrNone, "Help"},
+    {Button::Close, mrClose, "Close"},
 };
 
 const ButtonInfo* infoOf(Button b) {
@@ -63,8 +69,8 @@ QString buttonName(Button b) {
 }
 
 QString resultName(ModalResult r) {
-    static const char* const names[] = {"mrNone",  "mrOk", "mrCancel",  "mrAbort",    "mrRetry", "mrIgnore",
-                                        "mrYes",   "mrNo", "mrAll",     "mrNoToAll",  "mrYesToAll", "mrClose"};
+    static const char* const names[] = {"mrNone", "mrOk", "mrCancel", "mrAbort",   "mrRetry",    "mrIgnore",
+                                        "mrYes",  "mrNo", "mrAll",    "mrNoToAll", "mrYesToAll", "mrClose"};
     if (r >= 0 && r < int(std::size(names)))
         return QString::fromLatin1(names[r]);
     return QStringLiteral("ModalResult(%1)").arg(int(r));

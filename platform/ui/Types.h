@@ -78,12 +78,14 @@ constexpr Buttons Buttons::YesNo{Button::Yes, Button::No};
 constexpr Buttons Buttons::YesNoCancel{Button::Yes, Button::No, Button::Cancel};
 constexpr Buttons Buttons::AbortRetryIgnore{Button::Abort, Button::Retry, Button::Ignore};
 
-constexpr Buttons operator|(Button a, Button b) { return Buttons(a) | Buttons(b); }
+constexpr Buttons operator|(Button a, Button b) {
+    return Buttons(a) | Buttons(b);
+}
 
 // Every button in display order, for code that walks a set.
-inline constexpr Button AllButtons[] = {Button::Yes,    Button::No,     Button::OK,       Button::Cancel,
-                                        Button::Abort,  Button::Retry,  Button::Ignore,   Button::All,
-                                        Button::NoToAll, Button::YesToAll, Button::Help, Button::Close};
+inline constexpr Button AllButtons[] = {Button::Yes,     Button::No,       Button::OK,     Button::Cancel,
+                                        Button::Abort,   Button::Retry,    Button::Ignore, Button::All,
+                                        Button::NoToAll, Button::YesToAll, Button::Help,   Button::Close};
 
 // The result a button gives (Help gives mrNone: it never closes a box).
 ModalResult resultOf(Button b);

@@ -16,8 +16,9 @@ QString describe(QWidget* w) {
         text = box->text();
     else if (auto* input = qobject_cast<QInputDialog*>(w))
         text = input->labelText();
-    return QStringLiteral("%1 \"%2\" %3").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
-                                             text.isEmpty() ? QString() : QStringLiteral("saying \"%1\"").arg(text));
+    return QStringLiteral("%1 \"%2\" %3")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
+             text.isEmpty() ? QString() : QStringLiteral("saying \"%1\"").arg(text));
 }
 
 } // namespace
@@ -39,8 +40,8 @@ void ModalWatchdog::check() {
     if (!w || since_.elapsed() < graceMs_)
         return;
     ++closed_;
-    ADD_FAILURE() << "A modal window stayed open for " << since_.elapsed() << " ms and was closed: "
-                  << describe(w).toStdString()
+    ADD_FAILURE() << "A modal window stayed open for " << since_.elapsed()
+                  << " ms and was closed: " << describe(w).toStdString()
                   << ". Show dialogs through platform::ui and script the answer with a ScriptedResponder.";
     watched_ = nullptr;
     if (auto* dialog = qobject_cast<QDialog*>(w))

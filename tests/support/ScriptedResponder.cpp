@@ -10,7 +10,9 @@ using namespace platform::ui;
 namespace {
 
 // Test output shows the system's "\r" line breaks as "\\r" so one failure stays on one line.
-QString printable(QString s) { return s.replace(QLatin1Char('\r'), QStringLiteral("\\r")); }
+QString printable(QString s) {
+    return s.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
 
 Answer dismissed(const Prompt& p) {
     return {p.kind == PromptKind::Message ? dismissResult(p.buttons) : mrCancel, {}};
@@ -20,7 +22,9 @@ Answer dismissed(const Prompt& p) {
 
 ScriptedResponder::ScriptedResponder() : installed_(*this) {}
 
-ScriptedResponder::~ScriptedResponder() { verifyAllUsed(); }
+ScriptedResponder::~ScriptedResponder() {
+    verifyAllUsed();
+}
 
 ScriptedResponder& ScriptedResponder::expect(PromptKind kind, const QString& contains, Handler handler) {
     steps_.push_back({kind, contains, std::move(handler)});
@@ -45,7 +49,8 @@ ScriptedResponder& ScriptedResponder::expectInput(const QString& contains, std::
     });
 }
 
-ScriptedResponder& ScriptedResponder::expectFile(PromptKind kind, const QString& contains, const QString& path) {
+ScriptedResponder& ScriptedResponder::expectFile(PromptKind kind, const QString& contains,
+                                                 const QString& path) {
     return expect(kind, contains, [path](const Prompt&) -> Answer {
         return path.isEmpty() ? Answer{mrCancel, {}} : Answer{mrOk, path};
     });
@@ -59,7 +64,8 @@ ScriptedResponder& ScriptedResponder::expectModal(const QString& contains, FormH
         ModalResult r = handler(dialog);
         if (r == mrNone)
             r = modalResultOf(dialog.result());
-        dialog.setResult(int(r));
+        else // as done(r) would leave it; a cancelled form reads Rejected, as after reject()
+            dialog.setResult(r == mrCancel ? int(QDialog::Rejected) : int(r));
         dialog.hide();
         return {r, {}};
     });
@@ -86,7 +92,8 @@ QString ScriptedResponder::describe(const Prompt& p) {
     for (Button b : AllButtons)
         if (p.buttons.contains(b))
             buttons << buttonName(b);
-    QString s = QStringLiteral("%1 \"%2\" (caption \"%3\"").arg(promptKindName(p.kind), printable(p.text), p.caption);
+    QString s =
+        QStringLiteral("%1 \"%2\" (caption \"%3\"").arg(promptKindName(p.kind), printable(p.text), p.caption);
     if (p.kind == PromptKind::Message)
         s += QStringLiteral(", buttons %1").arg(buttons.join(QLatin1Char(',')));
     return s + QLatin1Char(')');
@@ -105,8 +112,8 @@ Answer ScriptedResponder::respond(const Prompt& prompt) {
         return dismissed(prompt);
     }
     if (!matches(steps_.front(), prompt)) {
-        ADD_FAILURE() << "Unexpected " << describe(prompt).toStdString() << "; the script expects a "
-                      << describe(steps_.front()).toStdString();
+        ADD_FAILURE() << "Unexpected " << describe(prompt).toStdString()
+                      << "; next in the script: " << describe(steps_.front()).toStdString();
         return dismissed(prompt);
     }
     const Step step = std::move(steps_.front());

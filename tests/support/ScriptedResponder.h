@@ -3,6 +3,7 @@
 // told to expect (answering it the way closing the box would, so the code under test returns).
 
 #include "platform/ui/Responder.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QStringList>
 #include <deque>

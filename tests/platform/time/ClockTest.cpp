@@ -1,8 +1,10 @@
 #include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 
+#include "tests/support/QtPrinters.h"
 #include <chrono>
 #include <cmath>
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
@@ -12,7 +14,9 @@ namespace {
 
 const QDateTime kNoon(QDate(2024, 2, 29), QTime(12, 0, 0));
 
-TEST(TimeScale, DefaultsToRealTime) { EXPECT_DOUBLE_EQ(timeScale(), 1.0); }
+TEST(TimeScale, DefaultsToRealTime) {
+    EXPECT_DOUBLE_EQ(timeScale(), 1.0);
+}
 
 TEST(TimeScale, ScopedScaleIsRestoredNested) {
     {
@@ -42,8 +46,8 @@ TEST(TimeScale, ScaledIntervals) {
         qint64 real;
     };
     ScopedTimeScale scale(0.01);
-    for (const Case& c : {Case{0, 0}, Case{-5, 0}, Case{1, 1}, Case{49, 1}, Case{150, 2}, Case{1000, 10},
-                          Case{90000, 900}}) {
+    for (const Case& c :
+         {Case{0, 0}, Case{-5, 0}, Case{1, 1}, Case{49, 1}, Case{150, 2}, Case{1000, 10}, Case{90000, 900}}) {
         SCOPED_TRACE(c.ms);
         EXPECT_EQ(scaledMs(c.ms), c.real);
     }

@@ -1,8 +1,10 @@
-#include "platform/time/Clock.h"
 #include "platform/time/Timer.h"
+#include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 
+#include "tests/support/QtPrinters.h"
 #include <QObject>
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -164,7 +166,9 @@ TEST_F(TimerTest, SingleShotIsDroppedWithItsContext) {
     EXPECT_EQ(fired, 0);
 }
 
-TEST_F(TimerTest, SingleShotNeedsAContext) { EXPECT_THROW(Timer::singleShot(10, nullptr, [] {}), TimeError); }
+TEST_F(TimerTest, SingleShotNeedsAContext) {
+    EXPECT_THROW(Timer::singleShot(10, nullptr, [] {}), TimeError);
+}
 
 } // namespace
 } // namespace platform::time

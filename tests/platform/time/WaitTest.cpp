@@ -1,11 +1,13 @@
+#include "platform/time/Wait.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Timer.h"
-#include "platform/time/Wait.h"
 
+#include "tests/support/QtPrinters.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -74,7 +76,9 @@ TEST(WaitUntil, ZeroTimeOutChecksOnce) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(WaitUntil, RequiresACondition) { EXPECT_THROW(waitUntil({}, 100), TimeError); }
+TEST(WaitUntil, RequiresACondition) {
+    EXPECT_THROW(waitUntil({}, 100), TimeError);
+}
 
 TEST(Pause, LetsEventsRun) {
     ScopedTimeScale scale(0.01);
