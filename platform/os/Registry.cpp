@@ -34,15 +34,18 @@ QVariant Registry::read(const QString& name) const {
     return open()->value(name);
 }
 
-void Registry::write(const QString& name, const QString& text) {
+void Registry::change(const QString& name, const std::optional<QString>& text) {
     auto settings = open();
-    settings->setValue(name, text);
+    if (text)
+        settings->setValue(name, *text);
+    else
+        settings->remove(name);
     settings->sync();
     if (settings->status() != QSettings::NoError)
-        throw RegistryError(
-            QStringLiteral("Unable to save the setting \"%1\" in \"%2\". Check that the folder "
-                           "exists and that you may write to it.")
-                .arg(joinPath(key_, name), settings->fileName()));
+        throw RegistryError(QStringLiteral("Unable to %1 the setting \"%2\" in \"%3\". Check that the folder "
+                                           "exists and that you may write to it.")
+                                .arg(text ? QStringLiteral("save") : QStringLiteral("delete"),
+                                     joinPath(key_, name), settings->fileName()));
 }
 
 void Registry::badValue(const QString& name, const QVariant& value, const char* kind) const {
@@ -99,16 +102,16 @@ double Registry::readDouble(const QString& name, double defaultValue) const {
 }
 
 void Registry::writeString(const QString& name, const QString& value) {
-    write(name, value);
+    change(name, value);
 }
 void Registry::writeInteger(const QString& name, int value) {
-    write(name, QString::number(value));
+    change(name, QString::number(value));
 }
 void Registry::writeBool(const QString& name, bool value) {
-    write(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+    change(name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 void Registry::writeDouble(const QString& name, double value) {
-    write(name, QString::number(value, 'g', QLocale::FloatingPointShortest));
+    change(name, QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 bool Registry::valueExists(const QString& name) const {
@@ -119,14 +122,7 @@ void Registry::deleteValue(const QString& name) {
     // QSettings::remove("") would clear the whole key.
     if (name.isEmpty())
         return;
-    auto settings = open();
-    settings->remove(name);
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        throw RegistryError(
-            QStringLiteral("Unable to delete the setting \"%1\" from \"%2\". Check that you may "
-                           "write to the file.")
-                .arg(joinPath(key_, name), settings->fileName()));
+    change(name, std::nullopt);
 }
 
 QString Registry::userFileName() {

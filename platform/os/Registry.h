@@ -51,7 +51,8 @@ public:
 private:
     std::unique_ptr<QSettings> open() const;
     QVariant read(const QString& name) const;
-    void write(const QString& name, const QString& text);
+    // Saves text, or deletes the value when there is none.
+    void change(const QString& name, const std::optional<QString>& text);
     template <typename T, typename Parse>
     T readParsed(const QString& name, T defaultValue, const char* kind, Parse parse) const;
     [[noreturn]] void badValue(const QString& name, const QVariant& value, const char* kind) const;

@@ -215,7 +215,10 @@ TEST_F(RegistryTest, UnwritableUserFolderRaisesOnWrite) {
     } catch (const RegistryError& e) {
         EXPECT_TRUE(e.message().contains("\"ProgramMode\"")) << e.what();
         EXPECT_TRUE(e.message().contains(userFile())) << e.what();
+        EXPECT_TRUE(e.message().startsWith("Unable to save")) << e.what();
     }
+    // Deleting what is not there changes nothing, so nothing can fail.
+    EXPECT_NO_THROW(Registry().deleteValue("ProgramMode"));
 }
 
 TEST_F(RegistryTest, ReloadPathsFollowsAChangedEnvironment) {
