@@ -24,14 +24,14 @@ double finite(double value); // EInvalidOp for NaN, EOverflow for infinities; el
 double add(double a, double b);
 double sub(double a, double b);
 double mul(double a, double b);
-double div(double a, double b);        // EZeroDivide for x / 0, EInvalidOp for 0 / 0
-double sqrt(double value);             // EInvalidOp below zero
-double ln(double value);               // EZeroDivide at zero, EInvalidOp below zero
-double log10(double value);            // as ln
-double exp(double value);              // EOverflow when too large; tiny results are 0
+double div(double a, double b);             // EZeroDivide for x / 0, EInvalidOp for 0 / 0
+double sqrt(double value);                  // EInvalidOp below zero
+double ln(double value);                    // EZeroDivide at zero, EInvalidOp below zero
+double log10(double value);                 // as ln
+double exp(double value);                   // EOverflow when too large; tiny results are 0
 double power(double base, double exponent); // EZeroDivide for 0 to a negative power,
                                             // EInvalidOp for a negative base and fractional exponent
-qint64 intDiv(qint64 a, qint64 b);     // toward zero; EDivByZero, EIntOverflow (lowest / -1)
-qint64 intMod(qint64 a, qint64 b);     // sign of a; EDivByZero
+qint64 intDiv(qint64 a, qint64 b);          // toward zero; EDivByZero, EIntOverflow (lowest / -1)
+qint64 intMod(qint64 a, qint64 b);          // sign of a; EDivByZero
 
 } // namespace platform::checked

@@ -21,6 +21,6 @@ namespace platform::rtl {
 QString FormatDateTime(const QString& pattern, const QDateTime& value);
 QString FormatDateTime(const QString& pattern, const QDate& value); // time 00:00:00
 QString FormatDateTime(const QString& pattern, const QTime& value); // date 30-Dec-1899, the zero day
-QString DateTimeToStr(const QDateTime& value);                       // FormatDateTime("c", value)
+QString DateTimeToStr(const QDateTime& value);                      // FormatDateTime("c", value)
 
 } // namespace platform::rtl

@@ -1,0 +1,167 @@
+#include "platform/rtl/NumberText.h"
+#include "tests/platform/rtl/LocaleFixture.h"
+
+#include <cmath>
+
+namespace platform::rtl::test {
+namespace {
+
+struct FormatCase {
+    const char* pattern;
+    double value;
+    const char* text;
+};
+
+class FormatFloatTest : public LocaleTest {
+protected:
+    static void check(std::initializer_list<FormatCase> cases) {
+        for (const FormatCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "pattern " << c.pattern << " value " << c.value);
+            EXPECT_EQ(FormatFloat(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.text));
+        }
+    }
+};
+
+TEST_P(FormatFloatTest, RoundsHalvesAwayFromZeroAfterFifteenDigits) {
+    check({
+        {"0.00", 0.125, "0.13"},
+        {"0.00", -0.125, "-0.13"},
+        {"0.00", 2.675, "2.68"}, // 2.67499999999999982... in binary
+        {"0.00", -2.675, "-2.68"},
+        {"0.00", 1.005, "1.01"},
+        {"0.000", 2.0005, "2.001"},
+        {"0.00", 0.005, "0.01"},
+        {"0.00", 0.0049999, "0.00"},
+        {"0", 0.5, "1"},
+        {"0", 1.5, "2"},
+        {"0", 2.5, "3"},
+        {"0", -0.5, "-1"},
+        {"0.0", 87.25, "87.3"},
+        {"0.00", 123456789.125, "123456789.13"},
+        {"0.00", 1234567.891, "1234567.89"},
+    });
+}
+
+TEST_P(FormatFloatTest, NeverPrintsMinusZero) {
+    check({
+        {"0.0", -0.04, "0.0"},
+        {"0", -0.4, "0"},
+        {"0.00", -1e-10, "0.00"},
+        {"0.00", -0.0, "0.00"},
+        {"#,##0.0", -0.01, "0.0"},
+        {"0.00E+00", -0.0, "0.00E+00"},
+    });
+}
+
+TEST_P(FormatFloatTest, DigitPlaceholders) {
+    check({
+        {"0.00", 3, "3.00"},     {"000", 7, "007"},       {"#0", 0, "0"},
+        {"0", 123456, "123456"}, // more digits than placeholders
+        {"0.", 5, "5"},          // no fraction digits, no point
+        {"0.", 5.5, "6"},        {"#.##", 0, ""},         {"#.##", 0.5, ".5"},
+        {"#.#", 5, "5"},         {"#.##", 1.999, "2"},    {"0.0#", 1.5, "1.5"},
+        {"0.0#", 1.555, "1.56"}, {"0.0#", 1, "1.0"},      {"###0.0", 1234.56, "1234.6"},
+        {"###.0", 5.25, "5.3"},  {"###.0", 0.25, ".3"},   {"#", 0, ""},
+        {"#", 7.4, "7"},         {"0.00", 1e-10, "0.00"}, {"0.00", 1e17, "100000000000000000.00"},
+        {"0-0", 123, "12-3"},
+    });
+}
+
+TEST_P(FormatFloatTest, ThousandsSeparators) {
+    check({
+        {"#,##0.0", 1234567.25, "1,234,567.3"},
+        {"#,##0", 1234567, "1,234,567"},
+        {"#,##0", -1234567, "-1,234,567"},
+        {"#,##0", 999, "999"},
+        {"#,##0", 1000, "1,000"},
+        {"#,##0.00", 0.5, "0.50"},
+        {"#,##0.0", 999999.95, "1,000,000.0"},
+        {"0,0", 1234, "1,234"},
+        {",0", 1234, "1,234"},
+        {"0.0,0", 1234.5, "1234.50"}, // a "," among the decimals does not group
+        {"#,##0", 123456789012345678.0, "123,456,789,012,346,000"},
+    });
+}
+
+TEST_P(FormatFloatTest, Literals) {
+    check({
+        {"0.0 %", 87.25, "87.3 %"},
+        {"#.# \"%\"", 12.34, "12.3 %"},
+        {"\"$\"0.00", 5, "$5.00"},
+        {"\"$\"0.00", -5, "-$5.00"},
+        {"0.0 'bar'", 1.25, "1.3 bar"},
+        {"'#'0", 5, "#5"},
+        {"0\"0.#,\"", 5, "50.#,"},
+        {"0.0 kW", 1.25, "1.3 kW"},
+        {"(0)", 3, "(3)"},
+        {"0 'unclosed", 3, "3 unclosed"},
+        {"0 \"\"", 3, "3 "},
+        {"°0", 3, "°3"},
+    });
+}
+
+TEST_P(FormatFloatTest, Sections) {
+    check({
+        {"0.0;(0.0)", -5, "(5.0)"},
+        {"0.0;(0.0)", 5, "5.0"},
+        {"0.0;(0.0)", -0.04, "0.0"}, // rounds to zero: the zero section, here the first
+        {"0.0;(0.0);zero", 0, "zero"},
+        {"0.0;(0.0);zero", 0.01, "zero"},
+        {"0.0;(0.0);\"nil\"", -0.01, "nil"},
+        {"0.0;(0.0);zero", -3, "(3.0)"},
+        {"0.0;", -5, "-5.0"},
+        {"0.0;;", 0, "0.0"},
+        {";(0)", 5, "5"}, // empty first section: general format
+        {";(0)", -5, "(5)"},
+        {";(0.0)", -0.01, "0"},
+        {"'a;b'0;x0", -3, "x3"}, // a quoted ";" does not split
+        {"0;-0;z;ignored", 0, "z"},
+    });
+}
+
+TEST_P(FormatFloatTest, Scientific) {
+    check({
+        {"0.00E+00", 1234.5, "1.23E+03"},
+        {"0.00E+00", 0.00012345, "1.23E-04"},
+        {"0.00E-00", 1234.5, "1.23E03"},
+        {"0.00E-00", 0.00012345, "1.23E-04"},
+        {"0.00e+0", 1234.5, "1.23e+3"},
+        {"0.00E+00", 0, "0.00E+00"},
+        {"0.00E+00", -9.999, "-1.00E+01"},
+        {"0.###E+0", 12, "1.2E+1"},
+        {"00.0E+0", 12345, "12.3E+3"},
+        {"0E+0000", 5, "5E+0000"},
+        {"0.0E+00", 1e100, "1.0E+100"},
+        {"0.0E+00", 1e300, "1.0E+300"},
+        {"0.0E", 12, "12.0E"}, // "E" without sign is a literal
+    });
+}
+
+TEST_P(FormatFloatTest, FallsBackToGeneralFormat) {
+    check({
+        {"", 1.0 / 3, "0.333333333333333"},
+        {"", -2.5, "-2.5"},
+        {"0.00", 1e18, "1E18"},
+        {"#,##0", -1e25, "-1E25"},
+        {"0.00", std::nan(""), "NAN"},
+        {"0.00", -INFINITY, "-INF"},
+    });
+}
+
+TEST_P(FormatFloatTest, PatternsOfTheSystem) {
+    // The formats the program builds for instrument decimals and units.
+    check({
+        {"0", 1234.5, "1235"},
+        {"0.0", 1234.56, "1234.6"},
+        {"0.000", 12.3456, "12.346"},
+        {"0.00", 179.999, "180.00"},
+        {"0.00", -179.995, "-180.00"},
+        {"###0.0", 0, "0.0"},
+        {"#.0", 98.76, "98.8"},
+    });
+}
+
+RTL_UNDER_BOTH_LOCALES(FormatFloatTest);
+
+} // namespace
+} // namespace platform::rtl::test

@@ -1,0 +1,131 @@
+#include "platform/rtl/NumberText.h"
+#include "tests/platform/rtl/LocaleFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platform::rtl::test {
+namespace {
+
+class NumberTextTest : public LocaleTest {};
+
+// The raising reader must say what was wrong; the trying one must leave the target alone.
+template <typename T>
+void expectRefused(const QString& text, T (*read)(const QString&), bool (*tryRead)(const QString&, T&),
+                   const char* kind) {
+    SCOPED_TRACE(text.toStdString());
+    try {
+        read(text);
+        ADD_FAILURE() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
+    }
+    T untouched = 42;
+    EXPECT_FALSE(tryRead(text, untouched));
+    EXPECT_EQ(untouched, 42);
+}
+
+TEST_P(NumberTextTest, StrToFloatReadsPointNotation) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"2.75", 2.75},
+        {" 2.75 ", 2.75},
+        {"\t7\t", 7},
+        {"+4", 4},
+        {"-1.5e3", -1500},
+        {"1E-6", 1e-6},
+        {"1e+2", 100},
+        {"1.", 1},
+        {".5", 0.5},
+        {"-.5", -0.5},
+        {"0", 0},
+        {"007", 7},
+        {"0.1", 0.1},
+        {"123456789012345678", 123456789012345678.0},
+        {"1e-400", 0}, // too small to hold: zero, as the hardware would give
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToFloat(QString::fromLatin1(c.text)), c.value);
+        double tried = -1;
+        EXPECT_TRUE(TryStrToFloat(QString::fromLatin1(c.text), tried));
+        EXPECT_EQ(tried, c.value);
+    }
+    EXPECT_TRUE(std::signbit(StrToFloat(QStringLiteral("-0"))));
+}
+
+TEST_P(NumberTextTest, StrToFloatRefusesAnythingElse) {
+    const QString cases[] = {
+        QStringLiteral("2,75"),    QStringLiteral("1,000"), QStringLiteral(""),       QStringLiteral(" "),
+        QStringLiteral("1.2.3"),   QStringLiteral("abc"),   QStringLiteral("1e"),     QStringLiteral("1e+"),
+        QStringLiteral("e5"),      QStringLiteral("."),     QStringLiteral("-"),      QStringLiteral("+-1"),
+        QStringLiteral("1 2"),     QStringLiteral("0x10"),  QStringLiteral("nan"),    QStringLiteral("inf"),
+        QStringLiteral("1.5x"),    QStringLiteral("1e400"), QStringLiteral("-1e400"), QStringLiteral("1e5.5"),
+        QStringLiteral("\u0661"),  // Arabic-Indic one
+        QStringLiteral("\uFF11"),  // full-width one
+        QStringLiteral("1\u00A0"), // no-break space is not a blank here
+    };
+    for (const QString& text : cases)
+        expectRefused<double>(text, StrToFloat, TryStrToFloat, "floating point value");
+}
+
+TEST_P(NumberTextTest, StrToIntReadsIntegers) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"12", 12},
+        {" -7", -7},
+        {"+3", 3},
+        {"007", 7},
+        {"$1F", 31},
+        {"0x10", 16},
+        {"-$10", -16},
+        {"2147483647", std::numeric_limits<int>::max()},
+        {"-2147483648", std::numeric_limits<int>::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value);
+        EXPECT_EQ(StrToInt64(QString::fromLatin1(c.text)), c.value);
+    }
+    EXPECT_EQ(StrToInt64(QStringLiteral("9223372036854775807")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(StrToInt64(QStringLiteral("-9223372036854775808")), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(StrToInt64(QStringLiteral("2147483648")), 2147483648LL);
+}
+
+TEST_P(NumberTextTest, StrToIntRefusesBadIntegers) {
+    const char* const cases[] = {"2147483648", "-2147483649", "12 ", "1.0", "",    " ",  "x",
+                                 "$",          "0x",          "1e3", "--1", "1,5", "$G", "١"};
+    for (const char* text : cases)
+        expectRefused<int>(QString::fromUtf8(text), StrToInt, TryStrToInt, "integer value");
+    for (const char* text : {"9223372036854775808", "-9223372036854775809", "99999999999999999999", "1.5"})
+        expectRefused<qint64>(QString::fromLatin1(text), StrToInt64, TryStrToInt64, "integer value");
+}
+
+TEST_P(NumberTextTest, IntToStrWritesPlainDigits) {
+    EXPECT_EQ(IntToStr(0), QStringLiteral("0"));
+    EXPECT_EQ(IntToStr(-1234567), QStringLiteral("-1234567")); // never grouped
+    EXPECT_EQ(IntToStr(std::numeric_limits<qint64>::min()), QStringLiteral("-9223372036854775808"));
+}
+
+TEST_P(NumberTextTest, QuotedStrDoublesQuotes) {
+    const struct {
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {"", "''"}, {"abc", "'abc'"}, {"O'Brien", "'O''Brien'"}, {"''", "''''''"}, {"a\"b", "'a\"b'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(QuotedStr(QString::fromLatin1(c.text)), QString::fromLatin1(c.quoted));
+    }
+}
+
+RTL_UNDER_BOTH_LOCALES(NumberTextTest);
+
+} // namespace
+} // namespace platform::rtl::test
