@@ -9,6 +9,14 @@
 #include <elf.h>
 
 namespace platform::os {
+
+void PrintTo(const VersionInfo& v, std::ostream* os) {
+    for (const QString* field : {&v.CompanyName, &v.FileDescription, &v.FileVersion, &v.InternalName,
+                                 &v.LegalCopyright, &v.LegalTradeMarks, &v.OriginalFilename, &v.ProductName,
+                                 &v.ProductVersion, &v.Comments, &v.Language})
+        *os << '"' << field->toStdString() << "\" ";
+}
+
 namespace {
 
 using test::writeFile;
@@ -35,6 +43,21 @@ TEST(GetVersionInfoTest, ReadsBlockEmbeddedByTheBuild) {
     EXPECT_EQ(info.Language, "English (United States)");
 }
 
+TEST(GetVersionInfoTest, ExplicitValuesInAProgram) {
+    const VersionInfo expected{"Vesk Marine",
+                               "Lock holder",
+                               "6.0.1.2",
+                               "LockHolder",
+                               "(c) 2026",
+                               "Ventrix(TM)",
+                               "holder.exe",
+                               "Ventrix Tests",
+                               "6.0.1.2",
+                               "two\nlines",
+                               "English (United States)"};
+    EXPECT_EQ(GetVersionInfo(OS_LOCK_HOLDER), expected);
+}
+
 TEST(GetVersionInfoTest, ReadsWithoutLoadingAndFromACopy) {
     QTemporaryDir dir;
     const QString copy = dir.path() + "/renamed.bin";
@@ -49,9 +72,9 @@ TEST(GetVersionInfoTest, FilesWithoutBlockGiveEmptyFields) {
     writeFile(dir.path() + "/empty.bin", "");
     writeFile(dir.path() + "/elfish", "\x7f"
                                       "ELF");
-    for (const QString& path : {QString(OS_LOCK_HOLDER), QString(OS_UNRESOLVED_LIBRARY),
-                                dir.path() + "/text.txt", dir.path() + "/empty.bin", dir.path() + "/elfish",
-                                dir.path() + "/missing.so", dir.path(), QString()}) {
+    for (const QString& path :
+         {QString(OS_UNRESOLVED_LIBRARY), dir.path() + "/text.txt", dir.path() + "/empty.bin",
+          dir.path() + "/elfish", dir.path() + "/missing.so", dir.path(), QString()}) {
         EXPECT_EQ(GetVersionInfo(path), empty) << path.toStdString();
     }
 }

@@ -5,6 +5,11 @@ set(_os_helper_dir ${CMAKE_CURRENT_BINARY_DIR}/os_helpers)
 add_executable(os_lock_holder ${CMAKE_CURRENT_SOURCE_DIR}/os/helpers/LockHolder.cpp)
 target_link_libraries(os_lock_holder PRIVATE QVNPlatform)
 set_target_properties(os_lock_holder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_os_helper_dir})
+# A program's block with every value given, so the version tests also cover explicit arguments.
+ventrix_version_block(os_lock_holder
+    COMPANY_NAME "Vesk Marine" FILE_DESCRIPTION "Lock holder" FILE_VERSION "6.0.1.2" INTERNAL_NAME "LockHolder"
+    LEGAL_COPYRIGHT "(c) 2026" LEGAL_TRADEMARKS "Ventrix(TM)" ORIGINAL_FILENAME "holder.exe"
+    PRODUCT_NAME "Ventrix Tests" COMMENTS "two\nlines")
 
 # Named like a real plug-in file, under a target name of its own, so it cannot clash with the plug-in.
 add_library(os_fixture_library MODULE ${CMAKE_CURRENT_SOURCE_DIR}/os/fixtures/FixtureLibrary.cpp)
