@@ -39,6 +39,20 @@ private:
     double previous_;
 };
 
+// A time-out on the scaled time line, for loops that poll on their own (serial replies and the like).
+class Deadline {
+public:
+    explicit Deadline(qint64 ms) : end_(tickMs() + (ms > 0 ? ms : 0)) {}
+    bool hasExpired() const { return tickMs() >= end_; }
+    qint64 remainingMs() const {
+        const qint64 left = end_ - tickMs();
+        return left > 0 ? left : 0;
+    }
+
+private:
+    qint64 end_;
+};
+
 // Fixes now() and today() for its lifetime (nestable). Frozen stays where it is put; Running moves on with
 // tickMs(), so it follows the time scale and skipped pauses.
 class FixedClock {

@@ -16,7 +16,6 @@ int qtInterval(qint64 ms) {
 Timer::Timer(std::function<void()> onTimer)
     : timer_(std::make_unique<QTimer>()), onTimer_(std::move(onTimer)) {
     timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(qtInterval(interval_));
     QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { fire(); });
 }
 
@@ -39,22 +38,25 @@ void Timer::setInterval(qint64 ms) {
         throw TimeError(
             QStringLiteral("A timer interval cannot be negative (%1 ms); give 0 or more.").arg(ms));
     interval_ = ms;
-    timer_->setInterval(qtInterval(ms)); // QTimer restarts an active timer itself
+    if (enabled_)
+        run();
 }
 
 qint64 Timer::interval() const {
     return interval_;
 }
+
 void Timer::setSingleShot(bool singleShot) {
     timer_->setSingleShot(singleShot);
 }
+
 bool Timer::isSingleShot() const {
     return timer_->isSingleShot();
 }
 
 void Timer::start() {
-    timer_->setInterval(qtInterval(interval_)); // the scale may have changed since setInterval
-    timer_->start();
+    enabled_ = true;
+    run();
 }
 
 void Timer::start(qint64 ms) {
@@ -63,10 +65,16 @@ void Timer::start(qint64 ms) {
 }
 
 void Timer::stop() {
+    enabled_ = false;
     timer_->stop();
 }
+
 bool Timer::isActive() const {
     return timer_->isActive();
+}
+
+bool Timer::isEnabled() const {
+    return enabled_;
 }
 
 void Timer::setEnabled(bool enabled) {
@@ -76,7 +84,17 @@ void Timer::setEnabled(bool enabled) {
         stop();
 }
 
+void Timer::run() {
+    // An interval of 0 never fires, as with the system's timers; the scale is read anew at every (re)start.
+    if (interval_ == 0)
+        timer_->stop();
+    else
+        timer_->start(qtInterval(interval_));
+}
+
 void Timer::fire() {
+    if (timer_->isSingleShot())
+        enabled_ = false;
     if (!onTimer_)
         return;
     // The callback may replace itself or destroy this Timer: run a copy and notice the destruction.

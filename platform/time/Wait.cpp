@@ -97,14 +97,13 @@ bool waitUntil(const std::function<bool()>& condition, qint64 timeoutMs, qint64 
         return condition();
     }
     const qint64 poll = std::max<qint64>(1, pollMs);
-    const qint64 deadline = tickMs() + timeoutMs;
+    const Deadline deadline(timeoutMs);
     for (;;) {
         if (condition())
             return true;
-        const qint64 left = deadline - tickMs();
-        if (left <= 0)
+        if (deadline.hasExpired())
             return false;
-        runEventsFor(scaledMs(std::min(left, poll)));
+        runEventsFor(scaledMs(std::min(deadline.remainingMs(), poll)));
     }
 }
 

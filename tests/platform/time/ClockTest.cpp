@@ -68,6 +68,27 @@ TEST(TickMs, RunsFasterUnderASmallScaleAndNeverBackwards) {
     EXPECT_GE(tickMs(), scaledTick);
 }
 
+TEST(Deadline, ExpiresOnTheScaledTimeLine) {
+    ScopedTimeScale scale(0.01);
+    Deadline deadline(5000);
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_GT(deadline.remainingMs(), 0);
+    EXPECT_LE(deadline.remainingMs(), 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // 6 scaled seconds
+    EXPECT_TRUE(deadline.hasExpired());
+    EXPECT_EQ(deadline.remainingMs(), 0);
+}
+
+TEST(Deadline, SkippedPausesCountAndNegativeTimeOutsHavePassed) {
+    PauseObserver skip(PauseObserver::Mode::Skip);
+    Deadline deadline(60000);
+    pause(30000);
+    EXPECT_FALSE(deadline.hasExpired());
+    pause(30000);
+    EXPECT_TRUE(deadline.hasExpired());
+    EXPECT_TRUE(Deadline(-5).hasExpired());
+}
+
 TEST(Now, IsTheWallClockWithoutAFixedClock) {
     const QDateTime before = QDateTime::currentDateTime();
     const QDateTime n = now();

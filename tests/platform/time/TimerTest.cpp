@@ -82,6 +82,38 @@ TEST_F(TimerTest, EnabledStartsAndStops) {
     ASSERT_TRUE(firedAtLeast(1));
     timer.setEnabled(false);
     EXPECT_FALSE(timer.isActive());
+    EXPECT_FALSE(timer.isEnabled());
+}
+
+TEST_F(TimerTest, ZeroIntervalNeverFiresButStaysEnabled) {
+    Timer timer([&] { ++fired; });
+    timer.start(0);
+    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_FALSE(timer.isActive());
+    pause(3000);
+    EXPECT_EQ(fired, 0);
+    timer.setInterval(1000); // enabled all along: a positive interval starts it
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_TRUE(firedAtLeast(1));
+}
+
+TEST_F(TimerTest, ChangingTheIntervalOfAStoppedTimerDoesNotStartIt) {
+    Timer timer([&] { ++fired; });
+    timer.setInterval(1000);
+    EXPECT_FALSE(timer.isActive());
+    pause(3000);
+    EXPECT_EQ(fired, 0);
+}
+
+TEST_F(TimerTest, SingleShotIsDisabledOnceFired) {
+    Timer timer([&] { ++fired; });
+    timer.setSingleShot(true);
+    timer.start(1000);
+    ASSERT_TRUE(firedAtLeast(1));
+    EXPECT_FALSE(timer.isEnabled());
+    timer.setInterval(500); // must not bring it back
+    pause(3000);
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(TimerTest, NegativeIntervalIsRefused) {
