@@ -35,8 +35,12 @@ bool readAsciiDouble(const std::string& ascii, double& value) {
     return std::isfinite(value);
 }
 
-QString notValid(const QString& text, const char* what) {
-    return QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what));
+template <typename T>
+T readOrRaise(const QString& text, bool (*tryRead)(const QString&, T&), const char* what) {
+    T value = 0;
+    if (!tryRead(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    return value;
 }
 
 bool parseInteger(QStringView s, qint64 lowest, quint64 highest, qint64& value) {
@@ -169,10 +173,7 @@ bool TryStrToFloat(const QString& text, double& value) {
 }
 
 double StrToFloat(const QString& text) {
-    double value = 0;
-    if (!TryStrToFloat(text, value))
-        throw EConvertError(notValid(text, "floating point value"));
-    return value;
+    return readOrRaise(text, TryStrToFloat, "floating point value");
 }
 
 bool TryStrToInt64(const QString& text, qint64& value) {
@@ -188,17 +189,11 @@ bool TryStrToInt(const QString& text, int& value) {
 }
 
 qint64 StrToInt64(const QString& text) {
-    qint64 value = 0;
-    if (!TryStrToInt64(text, value))
-        throw EConvertError(notValid(text, "integer value"));
-    return value;
+    return readOrRaise(text, TryStrToInt64, "integer value");
 }
 
 int StrToInt(const QString& text) {
-    int value = 0;
-    if (!TryStrToInt(text, value))
-        throw EConvertError(notValid(text, "integer value"));
-    return value;
+    return readOrRaise(text, TryStrToInt, "integer value");
 }
 
 QString IntToStr(qint64 value) {
