@@ -15,13 +15,13 @@ public:
 // A post that would give two rows the same key of a unique index.
 class EKeyViolation : public EDatabaseError {
 public:
-    using EDatabaseError::EDatabaseError;
+    explicit EKeyViolation(QString message) : EDatabaseError(std::move(message)) {}
 };
 
 // A field rule broken on post or a value a field cannot take (required, minimum, maximum, type).
 class EFieldError : public EDatabaseError {
 public:
-    using EDatabaseError::EDatabaseError;
+    explicit EFieldError(QString message) : EDatabaseError(std::move(message)) {}
 };
 
 } // namespace platform::db

@@ -200,8 +200,8 @@ void Table::writeRow() {
                                 params) == 0)
             fail(QStringLiteral("the row being edited was deleted by another user"),
                  QStringLiteral("Cancel the edit and refresh the table."));
-    } catch (const EDatabaseError&) {
-        const int code = sqlite3_extended_errcode(connection_.handle());
+    } catch (const EDatabaseError& e) {
+        const int code = e.sqliteCode();
         if (code != SQLITE_CONSTRAINT_UNIQUE && code != SQLITE_CONSTRAINT_PRIMARYKEY)
             throw;
         QStringList key;

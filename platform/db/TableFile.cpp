@@ -104,7 +104,8 @@ void throwSqliteError(sqlite3* db, int rc, const QString& what) {
     default:
         advice = QStringLiteral("Check the table and try again.");
     }
-    throw EDatabaseError(QStringLiteral("%1: %2. %3").arg(what, detail, advice));
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    throw EDatabaseError(QStringLiteral("%1: %2. %3").arg(what, detail, advice), code);
 }
 
 QString tableFileKey(const QString& path) {

@@ -21,7 +21,13 @@ namespace platform::db {
 // Any failure of the table engine: the message says which table or file and what to do.
 class EDatabaseError : public platform::Exception {
 public:
-    using Exception::Exception;
+    explicit EDatabaseError(QString message, int sqliteCode = 0)
+        : Exception(std::move(message)), sqliteCode_(sqliteCode) {}
+    // SQLite's extended result code when SQLite reported the failure, else 0.
+    int sqliteCode() const noexcept { return sqliteCode_; }
+
+private:
+    int sqliteCode_ = 0;
 };
 
 // "ShipList" -> "ShipList.DB"; a name with an extension stays as it is.
