@@ -5,9 +5,13 @@
 
 namespace platform::ui {
 
-Answer ask(const Prompt& p) {
+bool onMainThread() {
     const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread())
+    return !app || QThread::currentThread() == app->thread();
+}
+
+Answer ask(const Prompt& p) {
+    if (!onMainThread())
         throw UiError(
             QStringLiteral("The %1 \"%2\" was asked for outside the main thread; only the main thread "
                            "may show dialogs.")

@@ -5,6 +5,9 @@
 
 namespace platform::ui {
 
+// True on the thread that runs the application's events (or when there is no application).
+bool onMainThread();
+
 // Throws UiError outside the main thread, where no dialog can be shown.
 Answer ask(const Prompt& prompt);
 

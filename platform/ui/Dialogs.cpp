@@ -149,11 +149,17 @@ ModalResult execModal(QDialog& dialog) {
 }
 
 void Beep() {
-    currentResponder().beep();
+    if (onMainThread()) {
+        currentResponder().beep();
+        return;
+    }
+    // Work on another thread (a device conversation) beeps through the main thread's events.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { currentResponder().beep(); }, Qt::QueuedConnection);
 }
 
 void ProcessMessages() {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance() && onMainThread())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -168,15 +174,16 @@ bool& cursorSet() {
 }
 } // namespace
 
-WaitCursor::WaitCursor() {
-    if (waitDepth()++ == 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+// The cursor belongs to the main thread; elsewhere a WaitCursor does nothing.
+WaitCursor::WaitCursor() : active_(onMainThread()) {
+    if (active_ && waitDepth()++ == 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         cursorSet() = true;
     }
 }
 
 WaitCursor::~WaitCursor() {
-    if (--waitDepth() == 0 && cursorSet()) {
+    if (active_ && --waitDepth() == 0 && cursorSet()) {
         QGuiApplication::restoreOverrideCursor();
         cursorSet() = false;
     }

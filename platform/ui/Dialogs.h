@@ -46,9 +46,11 @@ QString toQtFilter(const QString& filter);
 // ends with done(mrYes) and the like gives that result.
 ModalResult execModal(QDialog& dialog);
 
+// May be called from any thread; off the main thread the beep happens when the main thread runs its events.
 void Beep();
 
-// Lets pending events run (repaints, clicks, timers), as long work does between steps.
+// Lets pending events run (repaints, clicks, timers), as long work does between steps. Main thread only:
+// elsewhere it does nothing.
 void ProcessMessages();
 
 // The hourglass for its lifetime; nestable, the outermost one restores the cursor.
@@ -58,8 +60,11 @@ public:
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
-    // How many are alive (main thread).
+    // How many are alive on the main thread (others do nothing).
     static int depth();
+
+private:
+    bool active_;
 };
 
 } // namespace platform::ui

@@ -44,6 +44,24 @@ TEST(WaitCursor, SurvivesAnException) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST(WaitCursor, DoesNothingOffTheMainThread) {
+    std::thread worker([] {
+        WaitCursor cursor;
+        EXPECT_EQ(WaitCursor::depth(), 0);
+    });
+    worker.join();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(Beep, FromAnotherThreadArrivesThroughTheMainThread) {
+    ventrix::test::ScriptedResponder script;
+    std::thread worker([] { Beep(); });
+    worker.join();
+    EXPECT_EQ(script.beeps(), 0); // not yet: the main thread has not run its events
+    ProcessMessages();
+    EXPECT_EQ(script.beeps(), 1);
+}
+
 TEST(ProcessMessages, RunsPostedEvents) {
     int ran = 0;
     QObject target;
