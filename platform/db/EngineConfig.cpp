@@ -68,7 +68,8 @@ QJsonObject readAliases(const QString& path) {
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw EEngineConfigError(
-            QStringLiteral("The database configuration file \"%1\" cannot be read: %2. Check its permissions.")
+            QStringLiteral(
+                "The database configuration file \"%1\" cannot be read: %2. Check its permissions.")
                 .arg(path, file.errorString()));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
@@ -152,7 +153,8 @@ void setPath(const QString& alias, const QString& path, bool adding) {
             QStringLiteral("The database alias \"%1\" exists already; set its path instead.").arg(key));
     if (!adding && key.isEmpty())
         throw EEngineConfigError(
-            QStringLiteral("Unknown database alias \"%1\". Add the alias to \"%2\" first.").arg(alias, c.path));
+            QStringLiteral("Unknown database alias \"%1\". Add the alias to \"%2\" first.")
+                .arg(alias, c.path));
     if (adding && alias.trimmed().isEmpty())
         throw EEngineConfigError(QStringLiteral("A database alias needs a name."));
     const QString name = adding ? alias : key;
@@ -206,9 +208,13 @@ std::optional<QString> engineAliasPath(const QString& alias) {
     return path;
 }
 
-void setEngineAliasPath(const QString& alias, const QString& path) { setPath(alias, path, false); }
+void setEngineAliasPath(const QString& alias, const QString& path) {
+    setPath(alias, path, false);
+}
 
-void addEngineAlias(const QString& alias, const QString& path) { setPath(alias, path, true); }
+void addEngineAlias(const QString& alias, const QString& path) {
+    setPath(alias, path, true);
+}
 
 void reloadEngineConfig() {
     Cache& c = cache();

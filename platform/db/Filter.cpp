@@ -17,10 +17,11 @@ struct Token {
 };
 
 [[noreturn]] void fail(const QString& filter, int pos, const QString& problem) {
-    throw EFilterError(QStringLiteral("Invalid filter \"%1\" at position %2: %3. Correct the filter expression.")
-                           .arg(filter)
-                           .arg(pos)
-                           .arg(problem));
+    throw EFilterError(
+        QStringLiteral("Invalid filter \"%1\" at position %2: %3. Correct the filter expression.")
+            .arg(filter)
+            .arg(pos)
+            .arg(problem));
 }
 
 bool isWordBreak(QChar c) {
@@ -55,7 +56,9 @@ QList<Token> tokenize(const QString& s) {
         } else if (c == u'\'' || c == u'"' || c == u'[') {
             // Quotes are doubled inside quoted texts; brackets cannot nest.
             const QChar close = c == u'[' ? QChar(u']') : c;
-            t.kind = c == u'\'' ? TokKind::SingleQuoted : c == u'"' ? TokKind::DoubleQuoted : TokKind::Bracketed;
+            t.kind = c == u'\''  ? TokKind::SingleQuoted
+                     : c == u'"' ? TokKind::DoubleQuoted
+                                 : TokKind::Bracketed;
             ++i;
             bool closed = false;
             while (i < n) {
@@ -120,7 +123,8 @@ private:
         QString sql = (this->*operand)();
         while (isKeyword(peek(), word)) {
             take();
-            sql = QStringLiteral("(%1 %2 %3)").arg(sql, QString::fromLatin1(word).toUpper(), (this->*operand)());
+            sql = QStringLiteral("(%1 %2 %3)")
+                      .arg(sql, QString::fromLatin1(word).toUpper(), (this->*operand)());
         }
         return sql;
     }
@@ -134,7 +138,8 @@ private:
             const Token open = take();
             QString sql = orExpr();
             if (peek().kind != TokKind::RParen)
-                fail(text_, peek().pos, QStringLiteral("missing \")\" for the \"(\" at position %1").arg(open.pos));
+                fail(text_, peek().pos,
+                     QStringLiteral("missing \")\" for the \"(\" at position %1").arg(open.pos));
             take();
             return sql;
         }
@@ -143,17 +148,20 @@ private:
 
     QString comparison() {
         const Token field = take();
-        if (field.kind != TokKind::Word && field.kind != TokKind::Bracketed && field.kind != TokKind::DoubleQuoted)
+        if (field.kind != TokKind::Word && field.kind != TokKind::Bracketed &&
+            field.kind != TokKind::DoubleQuoted)
             fail(text_, field.pos,
-                 field.kind == TokKind::End ? QStringLiteral("a field name is missing at the end")
-                                            : QStringLiteral("a field name was expected, not \"%1\"").arg(field.text));
+                 field.kind == TokKind::End
+                     ? QStringLiteral("a field name is missing at the end")
+                     : QStringLiteral("a field name was expected, not \"%1\"").arg(field.text));
         const std::optional<FilterColumn> column = resolver_ ? resolver_(field.text) : std::nullopt;
         if (!column)
             fail(text_, field.pos, QStringLiteral("unknown field \"%1\"").arg(field.text));
         const Token op = take();
         if (op.kind != TokKind::Op)
-            fail(text_, op.pos, QStringLiteral("a comparison (=, <>, <, >, <=, >=) was expected after \"%1\"")
-                                    .arg(field.text));
+            fail(text_, op.pos,
+                 QStringLiteral("a comparison (=, <>, <, >, <=, >=) was expected after \"%1\"")
+                     .arg(field.text));
         const Token value = take();
         FilterValue v;
         switch (value.kind) {
@@ -165,7 +173,8 @@ private:
             v = FilterValue{value.text, false};
             break;
         default:
-            fail(text_, value.pos, QStringLiteral("a value was expected after \"%1 %2\"").arg(field.text, op.text));
+            fail(text_, value.pos,
+                 QStringLiteral("a value was expected after \"%1 %2\"").arg(field.text, op.text));
         }
         try {
             return compileComparison(*column, op.text, v, params_);

@@ -1,5 +1,7 @@
 #include "platform/db/FilterValue.h"
 
+#include "platform/db/FieldStorage.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
@@ -12,17 +14,6 @@ enum class Storage { Text, Integer, Real, Logical, Date, Time, Timestamp, Binary
 
 Storage storageOf(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Alpha:
-    case FieldKind::Memo:
-    case FieldKind::FmtMemo:
-        return Storage::Text;
-    case FieldKind::Short:
-    case FieldKind::Long:
-    case FieldKind::AutoInc:
-        return Storage::Integer;
-    case FieldKind::Number:
-    case FieldKind::Money:
-        return Storage::Real;
     case FieldKind::Logical:
         return Storage::Logical;
     case FieldKind::Date:
@@ -31,18 +22,29 @@ Storage storageOf(FieldKind kind) {
         return Storage::Time;
     case FieldKind::Timestamp:
         return Storage::Timestamp;
-    case FieldKind::Blob:
-    case FieldKind::Graphic:
-    case FieldKind::Bytes:
+    default:
+        break;
+    }
+    switch (storageClassOf(kind)) {
+    case StorageClass::Integer:
+        return Storage::Integer;
+    case StorageClass::Real:
+        return Storage::Real;
+    case StorageClass::Blob:
         return Storage::Binary;
+    case StorageClass::Text:
+        break;
     }
     return Storage::Text;
 }
 
-[[noreturn]] void bad(const QString& problem) { throw EFilterError(problem); }
+[[noreturn]] void bad(const QString& problem) {
+    throw EFilterError(problem);
+}
 
 QVariant toNumber(const QString& text, bool integerColumn) {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     if (!number.match(text).hasMatch())
         bad(QStringLiteral("\"%1\" is not a number").arg(text));
     const QString t = text.trimmed();
@@ -68,7 +70,7 @@ QString toDate(const QString& text) {
     const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         bad(QStringLiteral("\"%1\" is not a date written as YYYY-MM-DD").arg(text));
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return dateToStored(d);
 }
 
 QString toTime(const QString& text) {
@@ -81,7 +83,7 @@ QString toTime(const QString& text) {
     }
     if (!time.isValid())
         bad(QStringLiteral("\"%1\" is not a time written as HH:MM:SS.zzz").arg(text));
-    return time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    return timeToStored(time);
 }
 
 QString toTimestamp(const QString& text) {
@@ -122,7 +124,8 @@ QVariant convert(Storage storage, const FilterValue& value) {
 QString blankTest(const QString& col, Storage storage, const QString& op) {
     const bool text = storage == Storage::Text;
     if (op == u"=")
-        return text ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col) : QStringLiteral("(%1 IS NULL)").arg(col);
+        return text ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col)
+                    : QStringLiteral("(%1 IS NULL)").arg(col);
     if (op == u"<>")
         return text ? QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(col)
                     : QStringLiteral("(%1 IS NOT NULL)").arg(col);
@@ -135,7 +138,8 @@ QString compileComparison(const FilterColumn& column, const QString& op, const F
                           QVariantList& params) {
     const Storage storage = storageOf(column.kind);
     const QString col = quoteSqlIdentifier(column.sqlName);
-    const bool nullWord = !value.quoted && value.text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
+    const bool nullWord =
+        !value.quoted && value.text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
     const bool empty = value.text.isEmpty();
     if (nullWord || (empty && (storage != Storage::Text || op == u"=" || op == u"<>")))
         return blankTest(col, storage, op);

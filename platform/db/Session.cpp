@@ -44,35 +44,48 @@ void Session::setPrivateDir(const QString& folder) {
     try {
         privateDir_ = platform::os::makePrivateFolder(folder);
     } catch (const platform::os::FolderError& e) {
-        throw ESessionError(QStringLiteral("Session \"%1\": the private folder cannot be used. %2")
-                                .arg(name_, e.message()));
+        throw ESessionError(
+            QStringLiteral("Session \"%1\": the private folder cannot be used. %2").arg(name_, e.message()));
     }
 }
 
-void Session::setNetFileDir(const QString& folder) { netFileDir_ = withSlash(QString(folder).replace(u'\\', u'/')); }
+void Session::setNetFileDir(const QString& folder) {
+    netFileDir_ = withSlash(QString(folder).replace(u'\\', u'/'));
+}
 
-QStringList Session::GetAliasNames() const { return engineAliasNames(); }
+QStringList Session::GetAliasNames() const {
+    return engineAliasNames();
+}
 
-bool Session::hasAlias(const QString& alias) const { return engineHasAlias(alias); }
+bool Session::hasAlias(const QString& alias) const {
+    return engineHasAlias(alias);
+}
 
-std::optional<QString> Session::aliasPath(const QString& alias) const { return engineAliasPath(alias); }
+std::optional<QString> Session::aliasPath(const QString& alias) const {
+    return engineAliasPath(alias);
+}
 
-void Session::setAliasPath(const QString& alias, const QString& path) { setEngineAliasPath(alias, path); }
+void Session::setAliasPath(const QString& alias, const QString& path) {
+    setEngineAliasPath(alias, path);
+}
 
 QString Session::resolveDatabasePath(const QString& databaseName) const {
     if (databaseName.isEmpty())
-        throw ESessionError(QStringLiteral("Session \"%1\": no database (alias or folder) was given.").arg(name_));
+        throw ESessionError(
+            QStringLiteral("Session \"%1\": no database (alias or folder) was given.").arg(name_));
     if (const std::optional<QString> path = engineAliasPath(databaseName)) {
         if (path->isEmpty())
-            throw ESessionError(QStringLiteral("The database alias \"%1\" has no PATH. Set its folder in \"%2\".")
-                                    .arg(databaseName, activeEngineConfigPath()));
+            throw ESessionError(
+                QStringLiteral("The database alias \"%1\" has no PATH. Set its folder in \"%2\".")
+                    .arg(databaseName, activeEngineConfigPath()));
         return *path;
     }
     if (looksLikeFolder(databaseName))
         return withSlash(QString(databaseName).replace(u'\\', u'/'));
-    throw ESessionError(QStringLiteral("Unknown database alias \"%1\" in session \"%2\". Add the alias to \"%3\" "
-                                       "or give the folder of the tables.")
-                            .arg(databaseName, name_, activeEngineConfigPath()));
+    throw ESessionError(
+        QStringLiteral("Unknown database alias \"%1\" in session \"%2\". Add the alias to \"%3\" "
+                       "or give the folder of the tables.")
+            .arg(databaseName, name_, activeEngineConfigPath()));
 }
 
 void Session::close() {
@@ -106,6 +119,8 @@ void Session::addClient(SessionClient* client) {
     active_ = true;
 }
 
-void Session::removeClient(SessionClient* client) { clients_.removeAll(client); }
+void Session::removeClient(SessionClient* client) {
+    clients_.removeAll(client);
+}
 
 } // namespace platform::db

@@ -35,8 +35,8 @@ TEST_F(EngineConfig, AliasPathsGetATrailingSlash) {
         std::optional<QString> path;
     };
     const QList<Case> cases = {
-        {"QVN", "/data/vessel/"}, {"qvn", "/data/vessel/"},   {"QVNMaster", "/data/office/"},
-        {"Blank", ""},            {"NoPath", ""},             {"Unknown", std::nullopt},
+        {"QVN", "/data/vessel/"}, {"qvn", "/data/vessel/"},  {"QVNMaster", "/data/office/"}, {"Blank", ""},
+        {"NoPath", ""},           {"Unknown", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engineAliasPath(c.alias), c.path) << c.alias.toStdString();
@@ -70,9 +70,11 @@ TEST_F(EngineConfig, SetAliasPathWritesTheUserFileAndKeepsTheRest) {
     EXPECT_EQ(saved.keys(), QStringList({"QVN", "QVNMaster"})); // the name keeps its case
     EXPECT_EQ(saved.value("QVN").toObject().value("PATH").toString(), "/data/new vessel");
     EXPECT_EQ(saved.value("QVN").toObject().value("DEFAULT DRIVER").toString(), "PARADOX");
-    EXPECT_EQ(readJson(systemFile(1)).value("aliases").toObject().value("QVN").toObject().value("PATH"), "/old");
+    EXPECT_EQ(readJson(systemFile(1)).value("aliases").toObject().value("QVN").toObject().value("PATH"),
+              "/old");
     // Nothing but the file is left in its folder (the save writes a new file and renames it).
-    EXPECT_EQ(QDir(QFileInfo(userFile()).absolutePath()).entryList(QDir::Files), QStringList({"dbengine.json"}));
+    EXPECT_EQ(QDir(QFileInfo(userFile()).absolutePath()).entryList(QDir::Files),
+              QStringList({"dbengine.json"}));
 }
 
 TEST_F(EngineConfig, SaveKeepsOtherContentOfTheUserFile) {

@@ -17,8 +17,8 @@ namespace platform::db::test {
 class EngineConfigEnv : public ::testing::Test {
 protected:
     EngineConfigEnv()
-        : home_("XDG_CONFIG_HOME", dir_.filePath("user")), dirs_("XDG_CONFIG_DIRS", dir_.filePath("sys1") + ":" +
-                                                                                         dir_.filePath("sys2")),
+        : home_("XDG_CONFIG_HOME", dir_.filePath("user")),
+          dirs_("XDG_CONFIG_DIRS", dir_.filePath("sys1") + ":" + dir_.filePath("sys2")),
           homeDir_("HOME", dir_.filePath("home")) {}
 
     void SetUp() override {
@@ -28,7 +28,9 @@ protected:
     void TearDown() override { reloadEngineConfig(); }
 
     QString userFile() const { return dir_.filePath("user/Vesk/dbengine.json"); }
-    QString systemFile(int n) const { return dir_.filePath(QStringLiteral("sys%1/Vesk/dbengine.json").arg(n)); }
+    QString systemFile(int n) const {
+        return dir_.filePath(QStringLiteral("sys%1/Vesk/dbengine.json").arg(n));
+    }
 
     static void write(const QString& path, const QByteArray& content) {
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -265,8 +265,15 @@ TEST_F(FilterTable, InjectionInFieldNamesIsRefused) {
 TEST(FilterResolver, UsesTheDeclaredStoredFields) {
     TableDef def;
     def.name = "MeanData.DB";
-    def.fields = {{"MeasureKey", FieldKind::Long}, {"Approved", FieldKind::Logical}};
-    FieldDef lookup{"EngineName", FieldKind::Alpha, 20};
+    for (const auto& [name, kind] :
+         {std::pair{"MeasureKey", FieldKind::Long}, {"Approved", FieldKind::Logical}}) {
+        FieldDef f;
+        f.name = name;
+        f.kind = kind;
+        def.fields.append(f);
+    }
+    FieldDef lookup;
+    lookup.name = "EngineName";
     lookup.lookup = LookupDef{"EngineNo", "Engines.DB", "IDNumber", "Name"};
     def.fields.append(lookup);
 

@@ -32,8 +32,8 @@ TEST_F(SessionTest, PrivateFolderIsCreatedForTheUserOnly) {
     EXPECT_EQ(s.PrivateDir(), folder + "/");
     const QFileInfo info(folder);
     ASSERT_TRUE(info.isDir());
-    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
     s.setPrivateDir("");
     EXPECT_EQ(s.PrivateDir(), "");
@@ -86,9 +86,14 @@ TEST_F(SessionTest, DatabaseNamesResolveToFolders) {
         QString folder;
     };
     const QList<Case> cases = {
-        {"QVN", "/data/vessel/"},   {"qvn", "/data/vessel/"},     {"MRX Printout", "/mrx/"},
-        {"/tmp/QVN", "/tmp/QVN/"},  {"/tmp/QVN/", "/tmp/QVN/"},   {"data/private", "data/private/"},
-        {".", "./"},                {dir_.path(), dir_.path() + "/"},
+        {"QVN", "/data/vessel/"},
+        {"qvn", "/data/vessel/"},
+        {"MRX Printout", "/mrx/"},
+        {"/tmp/QVN", "/tmp/QVN/"},
+        {"/tmp/QVN/", "/tmp/QVN/"},
+        {"data/private", "data/private/"},
+        {".", "./"},
+        {dir_.path(), dir_.path() + "/"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.resolveDatabasePath(c.database), c.folder) << c.database.toStdString();
@@ -112,7 +117,8 @@ TEST_F(SessionTest, UnresolvableDatabaseNamesAreClearErrors) {
             ADD_FAILURE() << "no error for " << c.database.toStdString();
         } catch (const ESessionError& e) {
             EXPECT_TRUE(e.message().contains(c.expected)) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains("DataSession") || c.database == "QVN") << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("DataSession") || c.database == "QVN")
+                << e.message().toStdString();
         }
     }
 }

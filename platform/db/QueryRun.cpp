@@ -1,0 +1,251 @@
+#include "platform/db/QueryRun.h"
+
+#include "platform/db/Filter.h"
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+#include <sqlite3.h>
+
+namespace platform::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+class Runner {
+public:
+    Runner(const QString& originalSql, const QString& folder) : originalSql_(originalSql), folder_(folder) {}
+
+    QueryResult run(const RewrittenSql& rewritten, const QVariantList& values, bool wantRows) {
+        open();
+        for (const SqlTableFile& file : rewritten.files)
+            attach(file);
+        StmtHandle st = prepare(rewritten);
+        const int count = sqlite3_column_count(st.get());
+        if (wantRows && count == 0)
+            throw EQueryError(QStringLiteral("The query returns no rows; run it with ExecSQL: %1")
+                                  .arg(originalSql_.simplified().left(300)));
+        for (int i = 0; i < values.size(); ++i)
+            bind(st.get(), i + 1, values[i]);
+        QueryResult out;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(count);
+            for (int c = 0; c < count; ++c)
+                row << value(st.get(), c);
+            out.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            throwSqliteError(db_.get(), rc, what());
+        out.columns = columns(st.get(), out.rows);
+        out.changes = sqlite3_stmt_readonly(st.get()) ? 0 : sqlite3_changes(db_.get());
+        return out;
+    }
+
+private:
+    QString what() const {
+        return QStringLiteral("Query on \"%1\" failed (%2)")
+            .arg(folder_, originalSql_.simplified().left(300));
+    }
+
+    void open() {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db_.reset(raw);
+        if (rc != SQLITE_OK)
+            throwSqliteError(raw, rc, what());
+        sqlite3_extended_result_codes(raw, 1);
+        sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    }
+
+    void exec(const QString& sql) {
+        const int rc = sqlite3_exec(db_.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqliteError(db_.get(), rc, what());
+    }
+
+    void attach(const SqlTableFile& file) {
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray sql = QStringLiteral("ATTACH DATABASE ? AS %1").arg(file.schema).toUtf8();
+        int rc = sqlite3_prepare_v2(db_.get(), sql.constData(), -1, &raw, nullptr);
+        StmtHandle st(raw);
+        if (rc == SQLITE_OK)
+            bind(raw, 1, file.path);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(raw);
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+            throwSqliteError(db_.get(), rc,
+                             QStringLiteral("Cannot open table file \"%1\" for a query").arg(file.path));
+        // The same rules as every other use of a table file: one file when closed, durable at once.
+        exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL;").arg(file.schema));
+    }
+
+    StmtHandle prepare(const RewrittenSql& rewritten) {
+        const QByteArray utf8 = rewritten.sql.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db_.get(), utf8.constData(), int(utf8.size()), &raw, &tail);
+        StmtHandle st(raw);
+        if (rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_.get()));
+            const QString missing = QStringLiteral("no such table: ");
+            if (message.startsWith(missing)) {
+                QString table = message.mid(missing.size());
+                if (table.startsWith(QStringLiteral("main.")))
+                    table = table.mid(5);
+                throw EQueryError(
+                    QStringLiteral("Table \"%1\" not found: the database folder \"%2\" holds no "
+                                   "table file \"%3\". Check the table name and the database of "
+                                   "the query (%4).")
+                        .arg(table, folder_, tableFileName(table), originalSql_.simplified().left(300)));
+            }
+            throw EQueryError(QStringLiteral("Invalid query on \"%1\": %2. Correct the SQL: %3")
+                                  .arg(folder_, message, originalSql_.simplified().left(300)));
+        }
+        if (!raw)
+            throw EQueryError(QStringLiteral("The query holds no SQL statement. Set its SQL first."));
+        if (!QString::fromUtf8(tail).remove(u';').trimmed().isEmpty())
+            throw EQueryError(
+                QStringLiteral("A query runs one SQL statement; run the others as queries of their "
+                               "own: %1")
+                    .arg(originalSql_.simplified().left(300)));
+        return st;
+    }
+
+    void bind(sqlite3_stmt* st, int index, const QVariant& v) {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, index);
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            rc = sqlite3_bind_double(st, index, v.toDouble());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        } else if (v.typeId() == QMetaType::QString) {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        } else {
+            rc = sqlite3_bind_int64(st, index, v.toLongLong()); // integers and booleans
+        }
+        if (rc != SQLITE_OK)
+            throwSqliteError(db_.get(), rc, what());
+    }
+
+    static QVariant value(sqlite3_stmt* st, int c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(st, c));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st, c);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                     sqlite3_column_bytes(st, c));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                              sqlite3_column_bytes(st, c));
+        default:
+            return {};
+        }
+    }
+
+    QList<QueryColumn> columns(sqlite3_stmt* st, const std::vector<QVariantList>& rows) {
+        QList<QueryColumn> out;
+        QStringList names;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            names << QString::fromUtf8(sqlite3_column_name(st, c));
+            out.append({QString(), columnKind(st, c, rows)});
+        }
+        names = uniqueColumnNames(names);
+        for (int c = 0; c < out.size(); ++c)
+            out[c].name = names[c];
+        return out;
+    }
+
+    FieldKind columnKind(sqlite3_stmt* st, int c, const std::vector<QVariantList>& rows) {
+        const char* schema = sqlite3_column_database_name(st, c);
+        const char* origin = sqlite3_column_origin_name(st, c);
+        if (schema && origin) {
+            if (const std::optional<FieldKind> k =
+                    declaredKinds(QString::fromUtf8(schema)).value(QString::fromUtf8(origin).toLower()))
+                return *k;
+            if (const char* declared = sqlite3_column_decltype(st, c))
+                return kindFromSqlType(QString::fromUtf8(declared)).kind;
+        }
+        for (const QVariantList& row : rows) // an expression: the kind of its first value
+            if (row[c].isValid())
+                return kindOfValue(row[c]);
+        return FieldKind::Alpha;
+    }
+
+    // The kinds the table file declares for its columns (lower-case names); empty without metadata.
+    const QHash<QString, std::optional<FieldKind>>& declaredKinds(const QString& schema) {
+        auto it = kinds_.find(schema);
+        if (it != kinds_.end())
+            return *it;
+        QHash<QString, std::optional<FieldKind>>& kinds = kinds_[schema];
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT name, kind FROM %1.%2")
+                                   .arg(quoteSqlIdentifier(schema), kFieldsMetaTable)
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db_.get(), sql.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return kinds; // a file without metadata: the declared SQL types serve
+        }
+        StmtHandle st(raw);
+        while (sqlite3_step(raw) == SQLITE_ROW)
+            kinds.insert(value(raw, 0).toString().toLower(), kindFromName(value(raw, 1).toString()));
+        return kinds;
+    }
+
+    static FieldKind kindOfValue(const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return FieldKind::Long;
+        case QMetaType::Double:
+            return FieldKind::Number;
+        case QMetaType::QByteArray:
+            return FieldKind::Blob;
+        default:
+            return FieldKind::Memo;
+        }
+    }
+
+    const QString& originalSql_;
+    const QString& folder_;
+    DbHandle db_;
+    QHash<QString, QHash<QString, std::optional<FieldKind>>> kinds_;
+};
+
+} // namespace
+
+QueryResult runQuerySql(const RewrittenSql& rewritten, const QVariantList& values, bool wantRows,
+                        const QString& originalSql, const QString& folder) {
+    return Runner(originalSql, folder).run(rewritten, values, wantRows);
+}
+
+QStringList uniqueColumnNames(const QStringList& names) {
+    QStringList out;
+    QSet<QString> used;
+    for (const QString& name : names) {
+        QString unique = name;
+        for (int n = 1; used.contains(unique.toLower()); ++n)
+            unique = QStringLiteral("%1_%2").arg(name).arg(n);
+        used.insert(unique.toLower());
+        out << unique;
+    }
+    return out;
+}
+
+} // namespace platform::db
