@@ -2,6 +2,8 @@
 #include "tests/platform/rtl/LocaleFixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 namespace platform::rtl::test {
 namespace {
@@ -159,6 +161,31 @@ TEST_P(FormatFloatTest, PatternsOfTheSystem) {
         {"###0.0", 0, "0.0"},
         {"#.0", 98.76, "98.8"},
     });
+}
+
+TEST_P(FormatFloatTest, AgreesWithPrintfAwayFromHalves) {
+    // Where no half is in play the C library's rounding is the same; its "," under German
+    // settings is put back to "." before comparing.
+    std::mt19937_64 random(7032009);
+    std::uniform_real_distribution<double> mantissa(-1000.0, 1000.0);
+    std::uniform_int_distribution<int> exponent(-3, 9);
+    int compared = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const double value = mantissa(random) * std::pow(10.0, exponent(random) - 3);
+        const double scaled = std::abs(value) * 100;
+        if (std::abs(scaled - std::floor(scaled) - 0.5) < 1e-3) // 15-digit pre-rounding may decide these
+            continue;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2f", value);
+        QString expected = QString::fromLatin1(buffer).replace(u',', u'.');
+        if (expected == QStringLiteral("-0.00"))
+            expected = QStringLiteral("0.00");
+        SCOPED_TRACE(buffer);
+        EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), value), expected);
+        EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), value).remove(u','), expected);
+        ++compared;
+    }
+    EXPECT_GT(compared, 4900);
 }
 
 RTL_UNDER_BOTH_LOCALES(FormatFloatTest);
