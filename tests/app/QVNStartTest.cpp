@@ -1,0 +1,89 @@
+// Starts the real program offscreen: one instance per user, a clean end when it is told to close.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace {
+
+class QVNStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(config.isValid());
+        ASSERT_TRUE(QFileInfo::exists(program())) << program().toStdString();
+    }
+
+    static QString program() { return QCoreApplication::applicationDirPath() + "/QVN"; }
+
+    std::unique_ptr<QProcess> start() {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_CONFIG_HOME", config.path());
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program(), {});
+        return process;
+    }
+
+    // The first instance holds its lock once it is up.
+    bool waitForLock(QProcess& process, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            if (QFileInfo::exists(runtime.filePath("Ventrix")))
+                return true;
+            if (process.waitForFinished(50))
+                return false;
+        }
+        return false;
+    }
+
+    QTemporaryDir runtime;
+    QTemporaryDir config;
+};
+
+TEST_F(QVNStart, SecondInstanceEndsAtOnceAndFirstClosesCleanly) {
+    auto first = start();
+    ASSERT_TRUE(first->waitForStarted(5000));
+    ASSERT_TRUE(waitForLock(*first, 10000)) << "the first QVN never took its lock";
+
+    auto second = start();
+    ASSERT_TRUE(second->waitForStarted(5000));
+    ASSERT_TRUE(second->waitForFinished(3000)) << "a second QVN kept running";
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running) << "the second start must not disturb the first";
+
+    // Told to close, the main window closes and the program ends with code 0.
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(runtime.filePath("Ventrix"))) << "the lock must go with the program";
+}
+
+TEST_F(QVNStart, LockLeftByAKilledInstanceIsTakenOver) {
+    auto crashed = start();
+    ASSERT_TRUE(crashed->waitForStarted(5000));
+    ASSERT_TRUE(waitForLock(*crashed, 10000));
+    crashed->kill();
+    crashed->waitForFinished(5000);
+
+    auto next = start();
+    ASSERT_TRUE(next->waitForStarted(5000));
+    EXPECT_FALSE(next->waitForFinished(1500)) << "a stale lock must not keep Ventrix from starting";
+    ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+    ASSERT_TRUE(next->waitForFinished(10000));
+    EXPECT_EQ(next->exitCode(), 0);
+}
+
+} // namespace
