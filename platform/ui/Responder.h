@@ -37,7 +37,7 @@ struct Prompt {
     Buttons buttons = Buttons::OK;
     std::optional<Button> defaultButton;
     int helpContext = 0;
-    QString value;             // input default, initial file name
+    QString value;             // input default, initial file name; a form's object name
     QString filter;            // file dialogs: Qt filter ("ZIP Files (*.ZIP);;All Files (*.*)")
     QString initialDir;        // file and folder dialogs
     QDialog* dialog = nullptr; // Modal only; valid during the call
