@@ -49,33 +49,24 @@ qsizetype skipQuoted(QStringView s, qsizetype open) {
     return close < 0 ? s.size() : close + 1;
 }
 
+// Up to three sections; anything after a third ";" is never used.
 std::array<QStringView, 3> splitSections(QStringView pattern) {
     std::array<QStringView, 3> sections;
-    int count = 0;
+    size_t count = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < pattern.size() && count < 2;) {
+    for (qsizetype i = 0; i < pattern.size();) {
         if (isQuote(pattern[i])) {
             i = skipQuoted(pattern, i);
         } else if (pattern[i] == u';') {
             sections[count++] = pattern.sliced(start, i - start);
             start = ++i;
+            if (count == sections.size())
+                return sections;
         } else {
             ++i;
         }
     }
-    // A fourth section is never used; cut the third at its ";".
-    QStringView rest = pattern.sliced(start);
-    for (qsizetype i = 0; i < rest.size();) {
-        if (isQuote(rest[i])) {
-            i = skipQuoted(rest, i);
-        } else if (rest[i] == u';') {
-            rest = rest.first(i);
-            break;
-        } else {
-            ++i;
-        }
-    }
-    sections[count] = rest;
+    sections[count] = pattern.sliced(start);
     return sections;
 }
 
@@ -156,26 +147,23 @@ struct Filled {
 std::string slice(const std::string& s, int from, int count) {
     if (from >= static_cast<int>(s.size()) || count <= 0)
         return {};
-    return s.substr(static_cast<size_t>(std::max(from, 0)), static_cast<size_t>(count));
+    return s.substr(static_cast<size_t>(from), static_cast<size_t>(count));
 }
 
 Filled fill(const Layout& layout, const Decimal& d) {
     Filled f;
-    if (layout.scientific) {
-        if (!d.isZero()) {
+    if (!d.isZero()) {
+        // Scientific notation puts as many digits before the point as the section has places for;
+        // fixed notation as many as the value has (none, and leading zeros after it, below 0.1).
+        const int before = layout.scientific ? layout.intCount : d.exponent;
+        if (layout.scientific)
             f.exponent = d.exponent - layout.intCount;
-            f.intDigits = slice(d.digits, 0, layout.intCount);
-            f.intDigits.resize(static_cast<size_t>(layout.intCount), '0');
-            f.fracDigits = slice(d.digits, layout.intCount, layout.fracCount);
-        }
-    } else if (!d.isZero()) {
-        const int e = d.exponent;
-        if (e > 0) {
-            f.intDigits = slice(d.digits, 0, e);
-            f.intDigits.resize(static_cast<size_t>(e), '0');
-            f.fracDigits = slice(d.digits, e, layout.fracCount);
+        if (before >= 0) {
+            f.intDigits = slice(d.digits, 0, before);
+            f.intDigits.resize(static_cast<size_t>(before), '0');
+            f.fracDigits = slice(d.digits, before, layout.fracCount);
         } else {
-            f.fracDigits.assign(static_cast<size_t>(std::min(-e, layout.fracCount)), '0');
+            f.fracDigits.assign(static_cast<size_t>(std::min(-before, layout.fracCount)), '0');
             f.fracDigits += slice(d.digits, 0, layout.fracCount - static_cast<int>(f.fracDigits.size()));
         }
     }

@@ -118,6 +118,7 @@ TEST_P(FormatFloatTest, Sections) {
         {";(0.0)", -0.01, "0"},
         {"'a;b'0;x0", -3, "x3"}, // a quoted ";" does not split
         {"0;-0;z;ignored", 0, "z"},
+        {"0;(0);", 0, "0"},
     });
 }
 
