@@ -181,6 +181,10 @@ public:
     // SessionClient: the session closes.
     void sessionClosing() override;
 
+    // Gives the declared field list the file's column of that name when the list lacks it (after the
+    // column was added to the file). False when the file has no such column or the field exists.
+    bool addFieldFromFile(const QString& name);
+
 private:
     friend class Field;
 
@@ -205,6 +209,7 @@ private:
     bool fetchOne(const QString& where, const QVariantList& params, bool backwards);
     bool fetchRowid(qint64 rowid);
     void setRow(bool has);
+    void firstRow(); // First without the scroll event
     void afterScroll();
     QString orderBy(bool backwards) const;
     QVariantList currentKey() const;
@@ -266,6 +271,7 @@ private:
     bool savedHasRow_ = false;
     qint64 savedRowid_ = 0;
     std::optional<int> count_;
+    bool inSession_ = false; // registered as a client of session_
 
     Event beforeOpen_, afterOpen_, onNewRecord_, beforeEdit_, afterEdit_, beforePost_, afterPost_, beforeDelete_,
         afterScroll_;

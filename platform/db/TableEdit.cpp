@@ -264,9 +264,7 @@ void Table::Cancel() {
         hasRow_ = false;
         if (savedHasRow_ && fetchRowid(savedRowid_))
             return;
-        QVariantList p;
-        setRow(fetchOne(baseWhere(p), p, false));
-        eof_ = bof_ = !hasRow_;
+        firstRow();
     } else if (state_ == DataSetState::Edit) {
         state_ = DataSetState::Browse;
         const QVariantList key = currentKey();

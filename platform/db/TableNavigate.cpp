@@ -124,14 +124,18 @@ bool Table::stepFrom(const QVariantList& key, bool backwards) {
     return fetchOne(joinAnd({base, first.sql + QStringLiteral(" IS NULL")}), baseParams, backwards);
 }
 
-void Table::First() {
-    checkActive("move to the first row");
-    checkBrowseMode();
+void Table::firstRow() {
     QVariantList p;
     const bool found = fetchOne(baseWhere(p), p, false);
     setRow(found);
     bof_ = true;
     eof_ = !found;
+}
+
+void Table::First() {
+    checkActive("move to the first row");
+    checkBrowseMode();
+    firstRow();
     afterScroll();
 }
 
@@ -205,11 +209,7 @@ void Table::Refresh() {
     checkBrowseMode();
     count_.reset();
     if (!hasRow_) {
-        QVariantList p;
-        const bool found = fetchOne(baseWhere(p), p, false);
-        setRow(found);
-        bof_ = true;
-        eof_ = !found;
+        firstRow();
         return;
     }
     const QVariantList key = currentKey();

@@ -49,11 +49,16 @@ void Table::setSession(Session* session) {
 }
 
 void Table::leaveSession() {
-    if (session_)
+    if (session_ && inSession_)
         session_->removeClient(this);
+    inSession_ = false;
 }
 
-void Table::sessionClosing() { Close(); }
+void Table::sessionClosing() {
+    // The session drops its list of clients itself; we must not touch it again.
+    inSession_ = false;
+    Close();
+}
 
 QString Table::databaseFolder() const {
     if (databaseName_.isEmpty()) {
@@ -92,6 +97,20 @@ void Table::clearFieldDefs() {
     declared_.reset();
     fields_.clear();
     fieldIndex_.clear();
+}
+
+bool Table::addFieldFromFile(const QString& name) {
+    if (!declared_ || FindField(name))
+        return false;
+    const TableDef onFile = Active() ? readTableDef(connection_) : readTableDef(databaseFolder(), QFileInfo(tableName_).fileName());
+    const FieldDef* stored = onFile.field(name);
+    if (!stored)
+        return false;
+    declared_->fields.append(*stored);
+    fieldIndex_.insert(stored->name.toLower(), int(fields_.size()));
+    fields_.push_back(std::make_unique<Field>(*this, *stored, -1));
+    RefreshFieldDefs();
+    return true;
 }
 
 bool Table::Exists() const { return tableFileExists(databaseFolder(), QFileInfo(tableName_).fileName()); }
@@ -145,10 +164,12 @@ void Table::Open() {
     if (session_) {
         session_->open();
         session_->addClient(this);
+        inSession_ = true;
     }
-    First();
+    firstRow();
     if (afterOpen_)
         afterOpen_(*this);
+    afterScroll();
 }
 
 void Table::Close() {

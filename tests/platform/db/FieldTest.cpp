@@ -1,0 +1,125 @@
+#include "TableFixture.h"
+
+namespace platform::db::test {
+
+class FieldTest : public TableTest {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        TableDef def = enginesDef();
+        def.fields.append(field("Measured", FieldKind::Time));
+        def.fields.append(field("Stamp", FieldKind::Timestamp));
+        def.fields.append(field("Cylinders", FieldKind::Short));
+        create(def);
+        t = open("Engines.DB");
+        t->Append();
+        t->FieldByName("IDNumber").setAsInteger(1);
+    }
+    Field& f(const char* name) { return t->FieldByName(name); }
+    std::unique_ptr<Table> t;
+};
+
+TEST_F(FieldTest, ByNameIgnoresCaseAndAbsentFieldsAreClearErrors) {
+    EXPECT_EQ(&t->FieldByName("idnumber"), &t->FieldByName("IDNUMBER"));
+    EXPECT_EQ(t->FindField("nope"), nullptr);
+    try {
+        t->FieldByName("Nope");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("Nope") && e.message().contains("Engines.DB")) << e.message().toStdString();
+    }
+    EXPECT_EQ(t->Fields(1).FieldName(), "Name");
+    EXPECT_THROW(t->Fields(99), EDatabaseError);
+}
+
+TEST_F(FieldTest, AsAccessorsPerKind) {
+    f("Power").setAsFloat(1234.5);
+    f("Active").setAsBoolean(true);
+    f("Built").setAsDateTime(QDateTime(QDate(2023, 7, 4), QTime(13, 0)));
+    f("Measured").setAsString("08:30:15");
+    f("Stamp").setValue(QDateTime(QDate(2023, 7, 4), QTime(8, 30, 15, 250)));
+    f("Cylinders").setAsString("6");
+    f("Name").setValue(42);
+    ASSERT_TRUE(t->Post());
+    EXPECT_EQ(f("Power").AsString(), "1234.5");
+    EXPECT_EQ(f("Power").AsInteger(), 1235) << "rounded";
+    EXPECT_EQ(f("Active").AsString(), "True");
+    EXPECT_EQ(f("Active").AsInteger(), 1);
+    EXPECT_EQ(f("Built").AsDateTime(), QDateTime(QDate(2023, 7, 4), QTime(0, 0))) << "a date keeps no time";
+    EXPECT_EQ(f("Built").AsString(), "04/07/2023");
+    EXPECT_EQ(f("Measured").Value().toTime(), QTime(8, 30, 15));
+    EXPECT_EQ(f("Measured").AsDateTime().date(), QDate(1899, 12, 30));
+    EXPECT_EQ(f("Stamp").AsDateTime().time().msec(), 250);
+    EXPECT_EQ(f("Cylinders").AsInteger(), 6);
+    EXPECT_EQ(f("Name").AsString(), "42");
+    EXPECT_EQ(f("Name").AsInteger(), 42);
+    EXPECT_DOUBLE_EQ(f("Built").AsFloat(), 45111.0);
+}
+
+TEST_F(FieldTest, OutOfRangeIntegersAreRefused) {
+    EXPECT_THROW(f("Cylinders").setAsInteger(40000), EFieldError);
+    EXPECT_THROW(f("IDNumber").setAsFloat(3e9), EFieldError);
+    EXPECT_THROW(f("Active").setAsString("maybe"), EFieldError);
+}
+
+TEST_F(FieldTest, DisplayTextUsesHandlerThenFormat) {
+    f("Power").setAsFloat(1234.5678);
+    f("Built").setValue(QDate(2023, 7, 4));
+    ASSERT_TRUE(t->Post());
+    EXPECT_EQ(f("Power").DisplayText(), "1234.5678");
+    f("Power").setDisplayFormat("0.00");
+    EXPECT_EQ(f("Power").DisplayText(), "1234.57");
+    f("Built").setDisplayFormat("dd mmm yyyy");
+    EXPECT_EQ(f("Built").DisplayText(), "04 Jul 2023");
+    f("Power").setOnGetText([](Field& fld, QString& text, bool display) {
+        text = (display ? "shown " : "edit ") + QString::number(fld.AsFloat() / 1000, 'f', 1);
+    });
+    EXPECT_EQ(f("Power").DisplayText(), "shown 1.2");
+    EXPECT_EQ(f("Power").Text(), "edit 1.2");
+    f("Power").setOnGetText(nullptr);
+    EXPECT_EQ(f("Power").DisplayText(), "1234.57");
+    t->Edit();
+    f("Power").Clear();
+    EXPECT_EQ(f("Power").DisplayText(), "") << "a blank shows nothing, whatever the format";
+}
+
+TEST_F(FieldTest, SetTextGoesThroughOnSetText) {
+    f("Power").setOnSetText([](Field& fld, const QString& text) { fld.setAsFloat(text.toDouble() * 1000); });
+    f("Power").setText("2.5");
+    EXPECT_EQ(f("Power").AsFloat(), 2500.0);
+    f("Power").setOnSetText(nullptr);
+    f("Power").setText("");
+    EXPECT_TRUE(f("Power").IsNull()) << "empty text blanks a number";
+    f("Name").setText("");
+    EXPECT_FALSE(f("Name").IsNull()) << "empty text is text for an alpha field";
+}
+
+TEST_F(FieldTest, LookupFieldReadsFromItsTable) {
+    TableDef units;
+    units.name = "UnitsConfig.DB";
+    units.fields = {field("UnitName", FieldKind::Alpha, 10), field("Factor", FieldKind::Number)};
+    units.primaryKey = {"UnitName"};
+    create(units);
+    auto u = open("UnitsConfig.DB");
+    u->Append();
+    u->FieldByName("UnitName").setAsString("bar");
+    u->FieldByName("Factor").setAsFloat(1e5);
+    ASSERT_TRUE(u->Post());
+
+    TableDef def = enginesDef();
+    FieldDef factor = field("UnitFactor", FieldKind::Number);
+    factor.lookup = LookupDef{"Name", "UnitsConfig.DB", "UnitName", "Factor"};
+    def.fields.append(factor);
+    t->Cancel();
+    t->Close();
+    auto d = open("Engines.DB", def);
+    d->Append();
+    d->FieldByName("IDNumber").setAsInteger(5);
+    d->FieldByName("Name").setAsString("bar");
+    EXPECT_EQ(d->FieldByName("UnitFactor").AsFloat(), 1e5);
+    d->FieldByName("Name").setAsString("psi");
+    EXPECT_TRUE(d->FieldByName("UnitFactor").IsNull());
+    EXPECT_THROW(d->FieldByName("UnitFactor").setAsFloat(1), EFieldError);
+}
+
+} // namespace platform::db::test
