@@ -35,6 +35,25 @@ void QueryParam::Clear() {
     bound_ = true;
 }
 
+namespace {
+
+// A table made by a query would land in the query's own connection and vanish with it.
+void refuseSchemaStatements(const QList<SqlToken>& tokens) {
+    for (const SqlToken& t : tokens) {
+        if (t.kind == SqlToken::Space || t.kind == SqlToken::Comment)
+            continue;
+        if (t.kind == SqlToken::Word && (t.name.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+                                         t.name.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0))
+            throw EQueryError(
+                QStringLiteral("%1 statements do not run as queries: tables and indexes are created "
+                               "and removed through the table engine.")
+                    .arg(t.name.toUpper()));
+        return;
+    }
+}
+
+} // namespace
+
 Query::Query(Session& session, QString databaseName)
     : session_(session), databaseName_(std::move(databaseName)) {}
 
@@ -103,6 +122,7 @@ void Query::run(bool wantRows) {
         throw EQueryError(QStringLiteral("The query has no SQL. Set its SQL first."));
     const QString dir = folder();
     const QList<SqlToken> tokens = tokenizeSql(sql_);
+    refuseSchemaStatements(tokens);
     QVariantList values;
     for (const SqlParamUse& use : sqlParamUses(tokens)) {
         int index = -1;

@@ -157,9 +157,10 @@ public:
                 --depth;
                 while (!fromDepths.isEmpty() && fromDepths.last() > depth)
                     fromDepths.removeLast();
-            } else if (isAnyWord(t, {"FROM", "JOIN", "UPDATE", "INTO"})) {
+            } else if (isAnyWord(t, {"FROM", "JOIN", "UPDATE", "INTO"}) ||
+                       (isWord(t, "TABLE") && k > 0 && isWord(tokens_[sig[k - 1]], "ALTER"))) {
                 expectTable = true;
-                afterInto = isWord(t, "INTO");
+                afterInto = isAnyWord(t, {"INTO", "TABLE"});
                 if (isWord(t, "FROM") && (fromDepths.isEmpty() || fromDepths.last() != depth))
                     fromDepths << depth;
             } else if (isAnyWord(t, {"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "WINDOW", "UNION",
@@ -197,14 +198,13 @@ private:
         }
         if (mayBeFunction && dot && isPunct(*dot, '('))
             return k; // a table-valued function
-        if (!replace(first.name, sig[k], sig[k]))
-            unresolved_ << first.name;
+        replace(first.name, sig[k], sig[k]);
         return k;
     }
 
-    bool replace(const QString& name, int from, int to) {
+    void replace(const QString& name, int from, int to) {
         if (name.contains(u'/') || name.contains(u'\\') || !tableFileExists(folder_, name))
-            return false;
+            return;
         const QString path = QFileInfo(resolveTablePath(folder_, name)).absoluteFilePath();
         int index = 0;
         while (index < files_.size() && files_[index].path != path)
@@ -214,7 +214,6 @@ private:
         replacement_[from] = files_[index].schema + u'.' + quoteSqlIdentifier(files_[index].sqlTable);
         for (int i = from + 1; i <= to; ++i)
             skip_[i] = true;
-        return true;
     }
 
     RewrittenSql finish() {
@@ -230,7 +229,6 @@ private:
                 out.sql += tokens_[i].raw;
         }
         out.files = files_;
-        out.unresolvedTables = unresolved_;
         return out;
     }
 
@@ -239,7 +237,6 @@ private:
     QList<QString> replacement_;
     QList<bool> skip_;
     QList<SqlTableFile> files_;
-    QStringList unresolved_;
 };
 
 } // namespace

@@ -37,9 +37,8 @@ struct SqlTableFile {
 };
 
 struct RewrittenSql {
-    QString sql;                  // table names replaced, parameters all written as "?"
-    QList<SqlTableFile> files;    // distinct files, in order of first use
-    QStringList unresolvedTables; // names in table position that no file of the folder matches
+    QString sql;               // table names replaced, parameters all written as "?"
+    QList<SqlTableFile> files; // distinct files, in order of first use
 };
 
 // Replaces every table name ("MeanData", "MeanData.DB", "measdata", quoted or not) that names a table

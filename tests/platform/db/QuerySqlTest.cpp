@@ -100,6 +100,8 @@ TEST_F(QuerySqlRewrite, TableNamesInTablePositionsOnly) {
         {"SELECT * FROM MeanData a JOIN MeasData b ON a.k = b.k, MeanData c",
          "SELECT * FROM vxq0.\"MeanData\" a JOIN vxq1.\"measdata\" b ON a.k = b.k, vxq0.\"MeanData\" c"},
         {"SELECT * FROM \"../MeanData\"", "SELECT * FROM \"../MeanData\""},
+        {"ALTER TABLE \"MeanData.DB\"\nADD IncludeAnalyze INTEGER",
+         "ALTER TABLE vxq0.\"MeanData\"\nADD IncludeAnalyze INTEGER"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rewrite(c.sql).sql, c.expected) << c.sql.toStdString();
@@ -112,7 +114,6 @@ TEST_F(QuerySqlRewrite, EachFileIsAttachedOnce) {
     EXPECT_EQ(r.files[0].schema, "vxq0");
     EXPECT_EQ(r.files[0].sqlTable, "MeanData");
     EXPECT_EQ(QFileInfo(r.files[1].path).fileName(), "measdata.db");
-    EXPECT_EQ(r.unresolvedTables, QStringList({"Nowhere"}));
 }
 
 TEST(QueryColumnNames, RepeatedNamesGetNumbers) {

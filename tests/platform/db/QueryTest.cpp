@@ -135,6 +135,16 @@ TEST_F(QueryTest, ExecSqlChangesTheFilesAndCountsRows) {
     EXPECT_EQ(rows.text(0), "2/1,2/2");
 }
 
+TEST_F(QueryTest, AlterTableAddsAColumnToTheFile) {
+    Query q(session_, "QVN");
+    q.setSQL(QStringList{"ALTER TABLE \"MeanData.DB\"", "ADD IncludeAnalyze INTEGER"});
+    q.ExecSQL();
+    q.setSQL("SELECT COUNT(IncludeAnalyze) AS N, COUNT(*) AS Total FROM MeanData");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
+    EXPECT_EQ(q.FieldByName("Total").AsInteger(), 3);
+}
+
 TEST_F(QueryTest, FieldsReadAsTheirKinds) {
     Query q(session_, "QVN");
     q.setSQL("SELECT *, MeanRPM * 2 AS Twice FROM MeanData ORDER BY MeasureKey");
@@ -251,6 +261,8 @@ TEST_F(QueryTest, ErrorsSayWhatFailed) {
         {"QVN", "SELECT * FROM MeanData WHERE MeasureKey = :Key", "No value for the parameter \"Key\""},
         {"QVN", "SELECT * FROM MeanData WHERE MeasureKey = ?", "No value for the parameter number 1"},
         {"QVN", "   ", "has no SQL"},
+        {"QVN", "CREATE TABLE Extra (a INTEGER)", "CREATE statements do not run as queries"},
+        {"QVN", "-- old\n drop table MeanData", "DROP statements do not run as queries"},
         {dir_.filePath("gone"), "SELECT 1", "does not exist"},
     };
     for (const ErrorCase& c : cases) {
