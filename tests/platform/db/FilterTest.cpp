@@ -2,6 +2,7 @@
 
 #include "platform/db/Filter.h"
 #include "platform/db/TableFile.h"
+#include "platform/rtl/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,9 @@
 #include <QTemporaryDir>
 
 using namespace platform::db;
+using platform::rtl::QuotedStr;
 
 namespace {
-
-// Single quotes doubled, the whole between single quotes: how the system puts a value into filter text.
-QString quoted(const QString& s) {
-    QString t = s;
-    t.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + t + u'\'';
-}
 
 class FilterTable : public ::testing::Test {
 protected:
@@ -196,10 +191,11 @@ TEST_F(FilterTable, CompiledConditionStaysOneConditionInsideLargerSql) {
 }
 
 TEST_F(FilterTable, QuotedValuesCannotChangeTheSql) {
-    EXPECT_EQ(matching("EngineType = " + quoted("it's")), QList<int>({1}));
-    EXPECT_EQ(matching("EngineType = " + quoted("x' or '1'='1")), QList<int>());
-    EXPECT_EQ(matching("EngineType = " + quoted("B&W") + " or EngineType = " + quoted("'; DROP TABLE T; --")),
-              QList<int>({2}));
+    EXPECT_EQ(matching("EngineType = " + QuotedStr("it's")), QList<int>({1}));
+    EXPECT_EQ(matching("EngineType = " + QuotedStr("x' or '1'='1")), QList<int>());
+    EXPECT_EQ(
+        matching("EngineType = " + QuotedStr("B&W") + " or EngineType = " + QuotedStr("'; DROP TABLE T; --")),
+        QList<int>({2}));
     EXPECT_EQ(matching("MeasureKey = 5"), QList<int>({1})); // the table is still there
 
     const CompiledFilter f = compileFilter("EngineType = 'zz top' and MeasureKey = 5", resolver());
