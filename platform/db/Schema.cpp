@@ -304,8 +304,12 @@ void createTable(const QString& folder, const TableDef& def) {
 }
 
 TableDef readTableDef(Connection& connection) {
+    return readTableDef(connection, QFileInfo(connection.path()).fileName());
+}
+
+TableDef readTableDef(Connection& connection, const QString& fileName) {
     TableDef def;
-    def.name = QFileInfo(connection.path()).fileName();
+    def.name = fileName;
     if (!hasTable(connection, tableBaseName(def.name)))
         throw EDatabaseError(QStringLiteral("Table file \"%1\" holds no table \"%2\"; it is not a table file of "
                                             "this system or it is damaged. Verify and rebuild the table.")
@@ -342,7 +346,7 @@ void renameTable(const QString& folder, const QString& oldName, const QString& n
                                  .arg(from, to));
     try {
         Connection c = Connection::open(to);
-        TableDef def = readTableDef(c); // still under the old SQL name
+        TableDef def = readTableDef(c, QFileInfo(from).fileName()); // still under the old SQL name
         const QString oldBase = tableBaseName(from);
         const QString newBase = tableBaseName(to);
         Transaction tx(c);

@@ -16,6 +16,8 @@ void createTable(const QString& folder, const TableDef& def);
 // primary key and secondary indexes. name is the file's name. Files without our metadata are described
 // from their declared SQL types (see README.md).
 TableDef readTableDef(Connection& connection);
+// The same for a file whose SQL table is still named after fileName (a file being renamed).
+TableDef readTableDef(Connection& connection, const QString& fileName);
 TableDef readTableDef(const QString& folder, const QString& tableName);
 
 bool tableExists(const QString& folder, const QString& tableName);

@@ -1,0 +1,175 @@
+#include "TableFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace platform::db::test {
+
+using SchemaTest = TableTest;
+
+TEST_F(SchemaTest, ADeclarationReadsBackFromTheFile) {
+    TableDef def = enginesDef();
+    def.fields[1].required = true;
+    def.fields[2].defaultValue = 1.5;
+    def.fields[2].minimum = 0.0;
+    def.fields[2].maximum = 99.0;
+    def.fields[4].defaultValue = QDate(2020, 1, 2);
+    IndexDef unique;
+    unique.name = "ByPower";
+    unique.fields = {"Power", "Built"};
+    unique.unique = true;
+    unique.descending = true;
+    def.indexes.append(unique);
+    create(def);
+    const TableDef back = readTableDef(folder(), "engines.db");
+    EXPECT_EQ(back.name, "Engines.DB");
+    ASSERT_EQ(back.fields.size(), def.fields.size());
+    for (int i = 0; i < def.fields.size(); ++i) {
+        SCOPED_TRACE(def.fields[i].name.toStdString());
+        EXPECT_EQ(back.fields[i].name, def.fields[i].name);
+        EXPECT_EQ(back.fields[i].kind, def.fields[i].kind);
+        EXPECT_EQ(back.fields[i].size, def.fields[i].size);
+        EXPECT_EQ(back.fields[i].required, def.fields[i].required);
+        EXPECT_EQ(back.fields[i].defaultValue, def.fields[i].defaultValue);
+        EXPECT_EQ(back.fields[i].maximum, def.fields[i].maximum);
+    }
+    EXPECT_EQ(back.primaryKey, QStringList({"IDNumber"}));
+    ASSERT_EQ(back.indexes.size(), 2);
+    EXPECT_EQ(back.indexes[0].name, "ByName");
+    EXPECT_TRUE(back.indexes[0].caseInsensitive);
+    EXPECT_EQ(back.indexes[1].fields, QStringList({"Power", "Built"}));
+    EXPECT_TRUE(back.indexes[1].unique);
+    EXPECT_TRUE(back.indexes[1].descending);
+}
+
+TEST_F(SchemaTest, InconsistentDeclarationsAreRefusedAndLeaveNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(TableDef&)> spoil;
+    };
+    const QList<Case> cases = {
+        {"duplicate field", [](TableDef& d) { d.fields.append(field("name", FieldKind::Long)); }},
+        {"key on unknown field", [](TableDef& d) { d.primaryKey = {"Nope"}; }},
+        {"index on unknown field", [](TableDef& d) { d.indexes[0].fields = {"Nope"}; }},
+        {"unnamed index", [](TableDef& d) { d.indexes[0].name.clear(); }},
+        {"no stored field", [](TableDef& d) {
+             d.fields.clear();
+             d.primaryKey.clear();
+             d.indexes.clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        TableDef def = enginesDef();
+        c.spoil(def);
+        EXPECT_THROW(createTable(folder(), def), EDatabaseError) << c.name;
+        EXPECT_FALSE(tableExists(folder(), "Engines.DB")) << c.name;
+    }
+    create(enginesDef());
+    EXPECT_THROW(create(enginesDef()), EDatabaseError) << "exists already";
+    EXPECT_THROW(createTable(folder() + "/missing", enginesDef()), EDatabaseError);
+}
+
+TEST_F(SchemaTest, FileNamesAndCaseInsensitiveResolution) {
+    EXPECT_EQ(tableFileName("ShipList"), "ShipList.DB");
+    EXPECT_EQ(tableFileName("Transducers.db"), "Transducers.db");
+    EXPECT_EQ(tableBaseName("MeanData.DB"), "MeanData");
+    EXPECT_EQ(QFileInfo(resolveTablePath(folder(), "ShipList")).fileName(), "ShipList.DB");
+    TableDef def = enginesDef();
+    def.name = "General.DB";
+    create(def);
+    EXPECT_EQ(resolveTablePath(folder(), "general.db"), QDir(folder()).filePath("General.DB"));
+    EXPECT_TRUE(tableExists(folder(), "GENERAL"));
+    auto t = open("general.db");
+    EXPECT_TRUE(t->Active());
+}
+
+TEST_F(SchemaTest, AClosedTableIsExactlyOneFile) {
+    create(enginesDef());
+    {
+        auto t = open("Engines.DB");
+        addEngines(*t, {{1, "a", 1}, {2, "b", 2}});
+        EXPECT_FALSE(QFileInfo::exists(folder() + "/Engines.DB-journal")) << "a post is committed when it returns";
+    }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList({"Engines.DB"}));
+}
+
+TEST_F(SchemaTest, DeleteRenameAndEmpty) {
+    create(enginesDef());
+    {
+        auto t = open("Engines.DB");
+        addEngines(*t, {{1, "a", 1}});
+        EXPECT_THROW(deleteTable(folder(), "Engines.DB"), EDatabaseError) << "open";
+        EXPECT_THROW(renameTable(folder(), "Engines.DB", "Motors.DB"), EDatabaseError) << "open";
+    }
+    renameTable(folder(), "engines.db", "Motors");
+    EXPECT_FALSE(tableExists(folder(), "Engines.DB"));
+    ASSERT_TRUE(tableExists(folder(), "Motors.DB"));
+    {
+        auto t = open("Motors.DB");
+        EXPECT_EQ(t->RecordCount(), 1);
+        ASSERT_TRUE(t->FindKey({1}));
+    }
+    EXPECT_EQ(readTableDef(folder(), "Motors").primaryKey, QStringList({"IDNumber"}));
+    emptyTable(folder(), "Motors");
+    EXPECT_EQ(open("Motors")->RecordCount(), 0);
+    create(enginesDef());
+    EXPECT_THROW(renameTable(folder(), "Engines", "Motors"), EDatabaseError) << "the new name is taken";
+    deleteTable(folder(), "Motors.DB");
+    EXPECT_FALSE(tableExists(folder(), "Motors.DB"));
+    EXPECT_THROW(deleteTable(folder(), "Motors.DB"), EDatabaseError);
+}
+
+TEST_F(SchemaTest, ForeignFileIsDescribedByItsSqlTypes) {
+    {
+        Connection c = Connection::open(folder() + "/Shaft.DB", Connection::OpenMode::CreateIfMissing);
+        c.execScript("CREATE TABLE Shaft (Stamp TIMESTAMP, Power NUMERIC, Speed REAL, Unit CHAR(10), Note TEXT,"
+                     " Count SMALLINT, Ok BOOLEAN, Pic BLOB(10, 5), Rich BLOB(1, 3), Raw BYTES(16), Day DATE,"
+                     " PRIMARY KEY (Stamp));"
+                     "CREATE INDEX BySpeed ON Shaft (Speed DESC);"
+                     "INSERT INTO Shaft VALUES ('2024-01-01 10:00:00.000', 5, 1.5, 'kW', 'n', 1, 1, NULL, NULL,"
+                     " NULL, '2024-01-01');"
+                     "INSERT INTO Shaft VALUES ('2024-01-01 09:00:00.000', 7, 2.5, 'kW', 'n', 1, 0, NULL, NULL,"
+                     " NULL, '2024-01-01');");
+    }
+    const TableDef def = readTableDef(folder(), "Shaft");
+    const QList<std::pair<FieldKind, int>> expected = {
+        {FieldKind::Timestamp, 0}, {FieldKind::Number, 0}, {FieldKind::Number, 0}, {FieldKind::Alpha, 10},
+        {FieldKind::Memo, 0},      {FieldKind::Short, 0},  {FieldKind::Logical, 0}, {FieldKind::Graphic, 10},
+        {FieldKind::FmtMemo, 1},   {FieldKind::Bytes, 16}, {FieldKind::Date, 0}};
+    ASSERT_EQ(def.fields.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(def.fields[i].kind, expected[i].first) << def.fields[i].name.toStdString();
+        EXPECT_EQ(def.fields[i].size, expected[i].second) << def.fields[i].name.toStdString();
+    }
+    EXPECT_EQ(def.primaryKey, QStringList({"Stamp"}));
+    ASSERT_EQ(def.indexes.size(), 1);
+    EXPECT_TRUE(def.indexes[0].descending);
+    auto t = open("Shaft");
+    EXPECT_EQ(t->FieldByName("Stamp").AsDateTime().time(), QTime(9, 0));
+    EXPECT_TRUE(t->FieldByName("Ok").AsBoolean() == false);
+    t->setIndexName("BySpeed");
+    EXPECT_EQ(t->FieldByName("Speed").AsFloat(), 2.5);
+}
+
+TEST_F(SchemaTest, AFileThatIsNotATableIsAClearError) {
+    QFile junk(folder() + "/Junk.DB");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_THROW(readTableDef(folder(), "Junk"), EDatabaseError);
+    Table t;
+    t.setDatabaseName(folder());
+    t.setTableName("Junk");
+    EXPECT_THROW(t.Open(), EDatabaseError);
+    EXPECT_FALSE(t.Active());
+    t.setTableName("Absent");
+    try {
+        t.Open();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("Absent")) << e.message().toStdString();
+    }
+}
+
+} // namespace platform::db::test
