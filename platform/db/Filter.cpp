@@ -19,9 +19,7 @@ struct Token {
 [[noreturn]] void fail(const QString& filter, int pos, const QString& problem) {
     throw EFilterError(
         QStringLiteral("Invalid filter \"%1\" at position %2: %3. Correct the filter expression.")
-            .arg(filter)
-            .arg(pos)
-            .arg(problem));
+            .arg(filter, QString::number(pos), problem));
 }
 
 bool isWordBreak(QChar c) {

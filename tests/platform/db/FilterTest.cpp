@@ -231,6 +231,7 @@ TEST_F(FilterTable, ErrorsNameTheProblemAndPosition) {
         {"Power < ''", "only be tested with = or <>"},
         {"Picture = 'x'", "binary field"},
         {"= 3", "field name was expected"},
+        {"Foo%2 = '%1'", "position 1: unknown field \"Foo%2\""},
     };
     for (const ErrorCase& c : cases) {
         try {
