@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace platform::db {
@@ -94,7 +95,9 @@ public:
     QueryParam& ParamByName(const QString& name); // letter case ignored; raises EQueryError when absent
     void setParams(const QVariantList& values);   // sets the parameters in order
 
-    void Open();   // runs the SQL and reads its rows; raises EQueryError when it returns none
+    // Problems of the query itself (SQL, tables, parameters) raise EQueryError; failures of the files
+    // (locked, damaged, disk) raise EDatabaseError.
+    void Open();   // runs the SQL and reads its rows; a statement without result columns is refused unrun
     int ExecSQL(); // runs the SQL; returns the rows it changed
     void Close();
     bool Active() const { return active_; }
