@@ -100,6 +100,9 @@ public:
     bool IsEmpty() const { return !hasRow_ && state_ != DataSetState::Insert; }
     // Rows under the filter and the range.
     int RecordCount();
+    // The rowids (bookmarks) of the rows under the filter and the range in the active order, in one query:
+    // for views over many rows. RecordCount takes its count from it.
+    QList<qint64> rowIds();
 
     // ---- searching ----
     // The first row whose leading active-index fields equal values (as many values as given fields).

@@ -192,6 +192,22 @@ int Table::RecordCount() {
     return *count_;
 }
 
+QList<qint64> Table::rowIds() {
+    checkActive("list rows");
+    QVariantList p;
+    const QString where = baseWhere(p);
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteSqlIdentifier(connection_.tableName()));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    Statement st = connection_.prepare(sql + orderBy(false));
+    st.bindAll(p);
+    QList<qint64> ids;
+    while (st.next())
+        ids.append(st.int64(0));
+    count_ = int(ids.size());
+    return ids;
+}
+
 void Table::repositionAfterLoss(const QVariantList& key) {
     if (stepFrom(key, false)) {
         eof_ = bof_ = false;
