@@ -1,0 +1,370 @@
+#include "platform/db/Restructure.h"
+
+#include "platform/db/CursorRegistry.h"
+#include "platform/db/DbErrors.h"
+#include "platform/db/Filter.h"
+#include "platform/db/Schema.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <sqlite3.h>
+
+namespace platform::db {
+
+namespace {
+
+QString q(const QString& name) {
+    return quoteSqlIdentifier(name);
+}
+
+RestructureStepHook& stepHook() {
+    static RestructureStepHook hook;
+    return hook;
+}
+
+void step(const char* name) {
+    if (stepHook())
+        stepHook()(QString::fromLatin1(name));
+}
+
+[[noreturn]] void refuse(const QString& table, const QString& problem, const QString& advice) {
+    throw EDatabaseError(
+        QStringLiteral("Cannot restructure table \"%1\": %2. %3").arg(table, problem, advice));
+}
+
+QString existingPath(const QString& folder, const QString& tableName) {
+    if (!tableFileExists(folder, tableName))
+        refuse(tableFileName(tableName), QStringLiteral("it does not exist in \"%1\"").arg(folder),
+               QStringLiteral("Check the data folder and the table name."));
+    return resolveTablePath(folder, tableName);
+}
+
+using Change = std::function<void(Connection&, const TableDef&)>;
+
+// One change in one transaction; cursors on the file read their fields again once it is committed.
+void run(const QString& folder, const QString& tableName, const Change& change) {
+    const QString path = existingPath(folder, tableName);
+    {
+        Connection c = Connection::open(path);
+        const TableDef current = readTableDef(c);
+        try {
+            Transaction tx(c);
+            change(c, current);
+            step("commit");
+            tx.commit();
+        } catch (...) {
+            c.clearStatementCache();
+            throw;
+        }
+        c.clearStatementCache();
+    }
+    refreshCursorsOnFile(path);
+}
+
+QString columnList(const TableDef& def) {
+    QStringList columns;
+    for (const FieldDef& f : def.fields)
+        if (f.isStored())
+            columns.append(columnSql(f));
+    return columns.join(QStringLiteral(", "));
+}
+
+void createIndex(Connection& c, const TableDef& def, const IndexDef& ix) {
+    try {
+        c.execScript(createIndexSql(def, ix));
+    } catch (const EDatabaseError& e) {
+        if ((e.sqliteCode() & 0xff) != SQLITE_CONSTRAINT)
+            throw;
+        const QString what =
+            ix.primary ? QStringLiteral("the primary key") : QStringLiteral("index \"%1\"").arg(ix.name);
+        throw EKeyViolation(
+            QStringLiteral("Table \"%1\": several rows have the same values of %2 (%3), so the "
+                           "unique index cannot be built. Change or delete the duplicate rows "
+                           "first.")
+                .arg(def.name, what, ix.fields.join(u';')));
+    }
+}
+
+void createIndexes(Connection& c, const TableDef& def) {
+    step("indexes");
+    if (!def.primaryKey.isEmpty()) {
+        IndexDef pk;
+        pk.primary = true;
+        pk.unique = true;
+        pk.fields = def.primaryKey;
+        createIndex(c, def, pk);
+    }
+    for (const IndexDef& ix : def.indexes)
+        createIndex(c, def, ix);
+}
+
+// The copy way: a new table beside the old one gets the rows (rowids kept, so bookmarks stay valid), the old
+// one is dropped and the new one takes its name. sourceOf maps a new column (lower case) to its old column.
+void rebuildByCopy(Connection& c, const TableDef& to, const QHash<QString, QString>& sourceOf) {
+    const QString base = c.tableName();
+    const QString scratch = QStringLiteral("_vx_restructure_") + base;
+    step("create");
+    c.execScript(QStringLiteral("CREATE TABLE %1 (%2)").arg(q(scratch), columnList(to)));
+    step("copy");
+    QStringList target{QStringLiteral("rowid")};
+    QStringList source{QStringLiteral("rowid")};
+    for (const FieldDef& f : to.fields) {
+        const auto it = sourceOf.constFind(f.name.toLower());
+        if (it == sourceOf.constEnd())
+            continue;
+        target.append(q(f.name));
+        source.append(q(*it));
+    }
+    c.execScript(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                     .arg(q(scratch), target.join(u','), source.join(u','), q(base)));
+    step("drop");
+    c.execScript(QStringLiteral("DROP TABLE %1").arg(q(base)));
+    step("rename");
+    c.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(scratch), q(base)));
+    createIndexes(c, to);
+    step("metadata");
+    writeMetadata(c, to);
+}
+
+// Every column of from that to still has, under the same name.
+QHash<QString, QString> sameNames(const TableDef& from, const TableDef& to) {
+    QHash<QString, QString> out;
+    for (const FieldDef& f : to.fields)
+        if (const FieldDef* old = from.field(f.name))
+            out.insert(f.name.toLower(), old->name);
+    return out;
+}
+
+// True when an SQL index or a PRIMARY KEY clause of the table uses the column: SQLite cannot drop it then.
+bool columnIsIndexed(Connection& c, const QString& column) {
+    Statement st = c.prepare(QStringLiteral(
+        "SELECT 1 FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
+        "WHERE ii.name = ?2 COLLATE NOCASE "
+        "UNION ALL SELECT 1 FROM pragma_table_info(?1) WHERE pk > 0 AND name = ?2 COLLATE NOCASE"));
+    st.bind(1, c.tableName()).bind(2, column);
+    return st.next();
+}
+
+bool sqlObjectExists(Connection& c, const QString& name) {
+    Statement st = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
+    st.bind(1, name);
+    return st.next();
+}
+
+const FieldDef& requireField(const TableDef& def, const QString& name) {
+    const FieldDef* f = def.field(name);
+    if (!f)
+        refuse(def.name, QStringLiteral("it has no field \"%1\"").arg(name),
+               QStringLiteral("Check the field name against the table's structure."));
+    return *f;
+}
+
+void requireNewName(const TableDef& def, const QString& name, const FieldDef* except = nullptr) {
+    if (name.trimmed().isEmpty())
+        refuse(def.name, QStringLiteral("a field needs a name"), QStringLiteral("Give the field a name."));
+    const FieldDef* existing = def.field(name);
+    if (existing && existing != except)
+        refuse(def.name, QStringLiteral("it has a field \"%1\" already").arg(existing->name),
+               QStringLiteral("Choose another name."));
+}
+
+void requireIndexFields(const TableDef& def, const QStringList& fields, const QString& what) {
+    if (fields.isEmpty())
+        refuse(def.name, QStringLiteral("%1 names no field").arg(what), QStringLiteral("Give its fields."));
+    for (const QString& f : fields)
+        requireField(def, f);
+}
+
+void replaceName(QStringList& list, const QString& from, const QString& to) {
+    for (QString& s : list)
+        if (s.compare(from, Qt::CaseInsensitive) == 0)
+            s = to;
+}
+
+void removeName(QStringList& list, const QString& name) {
+    list.removeIf([&](const QString& s) { return s.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
+void setRestructureStepHook(RestructureStepHook hook) {
+    stepHook() = std::move(hook);
+}
+
+TableDef storedDef(const Connection& connection, const TableDef& def) {
+    TableDef out = def;
+    out.name = QFileInfo(connection.path()).fileName();
+    out.fields.removeIf([](const FieldDef& f) { return !f.isStored(); });
+    return out;
+}
+
+void defineTable(Connection& connection, const TableDef& def) {
+    const TableDef stored = storedDef(connection, def);
+    step("create");
+    connection.execScript(
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(q(connection.tableName()), columnList(stored)));
+    step("metadata");
+    writeMetadata(connection, stored);
+    createIndexes(connection, stored);
+}
+
+void dropTableObjects(Connection& connection) {
+    step("drop");
+    // Qualified: with other files attached, an unqualified name missing here would find theirs.
+    connection.execScript(QStringLiteral("DROP TABLE IF EXISTS main.%1; DROP TABLE IF EXISTS main.%2; "
+                                         "DROP TABLE IF EXISTS main.%3;")
+                              .arg(q(connection.tableName()), QString::fromLatin1(kFieldsMetaTable),
+                                   QString::fromLatin1(kIndexesMetaTable)));
+}
+
+void addColumn(const QString& folder, const QString& tableName, const FieldDef& field) {
+    run(folder, tableName, [&](Connection& c, const TableDef& current) {
+        if (!field.isStored())
+            refuse(current.name, QStringLiteral("the lookup field \"%1\" has no column").arg(field.name),
+                   QStringLiteral("Add only stored fields to a table file."));
+        requireNewName(current, field.name);
+        TableDef to = current;
+        to.fields.append(field);
+        step("add");
+        c.execScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(q(c.tableName()), columnSql(field)));
+        step("metadata");
+        writeMetadata(c, to);
+    });
+}
+
+void dropColumn(const QString& folder, const QString& tableName, const QString& column) {
+    run(folder, tableName, [&](Connection& c, const TableDef& current) {
+        const FieldDef& gone = requireField(current, column);
+        if (current.fields.size() == 1)
+            refuse(current.name, QStringLiteral("\"%1\" is its only field").arg(gone.name),
+                   QStringLiteral("Add another field first, or delete the table."));
+        TableDef to = current;
+        to.fields.removeAt(current.fieldIndex(column));
+        removeName(to.primaryKey, gone.name);
+        for (IndexDef& ix : to.indexes)
+            removeName(ix.fields, gone.name);
+        to.indexes.removeIf([](const IndexDef& ix) { return ix.fields.isEmpty(); });
+        if (columnIsIndexed(c, gone.name)) {
+            rebuildByCopy(c, to, sameNames(current, to));
+            return;
+        }
+        step("drop column");
+        c.execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(q(c.tableName()), q(gone.name)));
+        step("metadata");
+        writeMetadata(c, to);
+    });
+}
+
+void renameColumn(const QString& folder, const QString& tableName, const QString& oldName,
+                  const QString& newName) {
+    run(folder, tableName, [&](Connection& c, const TableDef& current) {
+        const FieldDef& field = requireField(current, oldName);
+        requireNewName(current, newName, &field);
+        TableDef to = current;
+        to.fields[current.fieldIndex(oldName)].name = newName;
+        replaceName(to.primaryKey, field.name, newName);
+        for (IndexDef& ix : to.indexes)
+            replaceName(ix.fields, field.name, newName);
+        step("rename column");
+        c.execScript(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                         .arg(q(c.tableName()), q(field.name), q(newName)));
+        step("metadata");
+        writeMetadata(c, to);
+    });
+}
+
+void copyColumn(const QString& folder, const QString& tableName, const QString& source,
+                const QString& newName) {
+    run(folder, tableName, [&](Connection& c, const TableDef& current) {
+        const FieldDef& from = requireField(current, source);
+        requireNewName(current, newName);
+        FieldDef copy = from;
+        copy.name = newName;
+        TableDef to = current;
+        to.fields.append(copy);
+        step("add");
+        c.execScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(q(c.tableName()), columnSql(copy)));
+        step("copy");
+        c.execScript(QStringLiteral("UPDATE %1 SET %2 = %3").arg(q(c.tableName()), q(newName), q(from.name)));
+        step("metadata");
+        writeMetadata(c, to);
+    });
+}
+
+void addIndex(const QString& folder, const QString& tableName, const IndexDef& index) {
+    run(folder, tableName, [&](Connection& c, const TableDef& current) {
+        TableDef to = current;
+        if (index.primary) {
+            requireIndexFields(current, index.fields, QStringLiteral("the primary key"));
+            to.primaryKey = index.fields;
+            rebuildByCopy(c, to, sameNames(current, to));
+            return;
+        }
+        if (index.name.trimmed().isEmpty())
+            refuse(current.name, QStringLiteral("a secondary index needs a name"),
+                   QStringLiteral("Name the index."));
+        requireIndexFields(current, index.fields, QStringLiteral("the index \"%1\"").arg(index.name));
+        if (current.index(index.name) || sqlObjectExists(c, index.name))
+            refuse(current.name,
+                   QStringLiteral("it has an index or table named \"%1\" already").arg(index.name),
+                   QStringLiteral("Choose another index name, or drop that index first."));
+        to.indexes.append(index);
+        createIndex(c, to, index);
+        step("metadata");
+        writeMetadata(c, to);
+    });
+}
+
+void dropIndex(const QString& folder, const QString& tableName, const QString& indexName) {
+    run(folder, tableName, [&](Connection& c, const TableDef& current) {
+        TableDef to = current;
+        if (indexName.isEmpty()) {
+            if (current.primaryKey.isEmpty())
+                refuse(current.name, QStringLiteral("it has no primary index"),
+                       QStringLiteral("Nothing to drop."));
+            to.primaryKey.clear();
+            rebuildByCopy(c, to, sameNames(current, to));
+            return;
+        }
+        const IndexDef* ix = current.index(indexName);
+        if (!ix)
+            refuse(current.name, QStringLiteral("it has no index \"%1\"").arg(indexName),
+                   QStringLiteral("Check the index name."));
+        const QString sqlName = ix->name;
+        to.indexes.removeIf(
+            [&](const IndexDef& i) { return i.name.compare(sqlName, Qt::CaseInsensitive) == 0; });
+        step("drop index");
+        c.execScript(QStringLiteral("DROP INDEX IF EXISTS %1").arg(q(sqlName)));
+        step("metadata");
+        writeMetadata(c, to);
+    });
+}
+
+void restructureTable(const QString& folder, const QString& tableName, const TableDef& def) {
+    run(folder, tableName, [&](Connection& c, const TableDef& current) {
+        const TableDef to = storedDef(c, def);
+        if (to.fields.isEmpty())
+            refuse(current.name, QStringLiteral("the new structure has no stored field"),
+                   QStringLiteral("Declare at least one stored field."));
+        for (const FieldDef& f : to.fields)
+            requireNewName(to, f.name, &f);
+        if (!to.primaryKey.isEmpty())
+            requireIndexFields(to, to.primaryKey, QStringLiteral("the primary key"));
+        for (const IndexDef& ix : to.indexes)
+            requireIndexFields(to, ix.fields, QStringLiteral("the index \"%1\"").arg(ix.name));
+        rebuildByCopy(c, to, sameNames(current, to));
+    });
+}
+
+void createOrReplaceTable(const QString& folder, const TableDef& def) {
+    if (!tableFileExists(folder, def.name)) {
+        createTable(folder, def);
+        return;
+    }
+    run(folder, def.name, [&](Connection& c, const TableDef&) {
+        dropTableObjects(c);
+        defineTable(c, def);
+    });
+}
+
+} // namespace platform::db

@@ -1,0 +1,47 @@
+#pragma once
+// One transaction over several table files, for changes that must happen in all of them or in none
+// (cascade deletes, approval, import merge, renumbering, batch moves).
+//
+// The other files are attached to the first file's connection and one write transaction covers them all;
+// SQLite commits it atomically across the files. Work on the attached files through connection() and
+// table(); a cursor of this process on an attached file has a connection of its own and would wait for
+// this transaction's lock.
+
+#include "platform/db/TableFile.h"
+
+#include <QHash>
+#include <QStringList>
+#include <optional>
+
+namespace platform::db {
+
+class MultiTableTransaction {
+public:
+    // Opens the connection of mainPath, attaches otherPaths (existing table files), then begins the
+    // transaction. Raises EDatabaseError when a file cannot be attached (the main connection is
+    // inside a transaction already, a file is not a database) or the tables are locked.
+    MultiTableTransaction(const QString& mainPath, const QStringList& otherPaths);
+    MultiTableTransaction(const MultiTableTransaction&) = delete;
+    MultiTableTransaction& operator=(const MultiTableTransaction&) = delete;
+    // Rolls back unless committed, then detaches the other files.
+    ~MultiTableTransaction();
+
+    Connection& connection() { return connection_; }
+    // The quoted SQL table of one of the files: "MeanData" for the main file, "vx1"."MeasData" for an
+    // attached one. Raises EDatabaseError for a file that is not part of the transaction.
+    QString table(const QString& path) const;
+    // The quoted schema of a file: "main" or "vx1".
+    QString schema(const QString& path) const;
+
+    void commit();
+
+private:
+    void detachAll() noexcept;
+
+    Connection connection_;
+    QHash<QString, QString> schemaOf_; // file key -> schema name
+    QStringList attached_;
+    std::optional<Transaction> transaction_;
+};
+
+} // namespace platform::db
