@@ -8,11 +8,17 @@
 namespace schema {
 namespace {
 
+QString registryKey(const QString& tableName) {
+    return platform::db::tableFileName(tableName).toLower();
+}
+
 const QHash<QString, platform::db::TableDef>& registry() {
     static const QHash<QString, platform::db::TableDef> tables = [] {
         QHash<QString, platform::db::TableDef> all;
-        for (platform::db::TableDef& def : allDeclaredTables())
-            all.insert(def.name.toLower(), std::move(def));
+        for (platform::db::TableDef& def : allDeclaredTables()) {
+            const QString key = registryKey(def.name);
+            all.insert(key, std::move(def));
+        }
         return all;
     }();
     return tables;
@@ -22,7 +28,7 @@ const QHash<QString, platform::db::TableDef>& registry() {
 
 const platform::db::TableDef* declaredTable(const QString& tableName) {
     const auto& tables = registry();
-    auto it = tables.constFind(platform::db::tableFileName(tableName).toLower());
+    auto it = tables.constFind(registryKey(tableName));
     return it == tables.constEnd() ? nullptr : &it.value();
 }
 
@@ -32,6 +38,28 @@ QStringList declaredTableNames() {
         names << def.name;
     names.sort(Qt::CaseInsensitive);
     return names;
+}
+
+bool isMeasurementDataTable(const QString& tableName) {
+    const QString key = registryKey(tableName);
+    return key == u"meandata.db" || key == u"measdata.db";
+}
+
+const QStringList& lateColumns() {
+    static const QStringList columns{
+        QStringLiteral("CylinderRAWFilter"), QStringLiteral("Approved"),
+        QStringLiteral("MeanPcompCorr"),     QStringLiteral("MeanScavPressCorr"),
+        QStringLiteral("MeanPCylMaxCorr"),   QStringLiteral("PcompCorr"),
+        QStringLiteral("ScavPressCorr"),     QStringLiteral("PCylMaxCorr"),
+    };
+    return columns;
+}
+
+bool isLateColumn(const QString& tableName, const QString& field) {
+    if (!isMeasurementDataTable(tableName) || !lateColumns().contains(field, Qt::CaseInsensitive))
+        return false;
+    const platform::db::TableDef* def = declaredTable(tableName);
+    return def && def->field(field);
 }
 
 } // namespace schema

@@ -15,4 +15,13 @@ const platform::db::TableDef* declaredTable(const QString& tableName);
 // The file names of every declared table.
 QStringList declaredTableNames();
 
+// MeanData.DB and MeasData.DB: besides their declared fields they carry the variable columns, which follow
+// VarConfig.DB, so only their late columns are ever added to an existing file of an older layout.
+bool isMeasurementDataTable(const QString& tableName);
+
+// The declared fields added to an older MeanData.DB or MeasData.DB, each to whichever of the two declares it.
+const QStringList& lateColumns();
+// True when field is a late column that tableName declares (letter case ignored).
+bool isLateColumn(const QString& tableName, const QString& field);
+
 } // namespace schema

@@ -1,0 +1,34 @@
+#include "shared/schema/Tables.h"
+
+namespace schema {
+
+QList<TableDef> allDeclaredTables() {
+    return {
+        meanDataTable(),
+        measDataTable(),
+        engineTypesTable(),
+        enginesTable(),
+        generalTable(),
+        reportsTable(),
+        varConfigTable(),
+        unitsConfigTable(),
+        engineChannelsTable(),
+        errLogTable(),
+        performanceVariablesTable(),
+        analyzeRangeSetupTable(),
+        shipListTable(),
+        tempRefDataTable(),
+        xyPlotTable(),
+        trendConfigTable(),
+        trendPlotTable(),
+        aBoxesTable(),
+        bBoxesTable(),
+        cBoxesTable(),
+        sensorsTable(),
+        counterConfigTable(),
+        analogConfigTable(),
+        screenSystemTable(),
+    };
+}
+
+} // namespace schema

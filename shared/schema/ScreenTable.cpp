@@ -1,0 +1,22 @@
+// The rows of the generated system screens. No key: the order rows were added is the order of the lines.
+
+#include "shared/schema/FieldBuilders.h"
+#include "shared/schema/Tables.h"
+
+namespace schema {
+
+using namespace decl;
+
+TableDef screenSystemTable() {
+    return table(QStringLiteral("Screen_System.DB"),
+                 {
+                     alpha("Screen", 20),
+                     alpha("Tab", 30),
+                     alpha("Label", 40),
+                     alpha("Variable", 20),
+                     // Choosing a name here sets Variable.
+                     lookup("VarLookup", 20, "Variable", "VarConfig.DB", "VarName", "VarName"),
+                 });
+}
+
+} // namespace schema
