@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QList>
 #include <QVariantList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -198,6 +199,8 @@ private:
     struct LookupLink;
 
     // TableOpen.cpp
+    Field& addField(const FieldDef& def, int column);
+    void clearFields();
     void checkActive(const char* operation) const;
     [[noreturn]] void fail(const QString& problem, const QString& advice) const;
     void buildFields();
@@ -208,17 +211,28 @@ private:
 
     // TableNavigate.cpp
     void checkBrowseMode();
+    struct Prefetched {
+        qint64 rowid = 0;
+        QVariantList values;
+    };
     QString baseWhere(QVariantList& params) const;
+    void invalidatePlan();
+    void clearAhead();
+    void fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
+                   std::vector<Prefetched>& out);
+    void collectFrom(const QVariantList& key, bool backwards, int limit, std::vector<Prefetched>& out);
+    void loadPrefetched(Prefetched& row);
+    bool advance(bool backwards);
+    bool fetchSql(const QString& sql, const QVariantList& params);
     bool fetchOne(const QString& where, const QVariantList& params, bool backwards);
     bool fetchRowid(qint64 rowid);
     void setRow(bool has);
     void firstRow(); // First without the scroll event
     void afterScroll();
-    QString orderBy(bool backwards) const;
+    const QString& orderBy(bool backwards) const { return orderSql_[backwards ? 1 : 0]; }
     QVariantList currentKey() const;
     bool stepFrom(const QVariantList& key, bool backwards);
     void repositionAfterLoss(const QVariantList& key);
-    void loadRow(const Statement& st);
 
     // TableSearch.cpp
     bool seek(const QString& condition, const QVariantList& params);
@@ -255,6 +269,7 @@ private:
     QString selectSql_;          // SELECT rowid, columns FROM table
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_; // lower-case name -> field
+    QHash<QString, int> fieldExact_; // name as declared -> field (the usual spelling, no case folding)
     QList<KeyColumn> order_;    // the active order's columns, then rowid
     QList<int> orderColumns_;   // their columns in the record (rowid not included)
     CompiledFilter compiledFilter_;
@@ -274,6 +289,15 @@ private:
     bool savedHasRow_ = false;
     qint64 savedRowid_ = 0;
     std::optional<int> count_;
+    // The filter and range as SQL, built once per change.
+    mutable std::optional<std::pair<QString, QVariantList>> base_;
+    QString orderSql_[2]; // " ORDER BY ..." forwards and backwards
+    QHash<quint64, QString> sqlMemo_; // FindKey statements by key shape
+    // Rows read ahead by a scan, valid while nothing in this process wrote to the file.
+    std::deque<Prefetched> ahead_;
+    bool aheadBackwards_ = false;
+    qint64 aheadStamp_ = -1;
+    int batch_ = 0;
     bool inSession_ = false; // registered as a client of session_
 
     Event beforeOpen_, afterOpen_, onNewRecord_, beforeEdit_, afterEdit_, beforePost_, afterPost_, beforeDelete_,

@@ -315,7 +315,7 @@ QVariant Table::lookupValue(const Field& field) const {
     if (!Active() || (!hasRow_ && state_ != DataSetState::Insert))
         return QVariant();
     const LookupDef& def = *field.definition().lookup;
-    const int index = fieldIndex_.value(field.FieldName().toLower());
+    const int index = fieldExact_.value(field.FieldName());
     std::shared_ptr<LookupLink> link = lookups_.value(index);
     if (!link) {
         link = std::make_shared<LookupLink>();

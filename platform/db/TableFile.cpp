@@ -361,6 +361,8 @@ void Connection::execScript(const QString& sql) {
         throwSqliteError(shared_->db, rc, QStringLiteral("Statement on \"%1\" failed (%2)").arg(path(), sql.left(200)));
 }
 
+qint64 Connection::totalChanges() const { return shared_ ? sqlite3_total_changes64(shared_->db) : 0; }
+
 qint64 Connection::lastInsertRowId() const { return shared_ ? sqlite3_last_insert_rowid(shared_->db) : 0; }
 
 void Connection::attach(const QString& filePath, const QString& schema) {

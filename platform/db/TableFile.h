@@ -114,6 +114,8 @@ public:
     // Runs SQL text that may hold several statements, without parameters.
     void execScript(const QString& sql);
     qint64 lastInsertRowId() const;
+    // Rows changed through this connection since it opened: every writer in this process.
+    qint64 totalChanges() const;
 
     // Attaches another database file under schema (for changes spanning table files).
     void attach(const QString& filePath, const QString& schema);

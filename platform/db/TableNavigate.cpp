@@ -19,58 +19,83 @@ void Table::checkBrowseMode() {
 }
 
 QString Table::baseWhere(QVariantList& params) const {
-    QStringList parts;
-    if (!compiledFilter_.whereSql.isEmpty()) {
-        parts.append(compiledFilter_.whereSql);
-        params += compiledFilter_.params;
+    if (!base_) {
+        QStringList parts;
+        QVariantList p;
+        if (!compiledFilter_.whereSql.isEmpty()) {
+            parts.append(compiledFilter_.whereSql);
+            p += compiledFilter_.params;
+        }
+        if (range_) {
+            parts.append(keyCondition(order_, range_->start, KeyCompare::AtOrAfter, p));
+            parts.append(keyCondition(order_, range_->end, KeyCompare::AtOrBefore, p));
+        }
+        base_.emplace(joinAnd(parts), p);
     }
-    if (range_) {
-        parts.append(keyCondition(order_, range_->start, KeyCompare::AtOrAfter, params));
-        parts.append(keyCondition(order_, range_->end, KeyCompare::AtOrBefore, params));
-    }
-    return joinAnd(parts);
+    params += base_->second;
+    return base_->first;
 }
 
-QString Table::orderBy(bool backwards) const {
-    QStringList terms;
-    for (const KeyColumn& c : order_) {
-        QString term = c.caseInsensitive ? c.sql + QStringLiteral(" COLLATE NOCASE") : c.sql;
-        if (c.descending != backwards)
-            term += QStringLiteral(" DESC");
-        terms.append(term);
-    }
-    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+void Table::invalidatePlan() {
+    base_.reset();
+    sqlMemo_.clear();
+    clearAhead();
 }
 
-void Table::loadRow(const Statement& st) {
+void Table::clearAhead() {
+    ahead_.clear();
+    batch_ = 0;
+}
+
+void Table::fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
+                      std::vector<Prefetched>& out) {
+    QString sql = selectSql_;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += orderBy(backwards) + QStringLiteral(" LIMIT ?");
+    Statement st = connection_.prepare(sql);
+    st.bindAll(params);
+    st.bind(int(params.size()) + 1, limit);
+    const int n = int(columns_.size());
+    while (st.next()) {
+        Prefetched row;
+        row.rowid = st.int64(0);
+        row.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.values.append(st.value(i + 1));
+        out.push_back(std::move(row));
+    }
+}
+
+void Table::loadPrefetched(Prefetched& row) {
+    rowid_ = row.rowid;
+    values_ = std::move(row.values);
+    changed_.fill(false);
+    hasRow_ = true;
+}
+
+bool Table::fetchSql(const QString& sql, const QVariantList& params) {
+    clearAhead();
+    Statement st = connection_.prepare(sql);
+    st.bindAll(params);
+    if (!st.next())
+        return false;
     rowid_ = st.int64(0);
     for (int i = 0; i < columns_.size(); ++i)
         values_[i] = st.value(i + 1);
     changed_.fill(false);
     hasRow_ = true;
+    return true;
 }
 
 bool Table::fetchOne(const QString& where, const QVariantList& params, bool backwards) {
     QString sql = selectSql_;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += orderBy(backwards) + QStringLiteral(" LIMIT 1");
-    Statement st = connection_.prepare(sql);
-    st.bindAll(params);
-    if (!st.next())
-        return false;
-    loadRow(st);
-    return true;
+    return fetchSql(sql + orderBy(backwards) + QStringLiteral(" LIMIT 1"), params);
 }
 
-bool Table::fetchRowid(qint64 rowid) {
-    Statement st = connection_.prepare(selectSql_ + QStringLiteral(" WHERE rowid = ?"));
-    st.bind(1, rowid);
-    if (!st.next())
-        return false;
-    loadRow(st);
-    return true;
-}
+bool Table::fetchRowid(qint64 rowid) { return fetchSql(selectSql_ + QStringLiteral(" WHERE rowid = ?"), {rowid}); }
 
 void Table::setRow(bool has) {
     if (has)
@@ -93,35 +118,69 @@ QVariantList Table::currentKey() const {
     return key;
 }
 
-// The neighbour of key along the order. Split by the first key column so each query can seek in the
-// index instead of scanning from one end: rows with an equal first column come first, then rows beyond it.
-bool Table::stepFrom(const QVariantList& key, bool backwards) {
+// The rows after key along the order, up to limit. Split by the first key column so each query can seek in
+// the index instead of scanning from one end: rows with an equal first column come first, then rows beyond.
+void Table::collectFrom(const QVariantList& key, bool backwards, int limit, std::vector<Prefetched>& out) {
     QVariantList baseParams;
     const QString base = baseWhere(baseParams);
     const KeyColumn& first = order_.first();
     const QVariant& v = key.first();
     const KeyCompare after = backwards ? KeyCompare::Before : KeyCompare::After;
+    auto wanted = [&] { return limit - int(out.size()); };
     if (order_.size() > 1) {
         QVariantList p = baseParams;
         const QString eq = columnEquals(first, v, p);
         const QString rest = keyCondition(order_.mid(1), key.mid(1), after, p);
-        if (fetchOne(joinAnd({base, eq, rest}), p, backwards))
-            return true;
+        fetchRows(joinAnd({base, eq, rest}), p, backwards, wanted(), out);
+        if (wanted() <= 0)
+            return;
     }
-    const bool valueUpwards = first.descending == backwards;
     QVariantList p = baseParams;
-    if (valueUpwards) {
-        // Blank sorts first: from a blank every value is beyond; from a value, only greater ones.
+    if (first.descending == backwards) {
+        // Upwards in value. Blank sorts first: from a blank every value is beyond; else only greater ones.
         const QString beyond = isBlank(v) ? first.sql + QStringLiteral(" IS NOT NULL") : columnCompare(first, ">", v, p);
-        return fetchOne(joinAnd({base, beyond}), p, backwards);
+        fetchRows(joinAnd({base, beyond}), p, backwards, wanted(), out);
+        return;
     }
+    // Downwards in value: smaller values, then the blanks, which sort below every value.
     if (isBlank(v))
+        return;
+    fetchRows(joinAnd({base, columnCompare(first, "<", v, p)}), p, backwards, wanted(), out);
+    if (wanted() <= 0 || first.sql == u"rowid")
+        return;
+    fetchRows(joinAnd({base, first.sql + QStringLiteral(" IS NULL")}), baseParams, backwards, wanted(), out);
+}
+
+bool Table::stepFrom(const QVariantList& key, bool backwards) {
+    clearAhead();
+    std::vector<Prefetched> rows;
+    collectFrom(key, backwards, 1, rows);
+    if (rows.empty())
         return false;
-    if (fetchOne(joinAnd({base, columnCompare(first, "<", v, p)}), p, backwards))
+    loadPrefetched(rows.front());
+    return true;
+}
+
+// One step of a scan. A scan reads ahead in growing batches; the batch is dropped when anything in this
+// process wrote to the file, and by every other way of moving.
+bool Table::advance(bool backwards) {
+    if (!ahead_.empty() && aheadBackwards_ == backwards && aheadStamp_ == connection_.totalChanges()) {
+        loadPrefetched(ahead_.front());
+        ahead_.pop_front();
         return true;
-    if (first.sql == u"rowid")
+    }
+    ahead_.clear();
+    batch_ = batch_ == 0 ? 4 : std::min(batch_ * 2, 256);
+    std::vector<Prefetched> rows;
+    collectFrom(currentKey(), backwards, batch_, rows);
+    if (rows.empty())
         return false;
-    return fetchOne(joinAnd({base, first.sql + QStringLiteral(" IS NULL")}), baseParams, backwards);
+    loadPrefetched(rows.front());
+    for (size_t i = 1; i < rows.size(); ++i)
+        ahead_.push_back(std::move(rows[i]));
+    aheadBackwards_ = backwards;
+    aheadStamp_ = connection_.totalChanges();
+    return true;
 }
 
 void Table::firstRow() {
@@ -164,7 +223,7 @@ int Table::MoveBy(int distance) {
                 eof_ = bof_ = true;
             break;
         }
-        if (!stepFrom(currentKey(), backwards)) {
+        if (!advance(backwards)) {
             (backwards ? bof_ : eof_) = true;
             break;
         }

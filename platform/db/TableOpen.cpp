@@ -82,21 +82,31 @@ void Table::setFieldDefs(const TableDef& declared) {
     declared_ = declared;
     if (declared_->name.isEmpty())
         declared_->name = tableName_;
+    clearFields();
+    // Declared fields are persistent: they exist (and keep their handlers) while the table is closed.
+    for (const FieldDef& f : declared_->fields)
+        addField(f, -1);
+}
+
+Field& Table::addField(const FieldDef& def, int column) {
+    const int index = int(fields_.size());
+    fieldIndex_.insert(def.name.toLower(), index);
+    fieldExact_.insert(def.name, index);
+    fields_.push_back(std::make_unique<Field>(*this, def, column));
+    return *fields_.back();
+}
+
+void Table::clearFields() {
     fields_.clear();
     fieldIndex_.clear();
-    // Declared fields are persistent: they exist (and keep their handlers) while the table is closed.
-    for (const FieldDef& f : declared_->fields) {
-        fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
-        fields_.push_back(std::make_unique<Field>(*this, f, -1));
-    }
+    fieldExact_.clear();
 }
 
 void Table::clearFieldDefs() {
     if (Active())
         fail(QStringLiteral("cannot change the declared fields of an open table"), QStringLiteral("Close it first."));
     declared_.reset();
-    fields_.clear();
-    fieldIndex_.clear();
+    clearFields();
 }
 
 bool Table::addFieldFromFile(const QString& name) {
@@ -107,8 +117,7 @@ bool Table::addFieldFromFile(const QString& name) {
     if (!stored)
         return false;
     declared_->fields.append(*stored);
-    fieldIndex_.insert(stored->name.toLower(), int(fields_.size()));
-    fields_.push_back(std::make_unique<Field>(*this, *stored, -1));
+    addField(*stored, -1);
     RefreshFieldDefs();
     return true;
 }
@@ -159,6 +168,7 @@ void Table::Open() {
         throw;
     }
     range_.reset();
+    invalidatePlan();
     state_ = DataSetState::Browse;
     registerCursor(this, path_);
     if (session_) {
@@ -186,9 +196,9 @@ void Table::Close() {
     lookups_.clear();
     range_.reset();
     connection_ = Connection();
+    invalidatePlan();
     if (!declared_) {
-        fields_.clear();
-        fieldIndex_.clear();
+        clearFields();
     } else {
         for (auto& f : fields_)
             f->column_ = -1;
@@ -239,12 +249,9 @@ void Table::buildFields() {
             f->column_ = addColumn(rules);
         }
     } else {
-        fields_.clear();
-        fieldIndex_.clear();
-        for (const FieldDef& stored : fileDef_.fields) {
-            fieldIndex_.insert(stored.name.toLower(), int(fields_.size()));
-            fields_.push_back(std::make_unique<Field>(*this, stored, addColumn(stored)));
-        }
+        clearFields();
+        for (const FieldDef& stored : fileDef_.fields)
+            addField(stored, addColumn(stored));
     }
     // Key and index columns are read even when no field shows them: the cursor moves by them.
     QStringList keyFields = fileDef_.primaryKey;
@@ -306,8 +313,23 @@ void Table::buildOrder() {
                        caseInsensitive && isTextKind(kinds_[column])});
         orderColumns_.append(column);
     }
-    // The rowid breaks ties, so every row has its own place in any order.
+    // The rowid breaks ties, so every row has its own place in any order. An index already lists equal
+    // keys by rowid; naming rowid in ORDER BY there would make SQLite sort when a filter fixes a key column.
     order_.append({QStringLiteral("rowid"), descending, false});
+    const bool walksIndex = indexFieldNames_.isEmpty() && !fields.isEmpty();
+    for (int backwards = 0; backwards < 2; ++backwards) {
+        QStringList terms;
+        for (const KeyColumn& c : order_) {
+            if (walksIndex && &c == &order_.last())
+                break;
+            QString term = c.caseInsensitive ? c.sql + QStringLiteral(" COLLATE NOCASE") : c.sql;
+            if (c.descending != bool(backwards))
+                term += QStringLiteral(" DESC");
+            terms.append(term);
+        }
+        orderSql_[backwards] = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    }
+    invalidatePlan();
 }
 
 void Table::setIndexName(const QString& name) {
@@ -328,6 +350,7 @@ void Table::setIndexName(const QString& name) {
         throw;
     }
     range_.reset();
+    invalidatePlan();
     count_.reset();
 }
 
@@ -351,6 +374,7 @@ void Table::setIndexFieldNames(const QString& fields) {
         throw;
     }
     range_.reset();
+    invalidatePlan();
     count_.reset();
     if (hasRow_)
         fetchRowid(rowid_);
@@ -364,6 +388,7 @@ QStringList Table::indexFields() const {
 }
 
 void Table::recompileFilter() {
+    invalidatePlan();
     if (!filtered_ || filter_.trimmed().isEmpty()) {
         compiledFilter_ = {};
         return;
@@ -424,6 +449,9 @@ Field& Table::Fields(int index) const {
 }
 
 Field* Table::FindField(const QString& name) const {
+    auto exact = fieldExact_.constFind(name);
+    if (exact != fieldExact_.constEnd())
+        return fields_[size_t(*exact)].get();
     auto it = fieldIndex_.constFind(name.toLower());
     return it == fieldIndex_.constEnd() ? nullptr : fields_[size_t(*it)].get();
 }

@@ -47,9 +47,27 @@ bool Table::FindKey(const QVariantList& values) {
     checkActive("find a key");
     checkBrowseMode();
     const QVariantList key = storedKeyValues(values, "FindKey");
+    // The statement text depends only on how many values are given and which are blank: built once.
+    quint64 shape = quint64(key.size());
+    for (int i = 0; i < key.size() && i < 48; ++i)
+        if (key[i].isNull())
+            shape |= quint64(1) << (i + 8);
     QVariantList p;
     const QString base = baseWhere(p);
-    return seek(joinAnd({base, keyEquals(order_, key, p)}), p);
+    QString& sql = sqlMemo_[shape];
+    if (sql.isEmpty()) {
+        QVariantList ignored;
+        sql = selectSql_ + QStringLiteral(" WHERE ") + joinAnd({base, keyEquals(order_, key, ignored)}) + orderBy(false) +
+              QStringLiteral(" LIMIT 1");
+    }
+    for (const QVariant& v : key)
+        if (!v.isNull())
+            p.append(v);
+    if (!fetchSql(sql, p))
+        return false; // the cursor stays on its row: nothing is loaded when nothing is found
+    eof_ = bof_ = false;
+    afterScroll();
+    return true;
 }
 
 void Table::FindNearest(const QVariantList& values) {
@@ -151,6 +169,7 @@ void Table::SetRange(const QVariantList& start, const QVariantList& end) {
     checkActive("set a range");
     checkBrowseMode();
     range_ = Range{storedKeyValues(start, "SetRange"), storedKeyValues(end, "SetRange")};
+    invalidatePlan();
     count_.reset();
     First();
 }
@@ -159,6 +178,7 @@ void Table::CancelRange() {
     checkActive("cancel a range");
     checkBrowseMode();
     range_.reset();
+    invalidatePlan();
     count_.reset();
     First();
 }
