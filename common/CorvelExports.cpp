@@ -1,0 +1,116 @@
+// The library's C entry points. Nothing raised inside reaches the caller: each entry point catches
+// everything, writes an error-log row (or the fallback log) and returns failure where it has a result.
+
+#include "common/CorvelMisc.h"
+#include "common/CorvelTableUtility.h"
+#include "common/Corvel_DM.h"
+#include "shared/CorvelConstants.h"
+#include "shared/CorvelInterface.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// Runs work; on an exception logs it (criticality 3: the caller learns of it through the result) and
+// gives failure.
+template <typename Work>
+auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>()()) failure, Work work) noexcept {
+    QString message;
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("An unknown error occurred.");
+    }
+    try {
+        corvel::logLibraryError(QString::fromLatin1(unit), QString::fromLatin1(routine), message, corvel::errLogOnly);
+    } catch (...) {
+        std::fprintf(stderr, "%s.%s: %s\n", unit, routine, qPrintable(message));
+    }
+    return failure;
+}
+
+QStringList entries(const TErrVarArray* array) {
+    QStringList list;
+    for (int i = 1; i <= 9; ++i)
+        list << (array ? corvel::errVar(*array, i) : QString());
+    return list;
+}
+
+} // namespace
+
+extern "C" {
+
+bool CorvelCreateDM(uint8_t mode) {
+    return guarded("Corvel_DM", "CorvelCreateDM", false, [mode] {
+        corvel::createDataModule(mode);
+        return true;
+    });
+}
+
+void CorvelFreeDM() {
+    guarded("Corvel_DM", "CorvelFreeDM", false, [] {
+        corvel::freeDataModule();
+        return true;
+    });
+}
+
+bool CorvelLoadDatafilesDM() {
+    return guarded("Corvel_DM", "CorvelLoadDatafilesDM", false, [] {
+        corvel::TDM_Corvel* dm = corvel::DM_Corvel();
+        if (!dm)
+            throw platform::Exception(QStringLiteral("The data tables cannot be opened: the Corvel data module "
+                                                     "does not exist. Create it first (CorvelCreateDM)."));
+        dm->activateDataFiles();
+        return true;
+    });
+}
+
+void CorvelFreeDatafilesDM() {
+    guarded("Corvel_DM", "CorvelFreeDatafilesDM", false, [] {
+        if (corvel::TDM_Corvel* dm = corvel::DM_Corvel())
+            dm->freeDataFiles();
+        return true;
+    });
+}
+
+void WriteToErrSystemDB(const ShortString* unitName, const ShortString* functionName, const ShortString* message,
+                        const TErrVarArray* varNames, const TErrVarArray* varValues, uint8_t criticality) {
+    // writeErrorLogRow never throws; the guard only covers reading the arguments.
+    guarded("CorvelMisc", "WriteToErrSystemDB", false, [&] {
+        corvel::writeErrorLogRow(corvel::fromShortString(unitName), corvel::fromShortString(functionName),
+                                 corvel::fromShortString(message), entries(varNames), entries(varValues),
+                                 criticality);
+        return true;
+    });
+}
+
+void ClearErrVarArrays(TErrVarArray* varNames, TErrVarArray* varValues) {
+    for (TErrVarArray* array : {varNames, varValues}) {
+        if (!array)
+            continue;
+        for (int i = 1; i <= 9; ++i)
+            array->item(i) = ShortString{};
+    }
+}
+
+bool EmptyErrorLogTable() {
+    return guarded("CorvelMisc", "EmptyErrorLogTable", false, [] {
+        corvel::emptyErrorLog();
+        return true;
+    });
+}
+
+bool RebuildTable(const ShortString* fileName, bool hidden) {
+    return guarded("TableUtility", "RebuildTable", false,
+                   [&] { return corvel::rebuildTable(corvel::fromShortString(fileName), hidden); });
+}
+
+bool VerifyTable(const ShortString* fileName, bool hidden) {
+    return guarded("TableUtility", "VerifyTable", false,
+                   [&] { return corvel::verifyTable(corvel::fromShortString(fileName), hidden); });
+}
+
+} // extern "C"

@@ -1,0 +1,17 @@
+#include "common/CorvelSession.h"
+
+#include "platform/os/Folders.h"
+
+namespace corvel {
+
+platform::db::Session& defaultSession() {
+    static platform::db::Session session(QStringLiteral("Default"));
+    return session;
+}
+
+QString privateFolder() {
+    // Read each time: TEMP may change between modules (tests, a re-pointed environment).
+    return platform::os::makePrivateFolder(platform::os::joinPath(platform::os::GetTempPath(), "QVN/Corvel"));
+}
+
+} // namespace corvel

@@ -1,0 +1,85 @@
+#include "common/CorvelTables.h"
+
+#include "platform/db/Restructure.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Table.h"
+#include "shared/schema/SchemaRegistry.h"
+
+#include <sqlite3.h>
+
+namespace corvel {
+
+using namespace platform::db;
+
+TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
+                             const std::optional<IndexDef>& secondary) {
+    const TableDef* declared = schema::declaredTable(tableName);
+    if (!declared)
+        throw EDatabaseError(QStringLiteral("The table %1 does not exist and cannot be created: its structure "
+                                            "is not declared. Restore the table file from a backup.")
+                                 .arg(tableName));
+    TableDef def = *declared;
+    def.name = tableFileName(tableName);
+    if (!primaryKey.isEmpty() && def.primaryKey.isEmpty())
+        def.primaryKey = primaryKey;
+    if (secondary && !def.index(secondary->name))
+        def.indexes << *secondary;
+    return def;
+}
+
+bool addMissingIndexes(const QString& folder, const QString& tableName, const QStringList& primaryKey,
+                       const std::optional<IndexDef>& secondary) {
+    const TableDef def = readTableDef(folder, tableName);
+    bool added = false;
+    if (!primaryKey.isEmpty() && def.primaryKey.isEmpty()) {
+        IndexDef primary;
+        primary.fields = primaryKey;
+        primary.primary = primary.unique = true;
+        addIndex(folder, tableName, primary);
+        added = true;
+    }
+    if (secondary && !def.index(secondary->name)) {
+        addIndex(folder, tableName, *secondary);
+        added = true;
+    }
+    return added;
+}
+
+bool isAddableColumn(const FieldDef& field) { return field.kind != FieldKind::AutoInc; }
+
+QStringList addMissingColumns(Table& table) {
+    QStringList added;
+    if (!table.declaredFields())
+        return added;
+    const QString folder = table.databaseFolder();
+    const TableDef onFile = readTableDef(folder, table.TableName());
+    for (FieldDef field : table.declaredFields()->fields) {
+        if (onFile.field(field.name) || !isAddableColumn(field))
+            continue;
+        // A lookup column is stored as a plain column of its kind and size; it stays unused there.
+        field.lookup.reset();
+        addColumn(folder, table.TableName(), field);
+        added << field.name;
+    }
+    return added;
+}
+
+OpenFailure classifyOpenFailure(const std::exception& error) {
+    const auto* db = dynamic_cast<const EDatabaseError*>(&error);
+    switch (db ? db->sqliteCode() & 0xff : 0) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return OpenFailure::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+        return OpenFailure::Access;
+    default:
+        return OpenFailure::Damaged;
+    }
+}
+
+} // namespace corvel

@@ -1,0 +1,44 @@
+#pragma once
+// The structure work of the data module's ActivateTable: the declaration a missing table is created
+// from, the indexes and columns an older file lacks, and what a failed open means.
+
+#include "platform/db/FieldDef.h"
+#include "platform/db/Session.h"
+
+#include <QString>
+#include <exception>
+#include <optional>
+
+namespace platform::db {
+class Table;
+}
+
+namespace corvel {
+
+// The registry's declaration of the table, with the primary key and secondary index the caller opens it
+// with added when the declaration lacks them. Raises EDatabaseError when the registry declares no such
+// table.
+platform::db::TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
+                                           const std::optional<platform::db::IndexDef>& secondary);
+
+// Adds to the table file the primary index (when primaryKey is given and the file has none) and the
+// secondary index (when the file has no index of its name). True when it added one.
+bool addMissingIndexes(const QString& folder, const QString& tableName, const QStringList& primaryKey,
+                       const std::optional<platform::db::IndexDef>& secondary);
+
+// Whether a declared column is added to a file that lacks it (an auto-increment column is not).
+bool isAddableColumn(const platform::db::FieldDef& field);
+
+// Adds every declared column of the (closed) table that its file lacks, lookup columns included (stored as
+// plain columns of their kind and size). Returns the names added.
+QStringList addMissingColumns(platform::db::Table& table);
+
+// Why a table did not open.
+enum class OpenFailure {
+    Busy,    // another user holds it locked: try again, never rebuild
+    Access,  // the file cannot be read or written (rights, disk): a rebuild cannot help
+    Damaged, // anything else: the file is not what it should be, a rebuild may mend it
+};
+OpenFailure classifyOpenFailure(const std::exception& error);
+
+} // namespace corvel

@@ -1,0 +1,195 @@
+#include "common/Corvel_DM.h"
+
+#include "common/CorvelErrorFallback.h"
+#include "common/CorvelMisc.h"
+#include "common/CorvelSession.h"
+#include "common/CorvelTables.h"
+#include "platform/db/Schema.h"
+#include "platform/time/Wait.h"
+#include "shared/CorvelConstants.h"
+#include "shared/schema/SchemaRegistry.h"
+#include "shared/tableutility/TableUtility.h"
+
+#include <memory>
+
+namespace corvel {
+
+using platform::db::IndexDef;
+using platform::db::Session;
+using platform::db::Table;
+
+namespace {
+
+std::unique_ptr<TDM_Corvel>& modulePointer() {
+    static std::unique_ptr<TDM_Corvel> module;
+    return module;
+}
+
+// A locked table is tried again after this pause before it is reported.
+constexpr int kBusyRetryPauseMs = 1000;
+
+const QString kUnit = QStringLiteral("Corvel_DM");
+const QString kRoutine = QStringLiteral("ActivateTable");
+
+void reportNotActivated(const Table& table, const QString& message) {
+    logLibraryError(kUnit, kRoutine, message, errBeep);
+    logLibraryError(kUnit, kRoutine,
+                    QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName()),
+                    errBeep);
+}
+
+} // namespace
+
+TDM_Corvel::TDM_Corvel()
+    : Tab_Units(&defaultSession()), Tab_VarConfig(&defaultSession()), Tab_Meas(&defaultSession()),
+      Tab_Mean(&defaultSession()), Tab_Counter_Config(&defaultSession()), Tab_Analog_Config(&defaultSession()),
+      Tab_BBoxes(&defaultSession()), Tab_Screen_System(&defaultSession()), Tab_ErrSystem(&defaultSession()),
+      Tab_Engine_Channels(&defaultSession()) {
+    // DM_CorvelCreate. Number texts always use "." in this system, so no separators need setting.
+    defaultSession().setPrivateDir(privateFolder());
+    const std::pair<Table*, const char*> tables[] = {
+        {&Tab_Units, kUnitsConfigTable},         {&Tab_VarConfig, kVarConfigTable},
+        {&Tab_Meas, kMeasDataTable},             {&Tab_Mean, kMeanDataTable},
+        {&Tab_Counter_Config, kCounterConfigTable}, {&Tab_Analog_Config, kAnalogConfigTable},
+        {&Tab_BBoxes, kBBoxesTable},             {&Tab_Screen_System, kScreenSystemTable},
+        {&Tab_ErrSystem, kErrLogTable},          {&Tab_Engine_Channels, kEngineChannelsTable}};
+    for (const auto& [table, name] : tables) {
+        table->setDatabaseName(QString::fromLatin1(kDataAlias));
+        table->setTableName(QString::fromLatin1(name));
+    }
+    // Screen_System.DB is the one table the library declares fields for (with the lookup VarLookup).
+    if (const platform::db::TableDef* def = schema::declaredTable(QString::fromLatin1(kScreenSystemTable)))
+        Tab_Screen_System.setFieldDefs(*def);
+    for (Table* table : {&Tab_Units, &Tab_VarConfig, &Tab_Meas})
+        table->setAfterPost([this](Table& t) { TablesAfterPost(t); });
+    tableutility::setSideTableFolder(privateFolder());
+    // The rebuilds of this library report moved or lost rows into this library's error log.
+    tableutility::setRebuildErrorLog([](const QString& unit, const QString& routine, const QString& message,
+                                        int criticality) { logLibraryError(unit, routine, message, criticality); });
+}
+
+TDM_Corvel::~TDM_Corvel() {
+    // DM_CorvelDestroy: closing the session closes every table of the module.
+    defaultSession().close();
+}
+
+void TDM_Corvel::TablesAfterPost(Table& table) { table.FlushBuffers(); }
+
+QString TDM_Corvel::GetAliasPath(Session& session, const QString& alias) {
+    if (!session.GetAliasNames().contains(alias, Qt::CaseInsensitive))
+        return {};
+    QString path = session.aliasPath(alias).value_or(QString());
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+void TDM_Corvel::activateMode(uint8_t mode) {
+    const unsigned descending = ixDescending;
+    switch (mode) {
+    case dmErrorLogAndUnits:
+        ActivateTable(Tab_ErrSystem, {}, {}, {}, ixNone, true, true);
+        ActivateTable(Tab_Units, QStringLiteral("UnitName"), {}, {}, ixNone, true, true);
+        break;
+    case dmAllTables:
+        ActivateTable(Tab_Units, QStringLiteral("UnitName"), {}, {}, ixNone, true, true);
+        ActivateTable(Tab_VarConfig, QStringLiteral("VarName"), {}, {}, ixNone, true, true);
+        ActivateTable(Tab_Mean, QStringLiteral("MeasureKey"), QStringLiteral("DateTimeSort"),
+                      QStringLiteral("MeasureDate;MeasureTime"), descending, true, true);
+        ActivateTable(Tab_Meas, QStringLiteral("MeasureKey;CylinderNo"), {}, {}, ixNone, true, true);
+        ActivateTable(Tab_Counter_Config, QStringLiteral("SerialNo;Counter"), {}, {}, ixNone, true, true);
+        ActivateTable(Tab_Analog_Config, QStringLiteral("SerialNo;Channel"), {}, {}, ixNone, true, true);
+        ActivateTable(Tab_BBoxes, QStringLiteral("SerialNo"), {}, {}, ixNone, true, true);
+        ActivateTable(Tab_Screen_System, {}, {}, {}, ixNone, true, true);
+        ActivateTable(Tab_ErrSystem, {}, {}, {}, ixNone, true, true);
+        ActivateTable(Tab_Engine_Channels, {}, {}, {}, ixNone, true, true);
+        break;
+    default: // 0 and anything else: the module only
+        break;
+    }
+}
+
+void TDM_Corvel::activateDataFiles() {
+    ActivateTable(Tab_Mean, QStringLiteral("MeasureKey"), QStringLiteral("DateTimeSort"),
+                  QStringLiteral("MeasureDate;MeasureTime"), ixDescending, true, true);
+    ActivateTable(Tab_Meas, QStringLiteral("MeasureKey;CylinderNo"), {}, {}, ixNone, true, true);
+}
+
+void TDM_Corvel::freeDataFiles() {
+    Tab_Meas.Close();
+    Tab_Mean.Close();
+}
+
+void TDM_Corvel::ActivateTable(Table& table, const QString& primaryFields, const QString& indexName,
+                               const QString& indexFields, unsigned indexOptions, bool createIfMissing,
+                               bool addColumns) {
+    table.Close();
+    const QStringList primaryKey = platform::db::splitFieldList(primaryFields);
+    std::optional<IndexDef> secondary;
+    if (!indexName.isEmpty())
+        secondary = IndexDef{indexName, platform::db::splitFieldList(indexFields), false,
+                             (indexOptions & ixUnique) != 0, (indexOptions & ixDescending) != 0,
+                             (indexOptions & ixCaseInsensitive) != 0};
+    const QString folder = table.databaseFolder();
+    bool justCreated = false;
+    if (!table.Exists() && createIfMissing) {
+        platform::db::createTable(folder, declarationToCreate(table.TableName(), primaryKey, secondary));
+        justCreated = true;
+    }
+    if (!table.Exists())
+        return;
+    if (addMissingIndexes(folder, table.TableName(), primaryKey, secondary))
+        tableutility::RebuildTable(table.filePath(), true);
+    if (addColumns && !justCreated)
+        addMissingColumns(table);
+    openOrRepair(table);
+    if (&table == &Tab_ErrSystem && table.Active())
+        moveFallbackRows(table);
+}
+
+void TDM_Corvel::openOrRepair(Table& table) {
+    QString message;
+    try {
+        table.Open();
+        return;
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+        switch (classifyOpenFailure(e)) {
+        case OpenFailure::Busy:
+            // Locked by another user: wait once and try again; a rebuild would only make things worse.
+            platform::time::pause(kBusyRetryPauseMs);
+            try {
+                table.Open();
+                return;
+            } catch (const std::exception& again) {
+                message = QString::fromUtf8(again.what());
+            }
+            reportNotActivated(table, message);
+            return;
+        case OpenFailure::Access:
+            reportNotActivated(table, message);
+            return;
+        case OpenFailure::Damaged:
+            break;
+        }
+    }
+    try {
+        tableutility::RebuildTable(table.filePath(), false);
+        table.Open();
+    } catch (const std::exception& e) {
+        reportNotActivated(table, QString::fromUtf8(e.what()));
+    }
+}
+
+TDM_Corvel* DM_Corvel() { return modulePointer().get(); }
+
+void createDataModule(uint8_t mode) {
+    // A module that still exists is freed first, so its tables and session never outlive their owner.
+    modulePointer().reset();
+    modulePointer() = std::make_unique<TDM_Corvel>();
+    modulePointer()->activateMode(mode);
+}
+
+void freeDataModule() { modulePointer().reset(); }
+
+} // namespace corvel

@@ -1,0 +1,73 @@
+#pragma once
+// TBDEUtil: verification and rebuild of one table file through the table engine, with the table's
+// properties and the engine's progress for the status window.
+
+#include "platform/db/TableRepair.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tableutility {
+
+// What the status window shows of a table; each value is our engine's counterpart of the label.
+struct TableProps {
+    int fields = 0;             // stored columns
+    int recordSize = 0;         // bytes a row's fixed-size columns take
+    int indexes = 0;            // primary and secondary indexes
+    int validities = 0;         // columns with a rule (required, default, minimum, maximum)
+    int references = 0;         // lookup columns (the rows another table is read from)
+    int restructureVersion = 0; // how often the file's structure was changed
+    int auxPasswords = 0;       // always 0: table files carry no passwords
+    int codePage = 0;           // 65001: text is stored as UTF-8
+    int blockSize = 0;          // the file's page size in bytes
+    int tableLevel = 0;         // the file format's version
+};
+
+// The bars of the status window, by the engine's phases (Header, Indexes, Data, Rebuild).
+using Phase = platform::db::RebuildPhase;
+
+using ProgressCallback = std::function<void(Phase phase, int percent)>;
+
+// What a rebuild did, for the status window and the error log.
+struct RebuildOutcome {
+    bool success = false;
+    QString problem;        // why it failed (empty on success)
+    int rowsKept = 0;       // rows copied into the new file
+    int rowsMoved = 0;      // rows that broke the key or a rule, moved to the side tables
+    int rowsLost = 0;       // rows that could not be read at all
+    bool lossUnknown = false; // rows could not be read and nobody knows how many
+    QString backupPath;       // the old file, kept as it was
+    QStringList sideTables;   // full paths of the side tables that received rows
+};
+
+class TBDEUtil {
+public:
+    TBDEUtil() = default;
+    TBDEUtil(const TBDEUtil&) = delete;
+    TBDEUtil& operator=(const TBDEUtil&) = delete;
+
+    // Fills props() from the table file; false when the file cannot be read.
+    bool GetTableProps(const QString& fileName);
+    const TableProps& props() const { return props_; }
+
+    void RegisterProgress(ProgressCallback callback) { progress_ = std::move(callback); }
+    void UnregisterProgress() { progress_ = nullptr; }
+
+    // The verification level (0 no errors ... 4 cannot be rebuilt). Raises EDatabaseError when the
+    // verification cannot be run (another program holds the table locked).
+    int verify(const QString& fileName);
+
+    // Rebuilds the file with its declared structure into a fresh file; rows that break the key go to the
+    // side tables in sideFolder, the old file is kept there as a backup. A rebuild that cannot be done
+    // gives success false with the reason.
+    RebuildOutcome rebuild(const QString& fileName, const QString& sideFolder);
+
+private:
+    void report(Phase phase, int percent) const;
+
+    TableProps props_;
+    ProgressCallback progress_;
+};
+
+} // namespace tableutility

@@ -1,0 +1,190 @@
+#include "shared/tableutility/TableUtility.h"
+
+#include "platform/os/Folders.h"
+#include "platform/time/Wait.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/CorvelConstants.h"
+#include "shared/CorvelInterface.h"
+#include "ui_TableUtility.h"
+
+#include <QFileInfo>
+#include <QLayout>
+#include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
+
+// ---- the status window ----
+
+TFRM_TableUtility::TFRM_TableUtility(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TFRM_TableUtility>()) {
+    ui_->setupUi(this);
+    // A system menu and a minimise button; the size is fixed.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TFRM_TableUtility::~TFRM_TableUtility() = default;
+
+QLineEdit* TFRM_TableUtility::TableLocEdit() const { return ui_->TableLocEdit; }
+QLabel* TFRM_TableUtility::MessageLB() const { return ui_->MessageLB; }
+
+QProgressBar* TFRM_TableUtility::bar(tableutility::Phase phase) const {
+    switch (phase) {
+    case tableutility::Phase::Header:
+        return ui_->PBHeader;
+    case tableutility::Phase::Indexes:
+        return ui_->PBIndexes;
+    case tableutility::Phase::Data:
+        return ui_->PBData;
+    case tableutility::Phase::Rebuild:
+        break;
+    }
+    return ui_->PBRebuild;
+}
+
+QList<QLabel*> TFRM_TableUtility::valueLabels() const {
+    return {ui_->FieldsLB,   ui_->RecSizeLB,  ui_->IndexLB,    ui_->ValidLB,     ui_->RefLB,
+            ui_->RestructLB, ui_->AuxPassLB, ui_->CodePageLB, ui_->BlockSizeLB, ui_->TabLvlLB};
+}
+
+void TFRM_TableUtility::ClearDisplay() {
+    for (QLabel* label : valueLabels())
+        label->setText(QStringLiteral("0"));
+    ui_->MessageLB->clear();
+    for (auto phase : {tableutility::Phase::Header, tableutility::Phase::Indexes, tableutility::Phase::Data,
+                       tableutility::Phase::Rebuild})
+        bar(phase)->setValue(0);
+}
+
+void TFRM_TableUtility::ShowTableInfo(const QString& fileName, const tableutility::TableProps* props) {
+    ui_->TableLocEdit->setText(fileName);
+    if (!props)
+        return;
+    const int values[] = {props->fields,     props->recordSize,         props->indexes,
+                          props->validities, props->references,         props->restructureVersion,
+                          props->auxPasswords, props->codePage,         props->blockSize,
+                          props->tableLevel};
+    const QList<QLabel*> labels = valueLabels();
+    for (int i = 0; i < labels.size(); ++i)
+        labels[i]->setText(QString::number(values[i]));
+}
+
+void TFRM_TableUtility::setProgress(tableutility::Phase phase, int percent) {
+    bar(phase)->setValue(std::clamp(percent, 0, 100));
+}
+
+void TFRM_TableUtility::setMessage(const QString& text) { ui_->MessageLB->setText(text); }
+
+// ---- the work ----
+
+namespace tableutility {
+namespace {
+
+QString& sideFolderSlot() {
+    static QString folder;
+    return folder;
+}
+
+RebuildErrorLog& errorLogSlot() {
+    static RebuildErrorLog log;
+    return log;
+}
+
+// The Corvel library's writer when the process has loaded it; looked up at run time so this unit needs no
+// link to the library that itself carries a copy of it.
+using WriteToErrSystemDBFn = void (*)(const ShortString*, const ShortString*, const ShortString*,
+                                      const TErrVarArray*, const TErrVarArray*, uint8_t);
+
+void defaultRebuildErrorLog(const QString& unit, const QString& routine, const QString& message, int criticality) {
+    if (auto write = reinterpret_cast<WriteToErrSystemDBFn>(dlsym(RTLD_DEFAULT, "WriteToErrSystemDB"))) {
+        const TErrVarArray empty{};
+        const ShortString u = corvel::toShortString(unit), r = corvel::toShortString(routine),
+                          m = corvel::toShortString(message);
+        write(&u, &r, &m, &empty, &empty, static_cast<uint8_t>(criticality));
+        return;
+    }
+    std::fprintf(stderr, "%s.%s: %s\n", qPrintable(unit), qPrintable(routine), qPrintable(message));
+}
+
+const QString kUnit = QStringLiteral("TableUtility");
+
+void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
+    const QString table = QFileInfo(fileName).fileName();
+    if (!result.success)
+        writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
+                          QStringLiteral("Rebuild of %1 was not successful: %2").arg(table, result.problem),
+                          corvel::errBeep);
+    if (result.rowsMoved > 0)
+        writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
+                          QStringLiteral("Rebuild of %1 moved %2 row(s) that broke the key to %3.")
+                              .arg(table)
+                              .arg(result.rowsMoved)
+                              .arg(result.sideTables.join(QStringLiteral(", "))),
+                          corvel::errBeep);
+    if (result.rowsLost > 0 || result.lossUnknown)
+        writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
+                          QStringLiteral("Rebuild of %1 could not read %2 row(s); the old file is kept as %3.")
+                              .arg(table,
+                                   result.lossUnknown ? QStringLiteral("an unknown number of")
+                                                      : QString::number(result.rowsLost),
+                                   result.backupPath),
+                          corvel::errBeep);
+}
+
+} // namespace
+
+void setSideTableFolder(const QString& folder) { sideFolderSlot() = folder; }
+
+QString sideTableFolder() {
+    if (!sideFolderSlot().isEmpty())
+        return sideFolderSlot();
+    return platform::os::makePrivateFolder(platform::os::joinPath(platform::os::GetTempPath(), "QVN"));
+}
+
+void setRebuildErrorLog(RebuildErrorLog log) { errorLogSlot() = std::move(log); }
+
+void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality) {
+    try {
+        if (errorLogSlot())
+            errorLogSlot()(unit, routine, message, criticality);
+        else
+            defaultRebuildErrorLog(unit, routine, message, criticality);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s.%s: %s (the error log failed: %s)\n", qPrintable(unit), qPrintable(routine),
+                     qPrintable(message), e.what());
+    }
+}
+
+ProgressScope::ProgressScope(TBDEUtil& util, TableUtilityView& view) : util_(util) {
+    util.RegisterProgress([&view](Phase phase, int percent) { view.setProgress(phase, percent); });
+}
+
+bool DoRebuild(TBDEUtil& util, const QString& fileName, TableUtilityView& view) {
+    platform::ui::WaitCursor hourglass;
+    ProgressScope progress(util, view);
+    util.verify(fileName); // a verification that cannot run raises to the caller
+    RebuildOutcome result = util.rebuild(fileName, sideTableFolder());
+    view.setMessage(result.success ? kRebuildSuccessful : kRebuildNotSuccessful);
+    reportRebuild(fileName, result);
+    return result.success;
+}
+
+bool RebuildTable(const QString& fileName, bool hidden) {
+    auto form = std::make_unique<TFRM_TableUtility>();
+    form->setWindowTitle(QStringLiteral("Rebuild database table"));
+    form->ClearDisplay();
+    TBDEUtil util;
+    const bool haveProps = util.GetTableProps(fileName);
+    form->ShowTableInfo(fileName, haveProps ? &util.props() : nullptr);
+    if (!hidden)
+        form->show();
+    platform::ui::ProcessMessages();
+    const bool rebuilt = DoRebuild(util, fileName, *form);
+    platform::ui::ProcessMessages();
+    // Hidden or shown, the result stays readable for a while before the work goes on.
+    platform::time::pause(corvel::kRebuildPauseMs);
+    return rebuilt;
+}
+
+} // namespace tableutility

@@ -1,0 +1,91 @@
+#pragma once
+// Table repair with its status window: RebuildTable for every deliverable that opens tables, and the
+// window TFRM_TableUtility that shows the table's properties, the engine's progress and the result.
+// The work itself (DoRebuild) drives a TableUtilityView, so it runs the same with or without the window.
+
+#include "shared/tableutility/TBDEUtil.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TFRM_TableUtility;
+}
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+namespace tableutility {
+
+// What the work reports to the status window.
+class TableUtilityView {
+public:
+    virtual ~TableUtilityView() = default;
+    // Every value label "0", the message empty, every bar at 0.
+    virtual void ClearDisplay() = 0;
+    // The file name, and the properties when they could be read.
+    virtual void ShowTableInfo(const QString& fileName, const TableProps* props) = 0;
+    virtual void setProgress(Phase phase, int percent) = 0;
+    virtual void setMessage(const QString& text) = 0;
+};
+
+// Feeds the view's bars from the engine's progress for its lifetime.
+class ProgressScope {
+public:
+    ProgressScope(TBDEUtil& util, TableUtilityView& view);
+    ~ProgressScope() { util_.UnregisterProgress(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    TBDEUtil& util_;
+};
+
+inline const QString kRebuildSuccessful = QStringLiteral("Rebuild was successful.");
+inline const QString kRebuildNotSuccessful = QStringLiteral("Rebuild was not successful.");
+
+// Verifies the table, then rebuilds it, showing progress and the result in view. A verification that
+// cannot run raises (after the progress is unregistered). A rebuild that fails or moves rows writes an
+// error-log row of criticality 0 naming the side tables. True when the rebuild succeeded.
+bool DoRebuild(TBDEUtil& util, const QString& fileName, TableUtilityView& view);
+
+// The whole rebuild: status window (shown unless hidden), DoRebuild, then the pause of 5000 ms so the user
+// can read the result, and the window goes. Raises as DoRebuild does (the window freed first).
+bool RebuildTable(const QString& fileName, bool hidden);
+
+// Where rows that a rebuild moves aside are kept; default $TEMP/QVN/ (created when needed).
+void setSideTableFolder(const QString& folder);
+QString sideTableFolder();
+
+// Where rebuilds report rows they moved or lost and rebuilds that failed. The default writes through the
+// WriteToErrSystemDB of the Corvel library loaded in the process, else to stderr. Empty: the default.
+using RebuildErrorLog =
+    std::function<void(const QString& unit, const QString& routine, const QString& message, int criticality)>;
+void setRebuildErrorLog(RebuildErrorLog log);
+void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality);
+
+} // namespace tableutility
+
+// The status window of a verification or rebuild.
+class TFRM_TableUtility : public QDialog, public tableutility::TableUtilityView {
+    Q_OBJECT
+public:
+    explicit TFRM_TableUtility(QWidget* parent = nullptr);
+    ~TFRM_TableUtility() override;
+
+    void ClearDisplay() override;
+    void ShowTableInfo(const QString& fileName, const tableutility::TableProps* props) override;
+    void setProgress(tableutility::Phase phase, int percent) override;
+    void setMessage(const QString& text) override;
+
+    QLineEdit* TableLocEdit() const;
+    QLabel* MessageLB() const;
+    QProgressBar* bar(tableutility::Phase phase) const;
+    // The ten value labels in the window's order (FieldsLB ... TabLvlLB).
+    QList<QLabel*> valueLabels() const;
+
+private:
+    std::unique_ptr<Ui::TFRM_TableUtility> ui_;
+};

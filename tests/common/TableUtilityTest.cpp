@@ -1,0 +1,213 @@
+// The table utility every deliverable carries: the status window, the rebuild and its pause, the error-log
+// rows of rebuilds that move or lose rows.
+
+#include "platform/db/Schema.h"
+#include "shared/tableutility/TableUtility.h"
+#include "tests/common/DataFolderEnv.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace tableutility::test {
+namespace {
+
+using corvel::test::DataFolderEnv;
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::TableDef;
+
+// Records what the work shows.
+struct RecordingView : TableUtilityView {
+    void ClearDisplay() override { cleared = true; }
+    void ShowTableInfo(const QString& fileName, const TableProps* props) override {
+        shownFile = fileName;
+        hadProps = props != nullptr;
+    }
+    void setProgress(Phase phase, int percent) override { progress.append({phase, percent}); }
+    void setMessage(const QString& text) override { messages << text; }
+
+    bool cleared = false;
+    QString shownFile;
+    bool hadProps = false;
+    QList<std::pair<Phase, int>> progress;
+    QStringList messages;
+};
+
+FieldDef field(const QString& name, FieldKind kind, int size = 0) {
+    FieldDef f;
+    f.name = name;
+    f.kind = kind;
+    f.size = size;
+    return f;
+}
+
+class TableUtilityTest : public DataFolderEnv {
+protected:
+    void SetUp() override {
+        DataFolderEnv::SetUp();
+        setSideTableFolder(root_.filePath("side") + u'/');
+        QDir().mkpath(root_.filePath("side"));
+        setRebuildErrorLog([this](const QString& unit, const QString& routine, const QString& message, int crit) {
+            logged_ << QStringLiteral("%1|%2|%3|%4").arg(unit, routine, message).arg(crit);
+        });
+    }
+    void TearDown() override {
+        setRebuildErrorLog({});
+        setSideTableFolder({});
+        DataFolderEnv::TearDown();
+    }
+
+    // Parts.DB: key PartNo, a text and a number, with rows.
+    QString makeTable(bool withKey = true) {
+        TableDef def;
+        def.name = "Parts.DB";
+        def.fields = {field("PartNo", FieldKind::Long), field("Name", FieldKind::Alpha, 20),
+                      field("Weight", FieldKind::Number)};
+        if (withKey)
+            def.primaryKey = {"PartNo"};
+        platform::db::createTable(dataDir(), def);
+        sql("Parts.DB", "INSERT INTO Parts VALUES (1, 'Piston', 12.5), (2, 'Liner', 30), (3, 'Ring', 0.2)");
+        return tablePath("Parts.DB");
+    }
+
+    QString garbageFile(const QString& name) {
+        const QString path = dataDir() + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'G'));
+        return path;
+    }
+
+    QStringList logged_;
+};
+
+TEST_F(TableUtilityTest, WindowStartsClearedWithItsLabelsAndBars) {
+    TFRM_TableUtility form;
+    form.ClearDisplay();
+    const QStringList captions = {"Fields:",     "Record Size:",         "Indexes:",       "Validities:",
+                                  "References:", "Restructure Version:", "Aux Passwords:", "Code Page:",
+                                  "Block Size:", "Table Level:"};
+    const QStringList names = {"FieldsLB",   "RecSizeLB", "IndexLB",    "ValidLB",     "RefLB",
+                               "RestructLB", "AuxPassLB", "CodePageLB", "BlockSizeLB", "TabLvlLB"};
+    ASSERT_EQ(form.valueLabels().size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(form.valueLabels()[i]->objectName(), names[i]);
+        EXPECT_EQ(form.valueLabels()[i]->text(), "0") << names[i].toStdString();
+        EXPECT_EQ(form.findChild<QLabel*>("Cap_" + names[i])->text(), captions[i]);
+    }
+    for (auto phase : {Phase::Header, Phase::Indexes, Phase::Data, Phase::Rebuild})
+        EXPECT_EQ(form.bar(phase)->value(), 0);
+    EXPECT_EQ(form.bar(Phase::Header)->objectName(), "PBHeader");
+    EXPECT_EQ(form.bar(Phase::Indexes)->objectName(), "PBIndexes");
+    EXPECT_EQ(form.bar(Phase::Data)->objectName(), "PBData");
+    EXPECT_EQ(form.bar(Phase::Rebuild)->objectName(), "PBRebuild");
+    EXPECT_TRUE(form.MessageLB()->text().isEmpty());
+    EXPECT_TRUE(form.TableLocEdit()->isReadOnly());
+}
+
+TEST_F(TableUtilityTest, TableInfoShowsTheFileAndItsProperties) {
+    const QString path = makeTable();
+    TBDEUtil util;
+    ASSERT_TRUE(util.GetTableProps(path));
+    EXPECT_EQ(util.props().fields, 3);
+    EXPECT_EQ(util.props().indexes, 1);
+    EXPECT_EQ(util.props().recordSize, 4 + 20 + 8);
+    EXPECT_EQ(util.props().codePage, 65001);
+    EXPECT_GT(util.props().blockSize, 0);
+
+    TFRM_TableUtility form;
+    form.ShowTableInfo(path, &util.props());
+    EXPECT_EQ(form.TableLocEdit()->text(), path);
+    EXPECT_EQ(form.valueLabels()[0]->text(), "3");
+    EXPECT_EQ(form.valueLabels()[1]->text(), "32");
+    EXPECT_EQ(form.valueLabels()[2]->text(), "1");
+}
+
+TEST_F(TableUtilityTest, PropertiesOfAGarbageFileAreNotRead) {
+    TBDEUtil util;
+    EXPECT_FALSE(util.GetTableProps(garbageFile("Junk.DB")));
+    EXPECT_FALSE(util.GetTableProps(dataDir() + "Missing.DB"));
+    EXPECT_EQ(util.props().fields, 0);
+}
+
+TEST_F(TableUtilityTest, ProgressFeedsTheBarOfItsPhase) {
+    TFRM_TableUtility form;
+    form.ClearDisplay();
+    form.setProgress(Phase::Data, 40);
+    form.setProgress(Phase::Rebuild, 140);
+    EXPECT_EQ(form.bar(Phase::Data)->value(), 40);
+    EXPECT_EQ(form.bar(Phase::Rebuild)->value(), 100);
+    EXPECT_EQ(form.bar(Phase::Header)->value(), 0);
+}
+
+TEST_F(TableUtilityTest, HiddenRebuildRequestsExactlyOnePauseOf5000Ms) {
+    const QString path = makeTable();
+    EXPECT_TRUE(RebuildTable(path, true));
+    EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000});
+    EXPECT_EQ(rowCount("Parts.DB"), 3);
+    EXPECT_TRUE(logged_.isEmpty()) << logged_.join('\n').toStdString();
+}
+
+TEST_F(TableUtilityTest, ShownRebuildPausesTheSame) {
+    const QString path = makeTable();
+    EXPECT_TRUE(RebuildTable(path, false));
+    EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000});
+}
+
+TEST_F(TableUtilityTest, SuccessfulRebuildSaysSoAndReportsItsPhases) {
+    const QString path = makeTable();
+    TBDEUtil util;
+    RecordingView view;
+    EXPECT_TRUE(DoRebuild(util, path, view));
+    EXPECT_EQ(view.messages, QStringList{"Rebuild was successful."});
+    EXPECT_FALSE(view.progress.isEmpty());
+    for (const auto& [phase, percent] : view.progress) {
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+    }
+}
+
+TEST_F(TableUtilityTest, RowsBreakingTheKeyAreMovedAndLoggedWithTheSideTable) {
+    const QString path = makeTable(false);
+    // The file's description gains the key while its rows break it: two rows share PartNo 2.
+    sql("Parts.DB", "INSERT INTO Parts VALUES (2, 'Liner copy', 31)");
+    {
+        platform::db::Connection c = platform::db::Connection::open(path);
+        TableDef def = platform::db::readTableDef(c);
+        def.primaryKey = {"PartNo"};
+        platform::db::writeMetadata(c, def);
+    }
+    TBDEUtil util;
+    RecordingView view;
+    EXPECT_TRUE(DoRebuild(util, path, view));
+    EXPECT_EQ(view.messages, QStringList{"Rebuild was successful."});
+    EXPECT_EQ(rowCount("Parts.DB"), 3);
+    ASSERT_EQ(logged_.size(), 1);
+    EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Parts.DB moved 1 row(s)"))
+        << logged_[0].toStdString();
+    EXPECT_TRUE(logged_[0].contains("KEYVIOL.DB")) << logged_[0].toStdString();
+    EXPECT_TRUE(logged_[0].endsWith("|0"));
+}
+
+TEST_F(TableUtilityTest, GarbageIsNotRebuiltAndTheFailureIsLogged) {
+    const QString path = garbageFile("Junk.DB");
+    TBDEUtil util;
+    RecordingView view;
+    bool rebuilt = true;
+    EXPECT_NO_THROW(rebuilt = DoRebuild(util, path, view));
+    EXPECT_FALSE(rebuilt);
+    EXPECT_EQ(view.messages, QStringList{"Rebuild was not successful."});
+    ASSERT_EQ(logged_.size(), 1);
+    EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Junk.DB was not successful"))
+        << logged_[0].toStdString();
+}
+
+TEST_F(TableUtilityTest, WithoutALoggerRowsGoToStderrWithoutFailing) {
+    setRebuildErrorLog({});
+    EXPECT_NO_THROW(writeRebuildError("TableUtility", "DoRebuild", "nowhere to log", 0));
+}
+
+} // namespace
+} // namespace tableutility::test
