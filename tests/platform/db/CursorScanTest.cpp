@@ -1,0 +1,89 @@
+#include "TableFixture.h"
+
+namespace platform::db::test {
+
+class CursorScanTest : public TableTest {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        create(enginesDef());
+        a = open("Engines.DB");
+        for (int id = 1; id <= 40; id += 3) // 1, 4, 7, ... 40
+            addEngines(*a, {{id, QString("n%1").arg(id), double(id)}});
+        b = open("Engines.DB");
+    }
+    int id(Table& t) { return t.FieldByName("IDNumber").AsInteger(); }
+    std::unique_ptr<Table> a, b;
+};
+
+TEST_F(CursorScanTest, AScanSeesChangesMadeInThisProcessMidway) {
+    a->First();
+    a->Next();
+    a->Next(); // the scan has read ahead by now
+    ASSERT_EQ(id(*a), 7);
+    ASSERT_TRUE(b->FindKey({10}));
+    ASSERT_TRUE(b->Delete());
+    addEngines(*b, {{8, "new", 8}});
+    a->Next();
+    EXPECT_EQ(id(*a), 8) << "a row inserted ahead of the scan shows";
+    a->Next();
+    EXPECT_EQ(id(*a), 13) << "a row deleted ahead of the scan does not";
+}
+
+TEST_F(CursorScanTest, ForwardAndBackwardScansAgree) {
+    QList<int> forward, backward;
+    for (a->First(); !a->Eof(); a->Next())
+        forward.append(id(*a));
+    for (a->Last(); !a->Bof(); a->Prior())
+        backward.prepend(id(*a));
+    EXPECT_EQ(forward.size(), 14);
+    EXPECT_EQ(forward, backward);
+    // Turning round in the middle of a read-ahead batch.
+    a->First();
+    a->MoveBy(5);
+    EXPECT_EQ(id(*a), 16);
+    a->Prior();
+    EXPECT_EQ(id(*a), 13);
+    a->Next();
+    a->Next();
+    EXPECT_EQ(id(*a), 19);
+}
+
+TEST_F(CursorScanTest, AnEditDuringAScanKeepsTheScanGoing) {
+    int visited = 0;
+    for (a->First(); !a->Eof(); a->Next()) {
+        a->Edit();
+        a->FieldByName("Power").setAsFloat(a->FieldByName("Power").AsFloat() * 2);
+        a->Post();
+        ++visited;
+    }
+    EXPECT_EQ(visited, 14);
+    b->Refresh();
+    ASSERT_TRUE(b->FindKey({40}));
+    EXPECT_EQ(b->FieldByName("Power").AsFloat(), 80.0);
+}
+
+TEST_F(CursorScanTest, ChangingTheKeyOfTheCurrentRowMovesItInTheOrder) {
+    ASSERT_TRUE(a->FindKey({4}));
+    a->Edit();
+    a->FieldByName("IDNumber").setAsInteger(100);
+    ASSERT_TRUE(a->Post());
+    EXPECT_EQ(id(*a), 100);
+    a->Next();
+    EXPECT_TRUE(a->Eof()) << "the row now sits at the end of the key order";
+    a->First();
+    a->Next();
+    EXPECT_EQ(id(*a), 7);
+}
+
+TEST_F(CursorScanTest, FilterOnAKeyColumnWithScan) {
+    a->setFilter("IDNumber > 30 or IDNumber = 1");
+    a->setFiltered(true);
+    QList<int> seen;
+    for (a->First(); !a->Eof(); a->Next())
+        seen.append(id(*a));
+    EXPECT_EQ(seen, QList<int>({1, 31, 34, 37, 40}));
+    EXPECT_EQ(a->RecordCount(), 5);
+}
+
+} // namespace platform::db::test
