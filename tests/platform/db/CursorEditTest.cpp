@@ -240,6 +240,47 @@ TEST_F(CursorEditTest, SettingAFieldOutsideEditModeFails) {
     EXPECT_EQ(t->FieldByName("Built").AsDateTime().date(), QDate(2024, 2, 29));
 }
 
+TEST_F(CursorEditTest, CancelOfAnInsertReturnsToTheRowBefore) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "a", 1}, {2, "b", 1}});
+    ASSERT_TRUE(t->FindKey({1}));
+    t->Insert();
+    EXPECT_TRUE(t->FieldByName("IDNumber").IsNull()) << "a new row starts blank";
+    t->FieldByName("IDNumber").setAsInteger(9);
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 1);
+    EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST_F(CursorEditTest, CloseDropsAPendingEdit) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "a", 1}});
+    t->Edit();
+    t->FieldByName("Name").setAsString("lost");
+    t->Close();
+    t->Open();
+    EXPECT_EQ(t->FieldByName("Name").AsString(), "a");
+}
+
+TEST_F(CursorEditTest, AutoIncrementFieldsNumberNewRows) {
+    TableDef def;
+    def.name = "ErrLog.DB";
+    def.fields = {field("ID", FieldKind::AutoInc), field("Message", FieldKind::Memo)};
+    def.primaryKey = {"ID"};
+    create(def);
+    auto t = open("ErrLog.DB");
+    for (const char* m : {"one", "two"}) {
+        t->Append();
+        t->FieldByName("Message").setAsString(m);
+        ASSERT_TRUE(t->Post());
+    }
+    EXPECT_EQ(t->FieldByName("ID").AsInteger(), 2);
+    t->First();
+    EXPECT_EQ(t->FieldByName("ID").AsInteger(), 1);
+}
+
 TEST_F(CursorEditTest, MovingPostsAModifiedEdit) {
     create(enginesDef());
     auto t = open("Engines.DB");

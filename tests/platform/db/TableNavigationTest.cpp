@@ -94,6 +94,37 @@ TEST_F(NavigationTest, BlankKeysSortFirstAndAreWalkedBothWays) {
     EXPECT_EQ(back, QStringList({"1", "2", "4", "3"}));
 }
 
+TEST_F(NavigationTest, CaseInsensitiveIndexFindsWhateverTheCase) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "Alpha", 1}, {2, "bravo", 1}});
+    t->setIndexName("ByName");
+    EXPECT_EQ(t->indexFields(), QStringList({"Name", "IDNumber"}));
+    ASSERT_TRUE(t->FindKey({"ALPHA"}));
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 1);
+    t->FindNearest({"B"});
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 2);
+    t->SetRange({"a"}, {"ALPHA"});
+    EXPECT_EQ(t->RecordCount(), 1);
+}
+
+TEST_F(NavigationTest, DescendingIndexRangeAndNearestFollowTheIndexOrder) {
+    TableDef def = enginesDef();
+    IndexDef byPower;
+    byPower.name = "ByPowerDesc";
+    byPower.fields = {"Power"};
+    byPower.descending = true;
+    def.indexes.append(byPower);
+    create(def);
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "a", 10}, {2, "b", 20}, {3, "c", 30}, {4, "d", 40}});
+    t->setIndexName("ByPowerDesc");
+    t->FindNearest({25.0});
+    EXPECT_EQ(t->FieldByName("Power").AsFloat(), 20.0) << "the first row at or after 25 going down";
+    t->SetRange({30.0}, {20.0});
+    EXPECT_EQ(column(*t, "Power"), QStringList({"30", "20"}));
+}
+
 TEST_F(NavigationTest, MoveByCountsRowsMovedAndStopsAtTheEnds) {
     create(enginesDef());
     auto t = open("Engines.DB");
