@@ -167,15 +167,40 @@ std::string lookupParamName(const ::testing::TestParamInfo<std::pair<QString, QS
 INSTANTIATE_TEST_SUITE_P(EveryLookupField, LookupResolves, ::testing::ValuesIn(allLookupFields()),
                          lookupParamName);
 
+struct DocumentedLookup {
+    QString table;
+    QString field;
+    QString keyFields;
+    QString lookupTable;
+    QString lookupKeyFields;
+    QString resultField;
+};
+
 TEST(LookupFields, AreTheDocumentedOnes) {
-    QStringList found;
-    for (const auto& [table, field] : allLookupFields())
-        found << table + "." + field;
-    found.sort();
-    EXPECT_EQ(found, QStringList({"AnalogConfig.DB.UnitLookup", "CounterConfig.DB.InstantUnitLookup",
-                                  "CounterConfig.DB.UnitLookup", "EngineChannels.DB.VariableLookup",
-                                  "Screen_System.DB.VarLookup", "TrendConfig.DB.UnitNameLookup",
-                                  "TrendConfig.DB.XVariableLookup", "TrendConfig.DB.YvariableLookup"}));
+    // Every lookup shows the name it matched: a variable name or a unit name.
+    const QList<DocumentedLookup> documented{
+        {"AnalogConfig.DB", "UnitLookup", "RangeUnit", "UnitsConfig.DB", "UnitName", "UnitName"},
+        {"CounterConfig.DB", "InstantUnitLookup", "InstUnit", "UnitsConfig.DB", "UnitName", "UnitName"},
+        {"CounterConfig.DB", "UnitLookup", "Unit", "UnitsConfig.DB", "UnitName", "UnitName"},
+        {"EngineChannels.DB", "VariableLookup", "Variable", "VarConfig.DB", "VarName", "VarName"},
+        {"Screen_System.DB", "VarLookup", "Variable", "VarConfig.DB", "VarName", "VarName"},
+        {"TrendConfig.DB", "UnitNameLookup", "UnitName", "UnitsConfig.DB", "UnitName", "UnitName"},
+        {"TrendConfig.DB", "XVariableLookup", "XVariable", "PerformanceVariables.DB", "VarName", "VarName"},
+        {"TrendConfig.DB", "YvariableLookup", "YVariable", "PerformanceVariables.DB", "VarName", "VarName"},
+    };
+    const auto found = allLookupFields();
+    ASSERT_EQ(found.size(), size_t(documented.size()));
+    for (const DocumentedLookup& d : documented) {
+        SCOPED_TRACE((d.table + "." + d.field).toStdString());
+        const FieldDef* f = declared(d.table).field(d.field);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->lookup.has_value());
+        EXPECT_EQ(f->name, d.field);
+        EXPECT_EQ(f->lookup->keyFields, d.keyFields);
+        EXPECT_EQ(f->lookup->lookupTable, d.lookupTable);
+        EXPECT_EQ(f->lookup->lookupKeyFields, d.lookupKeyFields);
+        EXPECT_EQ(f->lookup->resultField, d.resultField);
+    }
 }
 
 } // namespace
