@@ -34,6 +34,17 @@ inline TableDef enginesDef() {
     return def;
 }
 
+// enginesDef with a descending secondary index "ByPowerDesc" on Power.
+inline TableDef enginesWithPowerIndex() {
+    TableDef def = enginesDef();
+    IndexDef byPower;
+    byPower.name = QStringLiteral("ByPowerDesc");
+    byPower.fields = {QStringLiteral("Power")};
+    byPower.descending = true;
+    def.indexes.append(byPower);
+    return def;
+}
+
 class TableTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }

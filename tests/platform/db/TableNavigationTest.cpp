@@ -51,13 +51,7 @@ TEST_F(NavigationTest, PrimaryOrderWhateverTheInsertOrder) {
 }
 
 TEST_F(NavigationTest, SecondaryCaseInsensitiveAndDescendingIndexes) {
-    TableDef def = enginesDef();
-    IndexDef byPower;
-    byPower.name = "ByPowerDesc";
-    byPower.fields = {"Power"};
-    byPower.descending = true;
-    def.indexes.append(byPower);
-    create(def);
+    create(enginesWithPowerIndex());
     auto t = open("Engines.DB");
     addEngines(*t, {{1, "charlie", 30}, {2, "Alpha", 10}, {3, "bravo", 30}, {4, "Delta", 20}});
     t->setIndexName("ByName");
@@ -109,13 +103,7 @@ TEST_F(NavigationTest, CaseInsensitiveIndexFindsWhateverTheCase) {
 }
 
 TEST_F(NavigationTest, DescendingIndexRangeAndNearestFollowTheIndexOrder) {
-    TableDef def = enginesDef();
-    IndexDef byPower;
-    byPower.name = "ByPowerDesc";
-    byPower.fields = {"Power"};
-    byPower.descending = true;
-    def.indexes.append(byPower);
-    create(def);
+    create(enginesWithPowerIndex());
     auto t = open("Engines.DB");
     addEngines(*t, {{1, "a", 10}, {2, "b", 20}, {3, "c", 30}, {4, "d", 40}});
     t->setIndexName("ByPowerDesc");
