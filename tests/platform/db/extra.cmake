@@ -11,6 +11,8 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tools/CrashWriter.cpp)
 endif()
 
 if(TARGET platform_db_tests)
+    # The repair tests damage and lock table files through SQLite directly.
+    target_link_libraries(platform_db_tests PRIVATE SQLite::SQLite3)
     add_dependencies(platform_db_tests db_table_tool)
     target_compile_definitions(platform_db_tests PRIVATE VENTRIX_TABLE_TOOL="$<TARGET_FILE:db_table_tool>")
     if(TARGET db_crash_writer)

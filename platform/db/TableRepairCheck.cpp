@@ -1,0 +1,87 @@
+#include "platform/db/TableRepairCheck.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace platform::db::repair {
+
+namespace {
+
+constexpr char kSqliteMagic[] = "SQLite format 3";
+
+FileLook look(FileState state, const QString& detail) {
+    return FileLook{state, detail};
+}
+
+} // namespace
+
+FileLook lookAtFile(const QString& path, int busyWaitMs) {
+    if (!QFileInfo::exists(path))
+        return look(FileState::Unreadable, QStringLiteral("the file does not exist"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return look(FileState::Unreadable,
+                    QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+    const QByteArray header = file.read(100);
+    file.close();
+    // An empty file is an empty SQLite database; anything else must start with SQLite's header.
+    if (!header.isEmpty() && (header.size() < 100 || !header.startsWith(QByteArray(kSqliteMagic, 16))))
+        return look(FileState::NotADatabase,
+                    QStringLiteral("the file is not a table file (no SQLite header)"));
+
+    sqlite3* db = nullptr;
+    const int flags = QFileInfo(path).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyWaitMs);
+        rc = sqlite3_exec(db, "PRAGMA cell_size_check=ON; SELECT count(*) FROM sqlite_master", nullptr,
+                          nullptr, nullptr);
+    }
+    const QString message =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+        return look(FileState::Readable, {});
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return look(FileState::Busy,
+                    QStringLiteral("another program holds the table locked (%1)").arg(message));
+    case SQLITE_NOTADB:
+        return look(FileState::NotADatabase,
+                    QStringLiteral("the file is not a table file (%1)").arg(message));
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return look(FileState::Damaged,
+                    QStringLiteral("the file's list of tables is damaged (%1)").arg(message));
+    default:
+        return look(FileState::Unreadable, QStringLiteral("the file cannot be read (%1)").arg(message));
+    }
+}
+
+bool hasTable(Connection& connection, const QString& name) {
+    Statement st = connection.prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    st.bind(1, name);
+    return st.next();
+}
+
+bool isDamage(const EDatabaseError& e) {
+    switch (e.sqliteCode() & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_IOERR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBusy(const EDatabaseError& e) {
+    const int code = e.sqliteCode() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+} // namespace platform::db::repair

@@ -1,0 +1,32 @@
+#pragma once
+// Shared pieces of verify and rebuild: a first look at a file before the engine opens it, and how
+// SQLite's errors are told apart (damage, lock, other).
+
+#include "platform/db/TableFile.h"
+
+namespace platform::db::repair {
+
+enum class FileState {
+    Readable,     // an SQLite file whose table list can be read
+    Busy,         // another program holds it locked
+    NotADatabase, // not an SQLite file at all
+    Damaged,      // an SQLite file whose table list cannot be read
+    Unreadable,   // missing, no permission, disk error
+};
+
+struct FileLook {
+    FileState state = FileState::Readable;
+    QString detail; // what was found, for the problem text
+};
+
+// Looks at the header and the table list of the file; rolls back a hot journal left by a crash.
+FileLook lookAtFile(const QString& path, int busyWaitMs);
+
+// True when the connection's file has a table of that name (letter case ignored).
+bool hasTable(Connection& connection, const QString& name);
+
+// SQLite result codes of an engine error.
+bool isDamage(const EDatabaseError& e); // corrupt, not a database, format, read error
+bool isBusy(const EDatabaseError& e);   // busy or locked
+
+} // namespace platform::db::repair

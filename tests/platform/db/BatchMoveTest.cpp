@@ -1,0 +1,168 @@
+#include "platform/db/BatchMove.h"
+#include "RestructureTestSupport.h"
+
+#include <QDir>
+
+namespace platform::db::test {
+
+namespace {
+
+// Source: the three engines of RestructureTest in the main folder. Destination folder: "dest".
+class BatchMoveTest : public RestructureTest {
+protected:
+    void SetUp() override {
+        RestructureTest::SetUp();
+        ASSERT_TRUE(QDir(folder()).mkdir("dest"));
+    }
+    QString dest() const { return platform::os::joinPath(folder(), "dest"); }
+    std::unique_ptr<Table> openDest(const QString& name) {
+        auto t = std::make_unique<Table>();
+        t->setDatabaseName(dest());
+        t->setTableName(name);
+        t->Open();
+        return t;
+    }
+    // A destination keyed on IDNumber with columns in another order, one the source lacks, a shorter Name.
+    void createFleet() {
+        TableDef d;
+        d.name = "Fleet.DB";
+        d.fields = {field("Notes2", FieldKind::Memo), field("name", FieldKind::Alpha, 2),
+                    field("IDNumber", FieldKind::Long), field("Power", FieldKind::Number)};
+        d.primaryKey = {"IDNumber"};
+        createTable(dest(), d);
+        auto t = openDest("Fleet.DB");
+        t->Append();
+        t->FieldByName("IDNumber").setAsInteger(2);
+        t->FieldByName("name").setAsString("Old");
+        t->FieldByName("Notes2").setAsString("kept");
+        ASSERT_TRUE(t->Post());
+        t->Append();
+        t->FieldByName("IDNumber").setAsInteger(9);
+        t->FieldByName("Power").setAsFloat(9);
+        ASSERT_TRUE(t->Post());
+    }
+};
+
+} // namespace
+
+TEST_F(BatchMoveTest, CopyCreatesTheDestinationWithTheSourcesColumnsAndIndexes) {
+    const BatchMoveResult r = batchMove(folder(), "Engines", dest(), "Copy.DB", BatchMoveMode::Copy);
+    EXPECT_EQ(r.rowsMoved, 3);
+    EXPECT_TRUE(r.skippedColumns.isEmpty());
+    const TableDef src = def();
+    const TableDef d = readTableDef(dest(), "Copy.DB");
+    ASSERT_EQ(d.fields.size(), src.fields.size());
+    for (int i = 0; i < d.fields.size(); ++i) {
+        EXPECT_EQ(d.fields[i].name, src.fields[i].name);
+        EXPECT_EQ(d.fields[i].kind, src.fields[i].kind);
+        EXPECT_EQ(d.fields[i].size, src.fields[i].size);
+    }
+    EXPECT_EQ(d.primaryKey, src.primaryKey);
+    ASSERT_NE(d.index("ByName"), nullptr);
+    EXPECT_TRUE(d.index("ByName")->caseInsensitive);
+    auto t = openDest("Copy.DB");
+    EXPECT_EQ(column(*t, "Name"), QStringList({"ME1", "ME2", "ME3"}));
+}
+
+TEST_F(BatchMoveTest, CopyWithoutIndexesAndOverAnExistingTable) {
+    createFleet();
+    const BatchMoveResult r = batchMove(folder(), "Engines", dest(), "Fleet", BatchMoveMode::Copy, false);
+    EXPECT_EQ(r.rowsMoved, 3);
+    const TableDef d = readTableDef(dest(), "Fleet.DB");
+    EXPECT_TRUE(d.primaryKey.isEmpty());
+    EXPECT_TRUE(d.indexes.isEmpty());
+    EXPECT_EQ(d.fields.first().name, "IDNumber");
+    EXPECT_EQ(d.fieldIndex("Notes2"), -1);
+    auto t = openDest("Fleet.DB");
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"1", "2", "3"}));
+}
+
+TEST_F(BatchMoveTest, AppendUpdateMatchesColumnsByNameAndRowsByKey) {
+    createFleet();
+    const BatchMoveResult r =
+        batchMove(folder(), "Engines.DB", dest(), "Fleet.DB", BatchMoveMode::AppendUpdate);
+    EXPECT_EQ(r.rowsMoved, 3); // 1 and 3 appended, 2 updated
+    EXPECT_EQ(r.skippedColumns, QStringList({"Active", "Built", "Notes", "Notes2"}));
+    auto t = openDest("Fleet.DB");
+    EXPECT_EQ(column(*t, "IDNumber"), QStringList({"1", "2", "3", "9"}));
+    EXPECT_EQ(column(*t, "name"), QStringList({"ME", "ME", "ME", ""})); // cut to the field's size
+    EXPECT_EQ(column(*t, "Power"), QStringList({"100", "200", "300", "9"}));
+    EXPECT_EQ(column(*t, "Notes2"), QStringList({"", "kept", "", ""}));
+}
+
+TEST_F(BatchMoveTest, AppendUpdateRefusesWhatItCannotMatch) {
+    TableDef noKey;
+    noKey.name = "NoKey.DB";
+    noKey.fields = {field("IDNumber", FieldKind::Long)};
+    createTable(dest(), noKey);
+    TableDef otherKey;
+    otherKey.name = "OtherKey.DB";
+    otherKey.fields = {field("Serial", FieldKind::Long), field("Power", FieldKind::Number)};
+    otherKey.primaryKey = {"Serial"};
+    createTable(dest(), otherKey);
+    const QList<std::pair<const char*, QString>> cases = {{"no destination", "Missing.DB"},
+                                                          {"no primary key", "NoKey.DB"},
+                                                          {"source lacks the key", "OtherKey.DB"}};
+    for (const auto& [what, table] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(batchMove(folder(), "Engines", dest(), table, BatchMoveMode::AppendUpdate),
+                     EDatabaseError);
+    }
+    EXPECT_FALSE(tableExists(dest(), "Missing.DB"));
+    EXPECT_EQ(openDest("OtherKey.DB")->RecordCount(), 0);
+}
+
+TEST_F(BatchMoveTest, RefusesAMissingSourceAndTheSameTable) {
+    EXPECT_THROW(batchMove(folder(), "Missing", dest(), "X", BatchMoveMode::Copy), EDatabaseError);
+    EXPECT_THROW(batchMove(folder(), "Engines", folder(), "engines.db", BatchMoveMode::Copy), EDatabaseError);
+    EXPECT_EQ(def().fields.size(), 6);
+    EXPECT_FALSE(tableExists(dest(), "X"));
+}
+
+TEST_F(BatchMoveTest, AFailedMoveLeavesTheDestinationAsItWas) {
+    // A unique secondary index on Power in the destination that the source's rows break.
+    TableDef d;
+    d.name = "Fleet.DB";
+    d.fields = {field("IDNumber", FieldKind::Long), field("Power", FieldKind::Number)};
+    d.primaryKey = {"IDNumber"};
+    IndexDef uniquePower;
+    uniquePower.name = "UniquePower";
+    uniquePower.fields = {"Power"};
+    uniquePower.unique = true;
+    d.indexes = {uniquePower};
+    createTable(dest(), d);
+    {
+        auto t = openDest("Fleet.DB");
+        t->Append();
+        t->FieldByName("IDNumber").setAsInteger(7);
+        t->FieldByName("Power").setAsFloat(300);
+        ASSERT_TRUE(t->Post());
+    }
+    const QString path = resolveTablePath(dest(), "Fleet.DB");
+    const QString before = dumpTableFile(path);
+    EXPECT_THROW(batchMove(folder(), "Engines", dest(), "Fleet", BatchMoveMode::AppendUpdate),
+                 EDatabaseError);
+    EXPECT_EQ(dumpTableFile(path), before);
+}
+
+TEST_F(BatchMoveTest, AFailedCopyIntoANewFileLeavesNoFile) {
+    {
+        // Rows that break the source's own declared key: the copy's primary index cannot take them.
+        Connection c = Connection::open(path());
+        c.execScript("DROP INDEX \"Engines.PRIMARY\"; UPDATE \"Engines\" SET \"IDNumber\" = 1;");
+    }
+    EXPECT_THROW(batchMove(folder(), "Engines", dest(), "Copy.DB", BatchMoveMode::Copy), EKeyViolation);
+    EXPECT_FALSE(tableExists(dest(), "Copy.DB"));
+    const BatchMoveResult r = batchMove(folder(), "Engines", dest(), "Copy.DB", BatchMoveMode::Copy, false);
+    EXPECT_EQ(r.rowsMoved, 3);
+}
+
+TEST_F(BatchMoveTest, AnOpenCursorOnTheDestinationSeesTheRows) {
+    createFleet();
+    auto t = openDest("Fleet.DB");
+    batchMove(folder(), "Engines", dest(), "Fleet", BatchMoveMode::AppendUpdate);
+    t->Refresh();
+    EXPECT_EQ(t->RecordCount(), 4);
+}
+
+} // namespace platform::db::test
