@@ -200,6 +200,7 @@ private:
 
     // TableOpen.cpp
     Field& addField(const FieldDef& def, int column);
+    Field& adoptField(std::unique_ptr<Field> field);
     void clearFields();
     void checkActive(const char* operation) const;
     [[noreturn]] void fail(const QString& problem, const QString& advice) const;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 namespace platform::db {
 
@@ -89,10 +90,14 @@ void Table::setFieldDefs(const TableDef& declared) {
 }
 
 Field& Table::addField(const FieldDef& def, int column) {
+    return adoptField(std::make_unique<Field>(*this, def, column));
+}
+
+Field& Table::adoptField(std::unique_ptr<Field> field) {
     const int index = int(fields_.size());
-    fieldIndex_.insert(def.name.toLower(), index);
-    fieldExact_.insert(def.name, index);
-    fields_.push_back(std::make_unique<Field>(*this, def, column));
+    fieldIndex_.insert(field->FieldName().toLower(), index);
+    fieldExact_.insert(field->FieldName(), index);
+    fields_.push_back(std::move(field));
     return *fields_.back();
 }
 
@@ -249,9 +254,23 @@ void Table::buildFields() {
             f->column_ = addColumn(rules);
         }
     } else {
+        // The file's columns. Field objects of columns that stay are kept, with their handlers and formats,
+        // so a change of order or structure does not cut the links others hold to them.
+        std::vector<std::unique_ptr<Field>> old = std::move(fields_);
         clearFields();
-        for (const FieldDef& stored : fileDef_.fields)
-            addField(stored, addColumn(stored));
+        for (const FieldDef& stored : fileDef_.fields) {
+            const int column = addColumn(stored);
+            auto same = std::find_if(old.begin(), old.end(), [&](const std::unique_ptr<Field>& f) {
+                return f && f->FieldName().compare(stored.name, Qt::CaseInsensitive) == 0;
+            });
+            if (same == old.end()) {
+                addField(stored, column);
+                continue;
+            }
+            (*same)->def_ = stored;
+            (*same)->column_ = column;
+            adoptField(std::move(*same));
+        }
     }
     // Key and index columns are read even when no field shows them: the cursor moves by them.
     QStringList keyFields = fileDef_.primaryKey;

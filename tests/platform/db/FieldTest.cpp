@@ -123,3 +123,29 @@ TEST_F(FieldTest, LookupFieldReadsFromItsTable) {
 }
 
 } // namespace platform::db::test
+
+namespace platform::db::test {
+
+using FieldIdentityTest = TableTest;
+
+TEST_F(FieldIdentityTest, FieldsOfTheFileSurviveAChangeOfOrderAndOfStructure) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "a", 1}});
+    Field* name = &t->FieldByName("Name");
+    name->setDisplayFormat("x");
+    name->setOnGetText([](Field&, QString& text, bool) { text = "kept"; });
+    t->setIndexFieldNames("Power");
+    t->setIndexName("ByName");
+    {
+        Connection c = Connection::open(t->filePath());
+        c.execScript("ALTER TABLE Engines ADD Extra REAL");
+    }
+    t->RefreshFieldDefs();
+    EXPECT_EQ(&t->FieldByName("Name"), name);
+    EXPECT_EQ(name->DisplayText(), "kept");
+    EXPECT_EQ(t->FieldCount(), 7);
+    EXPECT_EQ(t->Fields(6).FieldName(), "Extra");
+}
+
+} // namespace platform::db::test
