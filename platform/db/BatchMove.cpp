@@ -58,8 +58,10 @@ qint64 copyRows(const QString& srcPath, const TableDef& source, const QString& d
         for (const FieldDef& f : source.fields)
             columns.append(q(f.name));
         const qint64 moved =
-            c.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                          .arg(q(c.tableName()), columns.join(u','), tx.table(srcPath)));
+            moveRows(c,
+                     QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                         .arg(q(c.tableName()), columns.join(u','), tx.table(srcPath)),
+                     srcPath);
         tx.commit();
         return moved;
     } catch (...) {
