@@ -20,9 +20,15 @@ TFrm_Error::TFrm_Error(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 
 TFrm_Error::~TFrm_Error() = default;
 
-QLabel* TFrm_Error::Lbl_ErrMsg() const { return ui_->Lbl_ErrMsg; }
-QPushButton* TFrm_Error::Cmd_OffLine() const { return ui_->Cmd_OffLine; }
-QPushButton* TFrm_Error::Cmd_Help() const { return ui_->Cmd_Help; }
+QLabel* TFrm_Error::Lbl_ErrMsg() const {
+    return ui_->Lbl_ErrMsg;
+}
+QPushButton* TFrm_Error::Cmd_OffLine() const {
+    return ui_->Cmd_OffLine;
+}
+QPushButton* TFrm_Error::Cmd_Help() const {
+    return ui_->Cmd_Help;
+}
 
 void TFrm_Error::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

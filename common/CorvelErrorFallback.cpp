@@ -15,15 +15,16 @@ namespace {
 const QString kFileName = QStringLiteral("CorvelErrLog.txt");
 
 QJsonObject toJson(const ErrLogRow& row) {
-    return QJsonObject{{"Date", row.date},           {"UnitName", row.unitName}, {"FunctionName", row.functionName},
-                       {"MessageStr", row.message},  {"VarName", row.varNames},  {"VarValue", row.varValues},
-                       {"Critial", row.criticality}};
+    return QJsonObject{
+        {"Date", row.date},          {"UnitName", row.unitName}, {"FunctionName", row.functionName},
+        {"MessageStr", row.message}, {"VarName", row.varNames},  {"VarValue", row.varValues},
+        {"Critial", row.criticality}};
 }
 
 ErrLogRow fromJson(const QJsonObject& o) {
-    return ErrLogRow{o.value("Date").toString(),       o.value("UnitName").toString(),
+    return ErrLogRow{o.value("Date").toString(),         o.value("UnitName").toString(),
                      o.value("FunctionName").toString(), o.value("MessageStr").toString(),
-                     o.value("VarName").toString(),    o.value("VarValue").toString(),
+                     o.value("VarName").toString(),      o.value("VarValue").toString(),
                      o.value("Critial").toInt()};
 }
 
@@ -67,7 +68,8 @@ void writeFallbackRow(const ErrLogRow& row, const QString& reason) {
             return;
         QFile file(path);
         if (!file.open(QIODevice::Append | QIODevice::WriteOnly)) {
-            toStderr(QStringLiteral("Corvel: cannot write the fallback error log %1: %2").arg(path, file.errorString()));
+            toStderr(QStringLiteral("Corvel: cannot write the fallback error log %1: %2")
+                         .arg(path, file.errorString()));
             return;
         }
         file.write(QJsonDocument(toJson(row)).toJson(QJsonDocument::Compact) + '\n');
@@ -112,14 +114,16 @@ int moveFallbackRows(platform::db::Table& errLog) {
             ++moved;
         }
     } catch (const std::exception& e) {
-        toStderr(QStringLiteral("Corvel: moving the fallback error log into ErrLog.DB stopped after %1 rows: %2")
-                     .arg(moved)
-                     .arg(QString::fromUtf8(e.what())));
+        toStderr(
+            QStringLiteral("Corvel: moving the fallback error log into ErrLog.DB stopped after %1 rows: %2")
+                .arg(moved)
+                .arg(QString::fromUtf8(e.what())));
     }
     const QString path = fallbackLogPath();
     if (!rewriteFallback(path, rows.mid(moved)))
-        toStderr(QStringLiteral("Corvel: could not update the fallback error log %1; its rows may be moved twice.")
-                     .arg(path));
+        toStderr(
+            QStringLiteral("Corvel: could not update the fallback error log %1; its rows may be moved twice.")
+                .arg(path));
     return moved;
 }
 

@@ -15,7 +15,8 @@ namespace {
 // Runs work; on an exception logs it (criticality 3: the caller learns of it through the result) and
 // gives failure.
 template <typename Work>
-auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>()()) failure, Work work) noexcept {
+auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>()()) failure,
+             Work work) noexcept {
     QString message;
     try {
         return work();
@@ -25,7 +26,8 @@ auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>(
         message = QStringLiteral("An unknown error occurred.");
     }
     try {
-        corvel::logLibraryError(QString::fromLatin1(unit), QString::fromLatin1(routine), message, corvel::errLogOnly);
+        corvel::logLibraryError(QString::fromLatin1(unit), QString::fromLatin1(routine), message,
+                                corvel::errLogOnly);
     } catch (...) {
         std::fprintf(stderr, "%s.%s: %s\n", unit, routine, qPrintable(message));
     }
@@ -61,8 +63,9 @@ bool CorvelLoadDatafilesDM() {
     return guarded("Corvel_DM", "CorvelLoadDatafilesDM", false, [] {
         corvel::TDM_Corvel* dm = corvel::DM_Corvel();
         if (!dm)
-            throw platform::Exception(QStringLiteral("The data tables cannot be opened: the Corvel data module "
-                                                     "does not exist. Create it first (CorvelCreateDM)."));
+            throw platform::Exception(
+                QStringLiteral("The data tables cannot be opened: the Corvel data module "
+                               "does not exist. Create it first (CorvelCreateDM)."));
         dm->activateDataFiles();
         return true;
     });
@@ -76,8 +79,9 @@ void CorvelFreeDatafilesDM() {
     });
 }
 
-void WriteToErrSystemDB(const ShortString* unitName, const ShortString* functionName, const ShortString* message,
-                        const TErrVarArray* varNames, const TErrVarArray* varValues, uint8_t criticality) {
+void WriteToErrSystemDB(const ShortString* unitName, const ShortString* functionName,
+                        const ShortString* message, const TErrVarArray* varNames,
+                        const TErrVarArray* varValues, uint8_t criticality) {
     // writeErrorLogRow never throws; the guard only covers reading the arguments.
     guarded("CorvelMisc", "WriteToErrSystemDB", false, [&] {
         corvel::writeErrorLogRow(corvel::fromShortString(unitName), corvel::fromShortString(functionName),

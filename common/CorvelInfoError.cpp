@@ -4,7 +4,8 @@
 #include "platform/ui/Dialogs.h"
 #include "ui_CorvelInfoError.h"
 
-TFrm_SimpleError::TFrm_SimpleError(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFrm_SimpleError>()) {
+TFrm_SimpleError::TFrm_SimpleError(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TFrm_SimpleError>()) {
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     corvel::prepareErrorForm(*this, *ui_->Img_Error);
@@ -12,7 +13,9 @@ TFrm_SimpleError::TFrm_SimpleError(QWidget* parent) : QDialog(parent), ui_(std::
 
 TFrm_SimpleError::~TFrm_SimpleError() = default;
 
-QLabel* TFrm_SimpleError::Lbl_ErrMsg() const { return ui_->Lbl_ErrMsg; }
+QLabel* TFrm_SimpleError::Lbl_ErrMsg() const {
+    return ui_->Lbl_ErrMsg;
+}
 
 namespace corvel {
 

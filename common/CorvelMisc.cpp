@@ -49,7 +49,8 @@ void appendErrLogRow(Table& errLog, const ErrLogRow& row) {
         errLog.FieldByName(QStringLiteral("VarValue")).setAsString(row.varValues);
         errLog.FieldByName(QStringLiteral("Critial")).setAsInteger(row.criticality);
         if (!errLog.Post())
-            throw EDatabaseError(QStringLiteral("The row for ErrLog.DB was not posted (the post was aborted)."));
+            throw EDatabaseError(
+                QStringLiteral("The row for ErrLog.DB was not posted (the post was aborted)."));
     } catch (...) {
         errLog.Cancel();
         throw;
@@ -61,7 +62,8 @@ void writeErrorLogRow(const QString& unitName, const QString& functionName, cons
     ErrLogRow row{QString(), unitName, functionName, message, {}, {}, criticality};
     QString reason;
     try {
-        row = makeErrLogRow(unitName, functionName, message, names, values, criticality, platform::time::now());
+        row =
+            makeErrLogRow(unitName, functionName, message, names, values, criticality, platform::time::now());
         TDM_Corvel* dm = DM_Corvel();
         if (!dm)
             reason = QStringLiteral("the Corvel data module does not exist");

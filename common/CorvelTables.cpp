@@ -15,9 +15,10 @@ TableDef declarationToCreate(const QString& tableName, const QStringList& primar
                              const std::optional<IndexDef>& secondary) {
     const TableDef* declared = schema::declaredTable(tableName);
     if (!declared)
-        throw EDatabaseError(QStringLiteral("The table %1 does not exist and cannot be created: its structure "
-                                            "is not declared. Restore the table file from a backup.")
-                                 .arg(tableName));
+        throw EDatabaseError(
+            QStringLiteral("The table %1 does not exist and cannot be created: its structure "
+                           "is not declared. Restore the table file from a backup.")
+                .arg(tableName));
     TableDef def = *declared;
     def.name = tableFileName(tableName);
     if (!primaryKey.isEmpty() && def.primaryKey.isEmpty())
@@ -45,7 +46,9 @@ bool addMissingIndexes(const QString& folder, const QString& tableName, const QS
     return added;
 }
 
-bool isAddableColumn(const FieldDef& field) { return field.kind != FieldKind::AutoInc; }
+bool isAddableColumn(const FieldDef& field) {
+    return field.kind != FieldKind::AutoInc;
+}
 
 QStringList addMissingColumns(Table& table) {
     QStringList added;

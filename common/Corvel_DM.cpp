@@ -33,26 +33,32 @@ const QString kRoutine = QStringLiteral("ActivateTable");
 
 void reportNotActivated(const Table& table, const QString& message) {
     logLibraryError(kUnit, kRoutine, message, errBeep);
-    logLibraryError(kUnit, kRoutine,
-                    QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName()),
-                    errBeep);
+    logLibraryError(
+        kUnit, kRoutine,
+        QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName()),
+        errBeep);
 }
 
 } // namespace
 
 TDM_Corvel::TDM_Corvel()
     : Tab_Units(&defaultSession()), Tab_VarConfig(&defaultSession()), Tab_Meas(&defaultSession()),
-      Tab_Mean(&defaultSession()), Tab_Counter_Config(&defaultSession()), Tab_Analog_Config(&defaultSession()),
-      Tab_BBoxes(&defaultSession()), Tab_Screen_System(&defaultSession()), Tab_ErrSystem(&defaultSession()),
+      Tab_Mean(&defaultSession()), Tab_Counter_Config(&defaultSession()),
+      Tab_Analog_Config(&defaultSession()), Tab_BBoxes(&defaultSession()),
+      Tab_Screen_System(&defaultSession()), Tab_ErrSystem(&defaultSession()),
       Tab_Engine_Channels(&defaultSession()) {
     // DM_CorvelCreate. Number texts always use "." in this system, so no separators need setting.
     defaultSession().setPrivateDir(privateFolder());
-    const std::pair<Table*, const char*> tables[] = {
-        {&Tab_Units, kUnitsConfigTable},         {&Tab_VarConfig, kVarConfigTable},
-        {&Tab_Meas, kMeasDataTable},             {&Tab_Mean, kMeanDataTable},
-        {&Tab_Counter_Config, kCounterConfigTable}, {&Tab_Analog_Config, kAnalogConfigTable},
-        {&Tab_BBoxes, kBBoxesTable},             {&Tab_Screen_System, kScreenSystemTable},
-        {&Tab_ErrSystem, kErrLogTable},          {&Tab_Engine_Channels, kEngineChannelsTable}};
+    const std::pair<Table*, const char*> tables[] = {{&Tab_Units, kUnitsConfigTable},
+                                                     {&Tab_VarConfig, kVarConfigTable},
+                                                     {&Tab_Meas, kMeasDataTable},
+                                                     {&Tab_Mean, kMeanDataTable},
+                                                     {&Tab_Counter_Config, kCounterConfigTable},
+                                                     {&Tab_Analog_Config, kAnalogConfigTable},
+                                                     {&Tab_BBoxes, kBBoxesTable},
+                                                     {&Tab_Screen_System, kScreenSystemTable},
+                                                     {&Tab_ErrSystem, kErrLogTable},
+                                                     {&Tab_Engine_Channels, kEngineChannelsTable}};
     for (const auto& [table, name] : tables) {
         table->setDatabaseName(QString::fromLatin1(kDataAlias));
         table->setTableName(QString::fromLatin1(name));
@@ -64,8 +70,10 @@ TDM_Corvel::TDM_Corvel()
         table->setAfterPost([this](Table& t) { TablesAfterPost(t); });
     tableutility::setSideTableFolder(privateFolder());
     // The rebuilds of this library report moved or lost rows into this library's error log.
-    tableutility::setRebuildErrorLog([](const QString& unit, const QString& routine, const QString& message,
-                                        int criticality) { logLibraryError(unit, routine, message, criticality); });
+    tableutility::setRebuildErrorLog(
+        [](const QString& unit, const QString& routine, const QString& message, int criticality) {
+            logLibraryError(unit, routine, message, criticality);
+        });
 }
 
 TDM_Corvel::~TDM_Corvel() {
@@ -73,7 +81,9 @@ TDM_Corvel::~TDM_Corvel() {
     defaultSession().close();
 }
 
-void TDM_Corvel::TablesAfterPost(Table& table) { table.FlushBuffers(); }
+void TDM_Corvel::TablesAfterPost(Table& table) {
+    table.FlushBuffers();
+}
 
 QString TDM_Corvel::GetAliasPath(Session& session, const QString& alias) {
     if (!session.GetAliasNames().contains(alias, Qt::CaseInsensitive))
@@ -85,7 +95,6 @@ QString TDM_Corvel::GetAliasPath(Session& session, const QString& alias) {
 }
 
 void TDM_Corvel::activateMode(uint8_t mode) {
-    const unsigned descending = ixDescending;
     switch (mode) {
     case dmErrorLogAndUnits:
         ActivateTable(Tab_ErrSystem, {}, {}, {}, ixNone, true, true);
@@ -94,9 +103,7 @@ void TDM_Corvel::activateMode(uint8_t mode) {
     case dmAllTables:
         ActivateTable(Tab_Units, QStringLiteral("UnitName"), {}, {}, ixNone, true, true);
         ActivateTable(Tab_VarConfig, QStringLiteral("VarName"), {}, {}, ixNone, true, true);
-        ActivateTable(Tab_Mean, QStringLiteral("MeasureKey"), QStringLiteral("DateTimeSort"),
-                      QStringLiteral("MeasureDate;MeasureTime"), descending, true, true);
-        ActivateTable(Tab_Meas, QStringLiteral("MeasureKey;CylinderNo"), {}, {}, ixNone, true, true);
+        activateDataFiles();
         ActivateTable(Tab_Counter_Config, QStringLiteral("SerialNo;Counter"), {}, {}, ixNone, true, true);
         ActivateTable(Tab_Analog_Config, QStringLiteral("SerialNo;Channel"), {}, {}, ixNone, true, true);
         ActivateTable(Tab_BBoxes, QStringLiteral("SerialNo"), {}, {}, ixNone, true, true);
@@ -127,8 +134,11 @@ void TDM_Corvel::ActivateTable(Table& table, const QString& primaryFields, const
     const QStringList primaryKey = platform::db::splitFieldList(primaryFields);
     std::optional<IndexDef> secondary;
     if (!indexName.isEmpty())
-        secondary = IndexDef{indexName, platform::db::splitFieldList(indexFields), false,
-                             (indexOptions & ixUnique) != 0, (indexOptions & ixDescending) != 0,
+        secondary = IndexDef{indexName,
+                             platform::db::splitFieldList(indexFields),
+                             false,
+                             (indexOptions & ixUnique) != 0,
+                             (indexOptions & ixDescending) != 0,
                              (indexOptions & ixCaseInsensitive) != 0};
     const QString folder = table.databaseFolder();
     bool justCreated = false;
@@ -138,50 +148,52 @@ void TDM_Corvel::ActivateTable(Table& table, const QString& primaryFields, const
     }
     if (!table.Exists())
         return;
-    if (addMissingIndexes(folder, table.TableName(), primaryKey, secondary))
-        tableutility::RebuildTable(table.filePath(), true);
-    if (addColumns && !justCreated)
-        addMissingColumns(table);
-    openOrRepair(table);
-    if (&table == &Tab_ErrSystem && table.Active())
+    bool rebuilt = false;
+    const bool structured = attempt(table, rebuilt, [&] {
+        if (addMissingIndexes(folder, table.TableName(), primaryKey, secondary))
+            tableutility::RebuildTable(table.filePath(), true);
+        if (addColumns && !justCreated)
+            addMissingColumns(table);
+    });
+    if (!structured || !attempt(table, rebuilt, [&] { table.Open(); }))
+        return;
+    if (&table == &Tab_ErrSystem)
         moveFallbackRows(table);
 }
 
-void TDM_Corvel::openOrRepair(Table& table) {
-    QString message;
+bool TDM_Corvel::attempt(Table& table, bool& rebuilt, const std::function<void()>& step) {
+    OpenFailure failure;
     try {
-        table.Open();
-        return;
+        step();
+        return true;
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-        switch (classifyOpenFailure(e)) {
-        case OpenFailure::Busy:
-            // Locked by another user: wait once and try again; a rebuild would only make things worse.
-            platform::time::pause(kBusyRetryPauseMs);
-            try {
-                table.Open();
-                return;
-            } catch (const std::exception& again) {
-                message = QString::fromUtf8(again.what());
-            }
-            reportNotActivated(table, message);
-            return;
-        case OpenFailure::Access:
-            reportNotActivated(table, message);
-            return;
-        case OpenFailure::Damaged:
-            break;
+        failure = classifyOpenFailure(e);
+        if (failure == OpenFailure::Access || (failure == OpenFailure::Damaged && rebuilt)) {
+            reportNotActivated(table, QString::fromUtf8(e.what()));
+            return false;
         }
     }
     try {
-        tableutility::RebuildTable(table.filePath(), false);
-        table.Open();
+        if (failure == OpenFailure::Busy) {
+            // Locked by another user: wait once and try again; a rebuild would not help.
+            platform::time::pause(kBusyRetryPauseMs);
+        } else {
+            // Damaged: one rebuild with the window shown, then the step again.
+            rebuilt = true;
+            table.Close();
+            tableutility::RebuildTable(table.filePath(), false);
+        }
+        step();
+        return true;
     } catch (const std::exception& e) {
         reportNotActivated(table, QString::fromUtf8(e.what()));
+        return false;
     }
 }
 
-TDM_Corvel* DM_Corvel() { return modulePointer().get(); }
+TDM_Corvel* DM_Corvel() {
+    return modulePointer().get();
+}
 
 void createDataModule(uint8_t mode) {
     // A module that still exists is freed first, so its tables and session never outlive their owner.
@@ -190,6 +202,8 @@ void createDataModule(uint8_t mode) {
     modulePointer()->activateMode(mode);
 }
 
-void freeDataModule() { modulePointer().reset(); }
+void freeDataModule() {
+    modulePointer().reset();
+}
 
 } // namespace corvel

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace corvel {
 
@@ -44,17 +45,22 @@ public:
 
     // Opens a table: creates it from the schema registry when missing (createIfMissing), adds a missing
     // primary or secondary index and rebuilds once without the window, adds the declared columns the file
-    // lacks (addColumns), opens it, rebuilds it with the window when it is damaged and opens again. A table
-    // that still cannot be opened is logged and left closed; failures before opening raise.
+    // lacks (addColumns) and opens it. A damaged file is rebuilt with the window shown and tried again, a
+    // locked one tried again after a pause; a table that still fails is logged and left closed. A missing
+    // table that cannot be created raises.
     void ActivateTable(platform::db::Table& table, const QString& primaryFields, const QString& indexName,
-                       const QString& indexFields, unsigned indexOptions, bool createIfMissing, bool addColumns);
+                       const QString& indexFields, unsigned indexOptions, bool createIfMissing,
+                       bool addColumns);
 
     // PATH of the alias with a trailing "/", or empty when the session does not know the alias.
     static QString GetAliasPath(platform::db::Session& session, const QString& alias);
 
 private:
     void TablesAfterPost(platform::db::Table& table);
-    void openOrRepair(platform::db::Table& table);
+    // Runs one step of ActivateTable on a table file. A locked file is tried again after a pause; a damaged
+    // one is rebuilt with the window shown (once per activation) and the step run again. A step that still
+    // fails is reported with two error-log rows and gives false: the table stays closed.
+    bool attempt(platform::db::Table& table, bool& rebuilt, const std::function<void()>& step);
 };
 
 // The module, or nullptr while none exists.

@@ -7,17 +7,17 @@ namespace corvel {
 
 // The argument of CorvelCreateDM.
 enum CorvelDMMode : uint8_t {
-    dmModuleOnly = 0,      // the module only, no tables (office mode 2)
+    dmModuleOnly = 0,       // the module only, no tables (office mode 2)
     dmErrorLogAndUnits = 1, // also ErrLog.DB and UnitsConfig.DB (first-generation datalogger)
     dmAllTables = 2,        // all ten tables (second-generation datalogger)
 };
 
 // The criticality of an error-log row: what the user gets besides the row.
 enum ErrCritical : uint8_t {
-    errBeep = 0,       // a beep
-    errSimpleBox = 1,  // the simple error box, modal
-    errSensorBox = 2,  // the sensor/system error box that can set the row's variables off-line
-    errLogOnly = 3,    // nothing; any value above 3 behaves the same
+    errBeep = 0,      // a beep
+    errSimpleBox = 1, // the simple error box, modal
+    errSensorBox = 2, // the sensor/system error box that can set the row's variables off-line
+    errLogOnly = 3,   // nothing; any value above 3 behaves the same
 };
 
 // The error log keeps at most this many rows before a new one (the oldest goes first).

@@ -28,8 +28,12 @@ struct TErrVarArray {
     ShortString items[9];
 #ifdef __cplusplus
     // 1-based, as the system counts the entries.
-    ShortString& item(int index) { return items[index - 1]; }
-    const ShortString& item(int index) const { return items[index - 1]; }
+    ShortString& item(int index) {
+        return items[index - 1];
+    }
+    const ShortString& item(int index) const {
+        return items[index - 1];
+    }
 #endif
 };
 
@@ -51,8 +55,9 @@ void CorvelFreeDatafilesDM();
 // row goes to the fallback log CorvelErrLog.txt in the library's private folder
 // ($TEMP/QVN/Corvel/) and to stderr, and it is moved into ErrLog.DB when the table is next opened.
 // A null pointer counts as an empty text or an empty array.
-void WriteToErrSystemDB(const ShortString* unitName, const ShortString* functionName, const ShortString* message,
-                        const TErrVarArray* varNames, const TErrVarArray* varValues, uint8_t criticality);
+void WriteToErrSystemDB(const ShortString* unitName, const ShortString* functionName,
+                        const ShortString* message, const TErrVarArray* varNames,
+                        const TErrVarArray* varValues, uint8_t criticality);
 // Sets all nine entries of both arrays to the empty string (null arrays are skipped).
 void ClearErrVarArrays(TErrVarArray* varNames, TErrVarArray* varValues);
 // Deletes every row of ErrLog.DB (an empty table is left alone); false when the log is not open or the
@@ -82,18 +87,27 @@ inline ShortString toShortString(const QString& text) {
     return s;
 }
 
-inline QString fromShortString(const ShortString& s) { return QString::fromLatin1(s.text, s.length); }
+inline QString fromShortString(const ShortString& s) {
+    return QString::fromLatin1(s.text, s.length);
+}
 
 // Null reads as empty.
-inline QString fromShortString(const ShortString* s) { return s ? fromShortString(*s) : QString(); }
+inline QString fromShortString(const ShortString* s) {
+    return s ? fromShortString(*s) : QString();
+}
 
 // Entry index (1 to 9) of an array.
-inline void setErrVar(TErrVarArray& array, int index, const QString& text) { array.item(index) = toShortString(text); }
-inline QString errVar(const TErrVarArray& array, int index) { return fromShortString(array.item(index)); }
+inline void setErrVar(TErrVarArray& array, int index, const QString& text) {
+    array.item(index) = toShortString(text);
+}
+inline QString errVar(const TErrVarArray& array, int index) {
+    return fromShortString(array.item(index));
+}
 
 // WriteToErrSystemDB with QString texts.
 inline void writeToErrSystemDB(const QString& unitName, const QString& functionName, const QString& message,
-                               const TErrVarArray& varNames, const TErrVarArray& varValues, uint8_t criticality) {
+                               const TErrVarArray& varNames, const TErrVarArray& varValues,
+                               uint8_t criticality) {
     const ShortString unit = toShortString(unitName);
     const ShortString routine = toShortString(functionName);
     const ShortString text = toShortString(message);

@@ -1,8 +1,8 @@
 #include "shared/tableutility/TBDEUtil.h"
 
 #include "platform/db/Schema.h"
-#include "platform/db/TableRepair.h"
 #include "platform/db/TableFile.h"
+#include "platform/db/TableRepair.h"
 
 #include "shared/schema/SchemaRegistry.h"
 
@@ -56,7 +56,8 @@ bool TBDEUtil::GetTableProps(const QString& fileName) {
                 continue;
             ++props_.fields;
             props_.recordSize += columnBytes(field);
-            if (field.required || field.defaultValue.isValid() || field.minimum.isValid() || field.maximum.isValid())
+            if (field.required || field.defaultValue.isValid() || field.minimum.isValid() ||
+                field.maximum.isValid())
                 ++props_.validities;
         }
         props_.indexes = int(def.indexes.size()) + (def.primaryKey.isEmpty() ? 0 : 1);
@@ -89,9 +90,7 @@ RebuildOutcome TBDEUtil::rebuild(const QString& fileName, const QString& sideFol
         if (const TableDef* def = schema::declaredTable(QFileInfo(fileName).fileName()))
             declared = *def;
         const platform::db::RebuildResult done = rebuildTable(
-            fileName, sideFolder,
-            [this](Phase phase, int percent) { report(phase, percent); },
-            declared);
+            fileName, sideFolder, [this](Phase phase, int percent) { report(phase, percent); }, declared);
         out.success = true;
         out.rowsKept = int(done.kept);
         out.rowsMoved = int(done.moved);

@@ -32,10 +32,10 @@ using ProgressCallback = std::function<void(Phase phase, int percent)>;
 // What a rebuild did, for the status window and the error log.
 struct RebuildOutcome {
     bool success = false;
-    QString problem;        // why it failed (empty on success)
-    int rowsKept = 0;       // rows copied into the new file
-    int rowsMoved = 0;      // rows that broke the key or a rule, moved to the side tables
-    int rowsLost = 0;       // rows that could not be read at all
+    QString problem;          // why it failed (empty on success)
+    int rowsKept = 0;         // rows copied into the new file
+    int rowsMoved = 0;        // rows that broke the key or a rule, moved to the side tables
+    int rowsLost = 0;         // rows that could not be read at all
     bool lossUnknown = false; // rows could not be read and nobody knows how many
     QString backupPath;       // the old file, kept as it was
     QStringList sideTables;   // full paths of the side tables that received rows

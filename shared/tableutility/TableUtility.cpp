@@ -19,15 +19,19 @@ TFRM_TableUtility::TFRM_TableUtility(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TFRM_TableUtility>()) {
     ui_->setupUi(this);
     // A system menu and a minimise button; the size is fixed.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TFRM_TableUtility::~TFRM_TableUtility() = default;
 
-QLineEdit* TFRM_TableUtility::TableLocEdit() const { return ui_->TableLocEdit; }
-QLabel* TFRM_TableUtility::MessageLB() const { return ui_->MessageLB; }
+QLineEdit* TFRM_TableUtility::TableLocEdit() const {
+    return ui_->TableLocEdit;
+}
+QLabel* TFRM_TableUtility::MessageLB() const {
+    return ui_->MessageLB;
+}
 
 QProgressBar* TFRM_TableUtility::bar(tableutility::Phase phase) const {
     switch (phase) {
@@ -44,7 +48,7 @@ QProgressBar* TFRM_TableUtility::bar(tableutility::Phase phase) const {
 }
 
 QList<QLabel*> TFRM_TableUtility::valueLabels() const {
-    return {ui_->FieldsLB,   ui_->RecSizeLB,  ui_->IndexLB,    ui_->ValidLB,     ui_->RefLB,
+    return {ui_->FieldsLB,   ui_->RecSizeLB, ui_->IndexLB,    ui_->ValidLB,     ui_->RefLB,
             ui_->RestructLB, ui_->AuxPassLB, ui_->CodePageLB, ui_->BlockSizeLB, ui_->TabLvlLB};
 }
 
@@ -61,9 +65,9 @@ void TFRM_TableUtility::ShowTableInfo(const QString& fileName, const tableutilit
     ui_->TableLocEdit->setText(fileName);
     if (!props)
         return;
-    const int values[] = {props->fields,     props->recordSize,         props->indexes,
-                          props->validities, props->references,         props->restructureVersion,
-                          props->auxPasswords, props->codePage,         props->blockSize,
+    const int values[] = {props->fields,       props->recordSize, props->indexes,
+                          props->validities,   props->references, props->restructureVersion,
+                          props->auxPasswords, props->codePage,   props->blockSize,
                           props->tableLevel};
     const QList<QLabel*> labels = valueLabels();
     for (int i = 0; i < labels.size(); ++i)
@@ -74,7 +78,9 @@ void TFRM_TableUtility::setProgress(tableutility::Phase phase, int percent) {
     bar(phase)->setValue(std::clamp(percent, 0, 100));
 }
 
-void TFRM_TableUtility::setMessage(const QString& text) { ui_->MessageLB->setText(text); }
+void TFRM_TableUtility::setMessage(const QString& text) {
+    ui_->MessageLB->setText(text);
+}
 
 // ---- the work ----
 
@@ -96,7 +102,8 @@ RebuildErrorLog& errorLogSlot() {
 using WriteToErrSystemDBFn = void (*)(const ShortString*, const ShortString*, const ShortString*,
                                       const TErrVarArray*, const TErrVarArray*, uint8_t);
 
-void defaultRebuildErrorLog(const QString& unit, const QString& routine, const QString& message, int criticality) {
+void defaultRebuildErrorLog(const QString& unit, const QString& routine, const QString& message,
+                            int criticality) {
     if (auto write = reinterpret_cast<WriteToErrSystemDBFn>(dlsym(RTLD_DEFAULT, "WriteToErrSystemDB"))) {
         const TErrVarArray empty{};
         const ShortString u = corvel::toShortString(unit), r = corvel::toShortString(routine),
@@ -123,18 +130,21 @@ void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
                               .arg(result.sideTables.join(QStringLiteral(", "))),
                           corvel::errBeep);
     if (result.rowsLost > 0 || result.lossUnknown)
-        writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
-                          QStringLiteral("Rebuild of %1 could not read %2 row(s); the old file is kept as %3.")
-                              .arg(table,
-                                   result.lossUnknown ? QStringLiteral("an unknown number of")
-                                                      : QString::number(result.rowsLost),
-                                   result.backupPath),
-                          corvel::errBeep);
+        writeRebuildError(
+            kUnit, QStringLiteral("DoRebuild"),
+            QStringLiteral("Rebuild of %1 could not read %2 row(s); the old file is kept as %3.")
+                .arg(table,
+                     result.lossUnknown ? QStringLiteral("an unknown number of")
+                                        : QString::number(result.rowsLost),
+                     result.backupPath),
+            corvel::errBeep);
 }
 
 } // namespace
 
-void setSideTableFolder(const QString& folder) { sideFolderSlot() = folder; }
+void setSideTableFolder(const QString& folder) {
+    sideFolderSlot() = folder;
+}
 
 QString sideTableFolder() {
     if (!sideFolderSlot().isEmpty())
@@ -142,7 +152,9 @@ QString sideTableFolder() {
     return platform::os::makePrivateFolder(platform::os::joinPath(platform::os::GetTempPath(), "QVN"));
 }
 
-void setRebuildErrorLog(RebuildErrorLog log) { errorLogSlot() = std::move(log); }
+void setRebuildErrorLog(RebuildErrorLog log) {
+    errorLogSlot() = std::move(log);
+}
 
 void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality) {
     try {

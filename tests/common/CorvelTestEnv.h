@@ -24,8 +24,8 @@ inline TErrVarArray errVars(const QStringList& entries) {
     return array;
 }
 
-inline void writeError(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
-                       const QStringList& names = {}, const QStringList& values = {}) {
+inline void writeError(const QString& unit, const QString& routine, const QString& message,
+                       uint8_t criticality, const QStringList& names = {}, const QStringList& values = {}) {
     writeToErrSystemDB(unit, routine, message, errVars(names), errVars(values), criticality);
 }
 

@@ -50,7 +50,8 @@ protected:
         return out;
     }
     int rowCount(const QString& table) const {
-        return sql(table, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(platform::db::tableBaseName(table)))
+        return sql(table,
+                   QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(platform::db::tableBaseName(table)))
             .value(0)
             .toInt();
     }

@@ -24,9 +24,9 @@ protected:
     static QList<std::pair<QString, bool>> activeTables() {
         TDM_Corvel* dm = DM_Corvel();
         QList<std::pair<QString, bool>> out;
-        for (Table* t : {&dm->Tab_Units, &dm->Tab_VarConfig, &dm->Tab_Mean, &dm->Tab_Meas, &dm->Tab_Counter_Config,
-                         &dm->Tab_Analog_Config, &dm->Tab_BBoxes, &dm->Tab_Screen_System, &dm->Tab_ErrSystem,
-                         &dm->Tab_Engine_Channels})
+        for (Table* t : {&dm->Tab_Units, &dm->Tab_VarConfig, &dm->Tab_Mean, &dm->Tab_Meas,
+                         &dm->Tab_Counter_Config, &dm->Tab_Analog_Config, &dm->Tab_BBoxes,
+                         &dm->Tab_Screen_System, &dm->Tab_ErrSystem, &dm->Tab_Engine_Channels})
             out.append({t->TableName(), t->Active()});
         return out;
     }
@@ -39,8 +39,8 @@ protected:
     }
 };
 
-const QStringList kAllTen = {"UnitsConfig.DB",   "VarConfig.DB",  "MeanData.DB",      "MeasData.DB",
-                             "CounterConfig.DB", "AnalogConfig.DB", "B-Boxes.DB",     "Screen_System.DB",
+const QStringList kAllTen = {"UnitsConfig.DB",   "VarConfig.DB",     "MeanData.DB", "MeasData.DB",
+                             "CounterConfig.DB", "AnalogConfig.DB",  "B-Boxes.DB",  "Screen_System.DB",
                              "ErrLog.DB",        "EngineChannels.DB"};
 
 TEST_F(DataModuleTest, ModeTwoOnAnEmptyFolderCreatesAllTenTablesWithTheirKeys) {
@@ -52,9 +52,9 @@ TEST_F(DataModuleTest, ModeTwoOnAnEmptyFolderCreatesAllTenTablesWithTheirKeys) {
     };
     for (const Key& k : {Key{"UnitsConfig.DB", {"UnitName"}}, Key{"VarConfig.DB", {"VarName"}},
                          Key{"MeanData.DB", {"MeasureKey"}}, Key{"MeasData.DB", {"MeasureKey", "CylinderNo"}},
-                         Key{"CounterConfig.DB", {"SerialNo", "Counter"}}, Key{"AnalogConfig.DB", {"SerialNo", "Channel"}},
-                         Key{"B-Boxes.DB", {"SerialNo"}}, Key{"Screen_System.DB", {}}, Key{"ErrLog.DB", {}},
-                         Key{"EngineChannels.DB", {}}}) {
+                         Key{"CounterConfig.DB", {"SerialNo", "Counter"}},
+                         Key{"AnalogConfig.DB", {"SerialNo", "Channel"}}, Key{"B-Boxes.DB", {"SerialNo"}},
+                         Key{"Screen_System.DB", {}}, Key{"ErrLog.DB", {}}, Key{"EngineChannels.DB", {}}}) {
         ASSERT_TRUE(tableExists(k.table)) << k.table;
         EXPECT_EQ(onFile(k.table).primaryKey, k.primary) << k.table;
     }
@@ -181,7 +181,8 @@ TEST_F(DataModuleTest, ATableWithoutADeclarationCannotBeCreated) {
     Table table(&defaultSession());
     table.setDatabaseName("QVN");
     table.setTableName("Undeclared.DB");
-    EXPECT_THROW(DM_Corvel()->ActivateTable(table, {}, {}, {}, ixNone, true, true), platform::db::EDatabaseError);
+    EXPECT_THROW(DM_Corvel()->ActivateTable(table, {}, {}, {}, ixNone, true, true),
+                 platform::db::EDatabaseError);
     // Without creation a missing table is left closed, without a word.
     EXPECT_NO_THROW(DM_Corvel()->ActivateTable(table, {}, {}, {}, ixNone, false, true));
     EXPECT_FALSE(table.Active());

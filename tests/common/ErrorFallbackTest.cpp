@@ -61,7 +61,8 @@ TEST_F(ErrorFallbackTest, UnreadableLinesAreSkippedAndTheRestMoved) {
     writeError("U", "F", "also kept", errLogOnly);
     EXPECT_EQ(readFallbackRows().size(), 2);
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
-    EXPECT_EQ(sql(kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid"), (QStringList{"kept", "also kept"}));
+    EXPECT_EQ(sql(kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid"),
+              (QStringList{"kept", "also kept"}));
 }
 
 TEST_F(ErrorFallbackTest, AFailingAppendFallsBackInsteadOfThrowing) {

@@ -26,10 +26,11 @@ protected:
 
     // Every row of ErrLog.DB in file order: the seven columns joined by "|".
     QStringList rows() const {
-        return sql(kErrLogTable, QStringLiteral("SELECT COALESCE(\"Date\",'') || '|' || COALESCE(UnitName,'') || '|' "
-                                                "|| COALESCE(FunctionName,'') || '|' || COALESCE(MessageStr,'') || "
-                                                "'|' || COALESCE(VarName,'') || '|' || COALESCE(VarValue,'') || '|' "
-                                                "|| COALESCE(Critial,'') FROM ErrLog ORDER BY rowid"));
+        return sql(kErrLogTable,
+                   QStringLiteral("SELECT COALESCE(\"Date\",'') || '|' || COALESCE(UnitName,'') || '|' "
+                                  "|| COALESCE(FunctionName,'') || '|' || COALESCE(MessageStr,'') || "
+                                  "'|' || COALESCE(VarName,'') || '|' || COALESCE(VarValue,'') || '|' "
+                                  "|| COALESCE(Critial,'') FROM ErrLog ORDER BY rowid"));
     }
 
     // Fills the log with n rows whose messages are "row 1" ... "row n".
@@ -44,13 +45,16 @@ protected:
         ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     }
 
-    QStringList messages() const { return sql(kErrLogTable, QStringLiteral("SELECT MessageStr FROM ErrLog ORDER BY rowid")); }
+    QStringList messages() const {
+        return sql(kErrLogTable, QStringLiteral("SELECT MessageStr FROM ErrLog ORDER BY rowid"));
+    }
 };
 
 TEST_F(ErrorLogTest, RowHoldsDateUnitRoutineMessageAndCriticality) {
     platform::time::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
     writeError("QVNW_Measure", "MeasureCylData", "Sensor not connected", errLogOnly);
-    EXPECT_EQ(rows(), QStringList{"07-Mar-2026 09:05:03|QVNW_Measure|MeasureCylData|Sensor not connected|||3"});
+    EXPECT_EQ(rows(),
+              QStringList{"07-Mar-2026 09:05:03|QVNW_Measure|MeasureCylData|Sensor not connected|||3"});
 }
 
 TEST_F(ErrorLogTest, DateUsesEnglishMonthNamesAndAlwaysTwentyCharacters) {
@@ -82,12 +86,16 @@ TEST_P(ErrorLogVarTest, NonEmptyNamesAndTheirValuesEachFollowedByComma) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorLogVarTest,
-    ::testing::Values(VarCase{"AllEmpty", {}, {}, "", ""},
-                      VarCase{"FirstAndThird", {"Pmax", "", "Pcomp"}, {"151.2", "9", "120"}, "Pmax,Pcomp,", "151.2,120,"},
-                      VarCase{"ValueWithoutNameDropped", {"", "Speed"}, {"lost", "98"}, "Speed,", "98,"},
-                      VarCase{"NameWithoutValue", {"A"}, {}, "A,", ","},
-                      VarCase{"NinthOnly", {"", "", "", "", "", "", "", "", "T9"}, {"", "", "", "", "", "", "", "", "9"},
-                              "T9,", "9,"}),
+    ::testing::Values(
+        VarCase{"AllEmpty", {}, {}, "", ""},
+        VarCase{"FirstAndThird", {"Pmax", "", "Pcomp"}, {"151.2", "9", "120"}, "Pmax,Pcomp,", "151.2,120,"},
+        VarCase{"ValueWithoutNameDropped", {"", "Speed"}, {"lost", "98"}, "Speed,", "98,"},
+        VarCase{"NameWithoutValue", {"A"}, {}, "A,", ","},
+        VarCase{"NinthOnly",
+                {"", "", "", "", "", "", "", "", "T9"},
+                {"", "", "", "", "", "", "", "", "9"},
+                "T9,",
+                "9,"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ErrorLogTest, TextsLongerThanTheirColumnsAreCut) {

@@ -8,8 +8,8 @@ namespace corvel::test {
 namespace {
 
 TEST(ShortStringTest, RoundTripsLatin1Text) {
-    for (const QString& text : {QString(), QStringLiteral("MeasureCylData"), QStringLiteral("Tür öffnen, 5 °C"),
-                                QString(255, u'x')}) {
+    for (const QString& text : {QString(), QStringLiteral("MeasureCylData"),
+                                QStringLiteral("Tür öffnen, 5 °C"), QString(255, u'x')}) {
         const ShortString s = toShortString(text);
         EXPECT_EQ(s.length, text.size());
         EXPECT_EQ(fromShortString(s), text);

@@ -1,8 +1,8 @@
 // The table utility every deliverable carries: the status window, the rebuild and its pause, the error-log
 // rows of rebuilds that move or lose rows.
 
-#include "platform/db/Schema.h"
 #include "shared/tableutility/TableUtility.h"
+#include "platform/db/Schema.h"
 #include "tests/common/DataFolderEnv.h"
 
 #include <QFile>
@@ -49,9 +49,10 @@ protected:
         DataFolderEnv::SetUp();
         setSideTableFolder(root_.filePath("side") + u'/');
         QDir().mkpath(root_.filePath("side"));
-        setRebuildErrorLog([this](const QString& unit, const QString& routine, const QString& message, int crit) {
-            logged_ << QStringLiteral("%1|%2|%3|%4").arg(unit, routine, message).arg(crit);
-        });
+        setRebuildErrorLog(
+            [this](const QString& unit, const QString& routine, const QString& message, int crit) {
+                logged_ << QStringLiteral("%1|%2|%3|%4").arg(unit, routine, message).arg(crit);
+            });
     }
     void TearDown() override {
         setRebuildErrorLog({});
@@ -86,9 +87,9 @@ protected:
 TEST_F(TableUtilityTest, WindowStartsClearedWithItsLabelsAndBars) {
     TFRM_TableUtility form;
     form.ClearDisplay();
-    const QStringList captions = {"Fields:",     "Record Size:",         "Indexes:",       "Validities:",
-                                  "References:", "Restructure Version:", "Aux Passwords:", "Code Page:",
-                                  "Block Size:", "Table Level:"};
+    const QStringList captions = {
+        "Fields:",        "Record Size:", "Indexes:",    "Validities:", "References:", "Restructure Version:",
+        "Aux Passwords:", "Code Page:",   "Block Size:", "Table Level:"};
     const QStringList names = {"FieldsLB",   "RecSizeLB", "IndexLB",    "ValidLB",     "RefLB",
                                "RestructLB", "AuxPassLB", "CodePageLB", "BlockSizeLB", "TabLvlLB"};
     ASSERT_EQ(form.valueLabels().size(), 10);
