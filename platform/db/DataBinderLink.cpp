@@ -22,7 +22,9 @@ struct Link {
     }
 };
 
-const Link* linkOf(const Table::Event& event) { return event.target<Link>(); }
+const Link* linkOf(const Table::Event& event) {
+    return event.target<Link>();
+}
 
 } // namespace
 
@@ -52,7 +54,8 @@ EventLink::~EventLink() {
 }
 
 std::unique_ptr<EventLink> EventLink::afterScroll(Table& table, std::function<void(Table&)> handler) {
-    return std::make_unique<EventLink>(table, &Table::AfterScroll, &Table::setAfterScroll, std::move(handler));
+    return std::make_unique<EventLink>(table, &Table::AfterScroll, &Table::setAfterScroll,
+                                       std::move(handler));
 }
 
 std::unique_ptr<EventLink> EventLink::afterPost(Table& table, std::function<void(Table&)> handler) {

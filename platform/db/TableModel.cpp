@@ -18,7 +18,8 @@ constexpr int kMaxCachedRows = 2048;
 TableModel::TableModel(Table& table, QObject* parent) : TableModel(table, {}, parent) {}
 
 TableModel::TableModel(Table& table, QList<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)), defaultColumns_(columns_.isEmpty()) {
+    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)),
+      defaultColumns_(columns_.isEmpty()) {
     if (!defaultColumns_ && table_.Active())
         for (const Column& c : columns_)
             table_.FieldByName(c.fieldName); // names the missing field and the table
@@ -62,9 +63,10 @@ void TableModel::refresh() {
     }
     const QList<Column> oldColumns = columns_;
     resolveColumns();
-    const bool sameColumns = columns_.size() == oldColumns.size() &&
-                             std::equal(columns_.begin(), columns_.end(), oldColumns.begin(),
-                                        [](const Column& a, const Column& b) { return a.fieldName == b.fieldName; });
+    const bool sameColumns =
+        columns_.size() == oldColumns.size() &&
+        std::equal(columns_.begin(), columns_.end(), oldColumns.begin(),
+                   [](const Column& a, const Column& b) { return a.fieldName == b.fieldName; });
     const bool sameRows = ids == rowIds_ && cursorNew == newRow_;
     if (sameColumns && sameRows) {
         cache_.clear();
@@ -92,7 +94,9 @@ int TableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rowIds_.size()) + (newRow_ ? 1 : 0);
 }
 
-int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size());
+}
 
 Field* TableModel::field(int column) const {
     if (column < 0 || column >= columns_.size())
@@ -274,11 +278,10 @@ Bookmark TableModel::bookmark(int row) const {
 
 void TableModel::followSelection(QItemSelectionModel* selection) {
     QPointer<QItemSelectionModel> guard(selection);
-    connect(selection, &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() != currentRow_)
-                    setCurrentRow(current.row());
-            });
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && current.row() != currentRow_)
+            setCurrentRow(current.row());
+    });
     connect(this, &TableModel::currentRowChanged, selection, [this, guard](int row) {
         if (!guard || row < 0 || guard->currentIndex().row() == row)
             return;

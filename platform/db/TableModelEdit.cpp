@@ -78,9 +78,10 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
                 table_.Edit();
             f->setText(value.toString());
             if (!table_.Post())
-                failure = QStringLiteral("The change to field \"%1\" of table \"%2\" was not saved: the row was "
-                                         "refused before posting.")
-                              .arg(f->FieldName(), table_.TableName());
+                failure =
+                    QStringLiteral("The change to field \"%1\" of table \"%2\" was not saved: the row was "
+                                   "refused before posting.")
+                        .arg(f->FieldName(), table_.TableName());
         } catch (const std::exception& e) {
             failure = QStringLiteral("The change to field \"%1\" of table \"%2\" was not saved: %3")
                           .arg(f->FieldName(), table_.TableName(), failureText(e));
@@ -101,13 +102,15 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
 }
 
 bool TableModel::insertRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || count != 1 || row != int(rowIds_.size()) || newRow_ || readOnly_ || !table_.Active())
+    if (parent.isValid() || count != 1 || row != int(rowIds_.size()) || newRow_ || readOnly_ ||
+        !table_.Active())
         return false;
     try {
         Busy busy(*this);
         table_.Append();
     } catch (const std::exception& e) {
-        return report(QStringLiteral("Could not add a row to table \"%1\": %2").arg(table_.TableName(), failureText(e)));
+        return report(QStringLiteral("Could not add a row to table \"%1\": %2")
+                          .arg(table_.TableName(), failureText(e)));
     }
     beginInsertRows(QModelIndex(), row, row);
     newRow_ = true;
@@ -156,7 +159,8 @@ bool TableModel::removeRows(int row, int count, const QModelIndex& parent) {
 }
 
 bool TableModel::submit() {
-    if (!table_.Active() || (table_.State() != DataSetState::Edit && table_.State() != DataSetState::Insert) ||
+    if (!table_.Active() ||
+        (table_.State() != DataSetState::Edit && table_.State() != DataSetState::Insert) ||
         !table_.Modified())
         return true;
     QString failure;
@@ -166,7 +170,8 @@ bool TableModel::submit() {
             failure = QStringLiteral("The row of table \"%1\" was not saved: it was refused before posting.")
                           .arg(table_.TableName());
     } catch (const std::exception& e) {
-        failure = QStringLiteral("The row of table \"%1\" was not saved: %2").arg(table_.TableName(), failureText(e));
+        failure = QStringLiteral("The row of table \"%1\" was not saved: %2")
+                      .arg(table_.TableName(), failureText(e));
     }
     if (!failure.isEmpty())
         return report(failure);

@@ -1,4 +1,5 @@
 #include "TableFixture.h"
+#include "TableModelCases.h"
 
 #include "platform/db/DbErrors.h"
 #include "platform/db/TableModel.h"
@@ -68,17 +69,14 @@ TEST_F(TableModelTest, UnknownColumnFieldIsRefusedByName) {
 }
 
 // Rows follow the cursor's order, filter and range.
-struct OrderCase {
-    const char* name;
-    std::function<void(Table&)> setUp;
+struct OrderCase : ArrangedCase {
     QStringList names;
-    friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TableModelOrderTest : public TableModelTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(TableModelOrderTest, RowsAsTheCursorSeesThem) {
-    GetParam().setUp(*t);
+    GetParam().arrange(*t);
     TableModel m(*t, {{"Name", "", false}});
     EXPECT_EQ(column(m, 0), GetParam().names);
     EXPECT_EQ(m.rowCount(), t->RecordCount());
@@ -86,25 +84,23 @@ TEST_P(TableModelOrderTest, RowsAsTheCursorSeesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cursor, TableModelOrderTest,
-    ::testing::Values(OrderCase{"primary", [](Table&) {}, {"Main", "Aux", "Bow"}},
-                      OrderCase{"secondary", [](Table& t) { t.setIndexName("ByName"); }, {"Aux", "Bow", "Main"}},
-                      OrderCase{"filtered",
-                                [](Table& t) {
-                                    t.setFilter("Power < 1000");
-                                    t.setFiltered(true);
-                                },
+    ::testing::Values(OrderCase{{"primary", [](Table&) {}}, {"Main", "Aux", "Bow"}},
+                      OrderCase{{"secondary", [](Table& t) { t.setIndexName("ByName"); }},
+                                {"Aux", "Bow", "Main"}},
+                      OrderCase{{"filtered",
+                                 [](Table& t) {
+                                     t.setFilter("Power < 1000");
+                                     t.setFiltered(true);
+                                 }},
                                 {"Aux", "Bow"}},
-                      OrderCase{"range", [](Table& t) { t.SetRange({2}, {3}); }, {"Aux", "Bow"}},
-                      OrderCase{"empty filter result",
-                                [](Table& t) {
-                                    t.setFilter("Power > 99999");
-                                    t.setFiltered(true);
-                                },
+                      OrderCase{{"range", [](Table& t) { t.SetRange({2}, {3}); }}, {"Aux", "Bow"}},
+                      OrderCase{{"empty_filter_result",
+                                 [](Table& t) {
+                                     t.setFilter("Power > 99999");
+                                     t.setFiltered(true);
+                                 }},
                                 {}}),
-    [](const auto& info) {
-        QString n = info.param.name;
-        return n.replace(' ', '_').toStdString();
-    });
+    caseName<::testing::TestParamInfo<OrderCase>>);
 
 TEST_F(TableModelTest, DisplayTextAndEditTextComeFromTheField) {
     Field& power = t->FieldByName("Power");
@@ -140,13 +136,10 @@ TEST_F(TableModelTest, SetDataThatMovesTheRowInTheOrderFollowsIt) {
 }
 
 // Every failed post leaves the row as the file has it and the cursor out of Edit.
-struct FailureCase {
-    const char* name;
-    std::function<void(Table&)> arrange;
+struct FailureCase : ArrangedCase {
     int column;
     QString text;
     QString inMessage;
-    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TableModelFailureTest : public TableModelTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -169,18 +162,22 @@ TEST_P(TableModelFailureTest, ReportsAndCancels) {
 INSTANTIATE_TEST_SUITE_P(
     Post, TableModelFailureTest,
     ::testing::Values(
-        FailureCase{"not_a_number", [](Table&) {}, 2, "fast", "not a valid value"},
-        FailureCase{"key_violation", [](Table&) {}, 0, "3", "Key violation"},
-        FailureCase{"before_post_abort", [](Table& t) { t.setBeforePost([](Table&) { throw EAbort(); }); }, 2, "5",
+        FailureCase{{"not_a_number", [](Table&) {}}, 2, "fast", "not a valid value"},
+        FailureCase{{"key_violation", [](Table&) {}}, 0, "3", "Key violation"},
+        FailureCase{{"before_post_abort", [](Table& t) { t.setBeforePost([](Table&) { throw EAbort(); }); }},
+                    2,
+                    "5",
                     "refused before posting"},
-        FailureCase{"set_text_handler_refuses",
-                    [](Table& t) {
-                        t.FieldByName("Power").setOnSetText([](Field& f, const QString&) {
-                            throw EFieldError("Power of " + f.FieldName() + " is out of the engine's range");
-                        });
-                    },
-                    2, "5", "out of the engine's range"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        FailureCase{{"set_text_handler_refuses",
+                     [](Table& t) {
+                         t.FieldByName("Power").setOnSetText([](Field& f, const QString&) {
+                             throw EFieldError("Power of " + f.FieldName() + " is out of the engine's range");
+                         });
+                     }},
+                    2,
+                    "5",
+                    "out of the engine's range"}),
+    caseName<::testing::TestParamInfo<FailureCase>>);
 
 TEST_F(TableModelTest, RuleViolationOnPostIsReported) {
     TableDef def = enginesDef();
