@@ -49,6 +49,8 @@ void Field::setValue(const QVariant& value) {
                                          "value of the field's type.")
                               .arg(value.toString(), def_.name, kindName(def_.kind), table_.displayName()));
     table_.setStored(column_, *stored);
+    if (onChange_)
+        onChange_(*this);
 }
 
 void Field::Clear() { setValue(QVariant()); }

@@ -20,6 +20,8 @@ public:
     using GetTextHandler = std::function<void(Field& field, QString& text, bool displayText)>;
     // OnSetText(field, text): store entered text in the field.
     using SetTextHandler = std::function<void(Field& field, const QString& text)>;
+    // OnChange(field): the field's value was set.
+    using ChangeHandler = std::function<void(Field& field)>;
 
     Field(Table& table, FieldDef def, int column);
     Field(const Field&) = delete;
@@ -73,6 +75,8 @@ public:
     void setOnGetText(GetTextHandler handler) { onGetText_ = std::move(handler); }
     const SetTextHandler& OnSetText() const { return onSetText_; }
     void setOnSetText(SetTextHandler handler) { onSetText_ = std::move(handler); }
+    const ChangeHandler& OnChange() const { return onChange_; }
+    void setOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
 
     // The column of the cursor's record this field reads (-1: none).
     int column() const { return column_; }
@@ -87,6 +91,7 @@ private:
     QString displayFormat_;
     GetTextHandler onGetText_;
     SetTextHandler onSetText_;
+    ChangeHandler onChange_;
 };
 
 } // namespace platform::db

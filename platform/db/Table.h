@@ -101,6 +101,8 @@ public:
     bool IsEmpty() const { return !hasRow_ && state_ != DataSetState::Insert; }
     // Rows under the filter and the range.
     int RecordCount();
+    // The 1-based place of the current row among them in the active order; 0 without a current row.
+    int RecNo();
     // The rowids (bookmarks) of the rows under the filter and the range in the active order, in one query:
     // for views over many rows. RecordCount takes its count from it.
     QList<qint64> rowIds();

@@ -267,6 +267,20 @@ QList<qint64> Table::rowIds() {
     return ids;
 }
 
+int Table::RecNo() {
+    checkActive("number the rows");
+    if (!hasRow_ || state_ == DataSetState::Insert)
+        return 0;
+    QVariantList p;
+    const QString base = baseWhere(p);
+    const QString atOrBefore = keyCondition(order_, currentKey(), KeyCompare::AtOrBefore, p);
+    Statement st = connection_.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                           .arg(quoteSqlIdentifier(connection_.tableName()), joinAnd({base, atOrBefore})));
+    st.bindAll(p);
+    st.next();
+    return int(st.int64(0));
+}
+
 void Table::repositionAfterLoss(const QVariantList& key) {
     if (stepFrom(key, false)) {
         eof_ = bof_ = false;

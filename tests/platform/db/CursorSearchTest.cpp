@@ -67,6 +67,22 @@ TEST_F(CursorSearchTest, FindKeyHonoursFilterAndRange) {
     EXPECT_EQ(key(), 5);
 }
 
+TEST_F(CursorSearchTest, RecNoCountsUnderFilterAndRange) {
+    t->First();
+    EXPECT_EQ(t->RecNo(), 1);
+    ASSERT_TRUE(t->FindKey({2, 3}));
+    EXPECT_EQ(t->RecNo(), 6);
+    EXPECT_EQ(t->RecordCount() - t->RecNo() + 1, 4) << "rows from here to the end";
+    t->SetRange({2}, {5});
+    ASSERT_TRUE(t->FindKey({2, 3}));
+    EXPECT_EQ(t->RecNo(), 3);
+    t->setIndexName("");
+    t->setFilter("CylinderNo = 3");
+    t->setFiltered(true);
+    t->Last();
+    EXPECT_EQ(t->RecNo(), 3);
+}
+
 TEST_F(CursorSearchTest, FindNearest) {
     t->FindNearest({3});
     EXPECT_EQ(key(), 5);

@@ -94,6 +94,17 @@ TEST_F(FieldTest, SetTextGoesThroughOnSetText) {
     EXPECT_FALSE(f("Name").IsNull()) << "empty text is text for an alpha field";
 }
 
+TEST_F(FieldTest, OnChangeFollowsEverySet) {
+    QStringList changes;
+    f("Name").setOnChange([&](Field& fld) { changes.append(fld.AsString()); });
+    f("Name").setAsString("a");
+    f("Name").setText("b");
+    f("Name").Clear();
+    EXPECT_EQ(changes, QStringList({"a", "b", ""}));
+    EXPECT_THROW(f("Power").setAsString("x"), EFieldError);
+    EXPECT_EQ(changes.size(), 3) << "a refused value is no change";
+}
+
 TEST_F(FieldTest, LookupFieldReadsFromItsTable) {
     TableDef units;
     units.name = "UnitsConfig.DB";
