@@ -177,7 +177,7 @@ bool DoRebuild(TBDEUtil& util, const QString& fileName, TableUtilityView& view) 
     ProgressScope progress(util, view);
     util.verify(fileName); // a verification that cannot run raises to the caller
     RebuildOutcome result = util.rebuild(fileName, sideTableFolder());
-    view.setMessage(result.success ? kRebuildSuccessful : kRebuildNotSuccessful);
+    view.setMessage(QString::fromLatin1(result.success ? kRebuildSuccessful : kRebuildNotSuccessful));
     reportRebuild(fileName, result);
     return result.success;
 }

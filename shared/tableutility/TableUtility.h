@@ -43,8 +43,8 @@ private:
     TBDEUtil& util_;
 };
 
-inline const QString kRebuildSuccessful = QStringLiteral("Rebuild was successful.");
-inline const QString kRebuildNotSuccessful = QStringLiteral("Rebuild was not successful.");
+inline constexpr char kRebuildSuccessful[] = "Rebuild was successful.";
+inline constexpr char kRebuildNotSuccessful[] = "Rebuild was not successful.";
 
 // Verifies the table, then rebuilds it, showing progress and the result in view. A verification that
 // cannot run raises (after the progress is unregistered). A rebuild that fails or moves rows writes an

@@ -142,6 +142,19 @@ TEST_F(TableRepairTest, ADamagedTableIsRebuiltVisiblyAndOpened) {
     EXPECT_TRUE(readFallbackRows().isEmpty());
 }
 
+TEST_F(TableRepairTest, ACallersOwnTableUtilityLogsIntoCorvelsErrorLog) {
+    // This program carries its own copy of the table utility, as the main program and the plug-ins do;
+    // without a logger of its own it finds the WriteToErrSystemDB of the loaded library.
+    tableutility::setRebuildErrorLog({});
+    ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
+    makeGarbage("B-Boxes.DB");
+    EXPECT_FALSE(tableutility::RebuildTable(tablePath("B-Boxes.DB"), true));
+    const QStringList rows = sql(kErrLogTable, "SELECT UnitName || '|' || MessageStr FROM ErrLog");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].startsWith("TableUtility|Rebuild of B-Boxes.DB was not successful"))
+        << rows[0].toStdString();
+}
+
 TEST(CorvelLibraryTest, CarriesItsVersionBlock) {
     const QString library = QCoreApplication::applicationDirPath() + "/libCorvel.so";
     ASSERT_TRUE(QFile::exists(library));

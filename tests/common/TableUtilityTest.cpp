@@ -205,9 +205,12 @@ TEST_F(TableUtilityTest, GarbageIsNotRebuiltAndTheFailureIsLogged) {
         << logged_[0].toStdString();
 }
 
-TEST_F(TableUtilityTest, WithoutALoggerRowsGoToStderrWithoutFailing) {
+TEST_F(TableUtilityTest, WithoutCorvelInTheProcessRowsGoToStderr) {
     setRebuildErrorLog({});
+    ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(writeRebuildError("TableUtility", "DoRebuild", "nowhere to log", 0));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("TableUtility.DoRebuild: nowhere to log"),
+              std::string::npos);
 }
 
 } // namespace
