@@ -305,7 +305,9 @@ void Table::Refresh() {
     QVariantList p;
     const QString where = joinAnd({baseWhere(p), QStringLiteral("rowid = ?")});
     p.append(rowid_);
-    if (!fetchOne(where, p, false))
+    if (fetchOne(where, p, false))
+        eof_ = bof_ = false; // rows may have come after (or before) it since
+    else
         repositionAfterLoss(key);
 }
 

@@ -65,6 +65,21 @@ TEST_F(CursorEditTest, RefreshSeesOtherCursorsRowsAndKeepsThePositionByKey) {
     EXPECT_EQ(b->FieldByName("IDNumber").AsInteger(), 4) << "a deleted row gives its successor";
 }
 
+TEST_F(CursorEditTest, RefreshAtTheEndLetsTheScanGoOnToNewRows) {
+    create(enginesDef());
+    auto a = open("Engines.DB");
+    auto b = open("Engines.DB");
+    addEngines(*a, {{1, "a", 1}});
+    b->Refresh();
+    b->Next();
+    ASSERT_TRUE(b->Eof());
+    addEngines(*a, {{2, "b", 1}});
+    b->Refresh();
+    EXPECT_FALSE(b->Eof());
+    b->Next();
+    EXPECT_EQ(b->FieldByName("IDNumber").AsInteger(), 2);
+}
+
 TEST_F(CursorEditTest, RefreshPostsAModifiedEditElseCancels) {
     create(enginesDef());
     auto t = open("Engines.DB");
