@@ -79,6 +79,13 @@ bool DataBinder::write(const std::function<void(Field&)>& assign) {
     return false;
 }
 
+bool DataBinder::writeText(const QString& text) {
+    const bool ok = write([&text](Field& f) { f.setText(text); });
+    if (ok)
+        refresh();
+    return ok;
+}
+
 // ---- the group ----
 
 DataBinderGroup::DataBinderGroup(Table& table, QObject* parent) : QObject(parent), table_(table) {}

@@ -67,6 +67,8 @@ protected:
     bool beginEdit();
     // beginEdit, then assign to the field. On failure: reported, the widget shows the field again.
     bool write(const std::function<void(Field&)>& assign);
+    // write through the field's text setter, then show the field as it now reads.
+    bool writeText(const QString& text);
     bool report(const QString& message);
 
 private:

@@ -31,13 +31,7 @@ void LineEditBinder::show(const Field* field) {
 }
 
 bool LineEditBinder::commit() {
-    if (!edit_ || edit_->text() == shown_)
-        return true;
-    const QString text = edit_->text();
-    const bool ok = write([&text](Field& f) { f.setText(text); });
-    if (ok)
-        refresh();
-    return ok;
+    return !edit_ || edit_->text() == shown_ || writeText(edit_->text());
 }
 
 void LineEditBinder::applyReadOnly(bool readOnly) {
@@ -140,13 +134,8 @@ void ComboBoxBinder::chosen(int index) {
 }
 
 bool ComboBoxBinder::commit() {
-    if (!combo_ || lookup_ || !combo_->isEditable() || combo_->currentText() == shown_)
-        return true;
-    const QString text = combo_->currentText();
-    const bool ok = write([&text](Field& f) { f.setText(text); });
-    if (ok)
-        refresh();
-    return ok;
+    return !combo_ || lookup_ || !combo_->isEditable() || combo_->currentText() == shown_ ||
+           writeText(combo_->currentText());
 }
 
 void ComboBoxBinder::applyReadOnly(bool readOnly) {
@@ -163,8 +152,7 @@ RadioGroupBinder::RadioGroupBinder(Table& table, const QString& fieldName, QButt
     connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
         for (const auto& [b, value] : std::as_const(values_))
             if (b == button) {
-                const QString text = value;
-                write([&text](Field& f) { f.setText(text); });
+                writeText(value);
                 return;
             }
         report(QStringLiteral(
