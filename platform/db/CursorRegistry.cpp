@@ -39,7 +39,9 @@ void unregisterCursor(Table* table) {
     cursors().remove(table);
 }
 
-QList<Table*> cursorsOnFile(const QString& path) { return snapshot(path); }
+QList<Table*> cursorsOnFile(const QString& path) {
+    return snapshot(path);
+}
 
 void refreshCursorsOnFile(const QString& path) {
     for (Table* t : snapshot(path))

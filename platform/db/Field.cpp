@@ -28,32 +28,39 @@ bool Field::IsNull() const {
 
 void Field::setValue(const QVariant& value) {
     if (!table_.Active())
-        throw EDatabaseError(QStringLiteral("Cannot set field \"%1\": table \"%2\" is closed. Open the table and "
-                                            "call Edit or Append first.")
-                                 .arg(def_.name, table_.displayName()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot set field \"%1\": table \"%2\" is closed. Open the table and "
+                           "call Edit or Append first.")
+                .arg(def_.name, table_.displayName()));
     if (table_.state_ != DataSetState::Edit && table_.state_ != DataSetState::Insert)
-        throw EDatabaseError(QStringLiteral("Cannot set field \"%1\": table \"%2\" is not in edit or insert mode. "
-                                            "Call Edit or Append first.")
-                                 .arg(def_.name, table_.displayName()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot set field \"%1\": table \"%2\" is not in edit or insert mode. "
+                           "Call Edit or Append first.")
+                .arg(def_.name, table_.displayName()));
     if (isLookup())
-        throw EFieldError(QStringLiteral("Cannot set field \"%1\" of table \"%2\": it is a lookup field. Set its key "
-                                         "fields (%3) instead.")
-                              .arg(def_.name, table_.displayName(), def_.lookup->keyFields));
+        throw EFieldError(
+            QStringLiteral("Cannot set field \"%1\" of table \"%2\": it is a lookup field. Set its key "
+                           "fields (%3) instead.")
+                .arg(def_.name, table_.displayName(), def_.lookup->keyFields));
     if (column_ < 0)
-        throw EFieldError(QStringLiteral("Cannot write field \"%1\": the table file \"%2\" has no such column (an older "
-                                         "layout). Restructure the table to add the column.")
-                              .arg(def_.name, table_.displayName()));
+        throw EFieldError(
+            QStringLiteral("Cannot write field \"%1\": the table file \"%2\" has no such column (an older "
+                           "layout). Restructure the table to add the column.")
+                .arg(def_.name, table_.displayName()));
     const auto stored = storedFromValue(def_.kind, value);
     if (!stored)
-        throw EFieldError(QStringLiteral("\"%1\" is not a valid value for field \"%2\" (%3) of table \"%4\". Enter a "
-                                         "value of the field's type.")
-                              .arg(value.toString(), def_.name, kindName(def_.kind), table_.displayName()));
+        throw EFieldError(
+            QStringLiteral("\"%1\" is not a valid value for field \"%2\" (%3) of table \"%4\". Enter a "
+                           "value of the field's type.")
+                .arg(value.toString(), def_.name, kindName(def_.kind), table_.displayName()));
     table_.setStored(column_, *stored);
     if (onChange_)
         onChange_(*this);
 }
 
-void Field::Clear() { setValue(QVariant()); }
+void Field::Clear() {
+    setValue(QVariant());
+}
 
 QString Field::plainText() const {
     const QVariant v = Value();
@@ -80,7 +87,9 @@ QString Field::plainText() const {
     }
 }
 
-QString Field::AsString() const { return plainText(); }
+QString Field::AsString() const {
+    return plainText();
+}
 
 int Field::AsInteger() const {
     const QVariant v = Value();
@@ -98,8 +107,9 @@ int Field::AsInteger() const {
     if (isTextKind(def_.kind)) {
         int i = 0;
         if (!platform::rtl::TryStrToInt(v.toString(), i))
-            throw EFieldError(QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not an integer.")
-                                  .arg(def_.name, table_.displayName(), v.toString()));
+            throw EFieldError(
+                QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not an integer.")
+                    .arg(def_.name, table_.displayName(), v.toString()));
         return i;
     }
     return v.toInt();
@@ -112,8 +122,9 @@ double Field::AsFloat() const {
     if (isTextKind(def_.kind)) {
         double d = 0;
         if (!platform::rtl::TryStrToFloat(v.toString(), d))
-            throw EFieldError(QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not a number.")
-                                  .arg(def_.name, table_.displayName(), v.toString()));
+            throw EFieldError(
+                QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not a number.")
+                    .arg(def_.name, table_.displayName(), v.toString()));
         return d;
     }
     switch (def_.kind) {
@@ -140,8 +151,9 @@ bool Field::AsBoolean() const {
     if (isTextKind(def_.kind)) {
         const auto stored = storedFromValue(FieldKind::Logical, v);
         if (!stored)
-            throw EFieldError(QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not True or False.")
-                                  .arg(def_.name, table_.displayName(), v.toString()));
+            throw EFieldError(
+                QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not True or False.")
+                    .arg(def_.name, table_.displayName(), v.toString()));
         return stored->toLongLong() != 0;
     }
     return v.toDouble() != 0;
@@ -163,8 +175,9 @@ QDateTime Field::AsDateTime() const {
     }
     const auto stored = storedFromValue(FieldKind::Timestamp, v);
     if (!stored)
-        throw EFieldError(QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not a date and time.")
-                              .arg(def_.name, table_.displayName(), v.toString()));
+        throw EFieldError(
+            QStringLiteral("Field \"%1\" of table \"%2\" holds \"%3\", which is not a date and time.")
+                .arg(def_.name, table_.displayName(), v.toString()));
     return nativeFromStored(FieldKind::Timestamp, *stored).toDateTime();
 }
 
@@ -183,11 +196,21 @@ void Field::setAsString(const QString& text) {
         setValue(text);
 }
 
-void Field::setAsInteger(int value) { setValue(value); }
-void Field::setAsFloat(double value) { setValue(value); }
-void Field::setAsBoolean(bool value) { setValue(value); }
-void Field::setAsDateTime(const QDateTime& value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
-void Field::setAsBytes(const QByteArray& value) { setValue(value); }
+void Field::setAsInteger(int value) {
+    setValue(value);
+}
+void Field::setAsFloat(double value) {
+    setValue(value);
+}
+void Field::setAsBoolean(bool value) {
+    setValue(value);
+}
+void Field::setAsDateTime(const QDateTime& value) {
+    setValue(value.isValid() ? QVariant(value) : QVariant());
+}
+void Field::setAsBytes(const QByteArray& value) {
+    setValue(value);
+}
 
 QString Field::DisplayText() const {
     if (onGetText_) {

@@ -62,7 +62,9 @@ const KindInfo& infoOf(FieldKind kind) {
 
 } // namespace
 
-StorageClass storageClassOf(FieldKind kind) { return infoOf(kind).storage; }
+StorageClass storageClassOf(FieldKind kind) {
+    return infoOf(kind).storage;
+}
 
 QString sqlStorageType(FieldKind kind) {
     switch (storageClassOf(kind)) {
@@ -78,7 +80,9 @@ QString sqlStorageType(FieldKind kind) {
     return QStringLiteral("TEXT");
 }
 
-QString kindName(FieldKind kind) { return QString::fromLatin1(infoOf(kind).name); }
+QString kindName(FieldKind kind) {
+    return QString::fromLatin1(infoOf(kind).name);
+}
 
 std::optional<FieldKind> kindFromName(const QString& name) {
     for (const KindInfo& k : kKinds)
@@ -98,7 +102,8 @@ KindAndSize kindFromSqlType(const QString& declaredType) {
             args.append(a.trimmed().toInt());
     }
     const int size = args.isEmpty() ? 0 : args[0];
-    if (base == u"CHAR" || base == u"VARCHAR" || base == u"ALPHA" || base == u"NVARCHAR" || base == u"CHARACTER")
+    if (base == u"CHAR" || base == u"VARCHAR" || base == u"ALPHA" || base == u"NVARCHAR" ||
+        base == u"CHARACTER")
         return size > 0 ? KindAndSize{FieldKind::Alpha, size} : KindAndSize{FieldKind::Memo, 0};
     if (base == u"TEXT" || base == u"CLOB" || base.isEmpty())
         return {FieldKind::Memo, 0};
@@ -152,6 +157,8 @@ bool isTextKind(FieldKind kind) {
     return kind == FieldKind::Alpha || kind == FieldKind::Memo || kind == FieldKind::FmtMemo;
 }
 
-bool isBinaryKind(FieldKind kind) { return storageClassOf(kind) == StorageClass::Blob; }
+bool isBinaryKind(FieldKind kind) {
+    return storageClassOf(kind) == StorageClass::Blob;
+}
 
 } // namespace platform::db

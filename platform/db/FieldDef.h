@@ -62,7 +62,7 @@ struct IndexDef {
 struct TableDef {
     QString name; // file name as the system names it, e.g. "MeanData.DB"
     QList<FieldDef> fields;
-    QStringList primaryKey; // empty: no primary index
+    QStringList primaryKey;  // empty: no primary index
     QList<IndexDef> indexes; // secondary indexes
 
     const FieldDef* field(const QString& fieldName) const; // case-insensitive; nullptr when absent

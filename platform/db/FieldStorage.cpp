@@ -10,7 +10,9 @@ namespace platform::db {
 
 namespace {
 
-bool isBlank(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isBlank(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 std::optional<bool> logicalFromText(const QString& text) {
     const QString t = text.trimmed();
@@ -82,10 +84,16 @@ std::optional<double> numberFrom(const QVariant& v) {
 
 } // namespace
 
-QDate zeroDay() { return QDate(1899, 12, 30); }
+QDate zeroDay() {
+    return QDate(1899, 12, 30);
+}
 
-QString dateToStored(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
-QString timeToStored(const QTime& time) { return time.toString(QStringLiteral("HH:mm:ss.zzz")); }
+QString dateToStored(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+QString timeToStored(const QTime& time) {
+    return time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
 QString timestampToStored(const QDateTime& ts) {
     return ts.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }

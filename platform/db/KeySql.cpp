@@ -4,9 +4,13 @@ namespace platform::db {
 
 namespace {
 
-bool isBlank(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isBlank(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
-QString lhs(const KeyColumn& c) { return c.caseInsensitive ? c.sql + QStringLiteral(" COLLATE NOCASE") : c.sql; }
+QString lhs(const KeyColumn& c) {
+    return c.caseInsensitive ? c.sql + QStringLiteral(" COLLATE NOCASE") : c.sql;
+}
 
 // Value-wise greater or less, with NULL the smallest value.
 QString valueGreater(const KeyColumn& c, const QVariant& v, QVariantList& params) {

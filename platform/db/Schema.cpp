@@ -12,7 +12,9 @@ namespace platform::db {
 
 namespace {
 
-QString q(const QString& name) { return quoteSqlIdentifier(name); }
+QString q(const QString& name) {
+    return quoteSqlIdentifier(name);
+}
 
 const QString& fieldsMeta() {
     static const QString name = QString::fromLatin1(kFieldsMetaTable);
@@ -66,7 +68,8 @@ QVariant storedRule(const FieldDef& f, const QVariant& v) {
 }
 
 bool hasTable(Connection& c, const QString& name) {
-    Statement st = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    Statement st =
+        c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     st.bind(1, name);
     return st.next();
 }
@@ -90,9 +93,10 @@ void readFieldMeta(Connection& c, TableDef& def) {
     const QList<PhysicalColumn> columns = physicalColumns(c, tableBaseName(def.name));
     QHash<QString, FieldDef> meta;
     if (hasTable(c, fieldsMeta())) {
-        Statement st = c.prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
-                                                "max_value FROM %1 ORDER BY position")
-                                     .arg(fieldsMeta()));
+        Statement st =
+            c.prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
+                                     "max_value FROM %1 ORDER BY position")
+                          .arg(fieldsMeta()));
         while (st.next()) {
             FieldDef f;
             f.name = st.text(0);
@@ -161,17 +165,20 @@ void readIndexMeta(Connection& c, TableDef& def) {
         IndexDef ix;
         ix.name = list.text(0);
         ix.unique = list.int64(1) != 0;
-        ix.primary = list.text(2) == u"pk" || ix.name.compare(primaryIndexSqlName(base), Qt::CaseInsensitive) == 0;
+        ix.primary =
+            list.text(2) == u"pk" || ix.name.compare(primaryIndexSqlName(base), Qt::CaseInsensitive) == 0;
         found.append(ix);
     }
     for (IndexDef& ix : found) {
-        Statement info = c.prepare(QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo(?) WHERE key=1 "
-                                                  "ORDER BY seqno"));
+        Statement info =
+            c.prepare(QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo(?) WHERE key=1 "
+                                     "ORDER BY seqno"));
         info.bind(1, ix.name);
         while (info.next()) {
             ix.fields.append(info.text(0));
             ix.descending = ix.descending || info.int64(1) != 0;
-            ix.caseInsensitive = ix.caseInsensitive || info.text(2).compare(u"NOCASE", Qt::CaseInsensitive) == 0;
+            ix.caseInsensitive =
+                ix.caseInsensitive || info.text(2).compare(u"NOCASE", Qt::CaseInsensitive) == 0;
         }
         if (ix.primary) {
             def.primaryKey = ix.fields;
@@ -184,31 +191,38 @@ void readIndexMeta(Connection& c, TableDef& def) {
 void removeFile(const QString& path) {
     QFile::remove(path + QStringLiteral("-journal"));
     if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw EDatabaseError(QStringLiteral("Cannot delete table file \"%1\". Check that no other program uses it "
-                                            "and that you may change the data folder.")
-                                 .arg(path));
+        throw EDatabaseError(
+            QStringLiteral("Cannot delete table file \"%1\". Check that no other program uses it "
+                           "and that you may change the data folder.")
+                .arg(path));
 }
 
 void requireClosed(const QString& path, const QString& action) {
     if (Connection::isFileOpen(path))
-        throw EDatabaseError(QStringLiteral("Cannot %1 table \"%2\": it is open. Close every cursor on the table "
-                                            "first.")
-                                 .arg(action, QFileInfo(path).fileName()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot %1 table \"%2\": it is open. Close every cursor on the table "
+                           "first.")
+                .arg(action, QFileInfo(path).fileName()));
 }
 
 QString requireExisting(const QString& folder, const QString& tableName) {
     if (!tableFileExists(folder, tableName))
-        throw EDatabaseError(QStringLiteral("Table \"%1\" does not exist in \"%2\". Check the data folder and the "
-                                            "table name.")
-                                 .arg(tableFileName(tableName), folder));
+        throw EDatabaseError(
+            QStringLiteral("Table \"%1\" does not exist in \"%2\". Check the data folder and the "
+                           "table name.")
+                .arg(tableFileName(tableName), folder));
     return resolveTablePath(folder, tableName);
 }
 
 } // namespace
 
-QString primaryIndexSqlName(const QString& baseName) { return baseName + QStringLiteral(".PRIMARY"); }
+QString primaryIndexSqlName(const QString& baseName) {
+    return baseName + QStringLiteral(".PRIMARY");
+}
 
-QString columnSql(const FieldDef& field) { return q(field.name) + u' ' + sqlStorageType(field.kind); }
+QString columnSql(const FieldDef& field) {
+    return q(field.name) + u' ' + sqlStorageType(field.kind);
+}
 
 QString createIndexSql(const TableDef& def, const IndexDef& index) {
     const QString base = tableBaseName(def.name);
@@ -231,31 +245,36 @@ QString createIndexSql(const TableDef& def, const IndexDef& index) {
     const bool unique = index.primary || index.unique;
     const QString name = index.primary ? primaryIndexSqlName(base) : index.name;
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(base), columns.join(QStringLiteral(", ")));
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(base),
+             columns.join(QStringLiteral(", ")));
 }
 
 void writeMetadata(Connection& c, const TableDef& def) {
-    c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (position INTEGER NOT NULL, name TEXT NOT NULL, "
-                                "kind TEXT NOT NULL, size INTEGER NOT NULL DEFAULT 0, required INTEGER NOT NULL "
-                                "DEFAULT 0, default_value, min_value, max_value);"
-                                "CREATE TABLE IF NOT EXISTS %2 (name TEXT NOT NULL, fields TEXT NOT NULL, "
-                                "is_primary INTEGER NOT NULL DEFAULT 0, is_unique INTEGER NOT NULL DEFAULT 0, "
-                                "descending INTEGER NOT NULL DEFAULT 0, case_insensitive INTEGER NOT NULL DEFAULT 0);"
-                                "DELETE FROM %1; DELETE FROM %2;")
-                     .arg(fieldsMeta(), indexesMeta()));
+    c.execScript(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (position INTEGER NOT NULL, name TEXT NOT NULL, "
+                       "kind TEXT NOT NULL, size INTEGER NOT NULL DEFAULT 0, required INTEGER NOT NULL "
+                       "DEFAULT 0, default_value, min_value, max_value);"
+                       "CREATE TABLE IF NOT EXISTS %2 (name TEXT NOT NULL, fields TEXT NOT NULL, "
+                       "is_primary INTEGER NOT NULL DEFAULT 0, is_unique INTEGER NOT NULL DEFAULT 0, "
+                       "descending INTEGER NOT NULL DEFAULT 0, case_insensitive INTEGER NOT NULL DEFAULT 0);"
+                       "DELETE FROM %1; DELETE FROM %2;")
+            .arg(fieldsMeta(), indexesMeta()));
     int position = 0;
-    const QString insertField = QStringLiteral("INSERT INTO %1 (position, name, kind, size, required, default_value, "
-                                               "min_value, max_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                                    .arg(fieldsMeta());
+    const QString insertField =
+        QStringLiteral("INSERT INTO %1 (position, name, kind, size, required, default_value, "
+                       "min_value, max_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(fieldsMeta());
     for (const FieldDef& f : def.fields) {
         if (!f.isStored())
             continue;
-        c.execute(insertField, {position++, f.name, kindName(f.kind), f.size, f.required ? 1 : 0,
-                                storedRule(f, f.defaultValue), storedRule(f, f.minimum), storedRule(f, f.maximum)});
+        c.execute(insertField,
+                  {position++, f.name, kindName(f.kind), f.size, f.required ? 1 : 0,
+                   storedRule(f, f.defaultValue), storedRule(f, f.minimum), storedRule(f, f.maximum)});
     }
-    const QString insertIndex = QStringLiteral("INSERT INTO %1 (name, fields, is_primary, is_unique, descending, "
-                                               "case_insensitive) VALUES (?, ?, ?, ?, ?, ?)")
-                                    .arg(indexesMeta());
+    const QString insertIndex =
+        QStringLiteral("INSERT INTO %1 (name, fields, is_primary, is_unique, descending, "
+                       "case_insensitive) VALUES (?, ?, ?, ?, ?, ?)")
+            .arg(indexesMeta());
     if (!def.primaryKey.isEmpty())
         c.execute(insertIndex, {QString(""), def.primaryKey.join(u';'), 1, 1, 0, 0});
     for (const IndexDef& ix : def.indexes)
@@ -266,13 +285,15 @@ void writeMetadata(Connection& c, const TableDef& def) {
 void createTable(const QString& folder, const TableDef& def) {
     validate(def);
     if (tableFileExists(folder, def.name))
-        throw EDatabaseError(QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
-                                            "first or open it.")
-                                 .arg(tableFileName(def.name), folder));
+        throw EDatabaseError(
+            QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
+                           "first or open it.")
+                .arg(tableFileName(def.name), folder));
     if (!QFileInfo(folder).isDir())
-        throw EDatabaseError(QStringLiteral("Cannot create table \"%1\": the folder \"%2\" does not exist. Check "
-                                            "the database path.")
-                                 .arg(tableFileName(def.name), folder));
+        throw EDatabaseError(
+            QStringLiteral("Cannot create table \"%1\": the folder \"%2\" does not exist. Check "
+                           "the database path.")
+                .arg(tableFileName(def.name), folder));
     const QString path = resolveTablePath(folder, def.name);
     try {
         Connection c = Connection::open(path, Connection::OpenMode::CreateIfMissing);
@@ -311,9 +332,10 @@ TableDef readTableDef(Connection& connection, const QString& fileName) {
     TableDef def;
     def.name = fileName;
     if (!hasTable(connection, tableBaseName(def.name)))
-        throw EDatabaseError(QStringLiteral("Table file \"%1\" holds no table \"%2\"; it is not a table file of "
-                                            "this system or it is damaged. Verify and rebuild the table.")
-                                 .arg(connection.path(), tableBaseName(def.name)));
+        throw EDatabaseError(
+            QStringLiteral("Table file \"%1\" holds no table \"%2\"; it is not a table file of "
+                           "this system or it is damaged. Verify and rebuild the table.")
+                .arg(connection.path(), tableBaseName(def.name)));
     readFieldMeta(connection, def);
     readIndexMeta(connection, def);
     return def;
@@ -324,7 +346,9 @@ TableDef readTableDef(const QString& folder, const QString& tableName) {
     return readTableDef(c);
 }
 
-bool tableExists(const QString& folder, const QString& tableName) { return tableFileExists(folder, tableName); }
+bool tableExists(const QString& folder, const QString& tableName) {
+    return tableFileExists(folder, tableName);
+}
 
 void deleteTable(const QString& folder, const QString& tableName) {
     const QString path = requireExisting(folder, tableName);
@@ -336,14 +360,17 @@ void renameTable(const QString& folder, const QString& oldName, const QString& n
     const QString from = requireExisting(folder, oldName);
     requireClosed(from, QStringLiteral("rename"));
     if (tableFileExists(folder, newName))
-        throw EDatabaseError(QStringLiteral("Cannot rename table \"%1\" to \"%2\": a table of that name exists. "
-                                            "Choose another name or delete that table first.")
-                                 .arg(QFileInfo(from).fileName(), tableFileName(newName)));
-    const QString to = platform::os::joinPath(QFileInfo(from).path(), tableFileName(QFileInfo(newName).fileName()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot rename table \"%1\" to \"%2\": a table of that name exists. "
+                           "Choose another name or delete that table first.")
+                .arg(QFileInfo(from).fileName(), tableFileName(newName)));
+    const QString to =
+        platform::os::joinPath(QFileInfo(from).path(), tableFileName(QFileInfo(newName).fileName()));
     if (!QFile::rename(from, to))
-        throw EDatabaseError(QStringLiteral("Cannot rename table file \"%1\" to \"%2\". Check that you may change "
-                                            "the data folder.")
-                                 .arg(from, to));
+        throw EDatabaseError(
+            QStringLiteral("Cannot rename table file \"%1\" to \"%2\". Check that you may change "
+                           "the data folder.")
+                .arg(from, to));
     try {
         Connection c = Connection::open(to);
         TableDef def = readTableDef(c, QFileInfo(from).fileName()); // still under the old SQL name

@@ -273,8 +273,8 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_; // lower-case name -> field
     QHash<QString, int> fieldExact_; // name as declared -> field (the usual spelling, no case folding)
-    QList<KeyColumn> order_;    // the active order's columns, then rowid
-    QList<int> orderColumns_;   // their columns in the record (rowid not included)
+    QList<KeyColumn> order_;         // the active order's columns, then rowid
+    QList<int> orderColumns_;        // their columns in the record (rowid not included)
     CompiledFilter compiledFilter_;
     std::optional<Range> range_;
     mutable QHash<int, std::shared_ptr<LookupLink>> lookups_;
@@ -294,7 +294,7 @@ private:
     std::optional<int> count_;
     // The filter and range as SQL, built once per change.
     mutable std::optional<std::pair<QString, QVariantList>> base_;
-    QString orderSql_[2]; // " ORDER BY ..." forwards and backwards
+    QString orderSql_[2];             // " ORDER BY ..." forwards and backwards
     QHash<quint64, QString> sqlMemo_; // FindKey statements by key shape
     // Rows read ahead by a scan, valid while nothing in this process wrote to the file.
     std::deque<Prefetched> ahead_;
@@ -303,8 +303,8 @@ private:
     int batch_ = 0;
     bool inSession_ = false; // registered as a client of session_
 
-    Event beforeOpen_, afterOpen_, onNewRecord_, beforeEdit_, afterEdit_, beforePost_, afterPost_, beforeDelete_,
-        afterScroll_;
+    Event beforeOpen_, afterOpen_, onNewRecord_, beforeEdit_, afterEdit_, beforePost_, afterPost_,
+        beforeDelete_, afterScroll_;
 };
 
 } // namespace platform::db

@@ -10,7 +10,9 @@ namespace platform::db {
 
 namespace {
 
-bool isBlank(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isBlank(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 // Cuts text to a number of characters (code points, so a multibyte letter is never split).
 QString cutToCharacters(const QString& text, int size) {
@@ -129,26 +131,27 @@ void Table::checkRules() const {
         const bool blank = isBlank(v) || (isTextKind(rules.kind) && v.toString().isEmpty());
         if (blank) {
             if (rules.required)
-                throw EFieldError(QStringLiteral("Field \"%1\" of table \"%2\" must have a value. Enter a value for "
-                                                 "\"%1\" before posting.")
-                                      .arg(rules.name, displayName()));
+                throw EFieldError(
+                    QStringLiteral("Field \"%1\" of table \"%2\" must have a value. Enter a value for "
+                                   "\"%1\" before posting.")
+                        .arg(rules.name, displayName()));
             continue;
         }
         if (!isBlank(rules.minimum)) {
             const auto min = storedFromValue(rules.kind, rules.minimum);
             if (min && compareStored(rules.kind, v, *min) < 0)
-                throw EFieldError(QStringLiteral("Value %1 of field \"%2\" in table \"%3\" is below the minimum %4. "
-                                                 "Enter a value of at least %4.")
-                                      .arg(ruleText(rules.kind, v), rules.name, displayName(),
-                                           ruleText(rules.kind, *min)));
+                throw EFieldError(
+                    QStringLiteral("Value %1 of field \"%2\" in table \"%3\" is below the minimum %4. "
+                                   "Enter a value of at least %4.")
+                        .arg(ruleText(rules.kind, v), rules.name, displayName(), ruleText(rules.kind, *min)));
         }
         if (!isBlank(rules.maximum)) {
             const auto max = storedFromValue(rules.kind, rules.maximum);
             if (max && compareStored(rules.kind, v, *max) > 0)
-                throw EFieldError(QStringLiteral("Value %1 of field \"%2\" in table \"%3\" is above the maximum %4. "
-                                                 "Enter a value of at most %4.")
-                                      .arg(ruleText(rules.kind, v), rules.name, displayName(),
-                                           ruleText(rules.kind, *max)));
+                throw EFieldError(
+                    QStringLiteral("Value %1 of field \"%2\" in table \"%3\" is above the maximum %4. "
+                                   "Enter a value of at most %4.")
+                        .arg(ruleText(rules.kind, v), rules.name, displayName(), ruleText(rules.kind, *max)));
         }
     }
 }
@@ -161,8 +164,8 @@ void Table::writeRow() {
             for (int c = 0; c < columns_.size(); ++c) {
                 if (kinds_[c] != FieldKind::AutoInc || !isBlank(values_[c]))
                     continue;
-                Statement st = connection_.prepare(
-                    QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2").arg(quoteSqlIdentifier(columns_[c]), table));
+                Statement st = connection_.prepare(QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2")
+                                                       .arg(quoteSqlIdentifier(columns_[c]), table));
                 st.next();
                 values_[c] = st.int64(0);
             }
@@ -196,7 +199,8 @@ void Table::writeRow() {
         if (sets.isEmpty())
             return;
         params.append(rowid_);
-        if (connection_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", "))),
+        if (connection_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                    .arg(table, sets.join(QStringLiteral(", "))),
                                 params) == 0)
             fail(QStringLiteral("the row being edited was deleted by another user"),
                  QStringLiteral("Cancel the edit and refresh the table."));
@@ -211,9 +215,10 @@ void Table::writeRow() {
             for (int c = 0; c < columns_.size(); ++c)
                 if (columns_[c].compare(k, Qt::CaseInsensitive) == 0 && orderColumns_.indexOf(c) < 0)
                     key.append(QStringLiteral("%1 = %2").arg(columns_[c], values_[c].toString()));
-        throw EKeyViolation(QStringLiteral("Key violation: table \"%1\" already has a row with this key (%2). Change "
-                                           "the key or edit the existing row.")
-                                .arg(displayName(), key.join(QStringLiteral(", "))));
+        throw EKeyViolation(
+            QStringLiteral("Key violation: table \"%1\" already has a row with this key (%2). Change "
+                           "the key or edit the existing row.")
+                .arg(displayName(), key.join(QStringLiteral(", "))));
     }
 }
 
@@ -281,7 +286,8 @@ bool Table::Delete() {
         return true;
     }
     if (!hasRow_)
-        fail(QStringLiteral("cannot delete: there is no current row"), QStringLiteral("Move to a row first."));
+        fail(QStringLiteral("cannot delete: there is no current row"),
+             QStringLiteral("Move to a row first."));
     if (state_ == DataSetState::Edit)
         Cancel();
     try {
@@ -292,7 +298,8 @@ bool Table::Delete() {
     }
     const QVariantList key = currentKey();
     connection_.execute(
-        QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteSqlIdentifier(connection_.tableName())), {rowid_});
+        QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteSqlIdentifier(connection_.tableName())),
+        {rowid_});
     count_.reset();
     repositionAfterLoss(key);
     afterScroll();
@@ -339,19 +346,22 @@ QVariant Table::lookupValue(const Field& field) const {
             link->keys.append(&FieldByName(ownKeys[i]));
             const FieldDef* theirs = lookupDef.field(theirKeys[i]);
             if (!theirs)
-                fail(QStringLiteral("the lookup table \"%1\" has no field \"%2\"").arg(def.lookupTable, theirKeys[i]),
+                fail(QStringLiteral("the lookup table \"%1\" has no field \"%2\"")
+                         .arg(def.lookupTable, theirKeys[i]),
                      QStringLiteral("Correct the lookup declaration."));
             link->lookupKeyKinds.append(theirs->kind);
             conditions.append(quoteSqlIdentifier(theirs->name) + QStringLiteral(" = ?"));
         }
         const FieldDef* result = lookupDef.field(def.resultField);
         if (!result)
-            fail(QStringLiteral("the lookup table \"%1\" has no field \"%2\"").arg(def.lookupTable, def.resultField),
+            fail(QStringLiteral("the lookup table \"%1\" has no field \"%2\"")
+                     .arg(def.lookupTable, def.resultField),
                  QStringLiteral("Correct the lookup declaration."));
         link->resultKind = result->kind;
-        link->sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
-                        .arg(quoteSqlIdentifier(result->name), quoteSqlIdentifier(link->connection.tableName()),
-                             conditions.join(QStringLiteral(" AND ")));
+        link->sql =
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
+                .arg(quoteSqlIdentifier(result->name), quoteSqlIdentifier(link->connection.tableName()),
+                     conditions.join(QStringLiteral(" AND ")));
         lookups_.insert(index, link);
     }
     QVariantList params;

@@ -151,7 +151,9 @@ Statement::Statement(Statement&& other) noexcept
     other.stmt_ = nullptr;
 }
 
-Statement::~Statement() { release(); }
+Statement::~Statement() {
+    release();
+}
 
 void Statement::release() noexcept {
     if (!entry_)
@@ -225,19 +227,26 @@ bool Statement::next() {
     fail(rc);
 }
 
-
 void Statement::run() {
     while (next()) {
     }
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 QString Statement::columnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(stmt_, column));
 }
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-qint64 Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+qint64 Statement::int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+double Statement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 QString Statement::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column));
@@ -298,12 +307,13 @@ Connection Connection::open(const QString& path, OpenMode mode) {
     sqlite3_busy_timeout(shared->db, kBusyTimeoutMs);
     // DELETE journal: a closed table is exactly one file. FULL sync: a post is on disk when it returns.
     char* err = nullptr;
-    rc = sqlite3_exec(shared->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, &err);
+    rc = sqlite3_exec(shared->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                      &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK)
         throwSqliteError(shared->db, rc, QStringLiteral("Cannot prepare table file \"%1\"").arg(path));
-    sqlite3_create_function(shared->db, "vx_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
-                            nullptr, nullptr);
+    sqlite3_create_function(shared->db, "vx_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            foldFunction, nullptr, nullptr);
     sqlite3_create_function(shared->db, "vx_startswith", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             startsWithFunction, nullptr, nullptr);
     registry().insert(key, shared);
@@ -317,13 +327,20 @@ bool Connection::isFileOpen(const QString& path) {
     return !registry().value(tableFileKey(path)).expired();
 }
 
-QString Connection::path() const { return shared_ ? shared_->path : QString(); }
-QString Connection::tableName() const { return shared_ ? tableBaseName(shared_->path) : QString(); }
-sqlite3* Connection::handle() const { return shared_ ? shared_->db : nullptr; }
+QString Connection::path() const {
+    return shared_ ? shared_->path : QString();
+}
+QString Connection::tableName() const {
+    return shared_ ? tableBaseName(shared_->path) : QString();
+}
+sqlite3* Connection::handle() const {
+    return shared_ ? shared_->db : nullptr;
+}
 
 Statement Connection::prepare(const QString& sql) {
     if (!shared_)
-        throw EDatabaseError(QStringLiteral("No table file is open for the statement. Open the table first."));
+        throw EDatabaseError(
+            QStringLiteral("No table file is open for the statement. Open the table first."));
     auto& slot = shared_->cache[sql];
     std::shared_ptr<StatementEntry> entry = slot;
     if (!entry || entry->inUse) {
@@ -331,12 +348,12 @@ Statement Connection::prepare(const QString& sql) {
         auto fresh = std::make_shared<StatementEntry>();
         fresh->sql = sql;
         const QByteArray utf8 = sql.toUtf8();
-        const int rc =
-            sqlite3_prepare_v3(shared_->db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                               &fresh->stmt, nullptr);
+        const int rc = sqlite3_prepare_v3(shared_->db, utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &fresh->stmt, nullptr);
         if (rc != SQLITE_OK)
-            throwSqliteError(shared_->db, rc,
-                             QStringLiteral("Cannot prepare a statement on \"%1\" (%2)").arg(path(), sql.left(200)));
+            throwSqliteError(
+                shared_->db, rc,
+                QStringLiteral("Cannot prepare a statement on \"%1\" (%2)").arg(path(), sql.left(200)));
         if (!entry)
             slot = fresh;
         entry = fresh;
@@ -353,29 +370,39 @@ int Connection::execute(const QString& sql, const QVariantList& params) {
 
 void Connection::execScript(const QString& sql) {
     if (!shared_)
-        throw EDatabaseError(QStringLiteral("No table file is open for the statement. Open the table first."));
+        throw EDatabaseError(
+            QStringLiteral("No table file is open for the statement. Open the table first."));
     char* err = nullptr;
     const int rc = sqlite3_exec(shared_->db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK)
-        throwSqliteError(shared_->db, rc, QStringLiteral("Statement on \"%1\" failed (%2)").arg(path(), sql.left(200)));
+        throwSqliteError(shared_->db, rc,
+                         QStringLiteral("Statement on \"%1\" failed (%2)").arg(path(), sql.left(200)));
 }
 
-qint64 Connection::totalChanges() const { return shared_ ? sqlite3_total_changes64(shared_->db) : 0; }
+qint64 Connection::totalChanges() const {
+    return shared_ ? sqlite3_total_changes64(shared_->db) : 0;
+}
 
-qint64 Connection::lastInsertRowId() const { return shared_ ? sqlite3_last_insert_rowid(shared_->db) : 0; }
+qint64 Connection::lastInsertRowId() const {
+    return shared_ ? sqlite3_last_insert_rowid(shared_->db) : 0;
+}
 
 void Connection::attach(const QString& filePath, const QString& schema) {
-    execute(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(QString(schema).replace(u'"', QStringLiteral("\"\""))),
+    execute(QStringLiteral("ATTACH DATABASE ? AS \"%1\"")
+                .arg(QString(schema).replace(u'"', QStringLiteral("\"\""))),
             {filePath});
 }
 
 void Connection::detach(const QString& schema) {
     clearStatementCache();
-    execute(QStringLiteral("DETACH DATABASE \"%1\"").arg(QString(schema).replace(u'"', QStringLiteral("\"\""))));
+    execute(
+        QStringLiteral("DETACH DATABASE \"%1\"").arg(QString(schema).replace(u'"', QStringLiteral("\"\""))));
 }
 
-bool Connection::inTransaction() const { return shared_ && sqlite3_get_autocommit(shared_->db) == 0; }
+bool Connection::inTransaction() const {
+    return shared_ && sqlite3_get_autocommit(shared_->db) == 0;
+}
 
 void Connection::clearStatementCache() {
     if (!shared_)

@@ -5,7 +5,9 @@ namespace platform::db {
 
 namespace {
 
-bool isBlank(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isBlank(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 } // namespace
 
@@ -95,7 +97,9 @@ bool Table::fetchOne(const QString& where, const QVariantList& params, bool back
     return fetchSql(sql + orderBy(backwards) + QStringLiteral(" LIMIT 1"), params);
 }
 
-bool Table::fetchRowid(qint64 rowid) { return fetchSql(selectSql_ + QStringLiteral(" WHERE rowid = ?"), {rowid}); }
+bool Table::fetchRowid(qint64 rowid) {
+    return fetchSql(selectSql_ + QStringLiteral(" WHERE rowid = ?"), {rowid});
+}
 
 void Table::setRow(bool has) {
     if (has)
@@ -138,7 +142,8 @@ void Table::collectFrom(const QVariantList& key, bool backwards, int limit, std:
     QVariantList p = baseParams;
     if (first.descending == backwards) {
         // Upwards in value. Blank sorts first: from a blank every value is beyond; else only greater ones.
-        const QString beyond = isBlank(v) ? first.sql + QStringLiteral(" IS NOT NULL") : columnCompare(first, ">", v, p);
+        const QString beyond =
+            isBlank(v) ? first.sql + QStringLiteral(" IS NOT NULL") : columnCompare(first, ">", v, p);
         fetchRows(joinAnd({base, beyond}), p, backwards, wanted(), out);
         return;
     }
@@ -209,8 +214,12 @@ void Table::Last() {
     afterScroll();
 }
 
-void Table::Next() { MoveBy(1); }
-void Table::Prior() { MoveBy(-1); }
+void Table::Next() {
+    MoveBy(1);
+}
+void Table::Prior() {
+    MoveBy(-1);
+}
 
 int Table::MoveBy(int distance) {
     checkActive("move");
@@ -240,7 +249,8 @@ int Table::RecordCount() {
     if (!count_) {
         QVariantList p;
         const QString where = baseWhere(p);
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteSqlIdentifier(connection_.tableName()));
+        QString sql =
+            QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteSqlIdentifier(connection_.tableName()));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
         Statement st = connection_.prepare(sql);
@@ -274,8 +284,9 @@ int Table::RecNo() {
     QVariantList p;
     const QString base = baseWhere(p);
     const QString atOrBefore = keyCondition(order_, currentKey(), KeyCompare::AtOrBefore, p);
-    Statement st = connection_.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
-                                           .arg(quoteSqlIdentifier(connection_.tableName()), joinAnd({base, atOrBefore})));
+    Statement st = connection_.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+            .arg(quoteSqlIdentifier(connection_.tableName()), joinAnd({base, atOrBefore})));
     st.bindAll(p);
     st.next();
     return int(st.int64(0));
@@ -320,7 +331,8 @@ Bookmark Table::GetBookmark() const {
 void Table::GotoBookmark(const Bookmark& bookmark) {
     checkActive("go to a bookmark");
     if (!bookmark.isValid())
-        fail(QStringLiteral("the bookmark is empty"), QStringLiteral("Take a bookmark on a row before going to it."));
+        fail(QStringLiteral("the bookmark is empty"),
+             QStringLiteral("Take a bookmark on a row before going to it."));
     if (bookmark.file != tableFileKey(path_))
         fail(QStringLiteral("the bookmark belongs to another table file (%1)").arg(bookmark.file),
              QStringLiteral("Use bookmarks only on cursors of the same table."));
@@ -335,8 +347,8 @@ void Table::GotoBookmark(const Bookmark& bookmark) {
 bool Table::BookmarkValid(const Bookmark& bookmark) {
     if (!Active() || !bookmark.isValid() || bookmark.file != tableFileKey(path_))
         return false;
-    Statement st = connection_.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?")
-                                           .arg(quoteSqlIdentifier(connection_.tableName())));
+    Statement st = connection_.prepare(
+        QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteSqlIdentifier(connection_.tableName())));
     st.bind(1, bookmark.rowid);
     return st.next();
 }

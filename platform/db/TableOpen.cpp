@@ -19,7 +19,9 @@ Table::~Table() {
     leaveSession();
 }
 
-QString Table::displayName() const { return tableName_.isEmpty() ? QStringLiteral("(no table name)") : tableName_; }
+QString Table::displayName() const {
+    return tableName_.isEmpty() ? QStringLiteral("(no table name)") : tableName_;
+}
 
 void Table::fail(const QString& problem, const QString& advice) const {
     throw EDatabaseError(QStringLiteral("Table \"%1\": %2. %3").arg(displayName(), problem, advice));
@@ -33,7 +35,8 @@ void Table::checkActive(const char* operation) const {
 
 void Table::setDatabaseName(const QString& name) {
     if (Active())
-        fail(QStringLiteral("cannot change the database of an open table"), QStringLiteral("Close it first."));
+        fail(QStringLiteral("cannot change the database of an open table"),
+             QStringLiteral("Close it first."));
     databaseName_ = name;
 }
 
@@ -79,7 +82,8 @@ QString Table::filePath() const {
 
 void Table::setFieldDefs(const TableDef& declared) {
     if (Active())
-        fail(QStringLiteral("cannot change the declared fields of an open table"), QStringLiteral("Close it first."));
+        fail(QStringLiteral("cannot change the declared fields of an open table"),
+             QStringLiteral("Close it first."));
     declared_ = declared;
     if (declared_->name.isEmpty())
         declared_->name = tableName_;
@@ -109,7 +113,8 @@ void Table::clearFields() {
 
 void Table::clearFieldDefs() {
     if (Active())
-        fail(QStringLiteral("cannot change the declared fields of an open table"), QStringLiteral("Close it first."));
+        fail(QStringLiteral("cannot change the declared fields of an open table"),
+             QStringLiteral("Close it first."));
     declared_.reset();
     clearFields();
 }
@@ -117,7 +122,8 @@ void Table::clearFieldDefs() {
 bool Table::addFieldFromFile(const QString& name) {
     if (!declared_ || FindField(name))
         return false;
-    const TableDef onFile = Active() ? readTableDef(connection_) : readTableDef(databaseFolder(), QFileInfo(tableName_).fileName());
+    const TableDef onFile = Active() ? readTableDef(connection_)
+                                     : readTableDef(databaseFolder(), QFileInfo(tableName_).fileName());
     const FieldDef* stored = onFile.field(name);
     if (!stored)
         return false;
@@ -127,7 +133,9 @@ bool Table::addFieldFromFile(const QString& name) {
     return true;
 }
 
-bool Table::Exists() const { return tableFileExists(databaseFolder(), QFileInfo(tableName_).fileName()); }
+bool Table::Exists() const {
+    return tableFileExists(databaseFolder(), QFileInfo(tableName_).fileName());
+}
 
 void Table::CreateTable() {
     if (!declared_)
@@ -300,7 +308,9 @@ void Table::buildOrder() {
         for (const IndexDef& ix : fileDef_.indexes) {
             if (ix.fields.size() >= fields.size() &&
                 std::equal(fields.begin(), fields.end(), ix.fields.begin(),
-                           [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; })) {
+                           [](const QString& a, const QString& b) {
+                               return a.compare(b, Qt::CaseInsensitive) == 0;
+                           })) {
                 caseInsensitive = ix.caseInsensitive;
                 break;
             }

@@ -6,7 +6,9 @@ namespace platform::db {
 
 namespace {
 
-bool isBlank(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isBlank(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 } // namespace
 
@@ -26,10 +28,11 @@ QVariantList Table::storedKeyValues(const QVariantList& values, const char* oper
         const int column = orderColumns_[i];
         const auto s = storedFromValue(kinds_[column], values[i]);
         if (!s)
-            throw EFieldError(QStringLiteral("Table \"%1\": %2 value \"%3\" is not valid for the field \"%4\" (%5). "
-                                             "Pass a value of the field's type.")
-                                  .arg(displayName(), QLatin1String(operation), values[i].toString(), columns_[column],
-                                       kindName(kinds_[column])));
+            throw EFieldError(
+                QStringLiteral("Table \"%1\": %2 value \"%3\" is not valid for the field \"%4\" (%5). "
+                               "Pass a value of the field's type.")
+                    .arg(displayName(), QLatin1String(operation), values[i].toString(), columns_[column],
+                         kindName(kinds_[column])));
         stored.append(*s);
     }
     return stored;
@@ -57,8 +60,8 @@ bool Table::FindKey(const QVariantList& values) {
     QString& sql = sqlMemo_[shape];
     if (sql.isEmpty()) {
         QVariantList ignored;
-        sql = selectSql_ + QStringLiteral(" WHERE ") + joinAnd({base, keyEquals(order_, key, ignored)}) + orderBy(false) +
-              QStringLiteral(" LIMIT 1");
+        sql = selectSql_ + QStringLiteral(" WHERE ") + joinAnd({base, keyEquals(order_, key, ignored)}) +
+              orderBy(false) + QStringLiteral(" LIMIT 1");
     }
     for (const QVariant& v : key)
         if (!v.isNull())
@@ -83,7 +86,9 @@ void Table::FindNearest(const QVariantList& values) {
 QString Table::matchCondition(const QStringList& fields, const QVariantList& values, LocateOptions options,
                               QVariantList& params) const {
     if (fields.isEmpty() || fields.size() != values.size())
-        fail(QStringLiteral("a search was given %1 fields and %2 values").arg(fields.size()).arg(values.size()),
+        fail(QStringLiteral("a search was given %1 fields and %2 values")
+                 .arg(fields.size())
+                 .arg(values.size()),
              QStringLiteral("Pass one value for each field."));
     QStringList parts;
     for (int i = 0; i < fields.size(); ++i) {
@@ -100,9 +105,10 @@ QString Table::matchCondition(const QStringList& fields, const QVariantList& val
         }
         const auto stored = storedFromValue(f.kind(), v);
         if (!stored)
-            throw EFieldError(QStringLiteral("Table \"%1\": \"%2\" is not a valid value for the field \"%3\" (%4). "
-                                             "Search with a value of the field's type.")
-                                  .arg(displayName(), v.toString(), f.FieldName(), kindName(f.kind())));
+            throw EFieldError(
+                QStringLiteral("Table \"%1\": \"%2\" is not a valid value for the field \"%3\" (%4). "
+                               "Search with a value of the field's type.")
+                    .arg(displayName(), v.toString(), f.FieldName(), kindName(f.kind())));
         params.append(*stored);
         const bool text = isTextKind(f.kind());
         const bool ci = text && options.testFlag(LocateOption::CaseInsensitive);
@@ -149,10 +155,12 @@ QVariant Table::Lookup(const QString& keyFields, const QVariantList& keyValues, 
         select.append(quoteSqlIdentifier(columns_[f.column()]));
     }
     if (results.isEmpty())
-        fail(QStringLiteral("Lookup was given no result field"), QStringLiteral("Name the fields to return."));
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 1")
-                            .arg(select.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName()),
-                                 joinAnd({base, match}), orderBy(false));
+        fail(QStringLiteral("Lookup was given no result field"),
+             QStringLiteral("Name the fields to return."));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 1")
+            .arg(select.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName()),
+                 joinAnd({base, match}), orderBy(false));
     Statement st = connection_.prepare(sql);
     st.bindAll(p);
     if (!st.next())

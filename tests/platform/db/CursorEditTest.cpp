@@ -131,7 +131,8 @@ TEST_F(CursorEditTest, RequiredDefaultMinimumMaximum) {
         t->Post();
         FAIL() << "above the maximum";
     } catch (const EFieldError& e) {
-        EXPECT_TRUE(e.message().contains("\"Power\"") && e.message().contains("maximum")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("\"Power\"") && e.message().contains("maximum"))
+            << e.message().toStdString();
     }
     t->FieldByName("Power").setAsFloat(-1);
     EXPECT_THROW(t->Post(), EFieldError);

@@ -126,7 +126,8 @@ TEST_F(CursorSearchTest, LocateOptions) {
         {"umlaut fold", "straße", LocateOption::CaseInsensitive, true, 2},
         {"partial", "Str", LocateOption::PartialKey, true, 2},
         {"partial needs the case", "str", LocateOption::PartialKey, false, 0},
-        {"partial and case-insensitive", "STR", LocateOption::PartialKey | LocateOption::CaseInsensitive, true, 2},
+        {"partial and case-insensitive", "STR", LocateOption::PartialKey | LocateOption::CaseInsensitive,
+         true, 2},
         {"partial is a prefix", "bc", LocateOption::PartialKey, false, 0},
     };
     for (const LocateCase& c : cases) {
@@ -162,7 +163,8 @@ TEST_F(CursorSearchTest, FilterTextsOfTheSystem) {
     t->setFilter("(MeasureKey=1 OR MeasureKey=5) AND CylinderNo > 2");
     EXPECT_EQ(column(*t, "Pmi"), QStringList({"13", "53"}));
     EXPECT_THROW(t->setFilter("MeasureKey = = 1"), EFilterError);
-    EXPECT_EQ(t->Filter(), "(MeasureKey=1 OR MeasureKey=5) AND CylinderNo > 2") << "a bad filter keeps the old one";
+    EXPECT_EQ(t->Filter(), "(MeasureKey=1 OR MeasureKey=5) AND CylinderNo > 2")
+        << "a bad filter keeps the old one";
     EXPECT_EQ(t->RecordCount(), 2);
 }
 

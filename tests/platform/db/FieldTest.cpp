@@ -26,7 +26,8 @@ TEST_F(FieldTest, ByNameIgnoresCaseAndAbsentFieldsAreClearErrors) {
         t->FieldByName("Nope");
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().contains("Nope") && e.message().contains("Engines.DB")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Nope") && e.message().contains("Engines.DB"))
+            << e.message().toStdString();
     }
     EXPECT_EQ(t->Fields(1).FieldName(), "Name");
     EXPECT_THROW(t->Fields(99), EDatabaseError);

@@ -53,7 +53,8 @@ TEST_F(SchemaTest, InconsistentDeclarationsAreRefusedAndLeaveNoFile) {
         {"key on unknown field", [](TableDef& d) { d.primaryKey = {"Nope"}; }},
         {"index on unknown field", [](TableDef& d) { d.indexes[0].fields = {"Nope"}; }},
         {"unnamed index", [](TableDef& d) { d.indexes[0].name.clear(); }},
-        {"no stored field", [](TableDef& d) {
+        {"no stored field",
+         [](TableDef& d) {
              d.fields.clear();
              d.primaryKey.clear();
              d.indexes.clear();
@@ -89,7 +90,8 @@ TEST_F(SchemaTest, AClosedTableIsExactlyOneFile) {
     {
         auto t = open("Engines.DB");
         addEngines(*t, {{1, "a", 1}, {2, "b", 2}});
-        EXPECT_FALSE(QFileInfo::exists(folder() + "/Engines.DB-journal")) << "a post is committed when it returns";
+        EXPECT_FALSE(QFileInfo::exists(folder() + "/Engines.DB-journal"))
+            << "a post is committed when it returns";
     }
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList({"Engines.DB"}));
 }
@@ -123,18 +125,19 @@ TEST_F(SchemaTest, DeleteRenameAndEmpty) {
 TEST_F(SchemaTest, ForeignFileIsDescribedByItsSqlTypes) {
     {
         Connection c = Connection::open(folder() + "/Shaft.DB", Connection::OpenMode::CreateIfMissing);
-        c.execScript("CREATE TABLE Shaft (Stamp TIMESTAMP, Power NUMERIC, Speed REAL, Unit CHAR(10), Note TEXT,"
-                     " Count SMALLINT, Ok BOOLEAN, Pic BLOB(10, 5), Rich BLOB(1, 3), Raw BYTES(16), Day DATE,"
-                     " PRIMARY KEY (Stamp));"
-                     "CREATE INDEX BySpeed ON Shaft (Speed DESC);"
-                     "INSERT INTO Shaft VALUES ('2024-01-01 10:00:00.000', 5, 1.5, 'kW', 'n', 1, 1, NULL, NULL,"
-                     " NULL, '2024-01-01');"
-                     "INSERT INTO Shaft VALUES ('2024-01-01 09:00:00.000', 7, 2.5, 'kW', 'n', 1, 0, NULL, NULL,"
-                     " NULL, '2024-01-01');");
+        c.execScript(
+            "CREATE TABLE Shaft (Stamp TIMESTAMP, Power NUMERIC, Speed REAL, Unit CHAR(10), Note TEXT,"
+            " Count SMALLINT, Ok BOOLEAN, Pic BLOB(10, 5), Rich BLOB(1, 3), Raw BYTES(16), Day DATE,"
+            " PRIMARY KEY (Stamp));"
+            "CREATE INDEX BySpeed ON Shaft (Speed DESC);"
+            "INSERT INTO Shaft VALUES ('2024-01-01 10:00:00.000', 5, 1.5, 'kW', 'n', 1, 1, NULL, NULL,"
+            " NULL, '2024-01-01');"
+            "INSERT INTO Shaft VALUES ('2024-01-01 09:00:00.000', 7, 2.5, 'kW', 'n', 1, 0, NULL, NULL,"
+            " NULL, '2024-01-01');");
     }
     const TableDef def = readTableDef(folder(), "Shaft");
     const QList<std::pair<FieldKind, int>> expected = {
-        {FieldKind::Timestamp, 0}, {FieldKind::Number, 0}, {FieldKind::Number, 0}, {FieldKind::Alpha, 10},
+        {FieldKind::Timestamp, 0}, {FieldKind::Number, 0}, {FieldKind::Number, 0},  {FieldKind::Alpha, 10},
         {FieldKind::Memo, 0},      {FieldKind::Short, 0},  {FieldKind::Logical, 0}, {FieldKind::Graphic, 10},
         {FieldKind::FmtMemo, 1},   {FieldKind::Bytes, 16}, {FieldKind::Date, 0}};
     ASSERT_EQ(def.fields.size(), expected.size());

@@ -23,8 +23,8 @@ inline TableDef enginesDef() {
     TableDef def;
     def.name = QStringLiteral("Engines.DB");
     def.fields = {field("IDNumber", FieldKind::Long), field("Name", FieldKind::Alpha, 20),
-                  field("Power", FieldKind::Number), field("Active", FieldKind::Logical),
-                  field("Built", FieldKind::Date), field("Notes", FieldKind::Memo, 1)};
+                  field("Power", FieldKind::Number),  field("Active", FieldKind::Logical),
+                  field("Built", FieldKind::Date),    field("Notes", FieldKind::Memo, 1)};
     def.primaryKey = {QStringLiteral("IDNumber")};
     IndexDef byName;
     byName.name = QStringLiteral("ByName");
