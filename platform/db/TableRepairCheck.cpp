@@ -14,6 +14,21 @@ FileLook look(FileState state, const QString& detail) {
     return FileLook{state, detail};
 }
 
+quint32 bigEndian(const QByteArray& bytes, int offset, int count) {
+    quint32 v = 0;
+    for (int i = 0; i < count; ++i)
+        v = (v << 8) | quint8(bytes[offset + i]);
+    return v;
+}
+
+// Pages times page size, when the header's page count is valid (its change counter matches).
+qint64 declaredSize(const QByteArray& header) {
+    if (header.size() < 100 || bigEndian(header, 24, 4) != bigEndian(header, 92, 4))
+        return 0;
+    const quint32 pageSize = bigEndian(header, 16, 2) == 1 ? 65536 : bigEndian(header, 16, 2);
+    return qint64(pageSize) * bigEndian(header, 28, 4);
+}
+
 } // namespace
 
 FileLook lookAtFile(const QString& path, int busyWaitMs) {
@@ -35,15 +50,20 @@ FileLook lookAtFile(const QString& path, int busyWaitMs) {
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, busyWaitMs);
-        rc = sqlite3_exec(db, "PRAGMA cell_size_check=ON; SELECT count(*) FROM sqlite_master", nullptr,
-                          nullptr, nullptr);
+        // writable_schema lets SQLite read a file shorter than its header says (a cut-off copy).
+        rc = sqlite3_exec(
+            db, "PRAGMA writable_schema=ON; PRAGMA cell_size_check=ON; SELECT count(*) FROM sqlite_master",
+            nullptr, nullptr, nullptr);
     }
     const QString message =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     switch (rc & 0xff) {
-    case SQLITE_OK:
-        return look(FileState::Readable, {});
+    case SQLITE_OK: {
+        FileLook readable = look(FileState::Readable, {});
+        readable.declaredSize = declaredSize(header);
+        return readable;
+    }
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return look(FileState::Busy,

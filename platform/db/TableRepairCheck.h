@@ -17,6 +17,8 @@ enum class FileState {
 struct FileLook {
     FileState state = FileState::Readable;
     QString detail; // what was found, for the problem text
+    // The size the header gives the file (pages times page size); larger than the file when it was cut off.
+    qint64 declaredSize = 0;
 };
 
 // Looks at the header and the table list of the file; rolls back a hot journal left by a crash.

@@ -198,6 +198,28 @@ void removeTableFile(const QString& path) {
                       QStringLiteral("Check that you may change the folder."));
 }
 
+// A file of ours that goes when the rebuild ends, however it ends.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!path_.isEmpty()) {
+            QFile::remove(path_ + QStringLiteral("-journal"));
+            QFile::remove(path_);
+        }
+    }
+    QString make(const QString& path) {
+        removeTableFile(path);
+        path_ = path;
+        return path;
+    }
+
+private:
+    QString path_;
+};
+
 // The rows that break a unique index go into the key-violation table, created on the first one.
 class KeyViolations {
 public:
@@ -274,12 +296,29 @@ RebuildResult rebuildTable(const QString& path, const QString& privateFolder, co
     result.backupPath = platform::os::joinPath(folder, QString::fromLatin1(kBackupTableName));
 
     // The old file stays locked against writers until the new one has taken its place.
+    TemporaryFile shortCopy;
     std::optional<Connection> src;
     std::optional<Transaction> hold;
     TableDef def;
     if (look.state == repair::FileState::Readable) {
-        src = Connection::open(path);
-        src->execScript(QStringLiteral("PRAGMA cell_size_check=ON"));
+        QString readPath = path;
+        if (look.declaredSize > QFileInfo(path).size()) {
+            // SQLite refuses a file shorter than its header says: read a copy padded to that size instead,
+            // whose missing pages read as damaged ones.
+            readPath = shortCopy.make(
+                platform::os::joinPath(folder, tableBaseName(path) + QStringLiteral(".vxsource")));
+            if (!QFile::copy(path, readPath) || !QFile::resize(readPath, look.declaredSize))
+                cannotRebuild(path,
+                              QStringLiteral("a working copy could not be written to \"%1\"").arg(folder),
+                              QStringLiteral("Check the private folder (free space, permissions)."));
+            result.problems.append(QStringLiteral("The file is cut off: %1 of %2 bytes are there.")
+                                       .arg(QFileInfo(path).size())
+                                       .arg(look.declaredSize));
+        }
+        src = Connection::open(readPath);
+        // Read as much as there is, cells checked before use. The connection is ours alone (the table is
+        // not open in this process) and never writes.
+        src->execScript(QStringLiteral("PRAGMA writable_schema=ON; PRAGMA cell_size_check=ON"));
         hold.emplace(*src);
         def = structureFor(*src, structure, result.problems);
     } else {
