@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 
 namespace corvel {
 
@@ -16,6 +17,15 @@ void prepareErrorForm(QDialog& form, QLabel& picture) {
         frame.moveCenter(screen->availableGeometry().center());
         form.move(frame.topLeft());
     }
+}
+
+} // namespace corvel
+
+namespace corvel {
+
+bool canShowWindows() {
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace corvel

@@ -86,6 +86,10 @@ QStringList setVariablesOffLine(const QStringList& names) {
 }
 
 void showErrorNotice(int criticality, const QString& message, const QStringList& names) {
+    if ((criticality == errSimpleBox || criticality == errSensorBox) && !canShowWindows()) {
+        qWarning("Corvel: no window can be shown here; the error box is left out: %s", qPrintable(message));
+        return;
+    }
     switch (criticality) {
     case errBeep:
         platform::ui::Beep();

@@ -20,16 +20,9 @@ int DoVerify(tableutility::TBDEUtil& util, const QString& fileName, tableutility
 }
 
 bool verifyTable(const QString& fileName, bool hidden) {
-    TFRM_TableUtility form;
-    form.setWindowTitle(QStringLiteral("Verify database table"));
-    form.ClearDisplay();
     tableutility::TBDEUtil util;
-    const bool haveProps = util.GetTableProps(fileName);
-    form.ShowTableInfo(fileName, haveProps ? &util.props() : nullptr);
-    if (!hidden)
-        form.show();
-    platform::ui::ProcessMessages();
-    DoVerify(util, fileName, form);
+    tableutility::StatusWindow window(QStringLiteral("Verify database table"), fileName, util, hidden);
+    DoVerify(util, fileName, window.view());
     return true;
 }
 

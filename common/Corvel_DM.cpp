@@ -89,7 +89,8 @@ QString TDM_Corvel::GetAliasPath(Session& session, const QString& alias) {
     if (!session.GetAliasNames().contains(alias, Qt::CaseInsensitive))
         return {};
     QString path = session.aliasPath(alias).value_or(QString());
-    if (!path.endsWith(u'/'))
+    // An alias without a path stays empty rather than naming the root folder.
+    if (!path.isEmpty() && !path.endsWith(u'/'))
         path += u'/';
     return path;
 }

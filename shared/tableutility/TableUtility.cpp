@@ -7,8 +7,10 @@
 #include "shared/CorvelInterface.h"
 #include "ui_TableUtility.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLayout>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
@@ -182,17 +184,49 @@ bool DoRebuild(TBDEUtil& util, const QString& fileName, TableUtilityView& view) 
     return result.success;
 }
 
-bool RebuildTable(const QString& fileName, bool hidden) {
-    auto form = std::make_unique<TFRM_TableUtility>();
-    form->setWindowTitle(QStringLiteral("Rebuild database table"));
-    form->ClearDisplay();
-    TBDEUtil util;
+namespace {
+
+struct NoView : TableUtilityView {
+    void ClearDisplay() override {}
+    void ShowTableInfo(const QString&, const TableProps*) override {}
+    void setProgress(Phase, int) override {}
+    void setMessage(const QString&) override {}
+};
+
+bool canShowWindows() {
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+StatusWindow::StatusWindow(const QString& caption, const QString& fileName, TBDEUtil& util, bool hidden) {
+    if (canShowWindows()) {
+        form_ = std::make_unique<TFRM_TableUtility>();
+        form_->setWindowTitle(caption);
+    } else {
+        none_ = std::make_unique<NoView>();
+    }
+    view().ClearDisplay();
     const bool haveProps = util.GetTableProps(fileName);
-    form->ShowTableInfo(fileName, haveProps ? &util.props() : nullptr);
-    if (!hidden)
-        form->show();
+    view().ShowTableInfo(fileName, haveProps ? &util.props() : nullptr);
+    if (form_ && !hidden)
+        form_->show();
     platform::ui::ProcessMessages();
-    const bool rebuilt = DoRebuild(util, fileName, *form);
+}
+
+StatusWindow::~StatusWindow() = default;
+
+TableUtilityView& StatusWindow::view() {
+    if (form_)
+        return *form_;
+    return *none_;
+}
+
+bool RebuildTable(const QString& fileName, bool hidden) {
+    TBDEUtil util;
+    StatusWindow window(QStringLiteral("Rebuild database table"), fileName, util, hidden);
+    const bool rebuilt = DoRebuild(util, fileName, window.view());
     platform::ui::ProcessMessages();
     // Hidden or shown, the result stays readable for a while before the work goes on.
     platform::time::pause(corvel::kRebuildPauseMs);

@@ -17,6 +17,8 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 
+class TFRM_TableUtility;
+
 namespace tableutility {
 
 // What the work reports to the status window.
@@ -45,6 +47,24 @@ private:
 
 inline constexpr char kRebuildSuccessful[] = "Rebuild was successful.";
 inline constexpr char kRebuildNotSuccessful[] = "Rebuild was not successful.";
+
+// The status window of one verification or rebuild for its lifetime: created with its caption, cleared and
+// filled with the table's information, shown unless hidden. Where no window can be made (no widget
+// application, not the user-interface thread) the work reports to nothing instead.
+class StatusWindow {
+public:
+    StatusWindow(const QString& caption, const QString& fileName, TBDEUtil& util, bool hidden);
+    ~StatusWindow();
+    StatusWindow(const StatusWindow&) = delete;
+    StatusWindow& operator=(const StatusWindow&) = delete;
+    TableUtilityView& view();
+    // The window, or nullptr where none could be made.
+    TFRM_TableUtility* form() const { return form_.get(); }
+
+private:
+    std::unique_ptr<TFRM_TableUtility> form_;
+    std::unique_ptr<TableUtilityView> none_;
+};
 
 // Verifies the table, then rebuilds it, showing progress and the result in view. A verification that
 // cannot run raises (after the progress is unregistered). A rebuild that fails or moves rows writes an

@@ -174,6 +174,8 @@ TEST_F(DataModuleTest, GetAliasPathEndsWithASlashAndIsEmptyForAnUnknownAlias) {
     EXPECT_EQ(TDM_Corvel::GetAliasPath(session, "QVN"), dataDir());
     EXPECT_EQ(TDM_Corvel::GetAliasPath(session, "qvn"), dataDir());
     EXPECT_EQ(TDM_Corvel::GetAliasPath(session, "NoSuchAlias"), QString());
+    platform::db::addEngineAlias("Blank", QString());
+    EXPECT_EQ(TDM_Corvel::GetAliasPath(session, "Blank"), QString());
 }
 
 TEST_F(DataModuleTest, ATableWithoutADeclarationCannotBeCreated) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <thread>
 
 namespace corvel::test {
 namespace {
@@ -177,6 +178,13 @@ TEST_F(ErrorLogTest, CriticalityThreeAndSevenOnlyLog) {
     EXPECT_EQ(responder.beeps(), 0);
     EXPECT_TRUE(responder.prompts().empty());
     EXPECT_EQ(sql(kErrLogTable, "SELECT Critial FROM ErrLog ORDER BY rowid"), (QStringList{"3", "7"}));
+}
+
+TEST_F(ErrorLogTest, OffTheUserInterfaceThreadNoBoxIsShown) {
+    ScriptedResponder responder;
+    std::thread worker([] { showErrorNotice(errSensorBox, "from a worker", {"Pmax"}); });
+    worker.join();
+    EXPECT_TRUE(responder.prompts().empty());
 }
 
 TEST_F(ErrorLogTest, HelpButtonOfTheSensorBoxShowsTheManualText) {

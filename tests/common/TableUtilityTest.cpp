@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <thread>
 
 namespace tableutility::test {
 namespace {
@@ -141,6 +142,37 @@ TEST_F(TableUtilityTest, ProgressFeedsTheBarOfItsPhase) {
     EXPECT_EQ(form.bar(Phase::Data)->value(), 40);
     EXPECT_EQ(form.bar(Phase::Rebuild)->value(), 100);
     EXPECT_EQ(form.bar(Phase::Header)->value(), 0);
+}
+
+TEST_F(TableUtilityTest, StatusWindowIsShownUnlessHidden) {
+    const QString path = makeTable();
+    TBDEUtil util;
+    {
+        StatusWindow window("Rebuild database table", path, util, false);
+        ASSERT_NE(window.form(), nullptr);
+        EXPECT_TRUE(window.form()->isVisible());
+        EXPECT_EQ(window.form()->windowTitle(), "Rebuild database table");
+        EXPECT_EQ(window.form()->TableLocEdit()->text(), path);
+        EXPECT_EQ(window.form()->valueLabels()[0]->text(), "3");
+    }
+    StatusWindow hidden("Verify database table", path, util, true);
+    ASSERT_NE(hidden.form(), nullptr);
+    EXPECT_FALSE(hidden.form()->isVisible());
+    EXPECT_EQ(hidden.form()->windowTitle(), "Verify database table");
+}
+
+TEST_F(TableUtilityTest, OffTheUserInterfaceThreadTheWorkRunsWithoutAWindow) {
+    const QString path = makeTable();
+    bool rebuilt = false;
+    std::thread worker([&] {
+        platform::time::PauseObserver skip(platform::time::PauseObserver::Mode::Skip);
+        TBDEUtil util;
+        StatusWindow window("Rebuild database table", path, util, false);
+        EXPECT_EQ(window.form(), nullptr);
+        rebuilt = DoRebuild(util, path, window.view());
+    });
+    worker.join();
+    EXPECT_TRUE(rebuilt);
 }
 
 TEST_F(TableUtilityTest, HiddenRebuildRequestsExactlyOnePauseOf5000Ms) {
