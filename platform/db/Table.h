@@ -248,6 +248,9 @@ private:
     bool postRecord(bool implicit);
     void checkRules() const;
     void writeRow();
+    QList<int> primaryKeyColumns() const;
+    void checkBlankKey();
+    [[noreturn]] void throwKeyViolation() const;
     void setStored(int column, const QVariant& stored);
     void resetBuffers();
     QVariant lookupValue(const Field& field) const;

@@ -4,6 +4,7 @@
 #include "platform/db/Table.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -208,18 +209,49 @@ void Table::writeRow() {
         const int code = e.sqliteCode();
         if (code != SQLITE_CONSTRAINT_UNIQUE && code != SQLITE_CONSTRAINT_PRIMARYKEY)
             throw;
-        QStringList key;
-        for (int column : orderColumns_)
-            key.append(QStringLiteral("%1 = %2").arg(columns_[column], values_[column].toString()));
-        for (const QString& k : fileDef_.primaryKey)
-            for (int c = 0; c < columns_.size(); ++c)
-                if (columns_[c].compare(k, Qt::CaseInsensitive) == 0 && orderColumns_.indexOf(c) < 0)
-                    key.append(QStringLiteral("%1 = %2").arg(columns_[c], values_[c].toString()));
-        throw EKeyViolation(
-            QStringLiteral("Key violation: table \"%1\" already has a row with this key (%2). Change "
-                           "the key or edit the existing row.")
-                .arg(displayName(), key.join(QStringLiteral(", "))));
+        throwKeyViolation();
     }
+}
+
+QList<int> Table::primaryKeyColumns() const {
+    QList<int> out;
+    for (const QString& k : fileDef_.primaryKey)
+        for (int c = 0; c < columns_.size(); ++c)
+            if (columns_[c].compare(k, Qt::CaseInsensitive) == 0)
+                out.append(c);
+    return out;
+}
+
+void Table::throwKeyViolation() const {
+    QStringList key;
+    for (int c : primaryKeyColumns())
+        key.append(QStringLiteral("%1 = %2").arg(columns_[c], isBlank(values_[c]) ? QStringLiteral("blank")
+                                                                                  : values_[c].toString()));
+    throw EKeyViolation(
+        QStringLiteral("Key violation: table \"%1\" already has a row with this key (%2). Change "
+                       "the key or edit the existing row.")
+            .arg(displayName(), key.join(QStringLiteral(", "))));
+}
+
+// SQLite lets blank keys repeat; a key with blanks is a value like any other and may exist once.
+void Table::checkBlankKey() {
+    const QList<int> key = primaryKeyColumns();
+    if (key.isEmpty() || std::none_of(key.begin(), key.end(), [&](int c) { return isBlank(values_[c]); }))
+        return;
+    QStringList conditions;
+    QVariantList params;
+    for (int c : key) {
+        conditions.append(quoteSqlIdentifier(columns_[c]) + QStringLiteral(" IS ?"));
+        params.append(values_[c]);
+    }
+    conditions.append(QStringLiteral("rowid <> ?"));
+    params.append(state_ == DataSetState::Insert ? qint64(0) : rowid_);
+    Statement st = connection_.prepare(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+            .arg(quoteSqlIdentifier(connection_.tableName()), conditions.join(QStringLiteral(" AND "))));
+    st.bindAll(params);
+    if (st.next())
+        throwKeyViolation();
 }
 
 bool Table::postRecord(bool implicit) {
@@ -245,6 +277,7 @@ bool Table::postRecord(bool implicit) {
         }
     }
     checkRules();
+    checkBlankKey();
     writeRow();
     state_ = DataSetState::Browse;
     modified_ = false;

@@ -204,10 +204,36 @@ TEST_F(CursorEditTest, KeyViolationIsAClearErrorAndKeepsTheInsert) {
     addEngines(*t, {{1, "a", 1}});
     t->Append();
     t->FieldByName("IDNumber").setAsInteger(1);
-    EXPECT_THROW(t->Post(), EKeyViolation);
+    try {
+        t->Post();
+        FAIL() << "a second row with key 1";
+    } catch (const EKeyViolation& e) {
+        EXPECT_TRUE(e.message().contains("IDNumber = 1")) << e.message().toStdString();
+    }
     EXPECT_EQ(t->State(), DataSetState::Insert);
     t->Cancel();
     EXPECT_EQ(t->RecordCount(), 1);
+}
+
+TEST_F(CursorEditTest, ABlankKeyIsAValueThatMayExistOnce) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    t->Append();
+    t->FieldByName("Name").setAsString("first");
+    ASSERT_TRUE(t->Post());
+    t->Append();
+    t->FieldByName("Name").setAsString("second");
+    EXPECT_THROW(t->Post(), EKeyViolation);
+    t->FieldByName("IDNumber").setAsInteger(2);
+    ASSERT_TRUE(t->Post());
+    t->Edit();
+    t->FieldByName("IDNumber").Clear();
+    EXPECT_THROW(t->Post(), EKeyViolation) << "an edit may not make a second blank key either";
+    t->Cancel();
+    ASSERT_TRUE(t->FindKey({QVariant()}));
+    t->Edit();
+    t->FieldByName("Name").setAsString("still first");
+    EXPECT_TRUE(t->Post()) << "the row with the blank key can be edited";
 }
 
 TEST_F(CursorEditTest, DeleteMovesToTheNextRowOrTheLastAtEof) {
