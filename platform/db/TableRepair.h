@@ -48,11 +48,11 @@ struct RebuildResult {
 };
 
 // Rebuilds the table file at path. structure: the declared structure, used when the file's metadata is
-// gone or unreadable. The table must not be open in this process. Raises EDatabaseError when the file
-// cannot be rebuilt (not a table file, no structure known, locked by another program, disk errors); the
-// file is then as it was.
+// gone or unreadable. busyWaitMs: how long to wait for another program's lock. The table must not be open in
+// this process. Raises EDatabaseError when the file cannot be rebuilt (not a table file, no structure known,
+// locked by another program, disk errors); the file is then as it was.
 RebuildResult rebuildTable(const QString& path, const QString& privateFolder,
                            const RebuildProgress& progress = {},
-                           const std::optional<TableDef>& structure = std::nullopt);
+                           const std::optional<TableDef>& structure = std::nullopt, int busyWaitMs = 2000);
 
 } // namespace platform::db

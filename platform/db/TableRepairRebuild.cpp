@@ -264,13 +264,13 @@ private:
 } // namespace
 
 RebuildResult rebuildTable(const QString& path, const QString& privateFolder, const RebuildProgress& progress,
-                           const std::optional<TableDef>& structure) {
+                           const std::optional<TableDef>& structure, int busyWaitMs) {
     Progress report(progress);
     report(RebuildPhase::Header, 0);
     if (Connection::isFileOpen(path))
         cannotRebuild(path, QStringLiteral("it is open"),
                       QStringLiteral("Close every cursor on the table first."));
-    const repair::FileLook look = repair::lookAtFile(path, 2000);
+    const repair::FileLook look = repair::lookAtFile(path, busyWaitMs);
     switch (look.state) {
     case repair::FileState::Readable:
         break;

@@ -212,7 +212,7 @@ TEST_F(TableRepairRebuildTest, AnOpenOrLockedTableIsRefusedAndLeftAlone) {
               SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     try {
-        rebuild();
+        rebuildTable(path(), privateFolder(), {}, std::nullopt, 50);
         ADD_FAILURE() << "a locked table was rebuilt";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.sqliteCode() & 0xff, SQLITE_BUSY);
