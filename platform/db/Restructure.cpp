@@ -46,10 +46,10 @@ void run(const QString& folder, const QString& tableName, const Change& change) 
     const QString path = existingPath(folder, tableName);
     {
         Connection c = Connection::open(path);
-        const TableDef current = readTableDef(c);
         try {
             Transaction tx(c);
-            change(c, current);
+            // Read under the transaction's lock, so no other program changes the structure meanwhile.
+            change(c, readTableDef(c));
             step("commit");
             tx.commit();
         } catch (...) {
