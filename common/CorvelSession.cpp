@@ -1,12 +1,13 @@
 #include "common/CorvelSession.h"
 
+#include "common/NoDestructor.h"
 #include "platform/os/Folders.h"
 
 namespace corvel {
 
 platform::db::Session& defaultSession() {
-    static platform::db::Session session(QStringLiteral("Default"));
-    return session;
+    static NoDestructor<platform::db::Session> session(QStringLiteral("Default"));
+    return session.get();
 }
 
 QString privateFolder() {

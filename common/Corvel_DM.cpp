@@ -4,6 +4,7 @@
 #include "common/CorvelMisc.h"
 #include "common/CorvelSession.h"
 #include "common/CorvelTables.h"
+#include "common/NoDestructor.h"
 #include "platform/db/Schema.h"
 #include "platform/time/Wait.h"
 #include "shared/CorvelConstants.h"
@@ -21,8 +22,8 @@ using platform::db::Table;
 namespace {
 
 std::unique_ptr<TDM_Corvel>& modulePointer() {
-    static std::unique_ptr<TDM_Corvel> module;
-    return module;
+    static NoDestructor<std::unique_ptr<TDM_Corvel>> module;
+    return module.get();
 }
 
 // A locked table is tried again after this pause before it is reported.

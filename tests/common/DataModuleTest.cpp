@@ -98,6 +98,16 @@ TEST_F(DataModuleTest, FreeingWithoutAModuleDoesNothing) {
     EXPECT_EQ(DM_Corvel(), nullptr);
 }
 
+TEST_F(DataModuleTest, AProgramThatEndsWithoutFreeingTheModuleExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CorvelCreateDM(dmAllTables);
+            std::exit(DM_Corvel() && DM_Corvel()->Tab_ErrSystem.Active() ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 TEST_F(DataModuleTest, MissingDateTimeSortIsAddedWithOneHiddenRebuildAndOnlyOnce) {
     TableDef old = *schema::declaredTable("MeanData.DB");
     old.indexes.clear();
