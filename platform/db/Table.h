@@ -1,9 +1,11 @@
 #pragma once
 // The table cursor: a Paradox-style cursor over one table file.
 //
-// The cursor keeps its current row in memory and nothing open in SQLite between calls: every move is one
-// keyset query along the active index ("the next row after this key"), so cursors on one file (in this
-// process or another) see each other's committed rows after Refresh. A post is committed when it returns.
+// The cursor keeps its current row in memory and nothing open in SQLite between calls: every move is a
+// keyset query along the active index ("the rows after this key"), so cursors on one file (in this
+// process or another) see each other's committed rows after Refresh. A scan reads a few rows ahead; what
+// this process writes to the file drops them. A post is committed when it returns.
+// Like the rest of the system, a cursor belongs to the user-interface thread.
 
 #include "platform/db/DbErrors.h"
 #include "platform/db/Field.h"
@@ -148,8 +150,9 @@ public:
     void Append();
     void Insert();
     void Edit();
-    // True when posted; false when BeforePost raised EAbort (the edit stays open). Moves, Refresh and
-    // Close that post implicitly let the EAbort through, so the move does not happen.
+    // True when posted; false when BeforePost raised EAbort (the edit stays open). Moves and Refresh, which
+    // post a modified edit implicitly, let the EAbort through, so the move does not happen. Close drops a
+    // pending edit.
     bool Post();
     void Cancel();
     // True when deleted; false when BeforeDelete raised EAbort.
