@@ -162,6 +162,11 @@ const FieldDef& requireField(const TableDef& def, const QString& name) {
 void requireNewName(const TableDef& def, const QString& name, const FieldDef* except = nullptr) {
     if (name.trimmed().isEmpty())
         refuse(def.name, QStringLiteral("a field needs a name"), QStringLiteral("Give the field a name."));
+    if (name.contains(u';'))
+        refuse(def.name,
+               QStringLiteral("the field name \"%1\" holds a \";\", which separates fields in index lists")
+                   .arg(name),
+               QStringLiteral("Choose a name without \";\"."));
     const FieldDef* existing = def.field(name);
     if (existing && existing != except)
         refuse(def.name, QStringLiteral("it has a field \"%1\" already").arg(existing->name),

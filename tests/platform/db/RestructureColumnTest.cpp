@@ -42,6 +42,7 @@ TEST_F(RestructureColumnTest, RefusesNamesAndFieldsItCannotAdd) {
     const QList<std::pair<const char*, FieldDef>> cases = {
         {"existing name, other case", field("power", FieldKind::Number)},
         {"empty name", field("", FieldKind::Number)},
+        {"name with the list separator", field("A;B", FieldKind::Number)},
         {"lookup field", lookup},
     };
     const QString before = dumpTableFile(path());
@@ -191,6 +192,37 @@ TEST_F(RestructureColumnTest, CreateOrReplaceCreatesAMissingTableAndReplacesAnEx
     watcher->Refresh();
     EXPECT_TRUE(watcher->IsEmpty());
     EXPECT_NE(watcher->FindField("Pcomp"), nullptr);
+}
+
+TEST_F(RestructureColumnTest, NamesThatNeedQuotingAreSafeEverywhere) {
+    TableDef group;
+    group.name = "Group.DB"; // an SQL keyword as the table's name
+    group.fields = {field("Order", FieldKind::Long), field("Select", FieldKind::Alpha, 10)};
+    group.primaryKey = {"Order"};
+    create(group);
+    const QString odd = "Wear \"A\" % DROP";
+    addColumn(folder(), "Group.DB", field(odd, FieldKind::Number));
+    copyColumn(folder(), "Group.DB", odd, "Where");
+    IndexDef ix;
+    ix.name = "Index \"1\"";
+    ix.fields = {odd, "Select"};
+    addIndex(folder(), "Group.DB", ix);
+    renameColumn(folder(), "Group.DB", "Order", "From");
+    dropColumn(folder(), "Group.DB", "Select"); // indexed: the copy way
+    const TableDef d = readTableDef(folder(), "Group.DB");
+    QStringList names;
+    for (const FieldDef& f : d.fields)
+        names.append(f.name);
+    EXPECT_EQ(names, QStringList({"From", odd, "Where"}));
+    EXPECT_EQ(d.primaryKey, QStringList({"From"}));
+    ASSERT_EQ(d.indexes.size(), 1);
+    EXPECT_EQ(d.indexes[0].fields, QStringList({odd}));
+    auto t = open("Group.DB");
+    t->Append();
+    t->FieldByName("From").setAsInteger(1);
+    t->FieldByName(odd).setAsFloat(2.5);
+    ASSERT_TRUE(t->Post());
+    EXPECT_EQ(column(*t, odd), QStringList({"2.5"}));
 }
 
 } // namespace platform::db::test
