@@ -232,6 +232,23 @@ TEST_F(ErrorLogTest, EmptyErrorLogTableDeletesEveryRowAndKeepsTheLogOpen) {
     EXPECT_EQ(messages(), QStringList{"after"});
 }
 
+TEST_F(ErrorLogTest, EmptyErrorLogTableWhileTheMainProgramShowsTheLog) {
+    writeError("U", "F", "one", errLogOnly);
+    // The error-log viewer keeps its own cursor on the file open while the log is emptied.
+    platform::db::Session viewerSession;
+    platform::db::Table viewer(&viewerSession);
+    viewer.setDatabaseName(dataDir());
+    viewer.setTableName(kErrLogTable);
+    viewer.Open();
+    ASSERT_EQ(viewer.RecordCount(), 1);
+    EXPECT_TRUE(EmptyErrorLogTable());
+    viewer.Refresh();
+    EXPECT_EQ(viewer.RecordCount(), 0);
+    writeError("U", "F", "two", errLogOnly);
+    viewer.Refresh();
+    EXPECT_EQ(viewer.RecordCount(), 1);
+}
+
 TEST_F(ErrorLogTest, EmptyErrorLogTableWithoutTheLogFailsAndSaysSo) {
     CorvelFreeDM();
     EXPECT_FALSE(EmptyErrorLogTable());
