@@ -1,10 +1,11 @@
 // The table engine against raw SQLite doing the same work on a table shaped like MeasData.DB: key
 // MeasureKey;CylinderNo, about thirty number columns and a memo holding a 3,600-line pressure curve.
 //
-// Sections, each timed once per side: append every row (one durable commit per row on both sides),
-// FindKey on random keys reading one field, and a filtered scan ("MeasureKey = n" for every n, First to
-// Eof reading a few fields). Both files use journal_mode=DELETE and synchronous=FULL. The last line
-// printed is "ratio append=<x> findkey=<y> scan=<z>", engine time over raw time.
+// Sections: append every row (one durable commit per row on both sides), FindKey on random keys reading
+// one field, and a filtered scan ("MeasureKey = n" for every n, First to Eof reading a few fields). In
+// each section the two sides take turns in tenths of the work. Both files use journal_mode=DELETE and
+// synchronous=FULL. The last line printed is "ratio append=<x> findkey=<y> scan=<z>", engine time over
+// raw time.
 //
 // Rows: 10,000 by default; "--rows=N" or TABLE_ENGINE_ROWS=N for a quick run (10 cylinders per key).
 
@@ -107,6 +108,7 @@ void check(int rc, sqlite3* db, const char* what) {
 
 struct RawFile {
     sqlite3* db = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements;
     RawFile() {
         const QByteArray path = (folder().path() + QStringLiteral("/RawMeasData.db")).toUtf8();
         check(sqlite3_open(path.constData(), &db), db, "open");
@@ -114,14 +116,20 @@ struct RawFile {
         exec("PRAGMA synchronous=FULL");
         sqlite3_busy_timeout(db, 10000);
     }
-    ~RawFile() { sqlite3_close(db); }
+    ~RawFile() {
+        for (auto& [sql, st] : statements)
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
     void exec(const std::string& sql) {
         check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, "exec");
     }
-    sqlite3_stmt* prepare(const std::string& sql) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), db,
-              "prepare");
+    // Prepared once, as a program would keep it.
+    sqlite3_stmt* statement(const std::string& sql) {
+        sqlite3_stmt*& st = statements[sql];
+        if (!st)
+            check(sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), db,
+                  "prepare");
         return st;
     }
 };
@@ -163,11 +171,11 @@ int cylinderOf(int row) {
     return row % kCylinders + 1;
 }
 
-// ---- the work ----
+// ---- the work, on a part [from, to) of the rows, keys or measurements ----
 
-void appendEngine() {
+void appendEngine(int from, int to) {
     platform::db::Table& t = engine();
-    for (int row = 0; row < rowCount; ++row) {
+    for (int row = from; row < to; ++row) {
         t.Append();
         t.FieldByName(QStringLiteral("MeasureKey")).setAsInteger(keyOf(row));
         t.FieldByName(QStringLiteral("CylinderNo")).setAsInteger(cylinderOf(row));
@@ -176,17 +184,21 @@ void appendEngine() {
         t.FieldByName(QStringLiteral("CylinderRAW")).setAsString(curves()[size_t(cylinderOf(row) - 1)].text);
         for (size_t c = 0; c < kNumbers.size(); ++c)
             t.FieldByName(QLatin1String(kNumbers[c])).setAsFloat(numberValue(row, int(c)));
-        t.Post();
+        if (!t.Post())
+            throw std::runtime_error("the engine refused a post");
     }
 }
 
-void appendRaw() {
+std::string insertSql() {
     std::string sql = "INSERT INTO \"MeasData\" VALUES (?, ?, ?, ?, ?";
     for (size_t c = 0; c < kNumbers.size(); ++c)
         sql += ", ?";
-    sql += ")";
-    sqlite3_stmt* st = raw().prepare(sql);
-    for (int row = 0; row < rowCount; ++row) {
+    return sql + ")";
+}
+
+void appendRaw(int from, int to) {
+    sqlite3_stmt* st = raw().statement(insertSql());
+    for (int row = from; row < to; ++row) {
         const QByteArray& curve = curves()[size_t(cylinderOf(row) - 1)].utf8;
         sqlite3_bind_int(st, 1, keyOf(row));
         sqlite3_bind_int(st, 2, cylinderOf(row));
@@ -198,7 +210,6 @@ void appendRaw() {
         check(sqlite3_step(st), raw().db, "insert");
         sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
 }
 
 // The same random keys for both sides.
@@ -216,10 +227,11 @@ const std::vector<std::pair<int, int>>& randomKeys() {
     return keys;
 }
 
-double findKeyEngine() {
+double findKeyEngine(int from, int to) {
     platform::db::Table& t = engine();
     double sum = 0;
-    for (const auto& [key, cylinder] : randomKeys()) {
+    for (int i = from; i < to; ++i) {
+        const auto& [key, cylinder] = randomKeys()[size_t(i)];
         if (!t.FindKey({key, cylinder}))
             throw std::runtime_error("FindKey missed a key");
         sum += t.FieldByName(QStringLiteral("Pmi")).AsFloat();
@@ -227,11 +239,12 @@ double findKeyEngine() {
     return sum;
 }
 
-double findKeyRaw() {
+double findKeyRaw(int from, int to) {
     sqlite3_stmt* st =
-        raw().prepare("SELECT \"Pmi\" FROM \"MeasData\" WHERE \"MeasureKey\" = ? AND \"CylinderNo\" = ?");
+        raw().statement("SELECT \"Pmi\" FROM \"MeasData\" WHERE \"MeasureKey\" = ? AND \"CylinderNo\" = ?");
     double sum = 0;
-    for (const auto& [key, cylinder] : randomKeys()) {
+    for (int i = from; i < to; ++i) {
+        const auto& [key, cylinder] = randomKeys()[size_t(i)];
         sqlite3_bind_int(st, 1, key);
         sqlite3_bind_int(st, 2, cylinder);
         if (sqlite3_step(st) != SQLITE_ROW)
@@ -239,15 +252,15 @@ double findKeyRaw() {
         sum += sqlite3_column_double(st, 0);
         sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
     return sum;
 }
 
-double scanEngine() {
+// Measurements from + 1 .. to, each filtered and read First to Eof.
+double scanEngine(int from, int to) {
     platform::db::Table& t = engine();
     t.setFiltered(true);
     double sum = 0;
-    for (int key = 1; key <= rowCount / kCylinders; ++key) {
+    for (int key = from + 1; key <= to; ++key) {
         t.setFilter(QStringLiteral("MeasureKey = %1").arg(key));
         for (t.First(); !t.Eof(); t.Next())
             sum += t.FieldByName(QStringLiteral("CylinderNo")).AsInteger() +
@@ -258,26 +271,34 @@ double scanEngine() {
     return sum;
 }
 
-double scanRaw() {
-    sqlite3_stmt* st = raw().prepare("SELECT \"CylinderNo\", \"Pmi\", \"PCylMax\" FROM \"MeasData\" "
-                                     "WHERE \"MeasureKey\" = ? ORDER BY \"MeasureKey\", \"CylinderNo\"");
+double scanRaw(int from, int to) {
+    sqlite3_stmt* st = raw().statement("SELECT \"CylinderNo\", \"Pmi\", \"PCylMax\" FROM \"MeasData\" "
+                                       "WHERE \"MeasureKey\" = ? ORDER BY \"MeasureKey\", \"CylinderNo\"");
     double sum = 0;
-    for (int key = 1; key <= rowCount / kCylinders; ++key) {
+    for (int key = from + 1; key <= to; ++key) {
         sqlite3_bind_int(st, 1, key);
         while (sqlite3_step(st) == SQLITE_ROW)
             sum += sqlite3_column_int(st, 0) + sqlite3_column_double(st, 1) + sqlite3_column_double(st, 2);
         sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
     return sum;
 }
 
 // ---- timing ----
 
+using Work = double (*)(int from, int to);
+
+struct Section {
+    const char* name;
+    Work engine;
+    Work raw;
+    int units;     // rows, keys or measurements in all
+    int chunkSize; // units per turn
+};
+
 std::map<std::string, double> seconds;
 bool filesCreated = false;
-bool engineAppended = false;
-bool rawAppended = false;
+bool appended = false;
 
 void prepareFiles() {
     if (!filesCreated)
@@ -285,32 +306,52 @@ void prepareFiles() {
     filesCreated = true;
 }
 
-// Later sections need the rows even when the append sections were filtered out.
+// Later sections need the rows even when the append section was filtered out.
 void ensureRows() {
     prepareFiles();
-    if (!engineAppended)
-        appendEngine();
-    if (!rawAppended)
-        appendRaw();
-    engineAppended = rawAppended = true;
-}
-
-template <typename Work> void timed(benchmark::State& state, const std::string& name, Work work) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(work());
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds[name] = took.count();
+    if (!appended) {
+        appendEngine(0, rowCount);
+        appendRaw(0, rowCount);
     }
-    state.SetItemsProcessed(int64_t(rowCount));
+    appended = true;
 }
 
-void registerSection(const std::string& name, void (*setUp)(), double (*work)()) {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [name, setUp, work](benchmark::State& state) {
+double elapsed(Work work, int from, int to) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(work(from, to));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The engine and raw SQLite take turns chunk by chunk (who goes first alternates), so a change in the
+// machine's load (other processes, the disk's flush times) falls on both alike.
+void runSection(benchmark::State& state, const Section& section) {
+    for (auto _ : state) {
+        double engineTime = 0, rawTime = 0;
+        int turn = 0;
+        for (int from = 0; from < section.units; from += section.chunkSize, ++turn) {
+            const int to = std::min(section.units, from + section.chunkSize);
+            if (turn % 2 == 0) {
+                engineTime += elapsed(section.engine, from, to);
+                rawTime += elapsed(section.raw, from, to);
+            } else {
+                rawTime += elapsed(section.raw, from, to);
+                engineTime += elapsed(section.engine, from, to);
+            }
+        }
+        state.SetIterationTime(engineTime + rawTime);
+        state.counters["engine_ms"] = engineTime * 1000;
+        state.counters["raw_ms"] = rawTime * 1000;
+        state.counters["ratio"] = rawTime > 0 ? engineTime / rawTime : 0;
+        seconds[std::string(section.name) + "/engine"] = engineTime;
+        seconds[std::string(section.name) + "/raw"] = rawTime;
+    }
+}
+
+void registerSection(const Section& section, void (*setUp)()) {
+    benchmark::RegisterBenchmark(section.name,
+                                 [section, setUp](benchmark::State& state) {
                                      setUp();
-                                     timed(state, name, work);
+                                     runSection(state, section);
                                  })
         ->Iterations(1)
         ->UseManualTime()
@@ -341,6 +382,11 @@ void readRowCount(int& argc, char** argv) {
     rowCount = std::max(kCylinders, rowCount / kCylinders * kCylinders);
 }
 
+void closeFiles() {
+    engineTable.reset();
+    rawFile.reset();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -352,30 +398,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("rows=%d, files in %s\n", rowCount, qPrintable(folder().path()));
-    registerSection("append/engine", prepareFiles, [] {
-        appendEngine();
-        engineAppended = true;
-        return 0.0;
-    });
-    registerSection("append/raw", prepareFiles, [] {
-        appendRaw();
-        rawAppended = true;
-        return 0.0;
-    });
-    registerSection("findkey/engine", ensureRows, findKeyEngine);
-    registerSection("findkey/raw", ensureRows, findKeyRaw);
-    registerSection("scan/engine", ensureRows, scanEngine);
-    registerSection("scan/raw", ensureRows, scanRaw);
+    const int chunk = std::max(kCylinders, rowCount / 10);
+    const int measurements = rowCount / kCylinders;
+    registerSection({"append",
+                     [](int from, int to) {
+                         appendEngine(from, to);
+                         return 0.0;
+                     },
+                     [](int from, int to) {
+                         appendRaw(from, to);
+                         appended = true;
+                         return 0.0;
+                     },
+                     rowCount, chunk},
+                    prepareFiles);
+    registerSection({"findkey", findKeyEngine, findKeyRaw, rowCount, chunk}, ensureRows);
+    registerSection({"scan", scanEngine, scanRaw, measurements, std::max(1, measurements / 10)}, ensureRows);
     try {
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "The benchmark failed: %s\n", e.what());
-        engineTable.reset();
+        closeFiles();
         return 1;
     }
     benchmark::Shutdown();
-    engineTable.reset();
-    rawFile.reset();
+    closeFiles();
     std::printf("ratio append=%.2f findkey=%.2f scan=%.2f\n", ratio("append"), ratio("findkey"),
                 ratio("scan"));
     return 0;
