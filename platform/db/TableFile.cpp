@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QRecursiveMutex>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -13,7 +15,7 @@ namespace platform::db {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+std::atomic<int> busyTimeoutMs{10000};
 
 // Unicode-aware case folding for case-insensitive searches (SQLite's NOCASE folds ASCII only).
 void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -304,7 +306,7 @@ Connection Connection::open(const QString& path, OpenMode mode) {
         }
     }
     sqlite3_extended_result_codes(shared->db, 1);
-    sqlite3_busy_timeout(shared->db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(shared->db, busyTimeoutMs.load());
     // DELETE journal: a closed table is exactly one file. FULL sync: a post is on disk when it returns.
     char* err = nullptr;
     rc = sqlite3_exec(shared->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr,
@@ -320,6 +322,13 @@ Connection Connection::open(const QString& path, OpenMode mode) {
     Connection c;
     c.shared_ = std::move(shared);
     return c;
+}
+
+void Connection::setBusyTimeout(int milliseconds) {
+    busyTimeoutMs = std::max(0, milliseconds);
+}
+int Connection::busyTimeout() {
+    return busyTimeoutMs.load();
 }
 
 bool Connection::isFileOpen(const QString& path) {

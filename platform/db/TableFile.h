@@ -131,6 +131,9 @@ public:
 
     // True when this process holds a connection on the file.
     static bool isFileOpen(const QString& path);
+    // How long a statement waits for another program's lock before it fails (connections opened later).
+    static void setBusyTimeout(int milliseconds);
+    static int busyTimeout();
 
     struct Shared; // the connection itself, defined in TableFile.cpp
 
