@@ -1,9 +1,13 @@
 #include "common/CorvelTables.h"
 
+#include "common/CorvelMisc.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
+#include "platform/time/Wait.h"
+#include "shared/CorvelConstants.h"
 #include "shared/schema/SchemaRegistry.h"
+#include "shared/tableutility/TableUtility.h"
 
 #include <sqlite3.h>
 
@@ -65,6 +69,53 @@ QStringList addMissingColumns(Table& table) {
         added << field.name;
     }
     return added;
+}
+
+namespace {
+
+// A locked table is tried again after this pause before it is reported.
+constexpr int kBusyRetryPauseMs = 1000;
+
+void reportNotActivated(const Table& table, const QString& message) {
+    const QString unit = QStringLiteral("Corvel_DM");
+    const QString routine = QStringLiteral("ActivateTable");
+    logLibraryError(unit, routine, message, errBeep);
+    logLibraryError(
+        unit, routine,
+        QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName()),
+        errBeep);
+}
+
+} // namespace
+
+bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& step) {
+    OpenFailure failure;
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        failure = classifyOpenFailure(e);
+        if (failure == OpenFailure::Access || (failure == OpenFailure::Damaged && rebuilt)) {
+            reportNotActivated(table, QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    try {
+        if (failure == OpenFailure::Busy) {
+            // Locked by another user: wait once and try again; a rebuild would not help.
+            platform::time::pause(kBusyRetryPauseMs);
+        } else {
+            // Damaged: one rebuild with the window shown, then the step again.
+            rebuilt = true;
+            table.Close();
+            tableutility::RebuildTable(table.filePath(), false);
+        }
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        reportNotActivated(table, QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 OpenFailure classifyOpenFailure(const std::exception& error) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace platform::db {
@@ -32,6 +33,13 @@ bool isAddableColumn(const platform::db::FieldDef& field);
 // Adds every declared column of the (closed) table that its file lacks, lookup columns included (stored as
 // plain columns of their kind and size). Returns the names added.
 QStringList addMissingColumns(platform::db::Table& table);
+
+// Runs one step of table activation on a table file. A file another program holds locked is tried again
+// after a pause of a second; a damaged one is rebuilt with the window shown (once per activation: rebuilt
+// tells) and the step run again; one that cannot be read (rights, disk) is not rebuilt. A step that still
+// fails writes two error-log rows (the reason, then "Could not activate the ... database table.") and
+// gives false: the table stays closed.
+bool activationStep(platform::db::Table& table, bool& rebuilt, const std::function<void()>& step);
 
 // Why a table did not open.
 enum class OpenFailure {

@@ -6,7 +6,6 @@
 #include "common/CorvelTables.h"
 #include "common/NoDestructor.h"
 #include "platform/db/Schema.h"
-#include "platform/time/Wait.h"
 #include "shared/CorvelConstants.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "shared/tableutility/TableUtility.h"
@@ -24,20 +23,6 @@ namespace {
 std::unique_ptr<TDM_Corvel>& modulePointer() {
     static NoDestructor<std::unique_ptr<TDM_Corvel>> module;
     return module.get();
-}
-
-// A locked table is tried again after this pause before it is reported.
-constexpr int kBusyRetryPauseMs = 1000;
-
-const QString kUnit = QStringLiteral("Corvel_DM");
-const QString kRoutine = QStringLiteral("ActivateTable");
-
-void reportNotActivated(const Table& table, const QString& message) {
-    logLibraryError(kUnit, kRoutine, message, errBeep);
-    logLibraryError(
-        kUnit, kRoutine,
-        QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName()),
-        errBeep);
 }
 
 } // namespace
@@ -151,46 +136,16 @@ void TDM_Corvel::ActivateTable(Table& table, const QString& primaryFields, const
     if (!table.Exists())
         return;
     bool rebuilt = false;
-    const bool structured = attempt(table, rebuilt, [&] {
+    const bool structured = activationStep(table, rebuilt, [&] {
         if (addMissingIndexes(folder, table.TableName(), primaryKey, secondary))
             tableutility::RebuildTable(table.filePath(), true);
         if (addColumns && !justCreated)
             addMissingColumns(table);
     });
-    if (!structured || !attempt(table, rebuilt, [&] { table.Open(); }))
+    if (!structured || !activationStep(table, rebuilt, [&] { table.Open(); }))
         return;
     if (&table == &Tab_ErrSystem)
         moveFallbackRows(table);
-}
-
-bool TDM_Corvel::attempt(Table& table, bool& rebuilt, const std::function<void()>& step) {
-    OpenFailure failure;
-    try {
-        step();
-        return true;
-    } catch (const std::exception& e) {
-        failure = classifyOpenFailure(e);
-        if (failure == OpenFailure::Access || (failure == OpenFailure::Damaged && rebuilt)) {
-            reportNotActivated(table, QString::fromUtf8(e.what()));
-            return false;
-        }
-    }
-    try {
-        if (failure == OpenFailure::Busy) {
-            // Locked by another user: wait once and try again; a rebuild would not help.
-            platform::time::pause(kBusyRetryPauseMs);
-        } else {
-            // Damaged: one rebuild with the window shown, then the step again.
-            rebuilt = true;
-            table.Close();
-            tableutility::RebuildTable(table.filePath(), false);
-        }
-        step();
-        return true;
-    } catch (const std::exception& e) {
-        reportNotActivated(table, QString::fromUtf8(e.what()));
-        return false;
-    }
 }
 
 TDM_Corvel* DM_Corvel() {

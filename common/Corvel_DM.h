@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 namespace corvel {
 
@@ -57,10 +56,6 @@ public:
 
 private:
     void TablesAfterPost(platform::db::Table& table);
-    // Runs one step of ActivateTable on a table file. A locked file is tried again after a pause; a damaged
-    // one is rebuilt with the window shown (once per activation) and the step run again. A step that still
-    // fails is reported with two error-log rows and gives false: the table stays closed.
-    bool attempt(platform::db::Table& table, bool& rebuilt, const std::function<void()>& step);
 };
 
 // The module, or nullptr while none exists.

@@ -2,12 +2,9 @@
 
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelSession.h"
-#include "common/CorvelTables.h"
 #include "common/Corvel_DM.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "tests/common/CorvelTestEnv.h"
-
-#include <sqlite3.h>
 
 namespace corvel::test {
 namespace {
@@ -198,34 +195,6 @@ TEST_F(DataModuleTest, ATableWithoutADeclarationCannotBeCreated) {
     // Without creation a missing table is left closed, without a word.
     EXPECT_NO_THROW(DM_Corvel()->ActivateTable(table, {}, {}, {}, ixNone, false, true));
     EXPECT_FALSE(table.Active());
-}
-
-struct FailureCase {
-    int code;
-    OpenFailure kind;
-};
-
-class OpenFailureTest : public ::testing::TestWithParam<FailureCase> {};
-
-TEST_P(OpenFailureTest, BusyIsRetriedAccessIsReportedTheRestIsRebuilt) {
-    const platform::db::EDatabaseError error(QStringLiteral("x"), GetParam().code);
-    EXPECT_EQ(classifyOpenFailure(error), GetParam().kind) << GetParam().code;
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, OpenFailureTest,
-                         ::testing::Values(FailureCase{SQLITE_BUSY, OpenFailure::Busy},
-                                           FailureCase{SQLITE_BUSY_SNAPSHOT, OpenFailure::Busy},
-                                           FailureCase{SQLITE_LOCKED, OpenFailure::Busy},
-                                           FailureCase{SQLITE_CANTOPEN, OpenFailure::Access},
-                                           FailureCase{SQLITE_READONLY, OpenFailure::Access},
-                                           FailureCase{SQLITE_IOERR_READ, OpenFailure::Access},
-                                           FailureCase{SQLITE_FULL, OpenFailure::Access},
-                                           FailureCase{SQLITE_CORRUPT, OpenFailure::Damaged},
-                                           FailureCase{SQLITE_NOTADB, OpenFailure::Damaged},
-                                           FailureCase{0, OpenFailure::Damaged}));
-
-TEST(OpenFailureKindTest, AnExceptionOutsideTheEngineCountsAsDamage) {
-    EXPECT_EQ(classifyOpenFailure(std::runtime_error("x")), OpenFailure::Damaged);
 }
 
 } // namespace
