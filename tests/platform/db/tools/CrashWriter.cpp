@@ -1,45 +1,75 @@
-// Posts the crash-safety rows one by one through the cursor: "CrashWriter <folder> <last key>". Goes on
-// after the highest key already in the table, prints "ready" once the table is open, and is killed by the
-// test at a random moment.
+// The program the crash-safety tests kill at random moments. It prints "ready ..." once it has the table,
+// then works until it is killed:
+//   CrashWriter <folder> <last key>     posts the crash rows one by one through the cursor, going on after
+//                                       the highest key already in the table
+//   CrashWriter --restructure <folder>  adds and drops columns of the table, in place and the copy way
 #include "../CrashSafetyRows.h"
+#include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace platform::db;
 using namespace platform::db::test;
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: CrashWriter <folder> <last key>\n");
-        return 2;
+namespace {
+
+int post(const QString& folder, int last) {
+    Table t;
+    t.setDatabaseName(folder);
+    t.setTableName(QStringLiteral("Crash.DB"));
+    t.setFieldDefs(crashTableDef());
+    if (!t.Exists())
+        t.CreateTable();
+    t.Open();
+    t.Last();
+    int key = t.IsEmpty() ? 0 : t.FieldByName(QStringLiteral("Key")).AsInteger();
+    std::printf("ready %d\n", key);
+    std::fflush(stdout);
+    while (++key <= last) {
+        t.Append();
+        t.FieldByName(QStringLiteral("Key")).setAsInteger(key);
+        t.FieldByName(QStringLiteral("Label")).setAsString(crashLabel(key));
+        t.FieldByName(QStringLiteral("Value")).setAsFloat(crashValue(key));
+        t.FieldByName(QStringLiteral("Body")).setAsString(crashBody(key));
+        if (!t.Post())
+            return 3;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const int last = std::atoi(argv[2]);
+    return 0;
+}
+
+int restructure(const QString& folder) {
+    TableDef wider = crashTableDef();
+    FieldDef extra;
+    extra.name = QStringLiteral("Extra");
+    extra.kind = FieldKind::Number;
+    wider.fields.append(extra);
+    FieldDef inPlace;
+    inPlace.name = QStringLiteral("InPlace");
+    inPlace.kind = FieldKind::Long;
+    std::printf("ready 0\n");
+    std::fflush(stdout);
+    for (;;) {
+        restructureTable(folder, QStringLiteral("Crash.DB"), wider);
+        restructureTable(folder, QStringLiteral("Crash.DB"), crashTableDef());
+        addColumn(folder, QStringLiteral("Crash.DB"), inPlace);
+        dropColumn(folder, QStringLiteral("Crash.DB"), inPlace.name);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
     try {
-        Table t;
-        t.setDatabaseName(folder);
-        t.setTableName(QStringLiteral("Crash.DB"));
-        t.setFieldDefs(crashTableDef());
-        if (!t.Exists())
-            t.CreateTable();
-        t.Open();
-        t.Last();
-        int key = t.IsEmpty() ? 0 : t.FieldByName(QStringLiteral("Key")).AsInteger();
-        std::printf("ready %d\n", key);
-        std::fflush(stdout);
-        while (++key <= last) {
-            t.Append();
-            t.FieldByName(QStringLiteral("Key")).setAsInteger(key);
-            t.FieldByName(QStringLiteral("Label")).setAsString(crashLabel(key));
-            t.FieldByName(QStringLiteral("Value")).setAsFloat(crashValue(key));
-            t.FieldByName(QStringLiteral("Body")).setAsString(crashBody(key));
-            if (!t.Post())
-                return 3;
-        }
-        return 0;
+        if (argc == 3 && std::strcmp(argv[1], "--restructure") == 0)
+            return restructure(QString::fromLocal8Bit(argv[2]));
+        if (argc == 3)
+            return post(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]));
+        std::fprintf(stderr, "usage: CrashWriter <folder> <last key> | CrashWriter --restructure <folder>\n");
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "CrashWriter: %s\n", e.what());
         return 1;
