@@ -9,6 +9,8 @@ DataBinder::DataBinder(Table& table, QString fieldName, QObject* widget)
     scrollLink_ = EventLink::afterScroll(table_, [this](Table&) { refresh(); });
     // Posting may change what a field shows (text cut to size, a handler's normalising).
     postLink_ = EventLink::afterPost(table_, [this](Table&) { refresh(); });
+    // A new row shows its defaults and what OnNewRecord set.
+    newRecordLink_ = EventLink::onNewRecord(table_, [this](Table&) { refresh(); });
 }
 
 DataBinder::~DataBinder() = default;
@@ -20,7 +22,7 @@ void DataBinder::setReadOnly(bool readOnly) {
 }
 
 void DataBinder::refresh() {
-    if (!hasWidget())
+    if (!hasWidget() || startingEdit_)
         return;
     showing_ = true;
     try {
@@ -44,9 +46,13 @@ bool DataBinder::beginEdit() {
     if (table_.State() == DataSetState::Edit || table_.State() == DataSetState::Insert)
         return true;
     try {
+        // On an empty table Edit appends, and the new row is shown by every binder but this one.
+        startingEdit_ = true;
         table_.Edit();
+        startingEdit_ = false;
         return true;
     } catch (const std::exception& e) {
+        startingEdit_ = false;
         report(QStringLiteral("Field \"%1\" cannot be changed: table \"%2\" could not start editing: %3")
                    .arg(fieldName_, table_.TableName(), failureText(e)));
     }

@@ -1,9 +1,9 @@
 #pragma once
 // Binders: a widget shows a field of a cursor's current row and writes the user's changes into it, so a
 // data-aware form is a few lines. Each binder shows the row again after every move and post of the
-// cursor, and puts the cursor into Edit (Append on an empty table) when the user changes the widget.
-// Failures (a text the field refuses, an edit that cannot start) are reported through errorOccurred and
-// the widget shows the field again.
+// cursor and when a new row starts, and puts the cursor into Edit (Append on an empty table) when the user
+// changes the widget. Failures (a text the field refuses, an edit that cannot start) are reported through
+// errorOccurred and the widget shows the field again.
 //
 // The cursor must outlive its binders; a widget may go first (the binder then does nothing).
 
@@ -77,8 +77,10 @@ private:
     QPointer<QObject> widget_; // the widget, or the button group
     bool readOnly_ = false;
     bool showing_ = false;
+    bool startingEdit_ = false; // the widget holds the user's change that starts the edit
     std::unique_ptr<EventLink> scrollLink_;
     std::unique_ptr<EventLink> postLink_;
+    std::unique_ptr<EventLink> newRecordLink_;
     QString lastError_;
 };
 

@@ -62,6 +62,11 @@ std::unique_ptr<EventLink> EventLink::afterPost(Table& table, std::function<void
     return std::make_unique<EventLink>(table, &Table::AfterPost, &Table::setAfterPost, std::move(handler));
 }
 
+std::unique_ptr<EventLink> EventLink::onNewRecord(Table& table, std::function<void(Table&)> handler) {
+    return std::make_unique<EventLink>(table, &Table::OnNewRecord, &Table::setOnNewRecord,
+                                       std::move(handler));
+}
+
 std::unique_ptr<Table> openCompanionCursor(const Table& like, bool followOrder) {
     auto cursor = std::make_unique<Table>(like.session());
     cursor->setDatabaseName(like.DatabaseName());

@@ -22,6 +22,7 @@ public:
 
     static std::unique_ptr<EventLink> afterScroll(Table& table, std::function<void(Table&)> handler);
     static std::unique_ptr<EventLink> afterPost(Table& table, std::function<void(Table&)> handler);
+    static std::unique_ptr<EventLink> onNewRecord(Table& table, std::function<void(Table&)> handler);
 
     struct State;
 

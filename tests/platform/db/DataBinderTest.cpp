@@ -112,6 +112,19 @@ TEST_F(DataBinderTest, TypingIntoAnEmptyTableAppends) {
     EXPECT_EQ(stored(12, "Name"), "Aft");
 }
 
+TEST_F(DataBinderTest, NewRowShowsWhatOnNewRecordSet) {
+    t->setOnNewRecord([](Table& table) { table.FieldByName("Name").setAsString("New engine"); });
+    QLineEdit name, power;
+    LineEditBinder nameBinder(*t, "Name", &name);
+    LineEditBinder powerBinder(*t, "Power", &power);
+    t->Append();
+    EXPECT_EQ(name.text(), "New engine");
+    EXPECT_EQ(power.text(), "");
+    t->Cancel();
+    t->First();
+    EXPECT_EQ(name.text(), "Main");
+}
+
 // ---- check box ----
 
 TEST_F(DataBinderTest, CheckBoxOnALogicalField) {
