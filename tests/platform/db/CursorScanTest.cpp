@@ -1,5 +1,8 @@
 #include "TableFixture.h"
 
+#include <map>
+#include <random>
+
 namespace platform::db::test {
 
 class CursorScanTest : public TableTest {
@@ -84,6 +87,67 @@ TEST_F(CursorScanTest, FilterOnAKeyColumnWithScan) {
         seen.append(id(*a));
     EXPECT_EQ(seen, QList<int>({1, 31, 34, 37, 40}));
     EXPECT_EQ(a->RecordCount(), 5);
+}
+
+} // namespace platform::db::test
+
+namespace platform::db::test {
+
+using CursorScanModelTest = TableTest;
+
+// While one cursor scans, another inserts, deletes and renames rows at random. Every step of the scan
+// must land on the row that follows in the file as it is at that moment.
+TEST_F(CursorScanModelTest, AScanAlwaysSeesTheFileAsItIsNow) {
+    create(enginesDef());
+    auto a = open("Engines.DB");
+    auto b = open("Engines.DB");
+    std::map<int, QString> model;
+    std::mt19937 random(7);
+    for (int id = 0; id < 200; id += 2) {
+        addEngines(*b, {{id, QString("r%1").arg(id), 0}});
+        model[id] = QString("r%1").arg(id);
+    }
+    a->First();
+    int steps = 0;
+    while (!a->Eof() && steps < 400) {
+        ++steps;
+        const int previous = a->FieldByName("IDNumber").AsInteger();
+        const int target = int(random() % 220);
+        switch (random() % 4) {
+        case 0:
+            if (!model.count(target)) {
+                addEngines(*b, {{target, "new", 0}});
+                model[target] = "new";
+            }
+            break;
+        case 1:
+            if (model.count(target) && target != previous && b->FindKey({target})) {
+                ASSERT_TRUE(b->Delete());
+                model.erase(target);
+            }
+            break;
+        case 2:
+            if (model.count(target) && b->FindKey({target})) {
+                b->Edit();
+                b->FieldByName("Name").setAsString(QString("x%1").arg(steps));
+                ASSERT_TRUE(b->Post());
+                model[target] = QString("x%1").arg(steps);
+            }
+            break;
+        default:
+            break; // a plain step
+        }
+        a->Next();
+        auto expected = model.upper_bound(previous);
+        if (expected == model.end()) {
+            EXPECT_TRUE(a->Eof()) << "after " << previous;
+            break;
+        }
+        ASSERT_FALSE(a->Eof()) << "after " << previous;
+        ASSERT_EQ(a->FieldByName("IDNumber").AsInteger(), expected->first) << "after " << previous;
+        ASSERT_EQ(a->FieldByName("Name").AsString(), expected->second) << "row " << expected->first;
+    }
+    EXPECT_GT(steps, 50);
 }
 
 } // namespace platform::db::test
