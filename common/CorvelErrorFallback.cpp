@@ -3,7 +3,9 @@
 #include "common/CorvelSession.h"
 #include "platform/db/Table.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -13,6 +15,7 @@ namespace corvel {
 namespace {
 
 const QString kFileName = QStringLiteral("CorvelErrLog.txt");
+const QString kOldFileName = QStringLiteral("CorvelErrLog.old.txt");
 
 QJsonObject toJson(const ErrLogRow& row) {
     return QJsonObject{
@@ -66,6 +69,12 @@ void writeFallbackRow(const ErrLogRow& row, const QString& reason) {
         const QString path = fallbackLogPath();
         if (path.isEmpty())
             return;
+        if (QFileInfo(path).size() >= kFallbackLogMaxBytes) {
+            // Where no ErrLog.DB is ever opened (an office installation) the file would only grow.
+            const QString old = QFileInfo(path).dir().filePath(kOldFileName);
+            QFile::remove(old);
+            QFile::rename(path, old);
+        }
         QFile file(path);
         if (!file.open(QIODevice::Append | QIODevice::WriteOnly)) {
             toStderr(QStringLiteral("Corvel: cannot write the fallback error log %1: %2")

@@ -65,6 +65,22 @@ TEST_F(ErrorFallbackTest, UnreadableLinesAreSkippedAndTheRestMoved) {
               (QStringList{"kept", "also kept"}));
 }
 
+TEST_F(ErrorFallbackTest, AFullFallbackLogMakesRoomByKeepingTheOldFileAside) {
+    writeError("U", "F", "old row", errLogOnly);
+    {
+        QFile file(fallbackLogPath());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(kFallbackLogMaxBytes, '\n'));
+    }
+    writeError("U", "F", "new row", errLogOnly);
+    const QList<ErrLogRow> rows = readFallbackRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].message, "new row");
+    QFile old(privateDir() + "CorvelErrLog.old.txt");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.readLine().contains("old row"));
+}
+
 TEST_F(ErrorFallbackTest, AFailingAppendFallsBackInsteadOfThrowing) {
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     // A handler that refuses every post stands for a log that cannot be written.
