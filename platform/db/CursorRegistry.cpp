@@ -2,6 +2,7 @@
 
 #include "platform/db/Table.h"
 
+#include <QGlobalStatic>
 #include <QHash>
 #include <QMutex>
 
@@ -9,18 +10,21 @@ namespace platform::db {
 
 namespace {
 
-QMutex mutex;
-QHash<Table*, QString>& cursors() {
-    static QHash<Table*, QString> map;
-    return map;
-}
+// A global: a cursor destroyed at process exit after it finds it gone and has nothing to undo.
+struct CursorMap {
+    QMutex mutex;
+    QHash<Table*, QString> map;
+};
+Q_GLOBAL_STATIC(CursorMap, cursors)
 
 // A snapshot, so a cursor may close itself (and unregister) while we walk the list.
 QList<Table*> snapshot(const QString& path) {
     const QString key = tableFileKey(path);
-    QMutexLocker lock(&mutex);
     QList<Table*> out;
-    for (auto it = cursors().cbegin(); it != cursors().cend(); ++it)
+    if (cursors.isDestroyed())
+        return out;
+    QMutexLocker lock(&cursors->mutex);
+    for (auto it = cursors->map.cbegin(); it != cursors->map.cend(); ++it)
         if (it.value() == key)
             out.append(it.key());
     return out;
@@ -30,13 +34,15 @@ QList<Table*> snapshot(const QString& path) {
 
 void registerCursor(Table* table, const QString& path) {
     const QString key = tableFileKey(path);
-    QMutexLocker lock(&mutex);
-    cursors().insert(table, key);
+    QMutexLocker lock(&cursors->mutex);
+    cursors->map.insert(table, key);
 }
 
 void unregisterCursor(Table* table) {
-    QMutexLocker lock(&mutex);
-    cursors().remove(table);
+    if (cursors.isDestroyed())
+        return;
+    QMutexLocker lock(&cursors->mutex);
+    cursors->map.remove(table);
 }
 
 QList<Table*> cursorsOnFile(const QString& path) {

@@ -3,6 +3,7 @@
 #include "platform/os/Folders.h"
 
 #include <QFileInfo>
+#include <QGlobalStatic>
 #include <QHash>
 #include <QMutex>
 #include <QRecursiveMutex>
@@ -63,12 +64,14 @@ struct Connection::Shared {
 
 namespace {
 
-// Recursive: a connection that fails to open is destroyed while open() still holds the lock.
-QRecursiveMutex registryMutex;
-QHash<QString, std::weak_ptr<Connection::Shared>>& registry() {
-    static QHash<QString, std::weak_ptr<Connection::Shared>> map;
-    return map;
-}
+// The open connections by file. A global: a table object that outlives it at process exit finds it
+// destroyed and only closes its file.
+struct ConnectionRegistry {
+    // Recursive: a connection that fails to open is destroyed while open() still holds the lock.
+    QRecursiveMutex mutex;
+    QHash<QString, std::weak_ptr<Connection::Shared>> map;
+};
+Q_GLOBAL_STATIC(ConnectionRegistry, connections)
 
 } // namespace
 
@@ -76,10 +79,12 @@ Connection::Shared::~Shared() {
     cache.clear();
     if (db)
         sqlite3_close_v2(db);
-    QMutexLocker lock(&registryMutex);
-    auto it = registry().find(key);
-    if (it != registry().end() && it->expired())
-        registry().erase(it);
+    if (connections.isDestroyed())
+        return;
+    QMutexLocker lock(&connections->mutex);
+    auto it = connections->map.find(key);
+    if (it != connections->map.end() && it->expired())
+        connections->map.erase(it);
 }
 
 void throwSqliteError(sqlite3* db, int rc, const QString& what) {
@@ -277,8 +282,8 @@ QVariant Statement::value(int column) const {
 
 Connection Connection::open(const QString& path, OpenMode mode) {
     const QString key = tableFileKey(path);
-    QMutexLocker lock(&registryMutex);
-    if (auto existing = registry().value(key).lock()) {
+    QMutexLocker lock(&connections->mutex);
+    if (auto existing = connections->map.value(key).lock()) {
         Connection c;
         c.shared_ = std::move(existing);
         return c;
@@ -318,7 +323,7 @@ Connection Connection::open(const QString& path, OpenMode mode) {
                             foldFunction, nullptr, nullptr);
     sqlite3_create_function(shared->db, "vx_startswith", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             startsWithFunction, nullptr, nullptr);
-    registry().insert(key, shared);
+    connections->map.insert(key, shared);
     Connection c;
     c.shared_ = std::move(shared);
     return c;
@@ -332,8 +337,10 @@ int Connection::busyTimeout() {
 }
 
 bool Connection::isFileOpen(const QString& path) {
-    QMutexLocker lock(&registryMutex);
-    return !registry().value(tableFileKey(path)).expired();
+    if (connections.isDestroyed())
+        return false;
+    QMutexLocker lock(&connections->mutex);
+    return !connections->map.value(tableFileKey(path)).expired();
 }
 
 QString Connection::path() const {
