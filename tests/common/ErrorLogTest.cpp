@@ -8,6 +8,7 @@
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -143,14 +144,21 @@ TEST_F(ErrorLogTest, CriticalityZeroBeepsAndShowsNothing) {
 TEST_F(ErrorLogTest, CriticalityOneShowsTheMessageInTheSimpleBox) {
     ScriptedResponder responder;
     QString shown, caption;
+    bool onTop = false, resizable = false;
     responder.expectModal("TFrm_SimpleError", [&](QDialog& form) {
         shown = form.findChild<QLabel*>("Lbl_ErrMsg")->text();
         caption = form.windowTitle();
-        return platform::ui::mrOk;
+        onTop = form.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        resizable = form.isSizeGripEnabled();
+        form.findChild<QDialogButtonBox*>("Cmd_OK")->button(QDialogButtonBox::Ok)->click();
+        return platform::ui::mrNone; // the form's own result: its OK button closed it
     });
     writeError("U", "F", "Pressure sensor 3 failed", errSimpleBox);
+    EXPECT_EQ(responder.pendingSteps(), 0);
     EXPECT_EQ(shown, "Pressure sensor 3 failed");
     EXPECT_EQ(caption, "QVN ERROR Handling");
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(resizable);
     EXPECT_EQ(responder.beeps(), 0);
     EXPECT_EQ(rowCount(kErrLogTable), 1);
 }

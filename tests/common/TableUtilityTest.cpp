@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <thread>
@@ -107,6 +108,11 @@ TEST_F(TableUtilityTest, WindowStartsClearedWithItsLabelsAndBars) {
     EXPECT_EQ(form.bar(Phase::Rebuild)->objectName(), "PBRebuild");
     EXPECT_TRUE(form.MessageLB()->text().isEmpty());
     EXPECT_TRUE(form.TableLocEdit()->isReadOnly());
+    // A system menu and a minimise button; the size cannot be changed.
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(form.layout()->sizeConstraint(), QLayout::SetFixedSize);
 }
 
 TEST_F(TableUtilityTest, TableInfoShowsTheFileAndItsProperties) {
