@@ -292,7 +292,12 @@ void TableModel::followSelection(QItemSelectionModel* selection) {
 }
 
 bool TableModel::report(const QString& message) {
+    // A view submits again when it goes back to the row: one failure is told once per turn of the loop.
+    if (message == lastError_ && reportedThisTurn_)
+        return false;
     lastError_ = message;
+    reportedThisTurn_ = true;
+    QTimer::singleShot(0, this, [this] { reportedThisTurn_ = false; });
     emit errorOccurred(message);
     return false;
 }

@@ -82,6 +82,7 @@ public:
     const QString& lastError() const { return lastError_; }
 
 signals:
+    // Also sent with current == previous when a requested move failed and the cursor stayed.
     void currentRowChanged(int current, int previous);
     void errorOccurred(const QString& message);
 
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<EventLink> scrollLink_;
     std::unique_ptr<EventLink> postLink_;
     QString lastError_;
+    bool reportedThisTurn_ = false;
 };
 
 } // namespace platform::db

@@ -29,14 +29,22 @@ bool TableModel::setCurrentRow(int row) {
     }
     if (isNewRow(row))
         return false; // the new row exists only while the cursor holds it
+    const Bookmark target = bookmark(row);
+    // Leaving a changed row posts it; when that fails the cursor stays (submit has said why).
+    if (!submit()) {
+        emit currentRowChanged(currentRow_, currentRow_);
+        return false;
+    }
     try {
         Busy busy(*this);
-        table_.GotoBookmark(bookmark(row));
+        table_.GotoBookmark(target);
     } catch (const std::exception& e) {
         report(QStringLiteral("Could not move to row %1 of table \"%2\": %3")
                    .arg(row + 1)
                    .arg(table_.TableName(), failureText(e)));
         syncCurrentRow();
+        // A view that asked for the row goes back to the cursor's.
+        emit currentRowChanged(currentRow_, currentRow_);
         return false;
     }
     if (newRow_ && table_.State() != DataSetState::Insert)

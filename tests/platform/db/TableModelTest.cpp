@@ -301,6 +301,23 @@ TEST_F(TableModelTest, ViewSelectionAndCursorMoveTogether) {
     EXPECT_EQ(view.currentIndex().row(), 0);
 }
 
+TEST_F(TableModelTest, ViewGoesBackWhenTheCursorCannotLeaveItsRow) {
+    TableModel m(*t);
+    QTableView view;
+    view.setModel(&m);
+    m.followSelection(view.selectionModel());
+    QSignalSpy errors(&m, &TableModel::errorOccurred);
+    t->setBeforePost([](Table&) { throw EAbort(); });
+    t->Edit();
+    t->FieldByName("Name").setAsString("Unsaved");
+    view.setCurrentIndex(m.index(2, 1));
+    ASSERT_EQ(errors.count(), 1) << "the view submits twice and the model moves once: one message";
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("refused before posting"));
+    EXPECT_EQ(t->State(), DataSetState::Edit) << "the edit stays for the user to finish or cancel";
+    EXPECT_EQ(m.currentRow(), 0);
+    EXPECT_EQ(view.currentIndex().row(), 0);
+}
+
 TEST_F(TableModelTest, RefreshShowsChangesOfOtherCursors) {
     TableModel m(*t, {{"Name", "", false}});
     ASSERT_EQ(m.rowCount(), 3);
