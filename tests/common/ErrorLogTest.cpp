@@ -166,16 +166,20 @@ TEST_F(ErrorLogTest, CriticalityOneShowsTheMessageInTheSimpleBox) {
 TEST_F(ErrorLogTest, CriticalityTwoShowsTheSensorErrorBox) {
     ScriptedResponder responder;
     QString shown, caption, offLine;
+    bool offLineIsDefault = true;
     responder.expectModal("TFrm_Error", [&](QDialog& form) {
         shown = form.findChild<QLabel*>("Lbl_ErrMsg")->text();
         caption = form.windowTitle();
         offLine = form.findChild<QPushButton*>("Cmd_OffLine")->text();
+        // Enter must not set variables off-line by chance.
+        offLineIsDefault = form.findChild<QPushButton*>("Cmd_OffLine")->autoDefault();
         return platform::ui::mrCancel;
     });
     writeError("U", "F", "No signal", errSensorBox);
     EXPECT_EQ(shown, "A sensor/system error occured. \n\nThe original error was : No signal");
     EXPECT_EQ(caption, "QVN ERROR Handling");
     EXPECT_EQ(offLine, "Variables &Off-Line");
+    EXPECT_FALSE(offLineIsDefault);
     EXPECT_EQ(rowCount(kErrLogTable), 1);
 }
 
