@@ -298,6 +298,7 @@ private:
     bool savedHasRow_ = false;
     qint64 savedRowid_ = 0;
     std::optional<int> count_;
+    qint64 countStamp_ = -1;
     // The filter and range as SQL, built once per change.
     mutable std::optional<std::pair<QString, QVariantList>> base_;
     QString orderSql_[2];             // " ORDER BY ..." forwards and backwards

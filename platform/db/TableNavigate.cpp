@@ -246,7 +246,8 @@ int Table::MoveBy(int distance) {
 
 int Table::RecordCount() {
     checkActive("count rows");
-    if (!count_) {
+    // Whatever this process writes to the file changes the count; other programs' rows count after Refresh.
+    if (!count_ || countStamp_ != connection_.totalChanges()) {
         QVariantList p;
         const QString where = baseWhere(p);
         QString sql =
@@ -257,6 +258,7 @@ int Table::RecordCount() {
         st.bindAll(p);
         st.next();
         count_ = int(st.int64(0));
+        countStamp_ = connection_.totalChanges();
     }
     return *count_;
 }
@@ -274,6 +276,7 @@ QList<qint64> Table::rowIds() {
     while (st.next())
         ids.append(st.int64(0));
     count_ = int(ids.size());
+    countStamp_ = connection_.totalChanges();
     return ids;
 }
 

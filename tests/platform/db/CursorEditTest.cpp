@@ -80,6 +80,17 @@ TEST_F(CursorEditTest, RefreshAtTheEndLetsTheScanGoOnToNewRows) {
     EXPECT_EQ(b->FieldByName("IDNumber").AsInteger(), 2);
 }
 
+TEST_F(CursorEditTest, RecordCountFollowsWritesOfOtherCursorsInThisProcess) {
+    create(enginesDef());
+    auto a = open("Engines.DB");
+    auto b = open("Engines.DB");
+    EXPECT_EQ(b->RecordCount(), 0);
+    addEngines(*a, {{1, "a", 1}, {2, "b", 1}});
+    EXPECT_EQ(b->RecordCount(), 2);
+    ASSERT_TRUE(a->Delete());
+    EXPECT_EQ(b->RecordCount(), 1);
+}
+
 TEST_F(CursorEditTest, RefreshPostsAModifiedEditElseCancels) {
     create(enginesDef());
     auto t = open("Engines.DB");
