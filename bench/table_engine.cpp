@@ -301,8 +301,12 @@ bool filesCreated = false;
 bool appended = false;
 
 void prepareFiles() {
-    if (!filesCreated)
+    if (!filesCreated) {
         createFiles();
+        // The inputs are made before any clock runs.
+        curves();
+        randomKeys();
+    }
     filesCreated = true;
 }
 
