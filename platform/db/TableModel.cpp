@@ -31,9 +31,9 @@ TableModel::TableModel(Table& table, QList<Column> columns, QObject* parent)
 
 TableModel::~TableModel() = default;
 
-void TableModel::resolveColumns() {
+QList<TableModel::Column> TableModel::resolveColumns() const {
     if (!defaultColumns_)
-        return;
+        return columns_;
     QList<Column> fresh;
     for (const QString& name : table_.fieldNames())
         fresh.append({name, QString(), false});
@@ -42,7 +42,7 @@ void TableModel::resolveColumns() {
         for (const Column& old : std::as_const(columns_))
             if (old.fieldName == c.fieldName)
                 c.readOnly = old.readOnly;
-    columns_ = fresh;
+    return fresh;
 }
 
 void TableModel::refresh() {
@@ -61,11 +61,10 @@ void TableModel::refresh() {
                        .arg(table_.TableName(), failureText(e)));
         }
     }
-    const QList<Column> oldColumns = columns_;
-    resolveColumns();
+    QList<Column> columns = resolveColumns();
     const bool sameColumns =
-        columns_.size() == oldColumns.size() &&
-        std::equal(columns_.begin(), columns_.end(), oldColumns.begin(),
+        columns.size() == columns_.size() &&
+        std::equal(columns.begin(), columns.end(), columns_.begin(),
                    [](const Column& a, const Column& b) { return a.fieldName == b.fieldName; });
     const bool sameRows = ids == rowIds_ && cursorNew == newRow_;
     if (sameColumns && sameRows) {
@@ -74,6 +73,7 @@ void TableModel::refresh() {
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     } else {
         beginResetModel();
+        columns_ = std::move(columns);
         rowIds_ = std::move(ids);
         newRow_ = cursorNew;
         cache_.clear();

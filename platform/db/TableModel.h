@@ -93,7 +93,7 @@ private:
     };
     class Busy;
 
-    void resolveColumns();
+    QList<Column> resolveColumns() const; // the columns the model should show now
     bool isNewRow(int row) const { return newRow_ && row == int(rowIds_.size()); }
     bool isCursorRow(int row) const;
     const CachedRow& cachedRow(int row) const;

@@ -351,6 +351,23 @@ TEST_F(TableModelTest, ClosedCursorShowsNothing) {
     EXPECT_EQ(m.rowCount(), 3);
 }
 
+TEST_F(TableModelTest, RefreshPicksUpAColumnAddedToTheFile) {
+    TableModel m(*t);
+    m.setColumnReadOnly(1, true);
+    t->Close();
+    {
+        Connection c = Connection::open(t->filePath());
+        c.execute("ALTER TABLE Engines ADD COLUMN Extra REAL");
+    }
+    t->Open();
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    m.refresh();
+    EXPECT_EQ(reset.count(), 1);
+    ASSERT_EQ(m.columnCount(), 7);
+    EXPECT_EQ(m.headerData(6, Qt::Horizontal).toString(), "Extra");
+    EXPECT_FALSE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable) << "a column keeps its read-only mark";
+}
+
 TEST_F(TableModelTest, KeepsTheCursorsOwnAfterScrollHandler) {
     int calls = 0;
     t->setAfterScroll([&](Table&) { ++calls; });
