@@ -3,7 +3,7 @@
 //
 // Sections: append every row (one durable commit per row on both sides), FindKey on random keys reading
 // one field, and a filtered scan ("MeasureKey = n" for every n, First to Eof reading a few fields). In
-// each section the two sides take turns in tenths of the work. Both files use journal_mode=DELETE and
+// each section the two sides take turns in fiftieths of the work. Both files use journal_mode=DELETE and
 // synchronous=FULL. The last line printed is "ratio append=<x> findkey=<y> scan=<z>", engine time over
 // raw time.
 //
@@ -402,7 +402,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("rows=%d, files in %s\n", rowCount, qPrintable(folder().path()));
-    const int chunk = std::max(kCylinders, rowCount / 10);
+    constexpr int kTurns = 50;
+    const int chunk = std::max(kCylinders, rowCount / kTurns);
     const int measurements = rowCount / kCylinders;
     registerSection({"append",
                      [](int from, int to) {
@@ -417,7 +418,8 @@ int main(int argc, char** argv) {
                      rowCount, chunk},
                     prepareFiles);
     registerSection({"findkey", findKeyEngine, findKeyRaw, rowCount, chunk}, ensureRows);
-    registerSection({"scan", scanEngine, scanRaw, measurements, std::max(1, measurements / 10)}, ensureRows);
+    registerSection({"scan", scanEngine, scanRaw, measurements, std::max(1, measurements / kTurns)},
+                    ensureRows);
     try {
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {
