@@ -1,0 +1,135 @@
+#pragma once
+// The table part of the main data module TDM_QVNW: its session, the table components with their declared
+// fields, the trend-and-analysis query, the batch move and the tables' event handlers. The main program
+// and the datalogger plug-ins' copy both build on it; table logic only, no window.
+
+#include "platform/db/BatchMove.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace qvnw {
+
+enum class DataModuleVariant {
+    MainProgram,    // QVN
+    DataloggerCopy, // the copy a datalogger plug-in creates with its own data module
+};
+
+// The batch-move component: moves the rows of Source into Destination (the incremental export).
+struct BatchMoveComponent {
+    platform::db::Table* Source = nullptr;
+    platform::db::Table* Destination = nullptr;
+    platform::db::BatchMoveMode Mode = platform::db::BatchMoveMode::Copy;
+    // Raises EDatabaseError when a table is not set or the move fails (the destination then stays as it was).
+    platform::db::BatchMoveResult Execute() const;
+};
+
+// What the trend-and-analysis range dialog lends the data module while it is shown.
+struct RangeSetupDialogHooks {
+    std::function<QString()> selectedEngineName; // caption of the selected tab
+    std::function<void()> enableOk;
+};
+
+// The field text handlers that need the display units (pressure, angle, power and speed text, and the
+// unit-converting entry of MCR power, variable ranges and range power). Installed once the units exist.
+struct FieldTextHandlers {
+    using GetText = platform::db::Field::GetTextHandler;
+    using SetText = platform::db::Field::SetTextHandler;
+    GetText PressureGetText, AngleGetText, PowerGetText, TotalPowerGetText, RPMGetText;
+    GetText TBL_EngineTypesMCRPowerGetText;
+    SetText TBL_EngineTypesMCRPowerSetText;
+    GetText TBL_VarConfigInstGetText;
+    SetText TBL_VarConfigInstSetText;
+    GetText TBL_AnalyzeRangeSetupPowerGetText;
+    SetText TBL_AnalyzeRangeSetupPowerSetText;
+};
+
+class TDM_QVNWTables {
+public:
+    explicit TDM_QVNWTables(DataModuleVariant variant = DataModuleVariant::MainProgram);
+    ~TDM_QVNWTables();
+    TDM_QVNWTables(const TDM_QVNWTables&) = delete;
+    TDM_QVNWTables& operator=(const TDM_QVNWTables&) = delete;
+
+    DataModuleVariant variant() const { return variant_; }
+
+    // "QVN/" (main program) or "QVN/Datalogger/" (plug-in copy) under the temporary folder.
+    QString defaultPrivateFolder() const;
+    // The session's private folder (created, mode 0700), which is also the database of TBL_TempRefData.
+    void setPrivateFolder(const QString& folder);
+
+    // Opens a declared table with the keys and secondary index the registry declares for it (created when
+    // missing if create), through ActivateTable.
+    void activateDeclared(platform::db::Table& table, bool create);
+
+    // Every table component, declared or built at run time.
+    QList<platform::db::Table*> tables();
+
+    // ---- handlers ----
+    // Posts are durable when they return; kept on the nine tables whose posts must reach the disk at once.
+    void TablesAfterPost(platform::db::Table& dataSet);
+    // The data set's MeasData.DB rows and its MeanData.DB row go in one transaction, or nothing goes.
+    void TBL_MeanBeforeDelete(platform::db::Table& dataSet);
+    void TBL_PerformanceVariablesAfterOpen(platform::db::Table& dataSet);
+    void TBL_AnalyzeRangeSetupNewRecord(platform::db::Table& dataSet);
+    void TBL_AnalyzeRangeSetupAfterEdit(platform::db::Table& dataSet);
+
+    // The range dialog registers itself while it is shown and clears the hooks when it goes.
+    void setRangeSetupDialog(RangeSetupDialogHooks hooks) { rangeDialog_ = std::move(hooks); }
+    void clearRangeSetupDialog() { rangeDialog_.reset(); }
+
+    // Binds the unit-dependent text handlers to their fields.
+    void installFieldTextHandlers(const FieldTextHandlers& handlers);
+
+    platform::db::Session QVNSession{QStringLiteral("MainSession")};
+
+    // Measurement data sets.
+    platform::db::Table TBL_Mean{&QVNSession};
+    platform::db::Table TBL_Measure{&QVNSession};
+    // Engine and system configuration.
+    platform::db::Table TBL_EngineTypes{&QVNSession};
+    platform::db::Table TBL_Engines{&QVNSession};
+    platform::db::Table TBL_General{&QVNSession};
+    // Other shared tables.
+    platform::db::Table TBL_Reports{&QVNSession};
+    platform::db::Table TBL_VarConfig{&QVNSession};
+    platform::db::Table TBL_UnitsConfig{&QVNSession};
+    platform::db::Table TBL_EngineChannels{&QVNSession};
+    platform::db::Table TBL_ErrLog{&QVNSession};
+    platform::db::Table TBL_PerformanceVariables{&QVNSession};
+    platform::db::Table TBL_AnalyzeRangeSetup{&QVNSession};
+    platform::db::Table TBL_OfficeShipList{&QVNSession};
+    platform::db::Table TBL_TempRefData{&QVNSession};
+    platform::db::Table TBL_XYPlotConfig{&QVNSession};
+    platform::db::Table TBL_TrendConfig{&QVNSession};
+    platform::db::Table TBL_TrendPlotConfig{&QVNSession};
+    platform::db::Table TBL_ScreenSystem{&QVNSession};
+    // Tables whose columns are built at run time.
+    platform::db::Table TBL_MeanReportData{&QVNSession};
+    platform::db::Table TBL_MeasureReportData{&QVNSession};
+    platform::db::Table TBL_TempTableTandAReport{&QVNSession};
+    platform::db::Table TBL_TrendData{&QVNSession};
+    platform::db::Table TBL_MeanIncremental{&QVNSession};
+    platform::db::Table TBL_MeasureIncremental{&QVNSession};
+
+    platform::db::Query QRY_TrendandAnalyze{QVNSession, QStringLiteral("QVN")};
+    BatchMoveComponent BatchMove;
+
+private:
+    void declareTables();
+    void bindHandlers();
+
+    DataModuleVariant variant_;
+    std::optional<RangeSetupDialogHooks> rangeDialog_;
+};
+
+// "Yes" or "No" for a logical field (WithFuel of MeanData.DB).
+void TBL_MeanWithFuelGetText(platform::db::Field& sender, QString& text, bool displayText);
+
+} // namespace qvnw

@@ -1,0 +1,201 @@
+// ActivateTable on older files: which declared columns and indexes an existing table gets.
+
+#include "tests/shared/general/GeneralTestEnv.h"
+
+#include "platform/db/DbErrors.h"
+
+namespace qvnw::test {
+namespace {
+
+using platform::db::FieldKind;
+
+struct UpgradeCase {
+    const char* name;
+    const char* table;
+    QStringList missing;  // declared columns the old file lacks
+    QStringList expected; // what ActivateTable adds, in order
+    GeneralVariant variant = GeneralVariant::Standard;
+};
+
+class ActivateUpgradeTest : public GeneralEnv, public ::testing::WithParamInterface<UpgradeCase> {};
+
+TEST_P(ActivateUpgradeTest, AddsExactlyTheColumnsItMayAndOpens) {
+    const UpgradeCase& c = GetParam();
+    setGeneralVariant(c.variant);
+    createOldTable(c.table, c.missing);
+    const QStringList before = fileColumns(c.table);
+
+    Table table;
+    declare(table, c.table);
+    activate(table);
+
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(fileColumns(c.table), before + c.expected);
+    EXPECT_TRUE(logRows().isEmpty()) << logRows().join(u'\n').toStdString();
+    EXPECT_TRUE(pauses_.durations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActivateUpgradeTest,
+    ::testing::Values(
+        UpgradeCase{"MeasDataGetsItsLateColumns",
+                    "MeasData.DB",
+                    {"CylinderRAWFilter", "Approved", "PcompCorr", "PCylMaxCorr", "ScavPressCorr"},
+                    {"CylinderRAWFilter", "Approved", "PcompCorr", "PCylMaxCorr", "ScavPressCorr"}},
+        UpgradeCase{"MeanDataGetsLateButNotOtherColumns",
+                    "MeanData.DB",
+                    {"IncludeAnalyze", "Approved", "MeanPcompCorr", "MeanPCylMaxCorr", "MeanScavPressCorr",
+                     "ShaftSpeed"},
+                    {"Approved", "MeanPcompCorr", "MeanPCylMaxCorr", "MeanScavPressCorr"}},
+        UpgradeCase{"ReportsGetsDescription", "Reports.DB", {"Description"}, {"Description"}},
+        UpgradeCase{"EngineTypesGetsTrendRPMLimit", "EngineTypes.DB", {"TrendRPMLimit"}, {"TrendRPMLimit"}},
+        UpgradeCase{"EngineChannelsGetsNoLookupColumn",
+                    "EngineChannels.DB",
+                    {"VariableLookup", "Channel"},
+                    {"Channel"}},
+        UpgradeCase{"ShaftVariantAddsNothingToMeasData",
+                    "MeasData.DB",
+                    {"CylinderRAWFilter", "Approved"},
+                    {},
+                    GeneralVariant::ShaftPower},
+        UpgradeCase{
+            "ShaftVariantAddsNothingToMeanData", "MeanData.DB", {"Approved"}, {}, GeneralVariant::ShaftPower},
+        UpgradeCase{"ShaftVariantStillUpgradesOtherTables",
+                    "Reports.DB",
+                    {"Description"},
+                    {"Description"},
+                    GeneralVariant::ShaftPower}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GeneralEnv, ReportsDescriptionIsAddedAsMemoOf240) {
+    createOldTable("Reports.DB", {"Description"});
+    Table table;
+    declare(table, "Reports.DB");
+    activate(table);
+    const platform::db::FieldDef* added =
+        platform::db::readTableDef(dataDir(), "Reports.DB").field(QStringLiteral("Description"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->kind, FieldKind::Memo);
+    EXPECT_EQ(added->size, 240);
+    EXPECT_EQ(*columnTypeText(*added), "BLOB(240, 1)");
+}
+
+TEST_F(GeneralEnv, OldMeanDataWithoutIncludeAnalyzeReadsBlankAndRefusesAWriteNamingTheColumn) {
+    createOldTable("MeanData.DB", {"IncludeAnalyze"});
+    sql("MeanData.DB", "INSERT INTO MeanData (MeasureKey, EngineNo) VALUES (7, 1)");
+    Table table;
+    declare(table, "MeanData.DB");
+    activate(table);
+
+    ASSERT_TRUE(table.Active());
+    EXPECT_FALSE(fileColumns("MeanData.DB").contains("IncludeAnalyze"));
+    table.First();
+    EXPECT_EQ(table.FieldByName("MeasureKey").AsInteger(), 7);
+    EXPECT_TRUE(table.FieldByName("IncludeAnalyze").IsNull());
+    table.Edit();
+    try {
+        table.FieldByName("IncludeAnalyze").setAsBoolean(true);
+        FAIL() << "a write to a missing column must raise";
+    } catch (const platform::Exception& e) {
+        EXPECT_TRUE(e.message().contains("IncludeAnalyze")) << e.message().toStdString();
+    }
+    table.FieldByName("EngineNo").setAsInteger(2);
+    EXPECT_TRUE(table.Post());
+    EXPECT_EQ(sql("MeanData.DB", "SELECT EngineNo FROM MeanData"), QStringList{"2"});
+}
+
+struct IndexCase {
+    const char* name;
+    const char* table;
+    bool primary;   // the old file has its primary index
+    bool secondary; // the old file has its secondary index
+};
+
+class ActivateIndexTest : public GeneralEnv, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(ActivateIndexTest, AMissingIndexIsAddedWithOneHiddenRebuild) {
+    const IndexCase& c = GetParam();
+    TableDef old = *schema::declaredTable(c.table);
+    if (!c.primary)
+        old.primaryKey.clear();
+    if (!c.secondary)
+        old.indexes.clear();
+    platform::db::createTable(dataDir(), old);
+    sql(c.table, QStringLiteral("INSERT INTO %1 (MeasureKey, MeasureDate) VALUES (3, '2024-05-01')")
+                     .arg(platform::db::tableBaseName(c.table)));
+
+    Table table;
+    declare(table, c.table);
+    activate(table);
+
+    ASSERT_TRUE(table.Active());
+    const TableDef now = platform::db::readTableDef(dataDir(), c.table);
+    EXPECT_EQ(now.primaryKey, schema::declaredTable(c.table)->primaryKey);
+    EXPECT_NE(now.index("DateTimeSort"), nullptr);
+    EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000}) << "one silent rebuild";
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_TRUE(logRows().isEmpty()) << logRows().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ActivateIndexTest,
+                         ::testing::Values(IndexCase{"NoPrimary", "MeanData.DB", false, true},
+                                           IndexCase{"NoSecondary", "MeanData.DB", true, false},
+                                           IndexCase{"Neither", "MeanData.DB", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GeneralEnv, ATableWithItsKeysIsNotRebuilt) {
+    createOldTable("Engines.DB", {});
+    Table table;
+    declare(table, "Engines.DB");
+    activate(table);
+    EXPECT_TRUE(table.Active());
+    EXPECT_TRUE(pauses_.durations().empty());
+}
+
+TEST_F(GeneralEnv, WithoutAddColumnsNothingIsAdded) {
+    createOldTable("Reports.DB", {"Description"});
+    Table table;
+    declare(table, "Reports.DB");
+    ActivateTable(table, {}, {}, {}, {}, true, false);
+    EXPECT_TRUE(table.Active());
+    EXPECT_FALSE(fileColumns("Reports.DB").contains("Description"));
+}
+
+TEST_F(GeneralEnv, AColumnThatCannotBeAddedRaisesNamingColumnAndTable) {
+    createOldTable("Reports.DB", {"Description"});
+    platform::db::setRestructureStepHook(
+        [](const QString&) { throw platform::db::EDatabaseError(QStringLiteral("disk full")); });
+    Table table;
+    declare(table, "Reports.DB");
+    try {
+        activate(table);
+        FAIL() << "the failed column must reach the caller";
+    } catch (const platform::db::EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("\"Description\" (BLOB(240, 1))")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Reports.DB"));
+        EXPECT_TRUE(e.message().contains("disk full"));
+    }
+    EXPECT_FALSE(table.Active());
+    EXPECT_FALSE(fileColumns("Reports.DB").contains("Description"));
+}
+
+TEST_F(GeneralEnv, CreateFieldFromDefGivesTheDataSetAColumnAddedLater) {
+    Table table;
+    declare(table, "VarConfig.DB");
+    activate(table);
+    table.Close();
+    FieldDef variable;
+    variable.name = QStringLiteral("Exh_Temp");
+    variable.kind = FieldKind::Number;
+    platform::db::addColumn(dataDir(), "VarConfig.DB", variable);
+
+    EXPECT_EQ(table.FindField("Exh_Temp"), nullptr);
+    EXPECT_TRUE(CreateFieldFromDef(table, "Exh_Temp"));
+    ASSERT_NE(table.FindField("Exh_Temp"), nullptr);
+    EXPECT_EQ(table.FindField("Exh_Temp")->kind(), FieldKind::Number);
+    EXPECT_FALSE(CreateFieldFromDef(table, "Exh_Temp")) << "the field exists already";
+    EXPECT_FALSE(CreateFieldFromDef(table, "NoSuchColumn"));
+}
+
+} // namespace
+} // namespace qvnw::test
