@@ -114,6 +114,11 @@ void TDM_QVNWTables::bindHandlers() {
                          &TBL_EngineChannels, &TBL_TrendConfig, &TBL_AnalyzeRangeSetup, &TBL_ScreenSystem})
         table->setAfterPost(afterPost);
     TBL_Mean.setBeforeDelete([this](Table& t) { TBL_MeanBeforeDelete(t); });
+    // The channel list shows each channel's variable from VarConfig.DB, so that table opens with it.
+    TBL_EngineChannels.setBeforeOpen([this](Table&) {
+        if (!TBL_VarConfig.Active())
+            TBL_VarConfig.Open();
+    });
     TBL_PerformanceVariables.setAfterOpen([this](Table& t) { TBL_PerformanceVariablesAfterOpen(t); });
     TBL_AnalyzeRangeSetup.setOnNewRecord([this](Table& t) { TBL_AnalyzeRangeSetupNewRecord(t); });
     TBL_AnalyzeRangeSetup.setAfterEdit([this](Table& t) { TBL_AnalyzeRangeSetupAfterEdit(t); });

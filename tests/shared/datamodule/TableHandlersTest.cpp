@@ -139,6 +139,22 @@ TEST_F(DataModuleEnv, TheNineFlushedTablesCarryTheAfterPostHandler) {
     EXPECT_TRUE(static_cast<bool>(dm_->TBL_Mean.BeforeDelete()));
 }
 
+TEST_F(DataModuleEnv, OpeningTheChannelListOpensTheVariableList) {
+    dm_->activateDeclared(dm_->TBL_VarConfig, true);
+    dm_->TBL_VarConfig.Append();
+    dm_->TBL_VarConfig.FieldByName("VarName").setAsString("Exh_Temp");
+    ASSERT_TRUE(dm_->TBL_VarConfig.Post());
+    dm_->TBL_VarConfig.Close();
+
+    dm_->activateDeclared(dm_->TBL_EngineChannels, true);
+    EXPECT_TRUE(dm_->TBL_VarConfig.Active());
+    Table& channels = dm_->TBL_EngineChannels;
+    channels.Append();
+    channels.FieldByName("Variable").setAsString("Exh_Temp");
+    ASSERT_TRUE(channels.Post());
+    EXPECT_EQ(channels.FieldByName("VariableLookup").AsString(), "Exh_Temp");
+}
+
 TEST_F(DataModuleEnv, WithFuelShowsYesOrNo) {
     dm_->activateDeclared(dm_->TBL_Mean, true);
     Table& mean = dm_->TBL_Mean;
