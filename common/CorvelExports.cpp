@@ -1,38 +1,16 @@
 // The library's C entry points. Nothing raised inside reaches the caller: each entry point catches
 // everything, writes an error-log row (or the fallback log) and returns failure where it has a result.
 
+#include "common/CorvelEntryGuard.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelTableUtility.h"
 #include "common/Corvel_DM.h"
 #include "shared/CorvelConstants.h"
 #include "shared/CorvelInterface.h"
 
-#include <cstdio>
-#include <utility>
-
 namespace {
 
-// Runs work; on an exception logs it (criticality 3: the caller learns of it through the result) and
-// gives failure.
-template <typename Work>
-auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>()()) failure,
-             Work work) noexcept {
-    QString message;
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        message = QStringLiteral("An unknown error occurred.");
-    }
-    try {
-        corvel::logLibraryError(QString::fromLatin1(unit), QString::fromLatin1(routine), message,
-                                corvel::errLogOnly);
-    } catch (...) {
-        std::fprintf(stderr, "%s.%s: %s\n", unit, routine, qPrintable(message));
-    }
-    return failure;
-}
+using corvel::guarded;
 
 QStringList entries(const TErrVarArray* array) {
     QStringList list;

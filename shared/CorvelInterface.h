@@ -115,3 +115,57 @@ inline void writeToErrSystemDB(const QString& unitName, const QString& functionN
 }
 
 } // namespace corvel
+
+// ---- unit conversion and variable values ----
+
+namespace platform::db {
+class Table;
+}
+
+extern "C" {
+
+// The factors of one UnitsConfig.DB row, for converting many values of one unit without a lookup each.
+// Value in the unit = SI value × factor + Offset; FactorNeg serves negative SI values, 0 meaning FactorPos.
+struct TUnitConvertInfo {
+    double FactorPos;
+    double FactorNeg;
+    double Offset;
+};
+
+// Unit names count only up to 10 characters; an empty name converts without change. The by-name routines
+// need the data module with UnitsConfig.DB open (mode 1 or 2). An unknown unit gives 0 and an error-log row
+// of criticality 1 (the simple error box), as does a zero FactorPos where a value is converted to SI.
+// ok, when given, tells whether the result is a converted value: false for those two cases and for a
+// failure of the data module or its table (logged with criticality 3).
+double ConvertToSI(const ShortString* unitName, double value, bool* ok = nullptr);
+double ConvertFromSI(const ShortString* unitName, double value, bool* ok = nullptr);
+// Convert with a record from SetFastUnitConvertInfo; they touch no table. A zero FactorPos in the
+// conversion to SI gives 0 and a row.
+double FastConvertToSI(TUnitConvertInfo info, double value, bool* ok = nullptr);
+double FastConvertFromSI(TUnitConvertInfo info, double value, bool* ok = nullptr);
+// Fills the record from the unit's row; an empty or unknown name (the latter with its row) gives the record
+// that converts without change. False when the unit is unknown or could not be looked up.
+bool SetFastUnitConvertInfo(const ShortString* unitName, TUnitConvertInfo* info);
+// True when UnitsConfig.DB has the unit; the library's units cursor then stands on its row. An empty name
+// gives false without a row, an unknown one false with a row of criticality 1.
+bool GetUnitInfo(const ShortString* unitName);
+
+// The variable's value (a VarConfig.DB name and a column of MeanData.DB or MeasData.DB) on the row on
+// which the caller's open MeanData.DB or MeasData.DB cursor stands; the caller's pending edit is posted
+// first. The library reads its own cursor on the caller's table file (whatever the letter case of the
+// caller's table name). mode 0 gives the SI value, 1 the value in the variable's InstUnit, formatted with
+// InstDecimals decimals and "."; the text is "0" when the value cannot be read. False when the text is
+// not the value: another mode, an unknown variable or column or a row that the library cannot find
+// (these with an error-log row of criticality 1), a failed unit conversion, or a failure of the data
+// module or its tables (logged with criticality 3), on which the caller raises its own error.
+bool GetValue(platform::db::Table* table, const ShortString* varName, uint8_t mode, ShortString* result);
+// Stores an SI value into the variable's column of the caller's row. status 0 asks for the range check
+// against InstMin..InstMax (both 0: no range); it comes back 2 when the value lies outside. The status is
+// written to the variable's DataStatus; the value is written only when the status is 0. The caller's
+// cursor shows the stored value after its next Refresh. False, with nothing stored, for an unknown
+// variable or column, a row the library cannot find, or a failure of the data module or its tables.
+bool SetValue(platform::db::Table* table, const ShortString* varName, uint8_t* status, double value);
+// Kept for callers that bind it; does nothing.
+void VarCalc(const ShortString* varName, const ShortString* expression);
+
+} // extern "C"
