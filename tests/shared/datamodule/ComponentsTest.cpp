@@ -82,3 +82,38 @@ TEST_F(DataModuleEnv, ABatchMoveWithoutItsTablesSaysWhichIsMissing) {
 
 } // namespace
 } // namespace qvnw::test
+
+namespace qvnw::test {
+namespace {
+
+TEST_F(DataModuleEnv, TheDataloggerCopyWorksOnTheSameFilesBesideTheMainModule) {
+    TDM_QVNWTables copy(DataModuleVariant::DataloggerCopy);
+    copy.setPrivateFolder(copy.defaultPrivateFolder());
+    EXPECT_NE(copy.QVNSession.PrivateDir(), dm_->QVNSession.PrivateDir());
+
+    dm_->activateDeclared(dm_->TBL_Mean, true);
+    dm_->activateDeclared(dm_->TBL_Measure, true);
+    copy.activateDeclared(copy.TBL_Mean, false);
+    copy.activateDeclared(copy.TBL_Measure, false);
+    ASSERT_TRUE(copy.TBL_Measure.Active());
+
+    // The plug-in writes a cylinder row; the main program sees it after Refresh.
+    addDataSet(8, "2024-06-01", "12:00:00.000", {});
+    copy.TBL_Measure.Append();
+    copy.TBL_Measure.FieldByName("MeasureKey").setAsInteger(8);
+    copy.TBL_Measure.FieldByName("CylinderNo").setAsInteger(1);
+    ASSERT_TRUE(copy.TBL_Measure.Post());
+    dm_->TBL_Measure.Refresh();
+    EXPECT_EQ(dm_->TBL_Measure.RecordCount(), 1);
+
+    // Deleting the set through the copy takes the row out for both.
+    copy.TBL_Mean.Refresh();
+    ASSERT_TRUE(copy.TBL_Mean.Locate("MeasureKey", 8));
+    EXPECT_TRUE(copy.TBL_Mean.Delete());
+    dm_->TBL_Measure.Refresh();
+    EXPECT_EQ(dm_->TBL_Measure.RecordCount(), 0);
+    EXPECT_TRUE(cylinderKeys().isEmpty());
+}
+
+} // namespace
+} // namespace qvnw::test

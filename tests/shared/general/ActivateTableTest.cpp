@@ -199,3 +199,29 @@ TEST_F(GeneralEnv, CreateFieldFromDefGivesTheDataSetAColumnAddedLater) {
 
 } // namespace
 } // namespace qvnw::test
+
+namespace qvnw::test {
+namespace {
+
+TEST_F(GeneralEnv, APrimaryKeyTheRowsBreakLeavesTheTableClosedWithItsRowsAndSaysWhy) {
+    createOldTable("Engines.DB", {}, false);
+    sql("Engines.DB", "INSERT INTO Engines (IDNumber, Name) VALUES (1, 'ME1'), (1, 'ME1 copy'), (2, 'AE2')");
+
+    Table table;
+    declare(table, "Engines.DB");
+    activate(table);
+
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(sql("Engines.DB", "SELECT Name FROM Engines ORDER BY rowid"),
+              (QStringList{"ME1", "ME1 copy", "AE2"}))
+        << "no row is lost";
+    EXPECT_TRUE(platform::db::readTableDef(dataDir(), "Engines.DB").primaryKey.isEmpty());
+    const QStringList rows = logRows().filter("QVNW_General|");
+    ASSERT_EQ(rows.size(), 2) << logRows().join(u'\n').toStdString();
+    EXPECT_TRUE(rows[0].contains("same values of the primary key (IDNumber)")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].endsWith("Could not activate the Engines.DB database table."));
+    EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000}) << "one rebuild was tried";
+}
+
+} // namespace
+} // namespace qvnw::test
