@@ -3,6 +3,7 @@
 #include "tests/shared/general/GeneralTestEnv.h"
 
 #include <QFile>
+#include <sqlite3.h>
 
 namespace qvnw::test {
 namespace {
@@ -57,6 +58,49 @@ TEST_F(GeneralEnv, AMissingUndeclaredTableCannotBeCreated) {
         EXPECT_TRUE(e.message().contains("NoSuchTable.DB")) << e.message().toStdString();
     }
     EXPECT_FALSE(tableExists("NoSuchTable.DB"));
+}
+
+} // namespace
+} // namespace qvnw::test
+
+namespace qvnw::test {
+namespace {
+
+// Another program's exclusive lock on a table file for the object's lifetime.
+class ForeignLock {
+public:
+    explicit ForeignLock(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    }
+    ~ForeignLock() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(GeneralEnv, ALockedTableIsTriedAgainAfterASecondThenLoggedButNeverRebuilt) {
+    createOldTable("Engines.DB", {});
+    const int busyTimeout = platform::db::Connection::busyTimeout();
+    platform::db::Connection::setBusyTimeout(0);
+    {
+        ForeignLock lock(tablePath("Engines.DB"));
+        Table table;
+        declare(table, "Engines.DB");
+        activate(table);
+        EXPECT_FALSE(table.Active());
+    }
+    platform::db::Connection::setBusyTimeout(busyTimeout);
+
+    EXPECT_EQ(pauses_.durations(), std::vector<qint64>{1000}) << "one retry, no rebuild";
+    const QStringList rows = logRows().filter("QVNW_General|");
+    ASSERT_EQ(rows.size(), 2) << logRows().join(u'\n').toStdString();
+    EXPECT_TRUE(rows[1].endsWith("Could not activate the Engines.DB database table."));
 }
 
 } // namespace
