@@ -145,7 +145,7 @@ void ActivateTable(Table& table, const QString& primaryFields, const QString& in
         created = true;
     }
     bool rebuilt = false;
-    bool opened = tableactivation::activationStep(
+    const bool structured = tableactivation::activationStep(
         table, rebuilt,
         [&] {
             if (!tableFileExists(folder, name))
@@ -155,7 +155,7 @@ void ActivateTable(Table& table, const QString& primaryFields, const QString& in
                 tableutility::RebuildTable(table.filePath(), true);
         },
         reportNotActivated);
-    if (!opened)
+    if (!structured)
         return;
     if (addColumns && !created && tableFileExists(folder, name))
         addMissingColumns(table);
