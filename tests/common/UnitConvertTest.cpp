@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <ostream>
+
 namespace corvel::test {
 namespace {
 
@@ -20,6 +22,10 @@ struct ConvertCase {
     double value;
     double expected;
 };
+
+void PrintTo(const ConvertCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConvertTest : public UnitEnv, public ::testing::WithParamInterface<ConvertCase> {};
 
@@ -112,6 +118,10 @@ struct UnknownCase {
     const char* shownName; // the first ten characters
 };
 
+void PrintTo(const UnknownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnknownUnitTest : public UnitEnv, public ::testing::WithParamInterface<UnknownCase> {};
 
 TEST_P(UnknownUnitTest, GivesZeroWithRowAndBox) {
@@ -154,6 +164,10 @@ struct ZeroFactorCase {
     bool fast;
     const char* routine;
 };
+
+void PrintTo(const ZeroFactorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ZeroFactorTest : public UnitEnv, public ::testing::WithParamInterface<ZeroFactorCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include <ostream>
+
 namespace corvel::test {
 namespace {
 
@@ -19,6 +21,10 @@ struct StoreCase {
     uint8_t statusOut;
     double stored; // the column afterwards
 };
+
+void PrintTo(const StoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SetValueTest : public VarEnv, public ::testing::WithParamInterface<StoreCase> {};
 

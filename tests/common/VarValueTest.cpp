@@ -3,6 +3,8 @@
 #include "common/Corvel_DM.h"
 #include "tests/common/VarTestEnv.h"
 
+#include <ostream>
+
 namespace corvel::test {
 namespace {
 
@@ -17,6 +19,10 @@ struct ReadCase {
     uint8_t mode;
     const char* expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetValueTest : public VarEnv, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -59,6 +65,10 @@ struct MissCase {
     const char* var;
     const char* message;
 };
+
+void PrintTo(const MissCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetValueMissTest : public VarEnv, public ::testing::WithParamInterface<MissCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace cylinders::test {
 namespace {
@@ -18,6 +19,10 @@ struct IdCase {
     const char* toIdFault = "";
     const char* toCrankFault = "";
 };
+
+void PrintTo(const IdCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const char* const kLayoutFault = "Unknown engine layout. Please check engine setup.";
 
@@ -104,6 +109,10 @@ struct BadIdCase {
     EngineTypeNumbering type;
     const char* displayId;
 };
+
+void PrintTo(const BadIdCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadDisplayIdTest : public ::testing::TestWithParam<BadIdCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace cylinders::test {
@@ -28,6 +29,10 @@ struct WalkCase {
     bool forward;
     std::vector<int> expected; // from 0, negative where BankChange is set
 };
+
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StepWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
@@ -75,6 +80,10 @@ struct SingleCase {
     CylinderStep expected;
 };
 
+void PrintTo(const SingleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StepSingleTest : public ::testing::TestWithParam<SingleCase> {};
 
 TEST_P(StepSingleTest, OneStep) {
@@ -114,6 +123,10 @@ struct FaultCase {
     const char* routine;
     const char* message;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StepFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
