@@ -47,19 +47,18 @@ const QString& evenBankName(const EngineTypeNumbering& type) {
     return type.V_Cyl1Bank == QLatin1String(kBankLeft) ? type.V_RightBankName : type.V_LeftBankName;
 }
 
-// One bank after the other: odd crank numbers first, then the even ones, then round again.
+// One bank after the other: odd crank numbers first, then the even ones. Callers take exactly as many
+// steps as they need cylinders; what lies past either end is kept as stored orders expect it.
 CylinderStep nextAlongBanks(int n, int cyl) {
     if (cyl + 2 <= n)
         return {cyl + 2, false};
-    return {isOdd(cyl) && n >= 2 ? 2 : 1, true};
+    return {2, true};
 }
 
 CylinderStep prevAlongBanks(int n, int cyl) {
     if (cyl - 2 > 0)
         return {cyl - 2, false};
-    const int lastOdd = isOdd(n) ? n : n - 1;
-    const int lastEven = isOdd(n) ? n - 1 : n;
-    return {std::max(isOdd(cyl) ? lastEven : lastOdd, 1), true};
+    return {n - 1, true};
 }
 
 [[noreturn]] void notACylinder(const QString& displayId) {

@@ -59,8 +59,8 @@ int CylDisplayIDToCylNoCrank(const EngineTypeNumbering& type, const QString& dis
                              NumberingFault* fault = nullptr);
 
 // The cylinder after (before) cyl in the mode's order; callers start from 0 and take as many steps as
-// they need cylinders. On a vee engine the measuring and bank-wise display orders go round: after the
-// last cylinder of the second bank comes crank cylinder 1 again (and before it that last cylinder).
+// they need cylinders. On a vee engine the measuring and bank-wise display orders do not go round: past
+// the last crank number they start again at 2, and before the first of a bank they give N - 1.
 CylinderStep GetNextCylinder(const EngineTypeNumbering& type, int cyl, uint8_t mode,
                              NumberingFault* fault = nullptr);
 CylinderStep GetPrevCylinder(const EngineTypeNumbering& type, int cyl, uint8_t mode,

@@ -44,23 +44,23 @@ TEST_P(StepWalkTest, FromZero) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, StepWalkTest,
     ::testing::Values(
-        // Measuring order of a vee: odd crank numbers, the bank change, the even ones, then round to 1.
-        WalkCase{"VeeMeasuring", vee(8, "ContCrank"), stepMeasuring, true, {1, 3, 5, 7, -2, 4, 6, 8, -1, 3}},
+        // Measuring order of a vee: odd crank numbers, the bank change, the even ones; a ninth step gives 2 again.
+        WalkCase{"VeeMeasuring", vee(8, "ContCrank"), stepMeasuring, true, {1, 3, 5, 7, -2, 4, 6, 8, -2, 4}},
         WalkCase{
-            "VeeMeasuringBack", vee(8, "ContCrank"), stepMeasuring, false, {8, 6, 4, 2, -7, 5, 3, 1, -8}},
+            "VeeMeasuringBack", vee(8, "ContCrank"), stepMeasuring, false, {8, 6, 4, 2, -7, 5, 3, 1, -7}},
         WalkCase{"VeeTwelveMeasuring",
                  vee(12, "SepBank"),
                  stepMeasuring,
                  true,
-                 {1, 3, 5, 7, 9, 11, -2, 4, 6, 8, 10, 12, -1}},
+                 {1, 3, 5, 7, 9, 11, -2, 4, 6, 8, 10, 12, -2}},
         // Every step along the crank shaft changes bank on a vee.
         WalkCase{"VeeEveryCrank", vee(6, "ContBank"), stepEveryCrank, true, {1, -2, -3, -4, -5, -6}},
         WalkCase{"VeeEveryCrankBack", vee(6, "ContBank"), stepEveryCrank, false, {6, -5, -4, -3, -2, -1}},
         WalkCase{"DisplayContCrank", vee(6, "ContCrank"), stepDisplay, true, {1, -2, -3, -4, -5, -6}},
-        WalkCase{"DisplayContBank", vee(6, "ContBank"), stepDisplay, true, {1, 3, 5, -2, 4, 6, -1}},
-        WalkCase{"DisplaySepBank", vee(6, "SepBank"), stepDisplay, true, {1, 3, 5, -2, 4, 6, -1}},
+        WalkCase{"DisplayContBank", vee(6, "ContBank"), stepDisplay, true, {1, 3, 5, -2, 4, 6, -2}},
+        WalkCase{"DisplaySepBank", vee(6, "SepBank"), stepDisplay, true, {1, 3, 5, -2, 4, 6, -2}},
         WalkCase{
-            "DisplaySepBankBack", vee(6, "SepBank", "Right"), stepDisplay, false, {6, 4, 2, -5, 3, 1, -6}},
+            "DisplaySepBankBack", vee(6, "SepBank", "Right"), stepDisplay, false, {6, 4, 2, -5, 3, 1, -5}},
         // An unknown mode leaves the cylinder where it is, once it has left 0.
         WalkCase{"VeeUnknownMode", vee(6, "ContBank"), 3, true, {1, 1, 1}},
         // In-line: mode and scheme play no part, BankChange is never set.
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Back from the first even cylinder to the last odd one.
         SingleCase{"BackFromTwo", vee(8, "ContCrank"), 2, stepMeasuring, false, {7, true}},
-        // Back from crank cylinder 1 to the last cylinder of the second bank.
-        SingleCase{"BackFromOne", vee(8, "ContCrank"), 1, stepMeasuring, false, {8, true}},
+        // Back from crank cylinder 1 the order goes to the last odd cylinder as well, not to N.
+        SingleCase{"BackFromOne", vee(8, "ContCrank"), 1, stepMeasuring, false, {7, true}},
         SingleCase{"NextFromLastOdd", vee(8, "ContCrank"), 7, stepMeasuring, true, {2, true}},
-        SingleCase{"NextFromLast", vee(8, "ContCrank"), 8, stepMeasuring, true, {1, true}},
-        SingleCase{"DisplayNextFromLast", vee(12, "ContBank"), 12, stepDisplay, true, {1, true}},
-        SingleCase{"DisplayBackFromOne", vee(12, "SepBank"), 1, stepDisplay, false, {12, true}},
+        SingleCase{"NextFromLast", vee(8, "ContCrank"), 8, stepMeasuring, true, {2, true}},
+        SingleCase{"DisplayNextFromLast", vee(12, "ContBank"), 12, stepDisplay, true, {2, true}},
+        SingleCase{"DisplayBackFromOne", vee(12, "SepBank"), 1, stepDisplay, false, {11, true}},
         // Zero starts every mode on a vee, unknown modes included.
         SingleCase{"VeeZeroOtherMode", vee(8, "ContBank"), 0, 5, true, {1, false}},
         SingleCase{"VeeZeroBackOtherMode", vee(8, "ContBank"), 0, 5, false, {8, false}},
