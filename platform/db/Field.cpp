@@ -18,7 +18,7 @@ QVariant Field::Value() const {
         return QVariant();
     if (!table_.hasRow_ && table_.state_ != DataSetState::Insert)
         return QVariant();
-    return nativeFromStored(def_.kind, table_.values_[column_]);
+    return nativeFromStored(def_.kind, table_.storedValue(column_));
 }
 
 bool Field::IsNull() const {

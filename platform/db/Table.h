@@ -4,7 +4,9 @@
 // The cursor keeps its current row in memory and nothing open in SQLite between calls: every move is a
 // keyset query along the active index ("the rows after this key"), so cursors on one file (in this
 // process or another) see each other's committed rows after Refresh. A scan reads a few rows ahead; what
-// this process writes to the file drops them. A post is committed when it returns.
+// this process writes to the file drops them. A row is read with the columns its fields have asked for
+// before; a column asked for the first time on a row (and any memo or binary) is read from the file then.
+// A post is committed when it returns.
 // Like the rest of the system, a cursor belongs to the user-interface thread.
 
 #include "platform/db/DbErrors.h"
@@ -211,6 +213,7 @@ private:
     [[noreturn]] void fail(const QString& problem, const QString& advice) const;
     void buildFields();
     void buildOrder();
+    void rebuildSelect();
     void recompileFilter();
     QString displayName() const;
     void leaveSession();
@@ -220,6 +223,7 @@ private:
     struct Prefetched {
         qint64 rowid = 0;
         QVariantList values;
+        QList<bool> loaded; // the columns the query read
     };
     QString baseWhere(QVariantList& params) const;
     void invalidatePlan();
@@ -229,6 +233,8 @@ private:
     void collectFrom(const QVariantList& key, bool backwards, int limit, std::vector<Prefetched>& out);
     void loadPrefetched(Prefetched& row);
     bool advance(bool backwards);
+    void keepAhead(std::vector<Prefetched>& rows, bool backwards, int asked);
+    bool endRow(bool backwards);
     bool fetchSql(const QString& sql, const QVariantList& params);
     bool fetchOne(const QString& where, const QVariantList& params, bool backwards);
     bool fetchRowid(qint64 rowid);
@@ -255,6 +261,8 @@ private:
     void checkBlankKey();
     [[noreturn]] void throwKeyViolation() const;
     void setStored(int column, const QVariant& stored);
+    // The stored value of a column of the current record; a long text or binary is read on first use.
+    const QVariant& storedValue(int column);
     void resetBuffers();
     QVariant lookupValue(const Field& field) const;
 
@@ -275,7 +283,9 @@ private:
     QStringList columns_;        // stored columns of the file, in select order
     QList<FieldKind> kinds_;     // their kinds
     QList<FieldDef> columnDefs_; // their rules (declared ones when declared)
-    QString selectSql_;          // SELECT rowid, columns FROM table
+    QList<bool> lazy_;           // memo and binary columns: read one by one when a field asks
+    QList<bool> eager_;          // read with every row: key columns and columns fields have asked for
+    QString selectSql_;          // SELECT rowid, the eager columns (NULL for the others) FROM table
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_; // lower-case name -> field
     QHash<QString, int> fieldExact_; // name as declared -> field (the usual spelling, no case folding)
@@ -290,6 +300,7 @@ private:
     qint64 rowid_ = 0;
     QVariantList values_; // stored values
     QList<bool> changed_;
+    QList<bool> loaded_; // false: a column of the current row not read yet
     bool modified_ = false;
     bool eof_ = true;
     bool bof_ = true;
@@ -306,6 +317,8 @@ private:
     // Rows read ahead by a scan, valid while nothing in this process wrote to the file.
     std::deque<Prefetched> ahead_;
     bool aheadBackwards_ = false;
+    bool aheadToEnd_ = false;  // the rows ahead are all there are
+    qint64 atFirstStamp_ = -1; // on the first row since First(), with nothing written since: the write count
     qint64 aheadStamp_ = -1;
     int batch_ = 0;
     bool inSession_ = false; // registered as a client of session_

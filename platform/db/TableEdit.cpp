@@ -64,18 +64,52 @@ struct Table::LookupLink {
 void Table::resetBuffers() {
     values_ = QVariantList(columns_.size());
     changed_ = QList<bool>(columns_.size(), false);
+    loaded_ = QList<bool>(columns_.size(), true);
     modified_ = false;
 }
 
 void Table::setStored(int column, const QVariant& stored) {
     values_[column] = stored;
     changed_[column] = true;
+    loaded_[column] = true;
     modified_ = true;
+}
+
+const QVariant& Table::storedValue(int column) {
+    if (!loaded_[column]) {
+        if (hasRow_) {
+            // A long text alone; else every short column this row lacks, in one read.
+            QList<int> wanted;
+            for (int c = 0; c < columns_.size(); ++c)
+                if (!loaded_[c] && (c == column || (!lazy_[column] && !lazy_[c])))
+                    wanted.append(c);
+            QStringList names;
+            for (int c : wanted)
+                names.append(quoteSqlIdentifier(columns_[c]));
+            Statement st = connection_.prepare(
+                QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                    .arg(names.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName())));
+            st.bind(1, rowid_);
+            const bool found = st.next();
+            for (int i = 0; i < wanted.size(); ++i) {
+                values_[wanted[i]] = found ? st.value(i) : QVariant();
+                loaded_[wanted[i]] = true;
+            }
+        }
+        loaded_[column] = true;
+    }
+    if (!eager_[column] && !lazy_[column]) {
+        // Asked for once, read with every row from now on.
+        eager_[column] = true;
+        rebuildSelect();
+    }
+    return values_[column];
 }
 
 void Table::startInsert() {
     savedHasRow_ = hasRow_;
     savedRowid_ = rowid_;
+    atFirstStamp_ = -1;
     resetBuffers();
     for (int c = 0; c < columns_.size(); ++c) {
         const FieldDef& rules = columnDefs_[c];
@@ -127,6 +161,8 @@ void Table::Edit() {
 
 void Table::checkRules() const {
     for (int c = 0; c < columns_.size(); ++c) {
+        if (!loaded_[c])
+            continue; // not read, so not changed: as valid as it was
         const FieldDef& rules = columnDefs_[c];
         const QVariant& v = values_[c];
         const bool blank = isBlank(v) || (isTextKind(rules.kind) && v.toString().isEmpty());
@@ -266,7 +302,7 @@ bool Table::postRecord(bool implicit) {
         return false;
     }
     for (int c = 0; c < columns_.size(); ++c) {
-        if (isBlank(values_[c]) || columnDefs_[c].size <= 0)
+        if (!loaded_[c] || isBlank(values_[c]) || columnDefs_[c].size <= 0)
             continue;
         if (kinds_[c] == FieldKind::Alpha) {
             const QString cut = cutToCharacters(values_[c].toString(), columnDefs_[c].size);

@@ -46,7 +46,9 @@ void Table::invalidatePlan() {
 
 void Table::clearAhead() {
     ahead_.clear();
+    aheadToEnd_ = false;
     batch_ = 0;
+    atFirstStamp_ = -1;
 }
 
 void Table::fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
@@ -61,6 +63,7 @@ void Table::fetchRows(const QString& where, const QVariantList& params, bool bac
     const int n = int(columns_.size());
     while (st.next()) {
         Prefetched row;
+        row.loaded = eager_;
         row.rowid = st.int64(0);
         row.values.reserve(n);
         for (int i = 0; i < n; ++i)
@@ -73,6 +76,7 @@ void Table::loadPrefetched(Prefetched& row) {
     rowid_ = row.rowid;
     values_ = std::move(row.values);
     changed_.fill(false);
+    loaded_ = std::move(row.loaded);
     hasRow_ = true;
 }
 
@@ -86,6 +90,7 @@ bool Table::fetchSql(const QString& sql, const QVariantList& params) {
     for (int i = 0; i < columns_.size(); ++i)
         values_[i] = st.value(i + 1);
     changed_.fill(false);
+    loaded_ = eager_;
     hasRow_ = true;
     return true;
 }
@@ -169,46 +174,75 @@ bool Table::stepFrom(const QVariantList& key, bool backwards) {
 // One step of a scan. A scan reads ahead in growing batches; the batch is dropped when anything in this
 // process wrote to the file, and by every other way of moving.
 bool Table::advance(bool backwards) {
-    if (!ahead_.empty() && aheadBackwards_ == backwards && aheadStamp_ == connection_.totalChanges()) {
-        loadPrefetched(ahead_.front());
-        ahead_.pop_front();
-        return true;
+    if (aheadBackwards_ == backwards && aheadStamp_ == connection_.totalChanges()) {
+        if (!ahead_.empty()) {
+            loadPrefetched(ahead_.front());
+            ahead_.pop_front();
+            return true;
+        }
+        if (aheadToEnd_)
+            return false; // the last read reached the end and nothing was written since
     }
     ahead_.clear();
     batch_ = batch_ == 0 ? 4 : std::min(batch_ * 2, 256);
     std::vector<Prefetched> rows;
     collectFrom(currentKey(), backwards, batch_, rows);
+    keepAhead(rows, backwards, batch_);
     if (rows.empty())
         return false;
     loadPrefetched(rows.front());
+    return true;
+}
+
+// Keeps all but the first of rows for the following steps; rows fewer than asked for reach the end.
+void Table::keepAhead(std::vector<Prefetched>& rows, bool backwards, int asked) {
+    ahead_.clear();
     for (size_t i = 1; i < rows.size(); ++i)
         ahead_.push_back(std::move(rows[i]));
     aheadBackwards_ = backwards;
+    aheadToEnd_ = int(rows.size()) < asked;
     aheadStamp_ = connection_.totalChanges();
+}
+
+// First or Last: the end row and the rows after it, as a scan from there will want them.
+bool Table::endRow(bool backwards) {
+    clearAhead();
+    QVariantList p;
+    const QString where = baseWhere(p);
+    std::vector<Prefetched> rows;
+    batch_ = 16;
+    fetchRows(where, p, backwards, batch_, rows);
+    keepAhead(rows, backwards, batch_);
+    setRow(!rows.empty());
+    if (rows.empty())
+        return false;
+    loadPrefetched(rows.front());
     return true;
 }
 
 void Table::firstRow() {
-    QVariantList p;
-    const bool found = fetchOne(baseWhere(p), p, false);
-    setRow(found);
+    const bool found = endRow(false);
     bof_ = true;
     eof_ = !found;
+    atFirstStamp_ = connection_.totalChanges();
 }
 
 void Table::First() {
     checkActive("move to the first row");
     checkBrowseMode();
-    firstRow();
+    // Setting a filter or range moves to the first row already; the usual First() after it reads nothing
+    // again while the cursor has not moved and nothing was written since.
+    if (atFirstStamp_ < 0 || atFirstStamp_ != connection_.totalChanges())
+        firstRow();
+    bof_ = true;
+    eof_ = !hasRow_;
     afterScroll();
 }
 
 void Table::Last() {
     checkActive("move to the last row");
     checkBrowseMode();
-    QVariantList p;
-    const bool found = fetchOne(baseWhere(p), p, true);
-    setRow(found);
+    const bool found = endRow(true);
     eof_ = true;
     bof_ = !found;
     afterScroll();
@@ -237,6 +271,7 @@ int Table::MoveBy(int distance) {
             break;
         }
         eof_ = bof_ = false;
+        atFirstStamp_ = -1;
         moved += backwards ? -1 : 1;
     }
     if (moved != 0)

@@ -288,12 +288,32 @@ void Table::buildFields() {
     for (const QString& k : keyFields)
         if (const FieldDef* stored = fileDef_.field(k))
             addColumn(*stored);
+    // A row is read with its key columns and the columns fields have asked for so far; the others are read
+    // when a field first asks. Long texts and binaries (a curve of thousands of lines) are always read on
+    // demand. So moving and searching read only what the caller uses.
+    QSet<QString> keyColumns;
+    for (const QString& k : keyFields)
+        keyColumns.insert(k.toLower());
+    lazy_.clear();
+    eager_.clear();
+    for (int c = 0; c < columns_.size(); ++c) {
+        const FieldKind k = kinds_[c];
+        const bool key = keyColumns.contains(columns_[c].toLower());
+        lazy_.append(!key && (k == FieldKind::Memo || k == FieldKind::FmtMemo || k == FieldKind::Blob ||
+                              k == FieldKind::Graphic));
+        eager_.append(key);
+    }
+    rebuildSelect();
+    resetBuffers();
+}
+
+void Table::rebuildSelect() {
     QStringList select{QStringLiteral("rowid")};
-    for (const QString& c : columns_)
-        select.append(quoteSqlIdentifier(c));
+    for (int c = 0; c < columns_.size(); ++c)
+        select.append(eager_[c] ? quoteSqlIdentifier(columns_[c]) : QStringLiteral("NULL"));
     selectSql_ = QStringLiteral("SELECT %1 FROM %2")
                      .arg(select.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName()));
-    resetBuffers();
+    sqlMemo_.clear();
 }
 
 void Table::buildOrder() {

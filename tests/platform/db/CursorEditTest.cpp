@@ -36,6 +36,7 @@ TEST_F(CursorEditTest, EditReReadsTheRowAndPostWritesOnlyChangedFields) {
     addEngines(*a, {{1, "ME1", 100}});
     b->Refresh();
     ASSERT_TRUE(b->FindKey({1}));
+    EXPECT_EQ(b->FieldByName("Power").AsFloat(), 100.0);
     a->Edit();
     a->FieldByName("Power").setAsFloat(300);
     ASSERT_TRUE(a->Post());

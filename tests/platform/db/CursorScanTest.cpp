@@ -151,3 +151,44 @@ TEST_F(CursorScanModelTest, AScanAlwaysSeesTheFileAsItIsNow) {
 }
 
 } // namespace platform::db::test
+
+namespace platform::db::test {
+
+using CursorColumnsTest = TableTest;
+
+// Columns are read as fields ask for them; every field still shows its row's value, whichever field was
+// read first and however the cursor moved.
+TEST_F(CursorColumnsTest, FieldsReadInAnyOrderShowTheirRow) {
+    create(enginesDef());
+    auto t = open("Engines.DB");
+    for (int id = 1; id <= 30; ++id) {
+        t->Append();
+        t->FieldByName("IDNumber").setAsInteger(id);
+        t->FieldByName("Name").setAsString(QString("n%1").arg(id));
+        t->FieldByName("Power").setAsFloat(id * 10);
+        t->FieldByName("Notes").setAsString(QString(5000, QChar('a' + id % 26)));
+        ASSERT_TRUE(t->Post());
+    }
+    auto u = open("Engines.DB");
+    int id = 0;
+    for (u->First(); !u->Eof(); u->Next()) {
+        ++id;
+        ASSERT_EQ(u->FieldByName("IDNumber").AsInteger(), id);
+        if (id % 3 == 0) // a field first asked for in the middle of a scan
+            EXPECT_EQ(u->FieldByName("Power").AsFloat(), id * 10.0);
+        if (id % 7 == 0)
+            EXPECT_EQ(u->FieldByName("Notes").AsString(), QString(5000, QChar('a' + id % 26)));
+        if (id > 20)
+            EXPECT_EQ(u->FieldByName("Name").AsString(), QString("n%1").arg(id));
+    }
+    EXPECT_EQ(id, 30);
+    u->Last();
+    u->Edit();
+    u->FieldByName("Notes").setAsString("short");
+    ASSERT_TRUE(u->Post());
+    EXPECT_EQ(u->FieldByName("Power").AsFloat(), 300.0) << "a posted edit keeps the other fields";
+    EXPECT_EQ(u->FieldByName("Name").AsString(), "n30");
+    EXPECT_EQ(u->FieldByName("Notes").AsString(), "short");
+}
+
+} // namespace platform::db::test
