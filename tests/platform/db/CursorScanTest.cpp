@@ -192,3 +192,22 @@ TEST_F(CursorColumnsTest, FieldsReadInAnyOrderShowTheirRow) {
 }
 
 } // namespace platform::db::test
+
+namespace platform::db::test {
+
+TEST_F(CursorScanTest, FirstAfterAFilterChangeSeesWhatWasWrittenInBetween) {
+    a->setFilter("IDNumber < 5");
+    a->setFiltered(true); // moves to the first row
+    addEngines(*b, {{0, "zero", 0}});
+    a->First();
+    EXPECT_EQ(id(*a), 0);
+    a->Next();
+    a->First();
+    EXPECT_EQ(id(*a), 0) << "back from the second row";
+    QList<int> seen;
+    for (a->First(); !a->Eof(); a->Next())
+        seen.append(id(*a));
+    EXPECT_EQ(seen, QList<int>({0, 1, 4}));
+}
+
+} // namespace platform::db::test
