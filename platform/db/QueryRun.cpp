@@ -43,7 +43,7 @@ public:
             QVariantList row;
             row.reserve(count);
             for (int c = 0; c < count; ++c)
-                row << value(st.get(), c);
+                row << columnValue(st.get(), c);
             out.rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE)
@@ -124,40 +124,9 @@ private:
     }
 
     void bind(sqlite3_stmt* st, int index, const QVariant& v) {
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(st, index);
-        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-            rc = sqlite3_bind_double(st, index, v.toDouble());
-        } else if (v.typeId() == QMetaType::QByteArray) {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        } else if (v.typeId() == QMetaType::QString) {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(st, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
-        } else {
-            rc = sqlite3_bind_int64(st, index, v.toLongLong()); // integers and booleans
-        }
+        const int rc = bindValue(st, index, v);
         if (rc != SQLITE_OK)
             throwSqliteError(db_.get(), rc, what());
-    }
-
-    static QVariant value(sqlite3_stmt* st, int c) {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER:
-            return qlonglong(sqlite3_column_int64(st, c));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(st, c);
-        case SQLITE_TEXT:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                     sqlite3_column_bytes(st, c));
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
-                              sqlite3_column_bytes(st, c));
-        default:
-            return {};
-        }
     }
 
     QList<QueryColumn> columns(sqlite3_stmt* st, const std::vector<QVariantList>& rows) {
@@ -205,7 +174,8 @@ private:
         }
         StmtHandle st(raw);
         while (sqlite3_step(raw) == SQLITE_ROW)
-            kinds.insert(value(raw, 0).toString().toLower(), kindFromName(value(raw, 1).toString()));
+            kinds.insert(columnValue(raw, 0).toString().toLower(),
+                         kindFromName(columnValue(raw, 1).toString()));
         return kinds;
     }
 

@@ -42,6 +42,16 @@ void startsWithFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, bn <= an && std::memcmp(a, b, size_t(bn)) == 0 ? 1 : 0);
 }
 
+QString columnText(sqlite3_stmt* stmt, int column) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return QString::fromUtf8(p, sqlite3_column_bytes(stmt, column));
+}
+
+QByteArray columnBlob(sqlite3_stmt* stmt, int column) {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+    return QByteArray(p, sqlite3_column_bytes(stmt, column));
+}
+
 } // namespace
 
 struct StatementEntry {
@@ -148,6 +158,52 @@ bool tableFileExists(const QString& folder, const QString& tableName) {
 
 // ---- Statement ----
 
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        return sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(columnText(stmt, column));
+    case SQLITE_BLOB:
+        return QVariant(columnBlob(stmt, column));
+    default:
+        return QVariant();
+    }
+}
+
 Statement::Statement(std::shared_ptr<void> owner, std::shared_ptr<StatementEntry> entry)
     : owner_(std::move(owner)), entry_(std::move(entry)), stmt_(entry_->stmt) {
     entry_->inUse = true;
@@ -179,41 +235,7 @@ void Statement::fail(int rc) const {
 }
 
 Statement& Statement::bind(int index, const QVariant& value) {
-    int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
-        rc = sqlite3_bind_null(stmt_, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                     SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-        }
-    }
+    const int rc = bindValue(stmt_, index, value);
     if (rc != SQLITE_OK)
         fail(rc);
     return *this;
@@ -255,27 +277,14 @@ double Statement::real(int column) const {
     return sqlite3_column_double(stmt_, column);
 }
 QString Statement::text(int column) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column));
+    return columnText(stmt_, column);
 }
 QByteArray Statement::blob(int column) const {
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-    return QByteArray(p, sqlite3_column_bytes(stmt_, column));
+    return columnBlob(stmt_, column);
 }
 
 QVariant Statement::value(int column) const {
-    switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(int64(column)));
-    case SQLITE_FLOAT:
-        return QVariant(real(column));
-    case SQLITE_TEXT:
-        return QVariant(text(column));
-    case SQLITE_BLOB:
-        return QVariant(blob(column));
-    default:
-        return QVariant();
-    }
+    return columnValue(stmt_, column);
 }
 
 // ---- Connection ----

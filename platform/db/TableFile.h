@@ -159,4 +159,11 @@ private:
 // Raises EDatabaseError built from a SQLite result code and the connection's message.
 [[noreturn]] void throwSqliteError(sqlite3* db, int rc, const QString& what);
 
+// Binding and reading values on any prepared statement, also one of a connection of its own (a query's).
+// Parameters are 1-based. Invalid/null QVariant binds NULL; bool binds 0/1; integers and doubles bind as
+// such; QByteArray binds a blob; anything else binds its UTF-8 text. Returns SQLite's result code.
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+// INTEGER -> qlonglong, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> QVariant().
+QVariant columnValue(sqlite3_stmt* stmt, int column);
+
 } // namespace platform::db

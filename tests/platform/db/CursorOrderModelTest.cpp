@@ -129,7 +129,7 @@ TEST_F(CursorOrderModelTest, ScansFollowTheModelInBothDirections) {
 TEST_F(CursorOrderModelTest, NearestAndRangesFollowTheModel) {
     t->setIndexName("ByGroup");
     const std::vector<Row> order = sorted(byGroup);
-    for (const QString& probe : {"a", "ALPHA", "b", "beta", "c", "zzz", ""}) {
+    for (const QString& probe : QStringList{"a", "ALPHA", "b", "beta", "c", "zzz", ""}) {
         SCOPED_TRACE(probe.toStdString());
         const std::optional<QString> key = probe.isEmpty() ? std::nullopt : std::optional<QString>(probe);
         auto first = std::find_if(order.begin(), order.end(),

@@ -174,12 +174,15 @@ TEST_F(CursorColumnsTest, FieldsReadInAnyOrderShowTheirRow) {
     for (u->First(); !u->Eof(); u->Next()) {
         ++id;
         ASSERT_EQ(u->FieldByName("IDNumber").AsInteger(), id);
-        if (id % 3 == 0) // a field first asked for in the middle of a scan
+        if (id % 3 == 0) { // a field first asked for in the middle of a scan
             EXPECT_EQ(u->FieldByName("Power").AsFloat(), id * 10.0);
-        if (id % 7 == 0)
+        }
+        if (id % 7 == 0) {
             EXPECT_EQ(u->FieldByName("Notes").AsString(), QString(5000, QChar('a' + id % 26)));
-        if (id > 20)
+        }
+        if (id > 20) {
             EXPECT_EQ(u->FieldByName("Name").AsString(), QString("n%1").arg(id));
+        }
     }
     EXPECT_EQ(id, 30);
     u->Last();
