@@ -1,13 +1,10 @@
 #include "platform/db/Restructure.h"
 
 #include "platform/db/CursorRegistry.h"
-#include "platform/db/DbErrors.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Schema.h"
 
-#include <QFileInfo>
 #include <QHash>
-#include <sqlite3.h>
 
 namespace platform::db {
 
@@ -61,50 +58,13 @@ void run(const QString& folder, const QString& tableName, const Change& change) 
     refreshCursorsOnFile(path);
 }
 
-QString columnList(const TableDef& def) {
-    QStringList columns;
-    for (const FieldDef& f : def.fields)
-        if (f.isStored())
-            columns.append(columnSql(f));
-    return columns.join(QStringLiteral(", "));
-}
-
-void createIndex(Connection& c, const TableDef& def, const IndexDef& ix) {
-    try {
-        c.execScript(createIndexSql(def, ix));
-    } catch (const EDatabaseError& e) {
-        if ((e.sqliteCode() & 0xff) != SQLITE_CONSTRAINT)
-            throw;
-        const QString what =
-            ix.primary ? QStringLiteral("the primary key") : QStringLiteral("index \"%1\"").arg(ix.name);
-        throw EKeyViolation(
-            QStringLiteral("Table \"%1\": several rows have the same values of %2 (%3), so the "
-                           "unique index cannot be built. Change or delete the duplicate rows "
-                           "first.")
-                .arg(def.name, what, ix.fields.join(u';')));
-    }
-}
-
-void createIndexes(Connection& c, const TableDef& def) {
-    step("indexes");
-    if (!def.primaryKey.isEmpty()) {
-        IndexDef pk;
-        pk.primary = true;
-        pk.unique = true;
-        pk.fields = def.primaryKey;
-        createIndex(c, def, pk);
-    }
-    for (const IndexDef& ix : def.indexes)
-        createIndex(c, def, ix);
-}
-
 // The copy way: a new table beside the old one gets the rows (rowids kept, so bookmarks stay valid), the old
 // one is dropped and the new one takes its name. sourceOf maps a new column (lower case) to its old column.
 void rebuildByCopy(Connection& c, const TableDef& to, const QHash<QString, QString>& sourceOf) {
     const QString base = c.tableName();
     const QString scratch = QStringLiteral("_vx_restructure_") + base;
     step("create");
-    c.execScript(QStringLiteral("CREATE TABLE %1 (%2)").arg(q(scratch), columnList(to)));
+    c.execScript(QStringLiteral("CREATE TABLE %1 (%2)").arg(q(scratch), columnsSql(to)));
     step("copy");
     QStringList target{QStringLiteral("rowid")};
     QStringList source{QStringLiteral("rowid")};
@@ -121,6 +81,7 @@ void rebuildByCopy(Connection& c, const TableDef& to, const QHash<QString, QStri
     c.execScript(QStringLiteral("DROP TABLE %1").arg(q(base)));
     step("rename");
     c.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(scratch), q(base)));
+    step("indexes");
     createIndexes(c, to);
     step("metadata");
     writeMetadata(c, to);
@@ -196,21 +157,8 @@ void setRestructureStepHook(RestructureStepHook hook) {
     stepHook() = std::move(hook);
 }
 
-TableDef storedDef(const Connection& connection, const TableDef& def) {
-    TableDef out = def;
-    out.name = QFileInfo(connection.path()).fileName();
-    out.fields.removeIf([](const FieldDef& f) { return !f.isStored(); });
-    return out;
-}
-
 void defineTable(Connection& connection, const TableDef& def) {
-    const TableDef stored = storedDef(connection, def);
-    step("create");
-    connection.execScript(
-        QStringLiteral("CREATE TABLE %1 (%2)").arg(q(connection.tableName()), columnList(stored)));
-    step("metadata");
-    writeMetadata(connection, stored);
-    createIndexes(connection, stored);
+    createTableObjects(connection, def, step);
 }
 
 void dropTableObjects(Connection& connection) {

@@ -34,13 +34,10 @@ void restructureTable(const QString& folder, const QString& tableName, const Tab
 void createOrReplaceTable(const QString& folder, const TableDef& def);
 
 // Building blocks for code that defines a table inside its own transaction on connection (batch move,
-// rebuild). Creates the data table named after the connection's file, its metadata, its primary and
-// secondary indexes. A unique index the rows break raises EKeyViolation.
+// rebuild): createTableObjects (Schema.h), its steps reported to the restructure step hook.
 void defineTable(Connection& connection, const TableDef& def);
 // Drops the data table (with its indexes) and the metadata tables of the connection's file.
 void dropTableObjects(Connection& connection);
-// def with the name of the connection's file and without lookup fields: what the file stores.
-TableDef storedDef(const Connection& connection, const TableDef& def);
 
 // For tests: called with the name of each step of a change ("create", "copy", "drop", "rename", "indexes",
 // "metadata", ...); an exception from the hook aborts the change. An empty hook removes it.

@@ -1,5 +1,6 @@
 #include "platform/db/Schema.h"
 
+#include "platform/db/DbErrors.h"
 #include "platform/db/FieldStorage.h"
 #include "platform/db/Filter.h"
 #include "platform/os/Folders.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <sqlite3.h>
 
 namespace platform::db {
 
@@ -220,8 +222,69 @@ QString primaryIndexSqlName(const QString& baseName) {
     return baseName + QStringLiteral(".PRIMARY");
 }
 
+IndexDef primaryIndexDef(const QStringList& keyFields) {
+    IndexDef pk;
+    pk.primary = true;
+    pk.unique = true;
+    pk.fields = keyFields;
+    return pk;
+}
+
+TableDef storedDef(const Connection& connection, const TableDef& def) {
+    TableDef out = def;
+    out.name = QFileInfo(connection.path()).fileName();
+    out.fields.removeIf([](const FieldDef& f) { return !f.isStored(); });
+    return out;
+}
+
+void createTableObjects(Connection& connection, const TableDef& def, const TableStep& step) {
+    const auto report = [&](const char* name) {
+        if (step)
+            step(name);
+    };
+    const TableDef stored = storedDef(connection, def);
+    report("create");
+    connection.execScript(
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(q(connection.tableName()), columnsSql(stored)));
+    report("metadata");
+    writeMetadata(connection, stored);
+    report("indexes");
+    createIndexes(connection, stored);
+}
+
+void createIndex(Connection& connection, const TableDef& def, const IndexDef& index) {
+    try {
+        connection.execScript(createIndexSql(def, index));
+    } catch (const EDatabaseError& e) {
+        if ((e.sqliteCode() & 0xff) != SQLITE_CONSTRAINT)
+            throw;
+        const QString what = index.primary ? QStringLiteral("the primary key")
+                                           : QStringLiteral("index \"%1\"").arg(index.name);
+        throw EKeyViolation(
+            QStringLiteral("Table \"%1\": several rows have the same values of %2 (%3), so the "
+                           "unique index cannot be built. Change or delete the duplicate rows "
+                           "first.")
+                .arg(def.name, what, index.fields.join(u';')));
+    }
+}
+
+void createIndexes(Connection& connection, const TableDef& def) {
+    if (!def.primaryKey.isEmpty())
+        createIndex(connection, def, primaryIndexDef(def.primaryKey));
+    for (const IndexDef& ix : def.indexes)
+        createIndex(connection, def, ix);
+}
+
 QString columnSql(const FieldDef& field) {
     return q(field.name) + u' ' + sqlStorageType(field.kind);
+}
+
+QString columnsSql(const TableDef& def) {
+    QStringList columns;
+    for (const FieldDef& f : def.fields)
+        if (f.isStored())
+            columns.append(columnSql(f));
+    return columns.join(QStringLiteral(", "));
 }
 
 QString createIndexSql(const TableDef& def, const IndexDef& index) {
@@ -297,25 +360,8 @@ void createTable(const QString& folder, const TableDef& def) {
     const QString path = resolveTablePath(folder, def.name);
     try {
         Connection c = Connection::open(path, Connection::OpenMode::CreateIfMissing);
-        TableDef stored = def;
-        stored.name = tableFileName(QFileInfo(def.name).fileName());
-        QStringList columns;
-        for (const FieldDef& f : def.fields)
-            if (f.isStored())
-                columns.append(columnSql(f));
         Transaction tx(c);
-        c.execScript(QStringLiteral("CREATE TABLE %1 (%2)")
-                         .arg(q(tableBaseName(def.name)), columns.join(QStringLiteral(", "))));
-        writeMetadata(c, stored);
-        if (!def.primaryKey.isEmpty()) {
-            IndexDef pk;
-            pk.primary = true;
-            pk.unique = true;
-            pk.fields = def.primaryKey;
-            c.execScript(createIndexSql(stored, pk));
-        }
-        for (const IndexDef& ix : def.indexes)
-            c.execScript(createIndexSql(stored, ix));
+        createTableObjects(c, def);
         tx.commit();
     } catch (...) {
         if (!Connection::isFileOpen(path))
@@ -381,12 +427,8 @@ void renameTable(const QString& folder, const QString& oldName, const QString& n
             c.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(oldBase), q(newBase)));
             c.execScript(QStringLiteral("DROP INDEX IF EXISTS %1").arg(q(primaryIndexSqlName(oldBase))));
             def.name = QFileInfo(to).fileName();
-            if (!def.primaryKey.isEmpty()) {
-                IndexDef pk;
-                pk.primary = true;
-                pk.fields = def.primaryKey;
-                c.execScript(createIndexSql(def, pk));
-            }
+            if (!def.primaryKey.isEmpty())
+                c.execScript(createIndexSql(def, primaryIndexDef(def.primaryKey)));
         }
         tx.commit();
         c.clearStatementCache();

@@ -5,6 +5,8 @@
 #include "platform/db/FieldDef.h"
 #include "platform/db/TableFile.h"
 
+#include <functional>
+
 namespace platform::db {
 
 // Creates the table file in folder from def (fields in order, primary key, secondary indexes). Raises
@@ -31,11 +33,27 @@ void emptyTable(const QString& folder, const QString& tableName);
 
 // Building blocks for code that changes a structure in place (restructure, rebuild).
 QString primaryIndexSqlName(const QString& baseName);
+// The primary index over the key fields.
+IndexDef primaryIndexDef(const QStringList& keyFields);
+// def with the name of the connection's file and without lookup fields: what the file stores.
+TableDef storedDef(const Connection& connection, const TableDef& def);
+// Creates, inside the caller's transaction, the data table of def named after the connection's file, its
+// metadata and its indexes. step, when given, hears "create", "metadata" and "indexes" before each part.
+// A unique index the rows break raises EKeyViolation.
+using TableStep = std::function<void(const char* step)>;
+void createTableObjects(Connection& connection, const TableDef& def, const TableStep& step = {});
+// Creates one index of def (index.primary: the primary index); a unique index the rows break raises
+// EKeyViolation.
+void createIndex(Connection& connection, const TableDef& def, const IndexDef& index);
+// Creates the primary and secondary indexes of def.
+void createIndexes(Connection& connection, const TableDef& def);
 // CREATE [UNIQUE] INDEX statement of an index (index.primary: the primary index) of table def.
 QString createIndexSql(const TableDef& def, const IndexDef& index);
 // Creates the metadata tables when missing and replaces their rows with def's description.
 void writeMetadata(Connection& connection, const TableDef& def);
 // The column definition text of a field in CREATE TABLE or ALTER TABLE ADD: "\"Name\" TEXT".
 QString columnSql(const FieldDef& field);
+// The column definitions of def's stored fields in CREATE TABLE: "\"A\" TEXT, \"B\" REAL".
+QString columnsSql(const TableDef& def);
 
 } // namespace platform::db

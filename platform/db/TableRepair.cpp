@@ -88,13 +88,8 @@ void checkIndexMetadata(Connection& c, const TableDef& def, Findings& f) {
     while (list.next())
         sqlIndexes.insert(list.text(0).toLower(), {list.text(0), list.int64(1) != 0});
     QList<IndexDef> declared = def.indexes;
-    if (!def.primaryKey.isEmpty()) {
-        IndexDef pk;
-        pk.primary = true;
-        pk.unique = true;
-        pk.fields = def.primaryKey;
-        declared.prepend(pk);
-    }
+    if (!def.primaryKey.isEmpty())
+        declared.prepend(primaryIndexDef(def.primaryKey));
     for (const IndexDef& ix : declared) {
         const QString sqlName = ix.primary ? primaryIndexSqlName(base) : ix.name;
         const QString label = ix.primary ? QStringLiteral("The primary index")
