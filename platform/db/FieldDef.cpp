@@ -9,10 +9,6 @@ const FieldDef* TableDef::field(const QString& fieldName) const {
     return nullptr;
 }
 
-} // namespace platform::db
-
-namespace platform::db {
-
 int TableDef::fieldIndex(const QString& fieldName) const {
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)

@@ -10,34 +10,6 @@ namespace platform::db {
 
 namespace {
 
-enum class Storage { Text, Integer, Real, Logical, Date, Time, Timestamp, Binary };
-
-Storage storageOf(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Logical:
-        return Storage::Logical;
-    case FieldKind::Date:
-        return Storage::Date;
-    case FieldKind::Time:
-        return Storage::Time;
-    case FieldKind::Timestamp:
-        return Storage::Timestamp;
-    default:
-        break;
-    }
-    switch (storageClassOf(kind)) {
-    case StorageClass::Integer:
-        return Storage::Integer;
-    case StorageClass::Real:
-        return Storage::Real;
-    case StorageClass::Blob:
-        return Storage::Binary;
-    case StorageClass::Text:
-        break;
-    }
-    return Storage::Text;
-}
-
 [[noreturn]] void bad(const QString& problem) {
     throw EFilterError(problem);
 }
@@ -98,31 +70,35 @@ QString toTimestamp(const QString& text) {
     }
 }
 
-QVariant convert(Storage storage, const FilterValue& value) {
-    switch (storage) {
-    case Storage::Text:
-        return value.text;
-    case Storage::Integer:
-        return toNumber(value.text, true);
-    case Storage::Real:
-        return toNumber(value.text, false);
-    case Storage::Logical:
+// Logicals, dates and times are written as words and dates; every other kind as its storage reads it.
+QVariant convert(FieldKind kind, const FilterValue& value) {
+    switch (kind) {
+    case FieldKind::Logical:
         return toLogical(value.text);
-    case Storage::Date:
+    case FieldKind::Date:
         return toDate(value.text);
-    case Storage::Time:
+    case FieldKind::Time:
         return toTime(value.text);
-    case Storage::Timestamp:
+    case FieldKind::Timestamp:
         return toTimestamp(value.text);
-    case Storage::Binary:
+    default:
+        break;
+    }
+    switch (storageClassOf(kind)) {
+    case StorageClass::Text:
+        return value.text;
+    case StorageClass::Integer:
+        return toNumber(value.text, true);
+    case StorageClass::Real:
+        return toNumber(value.text, false);
+    case StorageClass::Blob:
         break;
     }
     bad(QStringLiteral("a binary field can only be compared with a blank value"));
 }
 
 // A blank field is NULL; a text field may also hold an empty string, which is blank as well.
-QString blankTest(const QString& col, Storage storage, const QString& op) {
-    const bool text = storage == Storage::Text;
+QString blankTest(const QString& col, bool text, const QString& op) {
     if (op == u"=")
         return text ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col)
                     : QStringLiteral("(%1 IS NULL)").arg(col);
@@ -136,16 +112,16 @@ QString blankTest(const QString& col, Storage storage, const QString& op) {
 
 QString compileComparison(const FilterColumn& column, const QString& op, const FilterValue& value,
                           QVariantList& params) {
-    const Storage storage = storageOf(column.kind);
+    const bool text = isTextKind(column.kind);
     const QString col = quoteSqlIdentifier(column.sqlName);
     const bool nullWord =
         !value.quoted && value.text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
     const bool empty = value.text.isEmpty();
-    if (nullWord || (empty && (storage != Storage::Text || op == u"=" || op == u"<>")))
-        return blankTest(col, storage, op);
-    params.append(convert(storage, value));
+    if (nullWord || (empty && (!text || op == u"=" || op == u"<>")))
+        return blankTest(col, text, op);
+    params.append(convert(column.kind, value));
     // Comparison is exact and case-sensitive, whatever collation the column was declared with.
-    if (storage == Storage::Text)
+    if (text)
         return QStringLiteral("(%1 COLLATE BINARY %2 ?)").arg(col, op);
     return QStringLiteral("(%1 %2 ?)").arg(col, op);
 }
