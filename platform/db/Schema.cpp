@@ -91,30 +91,37 @@ QList<PhysicalColumn> physicalColumns(Connection& c, const QString& table) {
     return out;
 }
 
+// The fields _vx_fields lists, in order; a field of an unknown kind is left out.
+QList<FieldDef> metaFields(Connection& c) {
+    QList<FieldDef> out;
+    if (!hasTable(c, fieldsMeta()))
+        return out;
+    Statement st = c.prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
+                                            "max_value FROM %1 ORDER BY position")
+                                 .arg(fieldsMeta()));
+    while (st.next()) {
+        FieldDef f;
+        f.name = st.text(0);
+        const auto kind = kindFromName(st.text(1));
+        if (!kind)
+            continue;
+        f.kind = *kind;
+        f.size = int(st.int64(2));
+        f.required = st.int64(3) != 0;
+        f.defaultValue = nativeFromStored(f.kind, st.value(4));
+        f.minimum = nativeFromStored(f.kind, st.value(5));
+        f.maximum = nativeFromStored(f.kind, st.value(6));
+        out.append(f);
+    }
+    return out;
+}
+
 void readFieldMeta(Connection& c, TableDef& def) {
     const QList<PhysicalColumn> columns = physicalColumns(c, tableBaseName(def.name));
+    // A column of an unknown kind is described from its SQL type instead.
     QHash<QString, FieldDef> meta;
-    if (hasTable(c, fieldsMeta())) {
-        Statement st =
-            c.prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
-                                     "max_value FROM %1 ORDER BY position")
-                          .arg(fieldsMeta()));
-        while (st.next()) {
-            FieldDef f;
-            f.name = st.text(0);
-            const auto kind = kindFromName(st.text(1));
-            if (!kind)
-                continue; // an unknown kind: describe the column from its SQL type instead
-            f.kind = *kind;
-            f.size = int(st.int64(2));
-            f.required = st.int64(3) != 0;
-            f.defaultValue = nativeFromStored(f.kind, st.value(4));
-            f.minimum = nativeFromStored(f.kind, st.value(5));
-            f.maximum = nativeFromStored(f.kind, st.value(6));
-            meta.insert(f.name.toLower(), f);
-        }
-    }
-    QStringList declaredPk;
+    for (const FieldDef& f : metaFields(c))
+        meta.insert(f.name.toLower(), f);
     QList<std::pair<int, QString>> pkColumns;
     for (const PhysicalColumn& col : columns) {
         auto it = meta.constFind(col.name.toLower());
@@ -383,6 +390,16 @@ TableDef readTableDef(Connection& connection, const QString& fileName) {
                            "this system or it is damaged. Verify and rebuild the table.")
                 .arg(connection.path(), tableBaseName(def.name)));
     readFieldMeta(connection, def);
+    readIndexMeta(connection, def);
+    return def;
+}
+
+std::optional<TableDef> readDeclaredTableDef(Connection& connection) {
+    TableDef def;
+    def.name = QFileInfo(connection.path()).fileName();
+    def.fields = metaFields(connection);
+    if (def.fields.isEmpty())
+        return std::nullopt;
     readIndexMeta(connection, def);
     return def;
 }

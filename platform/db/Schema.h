@@ -6,6 +6,7 @@
 #include "platform/db/TableFile.h"
 
 #include <functional>
+#include <optional>
 
 namespace platform::db {
 
@@ -21,6 +22,9 @@ TableDef readTableDef(Connection& connection);
 // The same for a file whose SQL table is still named after fileName (a file being renamed).
 TableDef readTableDef(Connection& connection, const QString& fileName);
 TableDef readTableDef(const QString& folder, const QString& tableName);
+// The structure the metadata of the connection's file declares, read without its data table (which may be
+// gone); std::nullopt when the metadata lists no field.
+std::optional<TableDef> readDeclaredTableDef(Connection& connection);
 
 bool tableExists(const QString& folder, const QString& tableName);
 // Deletes the file. Raises EDatabaseError when the table is open in this process or cannot be deleted.

@@ -49,24 +49,38 @@ private:
     int percent_ = -1;
 };
 
+struct SourceStructure {
+    TableDef def;
+    bool dataTable = true; // false: the file has lost its data table, so there is no row to read
+};
+
 // The structure to rebuild with: the file's own when its metadata is there, else the caller's.
-TableDef structureFor(Connection& src, const std::optional<TableDef>& given, QStringList& problems) {
+SourceStructure structureFor(Connection& src, const std::optional<TableDef>& given, QStringList& problems) {
     std::optional<TableDef> onFile;
     bool described = false;
+    bool dataTable = true;
     try {
-        if (repair::hasTable(src, src.tableName())) {
+        dataTable = repair::hasTable(src, src.tableName());
+        if (dataTable) {
             onFile = readTableDef(src);
             described = repair::hasTable(src, QString::fromLatin1(kFieldsMetaTable));
+        } else {
+            onFile = readDeclaredTableDef(src);
+            described = onFile.has_value();
         }
     } catch (const EDatabaseError& e) {
         if (!repair::isDamage(e))
             throw;
         problems.append(QStringLiteral("The table's structure could not be read: %1").arg(e.message()));
     }
+    if (!dataTable && (onFile || given))
+        problems.append(QStringLiteral("The file holds no table \"%1\"; no row could be read, the table is "
+                                       "made anew without rows.")
+                            .arg(src.tableName()));
     if (onFile && (described || !given))
-        return *onFile;
+        return {*onFile, dataTable};
     if (given)
-        return *given;
+        return {*given, dataTable};
     cannotRebuild(
         src.path(), QStringLiteral("its structure cannot be read"),
         QStringLiteral("Open the table from the program that declares it, so that the declared structure "
@@ -300,6 +314,7 @@ RebuildResult rebuildTable(const QString& path, const QString& privateFolder, co
     std::optional<Connection> src;
     std::optional<Transaction> hold;
     TableDef def;
+    bool rowsToRead = false;
     if (look.state == repair::FileState::Readable) {
         QString readPath = path;
         if (look.declaredSize > QFileInfo(path).size()) {
@@ -320,7 +335,10 @@ RebuildResult rebuildTable(const QString& path, const QString& privateFolder, co
         // not open in this process) and never writes.
         src->execScript(QStringLiteral("PRAGMA writable_schema=ON; PRAGMA cell_size_check=ON"));
         hold.emplace(*src);
-        def = structureFor(*src, structure, result.problems);
+        const SourceStructure found = structureFor(*src, structure, result.problems);
+        def = found.def;
+        rowsToRead = found.dataTable;
+        result.lossUnknown = !rowsToRead;
     } else {
         def = *structure;
         result.lossUnknown = true;
@@ -341,7 +359,7 @@ RebuildResult rebuildTable(const QString& path, const QString& privateFolder, co
             defineTable(dst, def);
             report(RebuildPhase::Indexes, 100);
             report(RebuildPhase::Data, 0);
-            if (src) {
+            if (rowsToRead) {
                 const TableDef target = readTableDef(dst);
                 const std::optional<qint64> expected = countRows(*src);
                 QSet<QString> present;

@@ -201,6 +201,42 @@ TEST_F(TableRepairRebuildTest, GarbageAfterAValidHeaderIsRebuiltEmptyOnlyFromAGi
     }
 }
 
+TEST_F(TableRepairRebuildTest, ALostDataTableIsMadeAnewFromTheMetadataWithoutRows) {
+    {
+        Connection c = Connection::open(path());
+        c.execScript("DROP TABLE \"Engines\"");
+    }
+    EXPECT_EQ(verifyTable(path()).level, 3);
+    const RebuildResult r = rebuild();
+    EXPECT_EQ(r.kept, 0);
+    EXPECT_EQ(r.moved, 0);
+    EXPECT_TRUE(r.lossUnknown) << "nothing could be read";
+    EXPECT_TRUE(r.problems.join(u'\n').contains("no row could be read"))
+        << r.problems.join(u'\n').toStdString();
+    expectSound();
+    const TableDef d = def();
+    EXPECT_EQ(d.fields.size(), enginesDef().fields.size());
+    EXPECT_EQ(d.field("Name")->size, 20);
+    EXPECT_EQ(d.primaryKey, QStringList({"IDNumber"}));
+    ASSERT_NE(d.index("ByName"), nullptr);
+    EXPECT_TRUE(d.index("ByName")->caseInsensitive);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(TableRepairRebuildTest, ALostDataTableWithoutMetadataNeedsTheGivenStructure) {
+    {
+        Connection c = Connection::open(path());
+        c.execScript("DROP TABLE \"Engines\"; DROP TABLE _vx_fields; DROP TABLE _vx_indexes;");
+    }
+    EXPECT_THROW(rebuild(), EDatabaseError);
+    const RebuildResult r = rebuild(enginesDef());
+    EXPECT_EQ(r.kept, 0);
+    EXPECT_TRUE(r.lossUnknown);
+    expectSound();
+    EXPECT_EQ(def().field("Active")->kind, FieldKind::Logical);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
 TEST_F(TableRepairRebuildTest, AnOpenOrLockedTableIsRefusedAndLeftAlone) {
     const QByteArray before = bytes();
     {
