@@ -213,6 +213,7 @@ private:
     [[noreturn]] void fail(const QString& problem, const QString& advice) const;
     void buildFields();
     void buildOrder();
+    void changeOrder(const QString& name, const QString& fields, bool byFields);
     void rebuildSelect();
     void recompileFilter();
     QString displayName() const;

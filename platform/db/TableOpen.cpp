@@ -382,50 +382,40 @@ void Table::buildOrder() {
 }
 
 void Table::setIndexName(const QString& name) {
+    changeOrder(name, QString(), false);
+}
+
+void Table::setIndexFieldNames(const QString& fields) {
+    changeOrder(QString(), fields, true);
+}
+
+// The cursor reads the columns it moves by, and a list of fields may name columns it does not read yet: the
+// fields and the current row are read again then. A failure puts the old order back.
+void Table::changeOrder(const QString& name, const QString& fields, bool byFields) {
     if (Active())
         checkBrowseMode();
     const QString oldName = indexName_;
     const QString oldFields = indexFieldNames_;
     indexName_ = name;
-    indexFieldNames_.clear();
-    if (!Active())
-        return;
-    try {
-        buildOrder();
-    } catch (...) {
-        indexName_ = oldName;
-        indexFieldNames_ = oldFields;
-        buildOrder();
-        throw;
-    }
-    range_.reset();
-    invalidatePlan();
-    count_.reset();
-}
-
-void Table::setIndexFieldNames(const QString& fields) {
-    if (Active())
-        checkBrowseMode();
-    const QString oldName = indexName_;
-    const QString oldFields = indexFieldNames_;
     indexFieldNames_ = fields;
-    indexName_.clear();
     if (!Active())
         return;
     try {
-        buildFields();
+        if (byFields)
+            buildFields();
         buildOrder();
     } catch (...) {
         indexName_ = oldName;
         indexFieldNames_ = oldFields;
-        buildFields();
+        if (byFields)
+            buildFields();
         buildOrder();
         throw;
     }
     range_.reset();
     invalidatePlan();
     count_.reset();
-    if (hasRow_)
+    if (byFields && hasRow_)
         fetchRowid(rowid_);
 }
 

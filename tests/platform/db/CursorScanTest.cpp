@@ -89,10 +89,6 @@ TEST_F(CursorScanTest, FilterOnAKeyColumnWithScan) {
     EXPECT_EQ(a->RecordCount(), 5);
 }
 
-} // namespace platform::db::test
-
-namespace platform::db::test {
-
 using CursorScanModelTest = TableTest;
 
 // While one cursor scans, another inserts, deletes and renames rows at random. Every step of the scan
@@ -150,10 +146,6 @@ TEST_F(CursorScanModelTest, AScanAlwaysSeesTheFileAsItIsNow) {
     EXPECT_GT(steps, 50);
 }
 
-} // namespace platform::db::test
-
-namespace platform::db::test {
-
 using CursorColumnsTest = TableTest;
 
 // Columns are read as fields ask for them; every field still shows its row's value, whichever field was
@@ -193,10 +185,6 @@ TEST_F(CursorColumnsTest, FieldsReadInAnyOrderShowTheirRow) {
     EXPECT_EQ(u->FieldByName("Name").AsString(), "n30");
     EXPECT_EQ(u->FieldByName("Notes").AsString(), "short");
 }
-
-} // namespace platform::db::test
-
-namespace platform::db::test {
 
 TEST_F(CursorScanTest, FirstAfterAFilterChangeSeesWhatWasWrittenInBetween) {
     a->setFilter("IDNumber < 5");

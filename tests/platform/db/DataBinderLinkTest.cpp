@@ -4,14 +4,10 @@
 
 namespace platform::db::test {
 
-class EventLinkTest : public TableTest {
+class EventLinkTest : public ThreeEnginesTest {
 protected:
     void SetUp() override {
-        TableTest::SetUp();
-        create(enginesDef());
-        t = open("Engines.DB");
-        addEngines(*t, {{1, "Main", 7000}, {2, "Aux", 800}, {3, "Bow", 300}});
-        t->First();
+        ThreeEnginesTest::SetUp();
         t->setAfterScroll([this](Table&) { log.append("own"); });
     }
 
@@ -26,7 +22,6 @@ protected:
         return log;
     }
 
-    std::unique_ptr<Table> t;
     QStringList log;
 };
 

@@ -16,13 +16,10 @@
 
 namespace platform::db::test {
 
-class DataBinderTest : public TableTest {
+class DataBinderTest : public ThreeEnginesTest {
 protected:
     void SetUp() override {
-        TableTest::SetUp();
-        create(enginesDef());
-        t = open("Engines.DB");
-        addEngines(*t, {{1, "Main", 7000}, {2, "Aux", 800.5}, {3, "Bow", 300}});
+        ThreeEnginesTest::SetUp();
         t->FindKey({2});
         t->Edit();
         t->FieldByName("Active").setAsBoolean(true);
@@ -45,8 +42,6 @@ protected:
         QTest::keyClicks(&edit, text);
         QTest::keyClick(&edit, Qt::Key_Return);
     }
-
-    std::unique_ptr<Table> t;
 };
 
 // ---- line edit ----

@@ -134,10 +134,6 @@ TEST_F(FieldTest, LookupFieldReadsFromItsTable) {
     EXPECT_THROW(d->FieldByName("UnitFactor").setAsFloat(1), EFieldError);
 }
 
-} // namespace platform::db::test
-
-namespace platform::db::test {
-
 using FieldIdentityTest = TableTest;
 
 TEST_F(FieldIdentityTest, FieldsOfTheFileSurviveAChangeOfOrderAndOfStructure) {

@@ -89,4 +89,19 @@ protected:
     QTemporaryDir dir;
 };
 
+// Engines 1 "Main" 7000, 2 "Aux" 800.5 and 3 "Bow" 300, and a cursor t on the first: the rows the model
+// and binder tests show.
+class ThreeEnginesTest : public TableTest {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        create(enginesDef());
+        t = open("Engines.DB");
+        addEngines(*t, {{1, "Main", 7000}, {2, "Aux", 800.5}, {3, "Bow", 300}});
+        t->First();
+    }
+
+    std::unique_ptr<Table> t;
+};
+
 } // namespace platform::db::test

@@ -10,16 +10,8 @@
 
 namespace platform::db::test {
 
-class TableModelTest : public TableTest {
+class TableModelTest : public ThreeEnginesTest {
 protected:
-    void SetUp() override {
-        TableTest::SetUp();
-        create(enginesDef());
-        t = open("Engines.DB");
-        addEngines(*t, {{1, "Main", 7000}, {2, "Aux", 800.5}, {3, "Bow", 300}});
-        t->First();
-    }
-
     // The texts of one column, top to bottom.
     static QStringList column(const TableModel& m, int c, int role = Qt::DisplayRole) {
         QStringList out;
@@ -33,8 +25,6 @@ protected:
         auto other = open("Engines.DB");
         return TableTest::column(*other, field);
     }
-
-    std::unique_ptr<Table> t;
 };
 
 TEST_F(TableModelTest, OneColumnPerFieldInFieldOrder) {
