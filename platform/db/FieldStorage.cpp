@@ -10,10 +10,6 @@ namespace platform::db {
 
 namespace {
 
-bool isBlank(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 std::optional<bool> logicalFromText(const QString& text) {
     const QString t = text.trimmed();
     for (const char* yes : {"true", "t", "yes", "y", "1"})

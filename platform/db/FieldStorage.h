@@ -11,6 +11,11 @@
 
 namespace platform::db {
 
+// A blank value: an invalid or null QVariant (NULL when stored).
+inline bool isBlank(const QVariant& value) {
+    return !value.isValid() || value.isNull();
+}
+
 // The stored form of a native or foreign value (a string for a date field, an int for a number field,
 // ...). Returns std::nullopt when the value cannot be converted to the kind.
 std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value);

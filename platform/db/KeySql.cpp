@@ -1,12 +1,10 @@
 #include "platform/db/KeySql.h"
 
+#include "platform/db/FieldStorage.h"
+
 namespace platform::db {
 
 namespace {
-
-bool isBlank(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
 
 QString lhs(const KeyColumn& c) {
     return c.caseInsensitive ? c.sql + QStringLiteral(" COLLATE NOCASE") : c.sql;

@@ -11,10 +11,6 @@ namespace platform::db {
 
 namespace {
 
-bool isBlank(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 // Cuts text to a number of characters (code points, so a multibyte letter is never split).
 QString cutToCharacters(const QString& text, int size) {
     int chars = 0;

@@ -1,15 +1,8 @@
 // Table: moving along the active order, counting, bookmarks and Refresh.
+#include "platform/db/FieldStorage.h"
 #include "platform/db/Table.h"
 
 namespace platform::db {
-
-namespace {
-
-bool isBlank(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
-} // namespace
 
 void Table::checkBrowseMode() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)

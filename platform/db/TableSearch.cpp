@@ -4,14 +4,6 @@
 
 namespace platform::db {
 
-namespace {
-
-bool isBlank(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
-} // namespace
-
 QVariantList Table::storedKeyValues(const QVariantList& values, const char* operation) const {
     if (orderColumns_.isEmpty())
         fail(QStringLiteral("%1 needs an index, and the table has no key").arg(QLatin1String(operation)),
