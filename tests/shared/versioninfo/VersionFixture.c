@@ -1,0 +1,2 @@
+/* A library that only carries the version block the build gives it. */
+int versionFixtureAnswer(void) { return 42; }
