@@ -25,20 +25,34 @@ TVersionInfo filled() {
 TEST(VersionInfoTest, FieldsComeInTheBlocksOrder) {
     TVersionInfo info;
     GetVersionInfo(FULL_BLOCK_FIXTURE, info);
-    const TVersionInfo expected{"Vesk Marine",   "Fixture with every value", "3.2.1.40",
-                                "FullBlock",     "(c) Vesk",                 "Ventrix(TM)",
-                                "FullBlock.dll", "Ventrix Fixture",          "3.2",
-                                "Comment text",  "English (United States)"};
+    const TVersionInfo expected{"Vesk Marine",
+                                "Fixture with every value",
+                                "3.2.1.40",
+                                "FullBlock",
+                                "(c) Vesk",
+                                "Ventrix(TM)",
+                                "FullBlock.dll",
+                                "Ventrix Fixture",
+                                "3.2",
+                                "Comment text",
+                                "English (United States)"};
     EXPECT_EQ(info, expected);
 }
 
 TEST(VersionInfoTest, BlockWithoutCommentsFillsTheOthers) {
     TVersionInfo info = filled(); // a stale Comments must not survive
     GetVersionInfo(NO_COMMENTS_FIXTURE, info);
-    const TVersionInfo expected{"Vesk UK",        "Block without comments", "1.9.0.7",
-                                "NoComments",     "(c) 2026 Vesk UK",       "None",
-                                "NoComments.dll", "Ventrix Plug-in",        "1.9",
-                                "",               "English (United Kingdom)"};
+    const TVersionInfo expected{"Vesk UK",
+                                "Block without comments",
+                                "1.9.0.7",
+                                "NoComments",
+                                "(c) 2026 Vesk UK",
+                                "None",
+                                "NoComments.dll",
+                                "Ventrix Plug-in",
+                                "1.9",
+                                "",
+                                "English (United Kingdom)"};
     EXPECT_EQ(info, expected);
 }
 

@@ -1,0 +1,46 @@
+#include "app/QVNW_About.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
+#include "shared/versioninfo/VersionInfo.h"
+#include "ui_QVNW_About.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+QString aboutDatabaseAlias(int programMode) {
+    return programMode == 2 || programMode == 4 ? QStringLiteral("QVNMaster") : QStringLiteral("QVN");
+}
+
+QString aboutVersionText(const QString& fileVersion, int programMode) {
+    return "Version " + fileVersion + " - " + qvnw::programModeName(programMode);
+}
+
+TFRM_About::TFRM_About(const AboutInputs& inputs, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_About>()) {
+    ui->setupUi(this);
+    qvnw::TVersionInfo version;
+    qvnw::GetVersionInfo(inputs.programFile, version);
+    ui->ProductName->setText(version.ProductName);
+    ui->Version->setText(aboutVersionText(version.FileVersion, inputs.programMode));
+    ui->VesselName->setText(inputs.shipName);
+    ui->DatabasePath->setPlainText(inputs.databasePath);
+    ui->Datalogger->setText(inputs.dataloggerType);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        ui->ProgramPicture->setPixmap(icon.pixmap(ui->ProgramPicture->size()));
+}
+
+TFRM_About::~TFRM_About() = default;
+
+void TFRM_About::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_F1)
+        return QDialog::keyPressEvent(event);
+    if (const platform::ui::HelpHandler help = platform::ui::helpHandler()) // none installed: F1 does nothing
+        help(HelpContext);
+}
+
+platform::ui::ModalResult ShowAboutBox(const AboutInputs& inputs, QWidget* parent) {
+    TFRM_About about(inputs, parent);
+    return platform::ui::execModal(about);
+}
