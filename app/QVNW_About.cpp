@@ -40,7 +40,7 @@ void TFRM_About::keyPressEvent(QKeyEvent* event) {
         help(HelpContext);
 }
 
-platform::ui::ModalResult ShowAboutBox(const AboutInputs& inputs, QWidget* parent) {
+platform::ui::ModalResult showAboutBox(const AboutInputs& inputs, QWidget* parent) {
     TFRM_About about(inputs, parent);
     return platform::ui::execModal(about);
 }

@@ -42,4 +42,4 @@ private:
 };
 
 // Creates the about box, shows it modally and frees it; returns how it was closed.
-platform::ui::ModalResult ShowAboutBox(const AboutInputs& inputs, QWidget* parent = nullptr);
+platform::ui::ModalResult showAboutBox(const AboutInputs& inputs, QWidget* parent = nullptr);

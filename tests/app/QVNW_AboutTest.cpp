@@ -104,7 +104,7 @@ TEST(AboutBoxTest, OpensModallyThroughTheSeamAndOkClosesIt) {
         QTest::mouseClick(form.findChild<QPushButton*>("BTN_OK"), Qt::LeftButton);
         return platform::ui::mrNone; // the form's own result after OK
     });
-    EXPECT_EQ(ShowAboutBox(vesselInputs(programFile(), 7)), platform::ui::mrOk);
+    EXPECT_EQ(showAboutBox(vesselInputs(programFile(), 7)), platform::ui::mrOk);
     EXPECT_EQ(shownVersion, "Version " + programFileVersion() + " - Unknown mode");
     ASSERT_EQ(script.prompts().size(), 1u);
     EXPECT_EQ(script.prompts()[0].caption, "About");
@@ -117,7 +117,7 @@ TEST(AboutBoxTest, ClosingWithoutOkIsCancel) {
         form.reject();
         return platform::ui::mrNone;
     });
-    EXPECT_EQ(ShowAboutBox(vesselInputs(programFile(), 0)), platform::ui::mrCancel);
+    EXPECT_EQ(showAboutBox(vesselInputs(programFile(), 0)), platform::ui::mrCancel);
 }
 
 TEST(AboutBoxTest, F1AsksForHelpContext50) {
