@@ -4,51 +4,11 @@
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
-#include "platform/time/Wait.h"
 #include "shared/CorvelConstants.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/tableutility/TableUtility.h"
-
-#include <sqlite3.h>
 
 namespace corvel {
 
 using namespace platform::db;
-
-TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
-                             const std::optional<IndexDef>& secondary) {
-    const TableDef* declared = schema::declaredTable(tableName);
-    if (!declared)
-        throw EDatabaseError(
-            QStringLiteral("The table %1 does not exist and cannot be created: its structure "
-                           "is not declared. Restore the table file from a backup.")
-                .arg(tableName));
-    TableDef def = *declared;
-    def.name = tableFileName(tableName);
-    if (!primaryKey.isEmpty() && def.primaryKey.isEmpty())
-        def.primaryKey = primaryKey;
-    if (secondary && !def.index(secondary->name))
-        def.indexes << *secondary;
-    return def;
-}
-
-bool addMissingIndexes(const QString& folder, const QString& tableName, const QStringList& primaryKey,
-                       const std::optional<IndexDef>& secondary) {
-    const TableDef def = readTableDef(folder, tableName);
-    bool added = false;
-    if (!primaryKey.isEmpty() && def.primaryKey.isEmpty()) {
-        IndexDef primary;
-        primary.fields = primaryKey;
-        primary.primary = primary.unique = true;
-        addIndex(folder, tableName, primary);
-        added = true;
-    }
-    if (secondary && !def.index(secondary->name)) {
-        addIndex(folder, tableName, *secondary);
-        added = true;
-    }
-    return added;
-}
 
 bool isAddableColumn(const FieldDef& field) {
     return field.kind != FieldKind::AutoInc;
@@ -73,9 +33,6 @@ QStringList addMissingColumns(Table& table) {
 
 namespace {
 
-// A locked table is tried again after this pause before it is reported.
-constexpr int kBusyRetryPauseMs = 1000;
-
 void reportNotActivated(const Table& table, const QString& message) {
     const QString unit = QStringLiteral("Corvel_DM");
     const QString routine = QStringLiteral("ActivateTable");
@@ -89,51 +46,7 @@ void reportNotActivated(const Table& table, const QString& message) {
 } // namespace
 
 bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& step) {
-    OpenFailure failure;
-    try {
-        step();
-        return true;
-    } catch (const std::exception& e) {
-        failure = classifyOpenFailure(e);
-        if (failure == OpenFailure::Access || (failure == OpenFailure::Damaged && rebuilt)) {
-            reportNotActivated(table, QString::fromUtf8(e.what()));
-            return false;
-        }
-    }
-    try {
-        if (failure == OpenFailure::Busy) {
-            // Locked by another user: wait once and try again; a rebuild would not help.
-            platform::time::pause(kBusyRetryPauseMs);
-        } else {
-            // Damaged: one rebuild with the window shown, then the step again.
-            rebuilt = true;
-            table.Close();
-            tableutility::RebuildTable(table.filePath(), false);
-        }
-        step();
-        return true;
-    } catch (const std::exception& e) {
-        reportNotActivated(table, QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
-OpenFailure classifyOpenFailure(const std::exception& error) {
-    const auto* db = dynamic_cast<const EDatabaseError*>(&error);
-    switch (db ? db->sqliteCode() & 0xff : 0) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return OpenFailure::Busy;
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_AUTH:
-        return OpenFailure::Access;
-    default:
-        return OpenFailure::Damaged;
-    }
+    return tableactivation::activationStep(table, rebuilt, step, reportNotActivated);
 }
 
 } // namespace corvel

@@ -4,6 +4,7 @@
 
 #include "platform/db/FieldDef.h"
 #include "platform/db/Session.h"
+#include "shared/tableactivation/TableActivation.h"
 
 #include <QString>
 #include <exception>
@@ -16,16 +17,11 @@ class Table;
 
 namespace corvel {
 
-// The registry's declaration of the table, with the primary key and secondary index the caller opens it
-// with added when the declaration lacks them. Raises EDatabaseError when the registry declares no such
-// table.
-platform::db::TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
-                                           const std::optional<platform::db::IndexDef>& secondary);
-
-// Adds to the table file the primary index (when primaryKey is given and the file has none) and the
-// secondary index (when the file has no index of its name). True when it added one.
-bool addMissingIndexes(const QString& folder, const QString& tableName, const QStringList& primaryKey,
-                       const std::optional<platform::db::IndexDef>& secondary);
+// The structure steps every ActivateTable shares.
+using tableactivation::addMissingIndexes;
+using tableactivation::classifyOpenFailure;
+using tableactivation::declarationToCreate;
+using tableactivation::OpenFailure;
 
 // Whether a declared column is added to a file that lacks it (an auto-increment column is not).
 bool isAddableColumn(const platform::db::FieldDef& field);
@@ -40,13 +36,5 @@ QStringList addMissingColumns(platform::db::Table& table);
 // fails writes two error-log rows (the reason, then "Could not activate the ... database table.") and
 // gives false: the table stays closed.
 bool activationStep(platform::db::Table& table, bool& rebuilt, const std::function<void()>& step);
-
-// Why a table did not open.
-enum class OpenFailure {
-    Busy,    // another user holds it locked: try again, never rebuild
-    Access,  // the file cannot be read or written (rights, disk): a rebuild cannot help
-    Damaged, // anything else: the file is not what it should be, a rebuild may mend it
-};
-OpenFailure classifyOpenFailure(const std::exception& error);
 
 } // namespace corvel
