@@ -1,0 +1,254 @@
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include "platform/db/EngineConfig.h"
+#include "platform/db/TableFile.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Registry.h"
+#include "shared/CorvelInterface.h"
+#include "shared/general/QVNW_General.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace qvnw {
+
+using platform::db::EDatabaseError;
+using platform::db::Table;
+
+namespace {
+
+const QString kUnit = QStringLiteral("QVNW_DataModule");
+const QString kDataAlias = QStringLiteral("QVN");
+const QString kMasterAlias = QStringLiteral("QVNMaster");
+
+void logError(const QString& routine, const QString& message, uint8_t criticality) {
+    const TErrVarArray none{};
+    corvel::writeToErrSystemDB(kUnit, routine, message, none, none, criticality);
+}
+
+void postOrRaise(Table& table) {
+    if (!table.Post())
+        throw EDatabaseError(
+            QStringLiteral("A default value could not be posted to %1.").arg(table.TableName()));
+}
+
+} // namespace
+
+TDM_QVNW::TDM_QVNW(DataModuleVariant variant) : TDM_QVNWTables(variant) {}
+
+TDM_QVNW::~TDM_QVNW() {
+    DM_QVNWDestroy();
+}
+
+QString TDM_QVNW::requireAliasPath(const QString& alias) const {
+    // An alias without PATH would otherwise name the root folder.
+    const QString path = GetAliasPath(QVNSession, alias);
+    if (path.isEmpty())
+        throw EDatabaseError(QStringLiteral("The database alias \"%1\" is missing or has no PATH in %2. "
+                                            "Set its PATH to the vessel's data folder and start again.")
+                                 .arg(alias, platform::db::activeEngineConfigPath()));
+    return path;
+}
+
+void TDM_QVNW::ensureFolder(const QString& folder, const QString& alias) {
+    if (QFileInfo(folder).isDir())
+        return;
+    logError(QStringLiteral("DM_QVNWCreate"),
+             QStringLiteral("Could not find the directory\r   ") + folder +
+                 QStringLiteral("\rspecified by the \"") + alias +
+                 QStringLiteral("\" alias.\rCreating new, empty directory"),
+             1);
+    if (!QDir().mkpath(folder))
+        throw EDatabaseError(
+            QStringLiteral("The folder %1 of the alias \"%2\" could not be created.").arg(folder, alias));
+}
+
+void TDM_QVNW::DM_QVNWCreate() {
+    // Every number text of the system uses "." as decimal separator.
+    QLocale::setDefault(QLocale::c());
+
+    ProgramMode = 0;
+    DevelopmentPC = false;
+    const platform::os::Registry registry;
+    if (registry.valueExists(QStringLiteral("ProgramMode")))
+        ProgramMode = static_cast<uint8_t>(registry.readInteger(QStringLiteral("ProgramMode")));
+    if (registry.valueExists(QStringLiteral("DevelopmentPC")))
+        DevelopmentPC = registry.readBool(QStringLiteral("DevelopmentPC"));
+
+    // The alias is checked before anything is created.
+    const bool office = isOfficeMode();
+    const QString alias = office ? kMasterAlias : kDataAlias;
+    const QString folder = requireAliasPath(alias);
+
+    PrivateFolder = platform::os::GetTempPath() + (variant() == DataModuleVariant::MainProgram
+                                                       ? QStringLiteral("QVN")
+                                                       : QStringLiteral("QVN/Datalogger"));
+    setPrivateFolder(PrivateFolder);
+    QVNSession.setNetFileDir(QVNSession.PrivateDir());
+
+    DataFolder = office ? QString() : folder;
+    OfficeRootFolder = office ? folder : QString();
+    ensureFolder(folder, alias);
+    QVNSession.setNetFileDir(folder);
+
+    OpenMeasureKey = 0;
+    TDCOffsetList.clear();
+    ExtendedMenus = false;
+
+    if (office) {
+        activateDeclared(TBL_OfficeShipList, true);
+    } else {
+        ActivateGeneralTable(true);
+        ActivateMainTables(true, true);
+    }
+
+    const QString datalogger = TBL_General.Active()
+                                   ? TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()
+                                   : QString();
+    FirstGenDatalogger = datalogger != kSecondGenDatalogger;
+    HelpFileName = FirstGenDatalogger ? QStringLiteral("QVNG2_RT40.chm") : QStringLiteral("QVNG2_RT6000.chm");
+
+    if (isProMode())
+        ActivateProTables(true);
+    if (!FirstGenDatalogger) {
+        ActivateChannelTables(true);
+        if (variant() == DataModuleVariant::MainProgram)
+            rotateCommLog();
+    }
+}
+
+void TDM_QVNW::DM_QVNWDestroy() {
+    TDCOffsetList.clear();
+    for (Table* table : tables())
+        table->Close();
+    QVNSession.close();
+}
+
+void TDM_QVNW::ActivateGeneralTable(bool create) {
+    activateDeclared(TBL_General, create);
+    if (isOfficeMode() || !TBL_General.Active())
+        return;
+    platform::db::Field& type = TBL_General.FieldByName(QStringLiteral("DataloggerType"));
+    if (TBL_General.RecordCount() > 0 && !type.AsString().isEmpty())
+        return;
+    if (TBL_General.RecordCount() == 0)
+        TBL_General.Append();
+    else
+        TBL_General.Edit();
+    TBL_General.FieldByName(QStringLiteral("DataloggerType")).setAsString(QStringLiteral("QVNDLog_RT40.dll"));
+    postOrRaise(TBL_General);
+}
+
+void TDM_QVNW::ActivateMainTables(bool create, bool createData) {
+    const bool main = variant() == DataModuleVariant::MainProgram;
+    activateDeclared(TBL_EngineTypes, create);
+    activateDeclared(TBL_Engines, create);
+    activateDeclared(TBL_Reports, create);
+    if (!isOfficeMode()) {
+        // Before any other post: a file that just got the required column refuses rows without it.
+        if (main)
+            fillTrendRPMLimit();
+        fillEngineTypeDefaults();
+    }
+    activateDeclared(TBL_Mean, createData);
+    activateDeclared(TBL_Measure, createData);
+    activateDeclared(TBL_ErrLog, create);
+    if (!main)
+        return;
+    activateDeclared(TBL_TempRefData, true);
+    activateDeclared(TBL_UnitsConfig, create);
+    if (isOfficeMode())
+        activateDeclared(TBL_OfficeShipList, true);
+}
+
+void TDM_QVNW::fillTrendRPMLimit() {
+    Table& types = TBL_EngineTypes;
+    if (!types.Active())
+        return;
+    for (types.First(); !types.Eof(); types.Next()) {
+        if (!types.FieldByName(QStringLiteral("TrendRPMLimit")).IsNull())
+            continue;
+        types.Edit();
+        types.FieldByName(QStringLiteral("TrendRPMLimit")).setAsInteger(40);
+        postOrRaise(types);
+    }
+    types.First();
+}
+
+void TDM_QVNW::fillEngineTypeDefaults() {
+    Table& types = TBL_EngineTypes;
+    if (!types.Active())
+        return;
+    struct Default {
+        QString field;
+        int fallback;
+    };
+    for (const Default& d : {Default{QStringLiteral("PointPSegMultRpmPulsePRev"), 2048},
+                             Default{QStringLiteral("NumRevs"), 10}}) {
+        // The general value is taken only when the row the table stands on lacks it, and it never
+        // overwrites a value set per engine type.
+        int value = d.fallback;
+        if (TBL_General.Active() && TBL_General.RecordCount() > 0 && types.RecordCount() > 0) {
+            const platform::db::Field& general = TBL_General.FieldByName(d.field);
+            if (!general.IsNull() && types.FieldByName(d.field).IsNull())
+                value = general.AsInteger();
+        }
+        for (types.First(); !types.Eof(); types.Next()) {
+            if (!types.FieldByName(d.field).IsNull())
+                continue;
+            types.Edit();
+            types.FieldByName(d.field).setAsInteger(value);
+            postOrRaise(types);
+        }
+        types.First();
+    }
+}
+
+void TDM_QVNW::ActivateProTables(bool create) {
+    if (variant() != DataModuleVariant::MainProgram)
+        return;
+    activateDeclared(TBL_PerformanceVariables, create);
+    activateDeclared(TBL_AnalyzeRangeSetup, create);
+    activateDeclared(TBL_VarConfig, create);
+}
+
+void TDM_QVNW::ActivateChannelTables(bool create) {
+    // The report-data tables and the channels' variable lookup read VarConfig.DB, which only the pro modes
+    // have opened by now.
+    if (!TBL_VarConfig.Active())
+        activateDeclared(TBL_VarConfig, create);
+    if (variant() == DataModuleVariant::MainProgram && createReportDataTables_)
+        createReportDataTables_(*this);
+    activateDeclared(TBL_EngineChannels, create);
+    activateDeclared(TBL_ScreenSystem, create);
+}
+
+void TDM_QVNW::SetDatabaseAlias(const QString& aliasName, const QString& path, bool createFolder) {
+    QVNSession.setAliasPath(aliasName, path);
+    DataFolder = GetAliasPath(QVNSession, kDataAlias);
+    if (createFolder && !DataFolder.isEmpty() && !QFileInfo(DataFolder).isDir() && !QDir().mkpath(DataFolder))
+        throw EDatabaseError(QStringLiteral("The data folder %1 could not be created.").arg(DataFolder));
+}
+
+void TDM_QVNW::rotateCommLog() {
+    const QString folder = platform::os::writableLogFolder();
+    const QString log =
+        platform::os::existingPathCaseInsensitive(platform::os::joinPath(folder, "RT6000CommLog.txt"));
+    if (log.isEmpty())
+        return;
+    // The size is counted in units of 1048 bytes, as the log's limit always was.
+    const qint64 units = QFileInfo(log).size() / 1048;
+    if (TBL_General.FieldByName(QStringLiteral("MaxLogFileSize")).AsInteger() >= units)
+        return;
+    const QString old = platform::os::joinPath(folder, "RT6000CommLog.old");
+    const QString oldFound = platform::os::existingPathCaseInsensitive(old);
+    if (!oldFound.isEmpty() && !QFile::remove(oldFound))
+        logError(QStringLiteral("DM_QVNWCreate"), QStringLiteral("Could not delete ") + oldFound, 0);
+    if (!platform::os::renameCaseInsensitive(log, old))
+        logError(QStringLiteral("DM_QVNWCreate"),
+                 QStringLiteral("Could not rename ") + log + QStringLiteral(" to ") + old, 0);
+}
+
+} // namespace qvnw
