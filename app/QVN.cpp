@@ -1,18 +1,41 @@
-// Program start: one instance per user, the program folder, the title, the main window.
+// Program start: one instance per user, the program folder, the title, the main data module, the main
+// window. The data module is created first and destroyed last.
 
 #include "app/QVNW_Main.h"
 #include "app/TerminationSignals.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/CorvelInterface.h"
+#include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// A start that fails ends with a message, a row in the error log (the fallback log while Corvel's module
+// does not exist) and exit code 1. On the offscreen platform nobody could answer a box, so the message goes
+// to stderr only.
+int failStart(const QString& message) {
+    std::fprintf(stderr, "Ventrix could not start: %s\n", qPrintable(message));
+    const TErrVarArray none{};
+    corvel::writeToErrSystemDB(QStringLiteral("QVN"), QStringLiteral("DM_QVNWCreate"), message, none, none,
+                               3);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        platform::ui::ShowMessage(QStringLiteral("Ventrix could not start.\r\r") + message);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Vesk");
     QApplication::setApplicationName("Ventrix");
-    QApplication::setApplicationDisplayName("Ventrix");
 
     platform::os::SingleInstance instance;
     try {
@@ -24,9 +47,34 @@ int main(int argc, char** argv) {
     }
 
     platform::os::setProgramFolder(QCoreApplication::applicationDirPath());
+    QApplication::setApplicationDisplayName("Ventrix");
 
-    TFRM_QVNMain mainWindow;
-    app::closeOnTerminationSignals([&mainWindow] { mainWindow.close(); });
-    mainWindow.show();
-    return application.exec();
+    // Installed before the slow creation steps: a signal that arrives meanwhile waits in the event loop
+    // and closes the window once it exists.
+    QPointer<TFRM_QVNMain> window;
+    app::closeOnTerminationSignals([&window] {
+        if (window)
+            window->close();
+        else
+            QCoreApplication::quit();
+    });
+
+    auto DM_QVNW = std::make_unique<qvnw::TDM_QVNW>();
+    try {
+        DM_QVNW->DM_QVNWCreate();
+    } catch (const platform::Exception& e) {
+        return failStart(e.message());
+    } catch (const std::exception& e) {
+        return failStart(QString::fromUtf8(e.what()));
+    }
+
+    int result = 0;
+    {
+        TFRM_QVNMain mainWindow;
+        window = &mainWindow;
+        mainWindow.show();
+        result = application.exec();
+    }
+    DM_QVNW->DM_QVNWDestroy();
+    return result;
 }

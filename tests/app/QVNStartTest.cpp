@@ -1,55 +1,12 @@
 // Starts the real program offscreen: one instance per user, a clean end when it is told to close.
 
-#include <gtest/gtest.h>
+#include "tests/app/QVNProcessEnv.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <csignal>
 
 namespace {
 
-class QVNStart : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(runtime.isValid());
-        ASSERT_TRUE(config.isValid());
-        ASSERT_TRUE(QFileInfo::exists(program())) << program().toStdString();
-    }
-
-    static QString program() { return QCoreApplication::applicationDirPath() + "/QVN"; }
-
-    std::unique_ptr<QProcess> start() {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("XDG_CONFIG_HOME", config.path());
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(program(), {});
-        return process;
-    }
-
-    // The first instance holds its lock once it is up.
-    bool waitForLock(QProcess& process, int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            if (QFileInfo::exists(runtime.filePath("Ventrix")))
-                return true;
-            if (process.waitForFinished(50))
-                return false;
-        }
-        return false;
-    }
-
-    QTemporaryDir runtime;
-    QTemporaryDir config;
-};
+using QVNStart = ventrix::test::QVNProcessEnv;
 
 TEST_F(QVNStart, SecondInstanceEndsAtOnceAndFirstClosesCleanly) {
     auto first = start();
@@ -68,7 +25,8 @@ TEST_F(QVNStart, SecondInstanceEndsAtOnceAndFirstClosesCleanly) {
     ASSERT_TRUE(first->waitForFinished(10000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_FALSE(QFileInfo::exists(runtime.filePath("Ventrix"))) << "the lock must go with the program";
+    EXPECT_FALSE(QFileInfo::exists(QDir(runtimeDir()).filePath("Ventrix")))
+        << "the lock must go with the program";
 }
 
 TEST_F(QVNStart, LockLeftByAKilledInstanceIsTakenOver) {
