@@ -97,6 +97,17 @@ TEST_F(EngineTypeDefaults, GeneralValueFillsOnlyEmptyRows) {
     EXPECT_EQ(column("TrendRPMLimit"), (QStringList{"50", "50"})) << "a set limit is kept";
 }
 
+TEST_F(EngineTypeDefaults, TableOnAFilledRowTakesNoGeneralValue) {
+    {
+        TDM_QVNWTables tables;
+        tables.setPrivateFolder(privateFolder());
+        tables.activateDeclared(tables.TBL_EngineTypes, true);
+        addType(tables.TBL_EngineTypes, "0 first", 9);
+    }
+    create();
+    EXPECT_EQ(column("NumRevs"), (QStringList{"9", "10", "7"}));
+}
+
 TEST_F(EngineTypeDefaults, OldFileWithoutTrendRPMLimitOpensAndEveryRowGets40) {
     platform::db::dropColumn(dataDir(), "EngineTypes.DB", "TrendRPMLimit");
     TDM_QVNW& dm = create();
