@@ -1,7 +1,10 @@
 // Program start: one instance per user, the program folder, the title, the main data module, the main
-// window. The data module is created first and destroyed last.
+// window, the tool window and the recalculation window. The data module is created first and destroyed
+// last.
 
 #include "app/QVNW_Main.h"
+#include "app/QVNW_Recalc.h"
+#include "app/QVNW_ToolBox.h"
 #include "app/TerminationSignals.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
@@ -11,6 +14,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -52,11 +56,13 @@ int main(int argc, char** argv) {
     // Installed before the slow creation steps: a signal that arrives meanwhile waits in the event loop
     // and closes the window once it exists.
     QPointer<TFRM_QVNMain> window;
-    app::closeOnTerminationSignals([&window] {
+    bool closeRequested = false;
+    app::closeOnTerminationSignals([&window, &closeRequested] {
+        // Before the window exists there is no event loop to quit yet: remember the request.
         if (window)
             window->close();
         else
-            QCoreApplication::quit();
+            closeRequested = true;
     });
 
     auto DM_QVNW = std::make_unique<qvnw::TDM_QVNW>();
@@ -72,7 +78,12 @@ int main(int argc, char** argv) {
     {
         TFRM_QVNMain mainWindow;
         window = &mainWindow;
+        TFRM_ToolBox toolBox(&mainWindow);
+        TFRM_Recalc recalc(&mainWindow);
         mainWindow.show();
+        toolBox.show();
+        if (closeRequested)
+            QTimer::singleShot(0, &mainWindow, &QWidget::close);
         result = application.exec();
     }
     DM_QVNW->DM_QVNWDestroy();
