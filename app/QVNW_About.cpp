@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
+#include "shared/datamodule/QVNW_DataModuleTables.h"
 #include "shared/versioninfo/VersionInfo.h"
 #include "ui_QVNW_About.h"
 
@@ -9,7 +10,7 @@
 #include <QKeyEvent>
 
 QString aboutDatabaseAlias(int programMode) {
-    return programMode == 2 || programMode == 4 ? QStringLiteral("QVNMaster") : QStringLiteral("QVN");
+    return qvnw::isOfficeProgramMode(programMode) ? qvnw::kMasterAlias : qvnw::kDataAlias;
 }
 
 QString aboutVersionText(const QString& fileVersion, int programMode) {

@@ -20,8 +20,6 @@ using platform::db::Table;
 namespace {
 
 const QString kUnit = QStringLiteral("QVNW_DataModule");
-const QString kDataAlias = QStringLiteral("QVN");
-const QString kMasterAlias = QStringLiteral("QVNMaster");
 
 void logError(const QString& routine, const QString& message, uint8_t criticality) {
     const TErrVarArray none{};

@@ -38,7 +38,7 @@ public:
         createReportDataTables_ = std::move(builder);
     }
 
-    bool isOfficeMode() const { return ProgramMode == 2 || ProgramMode == 4; }
+    bool isOfficeMode() const { return isOfficeProgramMode(ProgramMode); }
     bool isProMode() const { return ProgramMode == 3 || ProgramMode == 5; }
 
     uint8_t ProgramMode = 0;

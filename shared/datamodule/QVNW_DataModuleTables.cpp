@@ -12,8 +12,6 @@ using platform::db::Table;
 
 namespace {
 
-const QString kDataAlias = QStringLiteral("QVN");
-const QString kMasterAlias = QStringLiteral("QVNMaster");
 
 void setDisplayFormat(Table& table, const char* field, const QString& pattern) {
     table.FieldByName(QLatin1String(field)).setDisplayFormat(pattern);

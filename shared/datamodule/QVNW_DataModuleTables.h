@@ -16,6 +16,15 @@
 
 namespace qvnw {
 
+// The alias of the current vessel's data folder, and the office's alias of the vessel list.
+inline const QString kDataAlias = QStringLiteral("QVN");
+inline const QString kMasterAlias = QStringLiteral("QVNMaster");
+
+// The office modes (2 and 4) work on the vessel list until a vessel is selected.
+constexpr bool isOfficeProgramMode(int programMode) {
+    return programMode == 2 || programMode == 4;
+}
+
 enum class DataModuleVariant {
     MainProgram,    // QVN
     DataloggerCopy, // the copy a datalogger plug-in creates with its own data module
@@ -118,7 +127,7 @@ public:
     platform::db::Table TBL_MeanIncremental{&QVNSession};
     platform::db::Table TBL_MeasureIncremental{&QVNSession};
 
-    platform::db::Query QRY_TrendandAnalyze{QVNSession, QStringLiteral("QVN")};
+    platform::db::Query QRY_TrendandAnalyze{QVNSession, kDataAlias};
     BatchMoveComponent BatchMove;
 
 private:
