@@ -35,10 +35,8 @@ TFRM_About::TFRM_About(const AboutInputs& inputs, QWidget* parent)
 TFRM_About::~TFRM_About() = default;
 
 void TFRM_About::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_F1)
-        return QDialog::keyPressEvent(event);
-    if (const platform::ui::HelpHandler help = platform::ui::helpHandler()) // none installed: F1 does nothing
-        help(HelpContext);
+    if (!platform::ui::helpOnF1(*event, HelpContext))
+        QDialog::keyPressEvent(event);
 }
 
 platform::ui::ModalResult showAboutBox(const AboutInputs& inputs, QWidget* parent) {

@@ -50,8 +50,6 @@ QString TFRM_Progress::statusText() const {
 }
 
 void TFRM_Progress::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_F1)
-        return QDialog::keyPressEvent(event);
-    if (const platform::ui::HelpHandler help = platform::ui::helpHandler()) // none installed: F1 does nothing
-        help(HelpContext);
+    if (!platform::ui::helpOnF1(*event, HelpContext))
+        QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/Responder.h"
 
+#include <QKeyEvent>
+
 namespace platform::ui {
 
 namespace {
@@ -59,6 +61,14 @@ void setHelpHandler(HelpHandler handler) {
 }
 HelpHandler helpHandler() {
     return installedHelp();
+}
+
+bool helpOnF1(const QKeyEvent& event, int helpContext) {
+    if (event.key() != Qt::Key_F1)
+        return false;
+    if (const HelpHandler help = installedHelp())
+        help(helpContext);
+    return true;
 }
 
 } // namespace platform::ui

@@ -6,6 +6,8 @@
 #include "platform/ui/Types.h"
 
 #include <QString>
+
+class QKeyEvent;
 #include <optional>
 
 class QDialog;
@@ -84,5 +86,8 @@ QString displayText(const QString& text);
 using HelpHandler = void (*)(int helpContext);
 void setHelpHandler(HelpHandler handler);
 HelpHandler helpHandler();
+// A form's F1: opens the form's help topic (nothing when no handler is installed) and tells whether the
+// key was F1, so the form passes every other key on.
+bool helpOnF1(const QKeyEvent& event, int helpContext);
 
 } // namespace platform::ui
