@@ -6,6 +6,7 @@
 #include "common/CorvelTables.h"
 #include "common/NoDestructor.h"
 #include "platform/db/Schema.h"
+#include "platform/rtl/Separators.h"
 #include "shared/CorvelConstants.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "shared/tableutility/TableUtility.h"
@@ -33,7 +34,10 @@ TDM_Corvel::TDM_Corvel()
       Tab_Analog_Config(&defaultSession()), Tab_BBoxes(&defaultSession()),
       Tab_Screen_System(&defaultSession()), Tab_ErrSystem(&defaultSession()),
       Tab_Engine_Channels(&defaultSession()) {
-    // DM_CorvelCreate. Number texts always use "." in this system, so no separators need setting.
+    // DM_CorvelCreate. The library's number texts use "." and ","; forcing them also mends a setting the
+    // regional settings changed meanwhile.
+    platform::rtl::setDecimalSeparator(u'.');
+    platform::rtl::setThousandSeparator(u',');
     defaultSession().setPrivateDir(privateFolder());
     const std::pair<Table*, const char*> tables[] = {{&Tab_Units, kUnitsConfigTable},
                                                      {&Tab_VarConfig, kVarConfigTable},

@@ -5,3 +5,4 @@
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/Separators.h"

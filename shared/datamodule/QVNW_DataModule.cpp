@@ -4,6 +4,7 @@
 #include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
+#include "platform/rtl/Separators.h"
 #include "shared/CorvelInterface.h"
 #include "shared/general/QVNW_General.h"
 
@@ -66,6 +67,8 @@ void TDM_QVNW::ensureFolder(const QString& folder, const QString& alias) {
 void TDM_QVNW::DM_QVNWCreate() {
     // Every number text of the system uses "." as decimal separator.
     QLocale::setDefault(QLocale::c());
+    platform::rtl::setDecimalSeparator(u'.');
+    platform::rtl::setThousandSeparator(u',');
 
     ProgramMode = 0;
     DevelopmentPC = false;
