@@ -9,8 +9,10 @@
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Hints.h"
 #include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/datamodule/QVNW_DataModuleInstance.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Vesk");
     QApplication::setApplicationName("Ventrix");
+    platform::ui::setHintHidePause(5000);
 
     platform::os::SingleInstance instance;
     try {
@@ -65,9 +68,10 @@ int main(int argc, char** argv) {
             closeRequested = true;
     });
 
-    auto DM_QVNW = std::make_unique<qvnw::TDM_QVNW>();
+    auto dataModule = std::make_unique<qvnw::TDM_QVNW>();
+    qvnw::DataModuleInstance globalInstance(*dataModule);
     try {
-        DM_QVNW->DM_QVNWCreate();
+        dataModule->DM_QVNWCreate();
     } catch (const platform::Exception& e) {
         return failStart(e.message());
     } catch (const std::exception& e) {
@@ -80,12 +84,12 @@ int main(int argc, char** argv) {
         window = &mainWindow;
         TFRM_ToolBox toolBox(&mainWindow);
         TFRM_Recalc recalc(&mainWindow);
-        mainWindow.show();
+        ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
         toolBox.show();
         if (closeRequested)
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
         result = application.exec();
     }
-    DM_QVNW->DM_QVNWDestroy();
+    dataModule->DM_QVNWDestroy();
     return result;
 }

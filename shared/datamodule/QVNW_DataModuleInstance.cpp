@@ -1,0 +1,7 @@
+#include "shared/datamodule/QVNW_DataModuleInstance.h"
+
+namespace qvnw {
+
+TDM_QVNW* DM_QVNW = nullptr;
+
+} // namespace qvnw
