@@ -1,0 +1,1 @@
+#include "app/calculation/CalculateCore.h"

@@ -1,0 +1,2 @@
+#pragma once
+// The calculation on plain values.

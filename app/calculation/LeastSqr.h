@@ -1,0 +1,2 @@
+#pragma once
+// LeastSqr: linear least-squares fits of six kinds.

@@ -1,0 +1,49 @@
+#pragma once
+// QVNW_Calculate: the cylinder calculation, the TDC-offset derivation and checks and the engine means on the
+// main data module's tables. The arithmetic lives in CalculateCore (plain values); this class reads the
+// positioned rows, calls the core and writes the results back.
+
+#include <QStringList>
+#include <cstdint>
+
+namespace qvnw {
+
+class TDM_QVNW;
+
+// The filter plug-in call: returns the filtered curve CylinderRAWFilter of the current MeasData.DB row.
+class CylinderFilter {
+public:
+    virtual ~CylinderFilter() = default;
+    virtual QStringList FilterCylinderData(TDM_QVNW& dm, int cylNo) = 0;
+};
+
+// Indices of the last FindIgnitionPoint of CalculateCylinderData's final step (-1 when not reached).
+struct CylinderCalcTrace {
+    int StartIndex = -1;
+    int EndIndex = -1;
+    int IgnIndex = -1;
+};
+
+class QVNW_Calculate {
+public:
+    explicit QVNW_Calculate(TDM_QVNW& dm, CylinderFilter* filter = nullptr);
+
+    // Reads engine type, engine, the MeasData.DB row (OpenMeasureKey, CylNo) or the current row,
+    // dm.TDCOffsetList, dm.FirstGenDatalogger; writes the row.
+    void CalculateCylinderData(int CylNo, bool WithFuel, uint8_t OffsetSource);
+    bool CheckIndPower2Stroke(int NoOfCylinders);
+    bool CheckIndPower4Stroke(int NoOfCylinders);
+    // The correction loop around CalculateCylinderData; returns the number of plausibility checks made (0 when
+    // none ran).
+    int CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource);
+    void CalculateMeanData();
+    void CalculateTDCOffsets();
+    const CylinderCalcTrace& lastTrace() const;
+
+private:
+    TDM_QVNW& dm_;
+    CylinderFilter* filter_;
+    CylinderCalcTrace trace_;
+};
+
+} // namespace qvnw
