@@ -104,6 +104,9 @@ void TDM_QVNW::DM_QVNWCreate() {
         ActivateGeneralTable(true);
         ActivateMainTables(true, true);
     }
+    // The handlers read the units from General.DB when they run, so the vessel the office selects later
+    // is shown in its own units.
+    installFieldTextHandlers(fieldTextHandlers());
 
     const QString datalogger = TBL_General.Active()
                                    ? TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()

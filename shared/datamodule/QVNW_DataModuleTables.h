@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -95,6 +96,14 @@ public:
 
     // Binds the unit-dependent text handlers to their fields.
     void installFieldTextHandlers(const FieldTextHandlers& handlers);
+
+    // ---- cylinder numbering, on the engine type TBL_EngineTypes stands on ----
+    // An engine type the numbering does not understand is logged (criticality 1) and counted plainly.
+    void CylNoCrankToCylDisplayID(int CrankNo, QString& Text);
+    // Raises EConvertError for an identifier that CylNoCrankToCylDisplayID cannot have made.
+    int CylDisplayIDToCylNoCrank(const QString& DisplayID);
+    void GetNextCylinder(int& Cyl, uint8_t Mode, bool& BankChange);
+    void GetPrevCylinder(int& Cyl, uint8_t Mode, bool& BankChange);
 
     platform::db::Session QVNSession{QStringLiteral("MainSession")};
 
