@@ -9,8 +9,11 @@
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,6 +63,10 @@ struct FieldTextHandlers {
     SetText TBL_AnalyzeRangeSetupPowerSetText;
 };
 
+// The kind of a value shown in one of the display units of General.DB. Other values are no kind: the unit
+// routines say so.
+enum TUnitKind : uint8_t { ukNone = 0, ukPressure = 1, ukPower = 2, ukRotSpeed = 3, ukCrankAngle = 4 };
+
 class TDM_QVNWTables {
 public:
     explicit TDM_QVNWTables(DataModuleVariant variant = DataModuleVariant::MainProgram);
@@ -105,6 +112,20 @@ public:
     void GetNextCylinder(int& Cyl, uint8_t Mode, bool& BankChange);
     void GetPrevCylinder(int& Cyl, uint8_t Mode, bool& BankChange);
 
+    // ---- unit display: the display units of General.DB's current row ----
+    // Factor (applied to the internal value) and number format of the kind's unit. A wrong or missing unit
+    // gives the default unit's (bar, kW, rpm, deg) with a message, shown once per kind and unit text until
+    // the setting changes.
+    void GetUnitConversion(TUnitKind Kind, double& Factor, QString& Format);
+    // The unit's text as shown ("PS metric" as "PS", "HP US" as "HP"); a wrong or missing unit shows the
+    // default unit's text, since values are then shown in it. Kind none: empty.
+    void GetUnitDisplayString(TUnitKind Kind, QString& Text);
+    // Value formatted in the kind's unit ("." as decimal separator), converted when Convert, with a blank
+    // and the unit's text when WithUnit.
+    void FormatValueWithUnit(TUnitKind Kind, bool Convert, double Value, bool WithUnit, QString& Text);
+    // The unit texts the set-up screens offer for the kind.
+    void FillUnitSelectList(TUnitKind Kind, QStringList& List);
+
     platform::db::Session QVNSession{QStringLiteral("MainSession")};
 
     // Measurement data sets.
@@ -139,12 +160,38 @@ public:
     platform::db::Query QRY_TrendandAnalyze{QVNSession, kDataAlias};
     BatchMoveComponent BatchMove;
 
+protected:
+    // Shows message unless it was last shown for the same key and value (a unit kind and its unit text,
+    // say); forgetShown makes the next one show again.
+    void showOnce(const QString& key, const QString& value, const QString& message);
+    void forgetShown(const QString& key);
+    // Number text with "." both ways; the main program's checks the program's separator on the way.
+    QString formatNumber(const QString& pattern, double value) const;
+    QString numberText(double value) const;
+    double readNumber(const QString& text) const;
+
+    // Passes value on; when there is none, the unit could not convert, which a message says once per unit
+    // until it converts again.
+    std::optional<double> noteConversion(const QString& unit, std::optional<double> value);
+    // A conversion of a value into or out of a unit; nothing when the unit cannot convert.
+    using UnitConversion = std::function<std::optional<double>(double)>;
+    // Text of the field's internal value in the named unit as general number text; empty for a blank
+    // field, and empty with a message (once per unit until it converts again) when the unit cannot convert.
+    void convertedGetText(platform::db::Field& field, const QString& unit, const UnitConversion& fromInternal,
+                          QString& text);
+    // Stores the entered number converted out of the named unit; an empty text blanks the field. Text that
+    // is no number raises EConvertError; a unit that cannot convert leaves the field as it was, with a
+    // message.
+    void convertedSetText(platform::db::Field& field, const QString& unit, const UnitConversion& toInternal,
+                          const QString& text);
+
 private:
     void declareTables();
     void bindHandlers();
 
     DataModuleVariant variant_;
     std::optional<RangeSetupDialogHooks> rangeDialog_;
+    QHash<QString, QString> shownMessages_;
 };
 
 // "Yes" or "No" for a logical field (WithFuel of MeanData.DB).

@@ -26,11 +26,11 @@ struct DisplayUnit {
 
 // The first unit of each kind is its default.
 constexpr DisplayUnit kDisplayUnits[] = {
-    {ukPressure, "bar", 1.0, "0.0", "bar", true},     {ukPressure, "kPa", 100.0, "0", "kPa", true},
-    {ukPressure, "psi", 14.504, "0", "psi", true},    {ukPower, "kW", 1.0, "0", "kW", true},
-    {ukPower, "PS metric", 1.3596, "0", "PS", true},  {ukPower, "PS", 1.3596, "0", "PS", false},
-    {ukPower, "HP US", 1.3412, "0", "HP", true},      {ukPower, "HP", 1.3412, "0", "HP", false},
-    {ukRotSpeed, "rpm", 1.0, "0.0", "rpm", true},     {ukCrankAngle, "deg", 1.0, "0.0", "deg", true},
+    {ukPressure, "bar", 1.0, "0.0", "bar", true},    {ukPressure, "kPa", 100.0, "0", "kPa", true},
+    {ukPressure, "psi", 14.504, "0", "psi", true},   {ukPower, "kW", 1.0, "0", "kW", true},
+    {ukPower, "PS metric", 1.3596, "0", "PS", true}, {ukPower, "PS", 1.3596, "0", "PS", false},
+    {ukPower, "HP US", 1.3412, "0", "HP", true},     {ukPower, "HP", 1.3412, "0", "HP", false},
+    {ukRotSpeed, "rpm", 1.0, "0.0", "rpm", true},    {ukCrankAngle, "deg", 1.0, "0.0", "deg", true},
 };
 
 struct KindSetting {
@@ -114,7 +114,8 @@ std::optional<double> convertByName(Table& units, const QString& unit, double va
     if (key.isEmpty())
         return value;
     // A unit the vessel's set-up lacks would make the library show its error box for every value drawn.
-    if (units.Active() && !units.Lookup(QStringLiteral("UnitName"), {key}, QStringLiteral("UnitName")).isValid())
+    if (units.Active() &&
+        !units.Lookup(QStringLiteral("UnitName"), {key}, QStringLiteral("UnitName")).isValid())
         return std::nullopt;
     const ShortString name = corvel::toShortString(key);
     bool ok = false;

@@ -34,8 +34,9 @@ protected:
         platform::rtl::setThousandSeparator(u'.');
     }
     QStringList errRows() const {
-        return sql("ErrLog.DB", "SELECT UnitName || '|' || FunctionName || '|' || MessageStr || '|' || Critial "
-                                "FROM ErrLog ORDER BY rowid");
+        return sql("ErrLog.DB",
+                   "SELECT UnitName || '|' || FunctionName || '|' || MessageStr || '|' || Critial "
+                   "FROM ErrLog ORDER BY rowid");
     }
 
     ventrix::test::ScriptedResponder responder_;
@@ -67,8 +68,10 @@ TEST_F(FixedStrToXTest, UnderACommaSeparatorTheTextUsesThePointAndEachCallWrites
         sql("ErrLog.DB", "DELETE FROM ErrLog");
         setCommaSettings();
         EXPECT_EQ(c.call(), QLatin1String(c.expected));
-        EXPECT_EQ(errRows(), QStringList{QStringLiteral("FixedStrToX|%1|DecimalSeparator corrupted|0")
-                                             .arg(QLatin1String(c.routine))});
+        EXPECT_EQ(
+            errRows(),
+            QStringList{
+                QStringLiteral("FixedStrToX|%1|DecimalSeparator corrupted|0").arg(QLatin1String(c.routine))});
         EXPECT_EQ(DecimalSeparator(), QChar(u',')) << "the separator in force comes back";
         EXPECT_EQ(ThousandSeparator(), QChar(u'.'));
     }

@@ -26,9 +26,8 @@ struct UnitRow {
 
 // UnitsConfig.DB of the test vessel: value in the unit = internal value x factor + offset.
 const UnitRow kUnits[] = {
-    {"bar", 1, 0},           {"kPa", 100, 0}, {"psi", 14.504, 0}, {"deg", 1, 0},
-    {"kW", 1, 0},            {"HP US", 1.3412, 0}, {"PS metric", 1.3596, 0},
-    {"degC", 1, -273.15}, // kelvin shown as degrees Celsius
+    {"bar", 1, 0},        {"kPa", 100, 0},          {"psi", 14.504, 0},   {"deg", 1, 0}, {"kW", 1, 0},
+    {"HP US", 1.3412, 0}, {"PS metric", 1.3596, 0}, {"degC", 1, -273.15}, // kelvin shown as degrees Celsius
 };
 
 const QString kPowerMessage =
@@ -43,8 +42,9 @@ protected:
         create();
         ASSERT_TRUE(CorvelCreateDM(corvel::dmErrorLogAndUnits));
         for (const UnitRow& u : kUnits)
-            sql("UnitsConfig.DB", "INSERT INTO UnitsConfig (UnitName, FactorPos, FactorNeg, \"Offset\") "
-                                  "VALUES (?, ?, 0, ?)",
+            sql("UnitsConfig.DB",
+                "INSERT INTO UnitsConfig (UnitName, FactorPos, FactorNeg, \"Offset\") "
+                "VALUES (?, ?, 0, ?)",
                 {QLatin1String(u.name), u.factorPos, u.offset});
         setUnits("bar", "kW", "rpm", "deg");
     }
@@ -76,7 +76,9 @@ protected:
             mean.FieldByName(QLatin1String(field)).setAsFloat(value);
         ASSERT_TRUE(mean.Post());
     }
-    QString meanText(const char* field) const { return dm_->TBL_Mean.FieldByName(QLatin1String(field)).DisplayText(); }
+    QString meanText(const char* field) const {
+        return dm_->TBL_Mean.FieldByName(QLatin1String(field)).DisplayText();
+    }
 
     void addVariable(const QString& name, const QVariant& unit, const QVariant& decimals) {
         Table& vars = dm_->TBL_VarConfig;
@@ -88,7 +90,8 @@ protected:
     }
 
     QStringList errRows() const {
-        return sql("ErrLog.DB", "SELECT UnitName || '|' || FunctionName || '|' || MessageStr FROM ErrLog ORDER BY rowid");
+        return sql("ErrLog.DB",
+                   "SELECT UnitName || '|' || FunctionName || '|' || MessageStr FROM ErrLog ORDER BY rowid");
     }
 
     ventrix::test::ScriptedResponder responder_;
@@ -128,7 +131,8 @@ TEST_F(UnitDisplayTest, DisplayKindsShowInTheSelectedUnit) {
     };
     for (const auto& c : cases) {
         setUnits(QLatin1String(c.pressure), QLatin1String(c.power), "rpm", "deg");
-        EXPECT_EQ(meanText(c.field), QLatin1String(c.expected)) << c.field << " " << c.pressure << " " << c.power;
+        EXPECT_EQ(meanText(c.field), QLatin1String(c.expected))
+            << c.field << " " << c.pressure << " " << c.power;
     }
 }
 
@@ -166,10 +170,11 @@ TEST_F(UnitDisplayTest, EachKindHasItsOwnWrongUnitMessage) {
         const char* message;
         const char* format;
     } cases[] = {
-        {ukPressure, "Wrong or missing unit for pressure, please check setup. Using default unit: bar", "0.0"},
-        {ukPower, "Wrong or missing unit for power, please check setup. Using default unit: kW", "0"},
-        {ukRotSpeed, "Wrong or missing unit for rotational speed, please check setup. Using default unit: Rpm",
+        {ukPressure, "Wrong or missing unit for pressure, please check setup. Using default unit: bar",
          "0.0"},
+        {ukPower, "Wrong or missing unit for power, please check setup. Using default unit: kW", "0"},
+        {ukRotSpeed,
+         "Wrong or missing unit for rotational speed, please check setup. Using default unit: Rpm", "0.0"},
         {ukCrankAngle, "Wrong or missing unit for crank angle, please check setup. Using default unit: Deg.",
          "0.0"},
     };
@@ -202,8 +207,8 @@ TEST_F(UnitDisplayTest, ConversionAndDisplayStringByUnit) {
         {ukRotSpeed, "rpm", 1.0, "0.0", "rpm"},    {ukCrankAngle, "deg", 1.0, "0.0", "deg"},
     };
     for (const auto& c : cases) {
-        const char* field = c.kind == ukPressure ? "UnitPressure"
-                            : c.kind == ukPower  ? "UnitPower"
+        const char* field = c.kind == ukPressure   ? "UnitPressure"
+                            : c.kind == ukPower    ? "UnitPower"
                             : c.kind == ukRotSpeed ? "UnitRotSpeed"
                                                    : "UnitAngle";
         setGeneral(field, QLatin1String(c.unit));
@@ -248,9 +253,9 @@ TEST_F(UnitDisplayTest, FormatValueWithUnitConvertsOnlyWhenAsked) {
         bool withUnit;
         const char* expected;
     } cases[] = {
-        {ukPressure, true, 12.34, true, "1234 kPa"}, {ukPressure, false, 12.34, true, "12 kPa"},
-        {ukPressure, true, 12.34, false, "1234"},    {ukPower, true, 1000, true, "1341 HP"},
-        {ukPower, false, 1341.4, false, "1341"},     {ukRotSpeed, true, -0.04, true, "0.0 rpm"},
+        {ukPressure, true, 12.34, true, "1234 kPa"},     {ukPressure, false, 12.34, true, "12 kPa"},
+        {ukPressure, true, 12.34, false, "1234"},        {ukPower, true, 1000, true, "1341 HP"},
+        {ukPower, false, 1341.4, false, "1341"},         {ukRotSpeed, true, -0.04, true, "0.0 rpm"},
         {ukCrankAngle, true, 359.95, true, "360.0 deg"},
     };
     for (const auto& c : cases) {
@@ -314,8 +319,8 @@ TEST_F(UnitDisplayTest, GetVarFormatTakesTheVariablesDecimals) {
     addVariable("TurboRPM", QVariant(), 0);
     addVariable("LubeOil", QVariant(), QVariant());
     const std::pair<const char*, const char*> cases[] = {
-        {"Exh_Temp", "0.000"}, {"TurboRPM", "0."}, {"LubeOil", "0."}, {"Unknown", "0.0"}, {"", "0.0"},
-        {"exh_temp", "0.0"}, // names match exactly
+        {"Exh_Temp", "0.000"}, {"TurboRPM", "0."}, {"LubeOil", "0."},
+        {"Unknown", "0.0"},    {"", "0.0"},        {"exh_temp", "0.0"}, // names match exactly
     };
     for (const auto& [name, expected] : cases) {
         QString format = "stale";
@@ -336,7 +341,7 @@ protected:
         using namespace schema::decl;
         TableDef def;
         def.name = "Values.DB";
-        def.fields = {longInt("MeasureKey"), number("MeanPcompCorr"), number("MeanPmi"), number("PCylPos03"),
+        def.fields = {longInt("MeasureKey"), number("MeanPcompCorr"), number("MeanPmi"),  number("PCylPos03"),
                       number("Exh_Temp"),    number("Exh_Temp01"),    number("TurboRPM"), number("FuelIndex"),
                       number("Other"),       number("Furlongs"),      number("Blank")};
         platform::db::createOrReplaceTable(dataDir(), def);
@@ -364,14 +369,14 @@ TEST_F(VariableValueTest, EachVariableInItsUnitAndDecimals) {
     } cases[] = {
         {"MeanPcompCorr", "kPa", "12344.0"}, // the pressure unit, one decimal
         {"MeanPmi", "kPa", "1234.0"},
-        {"PCylPos03", "deg", "10.1"},        // the angle unit
-        {"Exh_Temp", "degC", "350.0"},       // its own row
-        {"Exh_Temp01", "degC", "327.0"},     // the row of the name without its last two characters
-        {"TurboRPM", "", "15235"},           // no unit: unconverted, no decimals
+        {"PCylPos03", "deg", "10.1"},    // the angle unit
+        {"Exh_Temp", "degC", "350.0"},   // its own row
+        {"Exh_Temp01", "degC", "327.0"}, // the row of the name without its last two characters
+        {"TurboRPM", "", "15235"},       // no unit: unconverted, no decimals
         {"FuelIndex", "", "1.23"},
-        {"Other", "", "8"},                  // not configured: no unit, no decimals
-        {"Blank", "", ""},                   // no value, no number
-        {"Missing", "", ""},                 // no such column
+        {"Other", "", "8"},  // not configured: no unit, no decimals
+        {"Blank", "", ""},   // no value, no number
+        {"Missing", "", ""}, // no such column
     };
     for (const auto& c : cases) {
         QString unit = "stale", value = "stale";
@@ -552,8 +557,9 @@ TEST_F(OfficeModeTwoTest, PowerFieldsUseTheFixedPowerFactors) {
         const char* shown;
         const char* entered;
     } cases[] = {
-        {"kW", "1000", "1000"},         {"HP US", "1341.2", "1341.2"}, {"HP", "1341.2", "1341.2"},
-        {"PS metric", "1359.6", "1359.6"}, {"PS", "1359.6", "1359.6"}, {"", "1000", "1000"},
+        {"kW", "1000", "1000"},     {"HP US", "1341.2", "1341.2"},
+        {"HP", "1341.2", "1341.2"}, {"PS metric", "1359.6", "1359.6"},
+        {"PS", "1359.6", "1359.6"}, {"", "1000", "1000"},
     };
     for (const auto& c : cases) {
         setPowerUnit(QLatin1String(c.unit));
