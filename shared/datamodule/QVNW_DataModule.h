@@ -3,6 +3,7 @@
 // components. The main program creates one; the datalogger plug-ins' copy (variant DataloggerCopy) runs the
 // same steps with the differences its variant names.
 
+#include "shared/datamodule/DataloggerBinding.h"
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 
 #include <QString>
@@ -88,6 +89,37 @@ public:
         createReportDataTables_ = std::move(builder);
     }
 
+    // ---- variable columns ----
+    // A string grid by columns: Grid[c][r] is the text of column c, row r. The grid has as many rows as its
+    // longest column; a cell a column lacks reads as empty.
+    using StringGridColumns = QList<QStringList>;
+
+    // Brings the variable columns of MeanData.DB or MeasData.DB (table) in step with VarConfig.DB, after
+    // moving the values of column OldName to NewName when both are given. The datalogger plug-in and
+    // Corvel's data files are let go meanwhile and come back afterwards, also after a failure; the changes
+    // to the file happen all together or not at all. Failures are logged, never raised.
+    void UpdateMeanMeasTables(platform::db::Table& table, const QString& OldName, const QString& NewName);
+    // Replaces MeanReportData.DB and MeasureReportData.DB: their keys, then an alpha 10 field per variable
+    // of VarConfig.DB in its key order.
+    void CreateReportDataTables();
+    // Fills TempTableTandAReport.DB (made anew when Recreate or missing) with one row per grid column from
+    // 1 on: row 0 the date, row 1 the time, the other rows Value1.. . False, logged, on any failure.
+    bool CreateTandAReportTable(bool Recreate, const StringGridColumns& Grid);
+    // Stores Value into the variable's column of DataSet's current row through Corvel's SetValue; a value
+    // outside the variable's range is logged. False when nothing could be stored.
+    bool StoreMeasMeanAnalogData(platform::db::Table& DataSet, const QString& VarName, double Value);
+    // Smallest and largest number of the list, starting from 2147483647 and 0; text that is no number is
+    // passed over.
+    static void GetMinMaxValues(const QStringList& List, double& Min, double& Max);
+    // Index of the first entry nearest to 0 (0 for an empty list); raises EConvertError for a non-number.
+    static int FindZeroAngleIndex(const QStringList& List);
+
+    // The plug-in and Corvel calls around a restructure; nullptr gives the default. Not owned.
+    void setDataloggerBinding(DataloggerBinding* binding) { dataloggerBinding_ = binding; }
+    DataloggerBinding& dataloggerBinding() const {
+        return dataloggerBinding_ ? *dataloggerBinding_ : defaultDataloggerBinding();
+    }
+
     bool isOfficeMode() const { return isOfficeProgramMode(ProgramMode); }
     bool isProMode() const { return ProgramMode == 3 || ProgramMode == 5; }
 
@@ -110,8 +142,11 @@ private:
     void fillEngineTypeDefaults();
     void fillTrendRPMLimit();
     void rotateCommLog();
+    void updateVariableColumns(platform::db::Table& table, const QString& oldName, const QString& newName,
+                               const QStringList& varNames, const QStringList& accepted);
 
-    ReportDataTablesBuilder createReportDataTables_;
+    ReportDataTablesBuilder createReportDataTables_ = [](TDM_QVNW& dm) { dm.CreateReportDataTables(); };
+    DataloggerBinding* dataloggerBinding_ = nullptr;
 };
 
 // The second-generation datalogger's plug-in, as General.DB names it.

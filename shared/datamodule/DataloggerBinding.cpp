@@ -1,0 +1,28 @@
+#include "shared/datamodule/DataloggerBinding.h"
+
+#include "shared/CorvelInterface.h"
+
+namespace qvnw {
+
+void CorvelDataloggerBinding::FreeDataloggerDLL(bool /*withMainDataModule*/) {}
+
+void CorvelDataloggerBinding::LoadDataloggerDLL(const QString& /*fileName*/, bool /*withMainDataModule*/) {}
+
+void CorvelDataloggerBinding::CorvelFreeDatafilesDM() {
+    ::CorvelFreeDatafilesDM();
+}
+
+void CorvelDataloggerBinding::CorvelFreeDM() {
+    ::CorvelFreeDM();
+}
+
+bool CorvelDataloggerBinding::CorvelCreateDM(uint8_t mode) {
+    return ::CorvelCreateDM(mode);
+}
+
+DataloggerBinding& defaultDataloggerBinding() {
+    static CorvelDataloggerBinding binding;
+    return binding;
+}
+
+} // namespace qvnw

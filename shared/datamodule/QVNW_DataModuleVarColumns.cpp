@@ -1,0 +1,472 @@
+// The variable columns of MeanData.DB and MeasData.DB, the report-data tables that follow the variable
+// list, the trend-and-analysis report table, and the small value and curve routines of the data module.
+
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include "platform/db/CursorRegistry.h"
+#include "platform/db/Filter.h"
+#include "platform/db/Restructure.h"
+#include "platform/db/Schema.h"
+#include "platform/os/Folders.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/time/Clock.h"
+#include "shared/CorvelInterface.h"
+#include "shared/general/QVNW_General.h"
+#include "shared/schema/FieldBuilders.h"
+#include "shared/schema/SchemaRegistry.h"
+#include "shared/tableactivation/TableActivation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace qvnw {
+
+using platform::db::Connection;
+using platform::db::EDatabaseError;
+using platform::db::FieldDef;
+using platform::db::Table;
+using platform::db::TableDef;
+namespace decl = schema::decl;
+
+namespace {
+
+const QString kVarMainUnit = QStringLiteral("QVNW_VarMain");
+const QString kUpdateRoutine = QStringLiteral("UpdateMeanMeasTables");
+
+void logRow(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
+            const QString& name = {}, const QString& value = {}) {
+    TErrVarArray names{};
+    TErrVarArray values{};
+    ClearErrVarArrays(&names, &values);
+    if (!name.isEmpty()) {
+        corvel::setErrVar(names, 1, name);
+        corvel::setErrVar(values, 1, value);
+    }
+    corvel::writeToErrSystemDB(unit, routine, message, names, values, criticality);
+}
+
+void logUpdate(const QString& message, uint8_t criticality) {
+    logRow(kVarMainUnit, kUpdateRoutine, message, criticality);
+}
+
+QString messageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const platform::Exception*>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool containsName(const QStringList& names, const QString& name) {
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// VarName of every VarConfig.DB row in primary-index order, blanks included. A cursor of its own keeps
+// TBL_VarConfig where the user left it.
+QStringList readVarNames(TDM_QVNW& dm) {
+    Table vars(&dm.QVNSession);
+    vars.setDatabaseName(dm.TBL_VarConfig.DatabaseName());
+    vars.setTableName(dm.TBL_VarConfig.TableName());
+    vars.Open();
+    QStringList names;
+    for (vars.First(); !vars.Eof(); vars.Next())
+        names.append(vars.FieldByName(QStringLiteral("VarName")).AsString());
+    return names;
+}
+
+// A variable is a column of both measurement tables, so it can have the name of no fixed field of either.
+bool isFixedFieldName(const QString& name) {
+    for (const char* table : {"MeanData.DB", "MeasData.DB"})
+        if (const TableDef* def = schema::declaredTable(QLatin1String(table)); def && def->field(name))
+            return true;
+    return containsName(schema::lateColumns(), name);
+}
+
+struct Variables {
+    QStringList accepted; // the names that get a column, in primary-index order
+    struct Skipped {
+        QString name;
+        QString reason;
+    };
+    QList<Skipped> skipped;
+};
+
+// Column names are compared without letter case, so of two names that differ only in case the first wins.
+Variables sortVariables(const QStringList& names) {
+    Variables out;
+    for (const QString& name : names) {
+        if (name.trimmed().isEmpty()) {
+            out.skipped.append({name, QStringLiteral("A row of VarConfig.DB has no variable name")});
+        } else if (name.contains(u';')) {
+            out.skipped.append({name, QStringLiteral("The variable \"%1\" holds a \";\", which no field name "
+                                                     "may hold")
+                                          .arg(name)});
+        } else if (isFixedFieldName(name)) {
+            out.skipped.append(
+                {name, QStringLiteral("The variable \"%1\" has the name of a fixed field").arg(name)});
+        } else if (const auto first = std::find_if(out.accepted.cbegin(), out.accepted.cend(),
+                                                   [&](const QString& a) { return sameName(a, name); });
+                   first != out.accepted.cend()) {
+            out.skipped.append({name, QStringLiteral("The variable \"%1\" differs from the variable \"%2\" only "
+                                                     "in letter case")
+                                          .arg(name, *first)});
+        } else {
+            out.accepted.append(name);
+        }
+    }
+    return out;
+}
+
+// Declared fields (late ones included) are never dropped, whatever VarConfig.DB says.
+bool isProtectedColumn(const QString& tableName, const QString& column) {
+    const TableDef* def = schema::declaredTable(tableName);
+    return (def && def->field(column)) || containsName(schema::lateColumns(), column);
+}
+
+// What one run does to the file, worked out before anything changes.
+struct ColumnPlan {
+    QString moveFrom; // the old column as the file spells it; empty: no move
+    QString moveTo;
+    bool moveTargetExists = false;
+    bool respellOnly = false; // old and new name differ only in letter case
+    QStringList drops;        // as the file spells them
+    QStringList adds;
+
+    bool dropsAnything() const { return (!moveFrom.isEmpty() && !respellOnly) || !drops.isEmpty(); }
+    bool isEmpty() const { return moveFrom.isEmpty() && drops.isEmpty() && adds.isEmpty(); }
+};
+
+ColumnPlan planColumns(const TableDef& file, const QString& tableName, const QStringList& varNames,
+                       const QStringList& accepted, const QString& oldName, const QString& newName) {
+    ColumnPlan plan;
+    QStringList columns;
+    for (const FieldDef& f : file.fields)
+        columns.append(f.name);
+
+    // Moving values: only to a name the caller has already written into VarConfig.DB, and only from a
+    // variable column the file has. While a variable still has the old name, its column is its own.
+    const FieldDef* old = oldName.isEmpty() ? nullptr : file.field(oldName);
+    if (old && oldName != newName && accepted.contains(newName) && !isProtectedColumn(tableName, old->name) &&
+        (sameName(oldName, newName) || !containsName(varNames, oldName))) {
+        plan.moveFrom = old->name;
+        plan.moveTo = newName;
+        plan.respellOnly = sameName(old->name, newName);
+        if (plan.respellOnly && old->name == newName)
+            plan.moveFrom.clear();
+        else
+            plan.moveTargetExists = !plan.respellOnly && file.field(newName);
+    }
+    if (!plan.moveFrom.isEmpty()) {
+        columns.removeIf([&](const QString& c) { return sameName(c, plan.moveFrom); });
+        if (!containsName(columns, plan.moveTo))
+            columns.append(plan.moveTo);
+    }
+
+    for (const QString& column : columns)
+        if (!isProtectedColumn(tableName, column) && !containsName(varNames, column))
+            plan.drops.append(column);
+    for (const QString& name : accepted)
+        if (!containsName(columns, name))
+            plan.adds.append(name);
+    return plan;
+}
+
+// A copy of the file in the private folder before columns go, from which a dropped column can be
+// recovered. Raises when it cannot be made: nothing is dropped without it.
+QString backupTableFile(const QString& privateFolder, const QString& path) {
+    const QString stamp = platform::time::now().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
+    QString folder = platform::os::joinPath(privateFolder, QStringLiteral("ColumnBackup/") + stamp);
+    for (int n = 2; QFileInfo::exists(platform::os::joinPath(folder, QFileInfo(path).fileName())); ++n)
+        folder = platform::os::joinPath(privateFolder, QStringLiteral("ColumnBackup/%1-%2").arg(stamp).arg(n));
+    const QString target = platform::os::joinPath(folder, QFileInfo(path).fileName());
+    if (!QDir().mkpath(folder) || !QFile::copy(path, target))
+        throw EDatabaseError(QStringLiteral("The table %1 could not be copied to %2 before its fields were "
+                                            "deleted. Check the free space of the temporary folder.")
+                                 .arg(path, folder));
+    return target;
+}
+
+// Takes the field object of a dropped column off a closed table. The other fields are made anew, so they
+// get their formats and handlers back.
+void discardField(Table& table, const QString& name) {
+    if (!table.declaredFields() || !table.FindField(name))
+        return;
+    struct Kept {
+        QString format;
+        platform::db::Field::GetTextHandler getText;
+        platform::db::Field::SetTextHandler setText;
+        platform::db::Field::ChangeHandler change;
+    };
+    TableDef def = *table.declaredFields();
+    def.fields.removeAt(def.fieldIndex(name));
+    QHash<QString, Kept> kept;
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        const platform::db::Field& f = table.Fields(i);
+        kept.insert(f.FieldName(), {f.DisplayFormat(), f.OnGetText(), f.OnSetText(), f.OnChange()});
+    }
+    table.setFieldDefs(def);
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        platform::db::Field& f = table.Fields(i);
+        const auto it = kept.constFind(f.FieldName());
+        if (it == kept.constEnd())
+            continue;
+        f.setDisplayFormat(it->format);
+        f.setOnGetText(it->getText);
+        f.setOnSetText(it->setText);
+        f.setOnChange(it->change);
+    }
+}
+
+// Runs the plan in one transaction on the file: every change or none.
+void applyPlan(const QString& folder, const QString& fileName, const QString& path, const ColumnPlan& plan) {
+    Connection c = Connection::open(path);
+    try {
+        platform::db::Transaction tx(c);
+        if (!plan.moveFrom.isEmpty()) {
+            if (plan.respellOnly) {
+                platform::db::renameColumn(folder, fileName, plan.moveFrom, plan.moveTo);
+            } else {
+                if (!plan.moveTargetExists)
+                    platform::db::addColumn(folder, fileName, decl::number(plan.moveTo));
+                // Rows where the old column is blank keep what the new column held.
+                const QString target = platform::db::quoteSqlIdentifier(plan.moveTo);
+                c.execute(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%3, %2)")
+                              .arg(platform::db::quoteSqlIdentifier(c.tableName()), target,
+                                   platform::db::quoteSqlIdentifier(plan.moveFrom)));
+                platform::db::dropColumn(folder, fileName, plan.moveFrom);
+            }
+        }
+        for (const QString& column : plan.drops)
+            platform::db::dropColumn(folder, fileName, column);
+        for (const QString& name : plan.adds)
+            platform::db::addColumn(folder, fileName, decl::number(name));
+        tx.commit();
+    } catch (...) {
+        c.clearStatementCache();
+        // The cursors on the file read the structure of the rolled-back changes: back to the file's.
+        try {
+            platform::db::refreshCursorsOnFile(path);
+        } catch (const std::exception& e) {
+            qWarning("Cursors on %s could not read their fields again: %s", qPrintable(path), e.what());
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const QString& NewName) {
+    const QString T = table.TableName();
+    DataloggerBinding& binding = dataloggerBinding();
+    try {
+        // The plug-in's copy of this module and Corvel hold the data files open.
+        binding.FreeDataloggerDLL(true);
+        binding.CorvelFreeDatafilesDM();
+
+        if (!schema::isMeasurementDataTable(T))
+            throw EDatabaseError(QStringLiteral("Only MeanData.DB and MeasData.DB carry variable fields, not %1.")
+                                     .arg(T));
+        if (!TBL_VarConfig.Active()) {
+            // Without the variable list every variable field would look orphaned.
+            logUpdate(QStringLiteral("Warning: VarConfig.DB is not open, therefore no field of table ") + T +
+                          QStringLiteral(" is added, renamed or deleted."),
+                      1);
+        } else {
+            TBL_VarConfig.Refresh();
+            const QStringList varNames = readVarNames(*this);
+            const Variables variables = sortVariables(varNames);
+            for (const Variables::Skipped& s : variables.skipped)
+                logUpdate(QStringLiteral("Warning: Variable skipped\r") + s.reason +
+                              QStringLiteral(", therefore it has no field in database table: ") + T,
+                          1);
+            if (variables.accepted.isEmpty()) {
+                logUpdate(QStringLiteral("Warning: VarConfig.DB holds no variable, therefore no field of "
+                                         "table ") +
+                              T + QStringLiteral(" is deleted."),
+                          1);
+            } else {
+                updateVariableColumns(table, OldName, NewName, varNames, variables.accepted);
+            }
+        }
+    } catch (const std::exception& e) {
+        logUpdate(QStringLiteral("Error when updating Datatabels ") + messageOf(e), 1);
+    }
+
+    // The plug-in and Corvel come back whatever happened above.
+    try {
+        binding.CorvelFreeDM();
+        binding.LoadDataloggerDLL(TBL_General.Active()
+                                      ? TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()
+                                      : QString(),
+                                  true);
+        binding.CorvelCreateDM(FirstGenDatalogger ? 1 : 2);
+    } catch (const std::exception& e) {
+        logUpdate(QStringLiteral("Error when updating Datatabels ") + messageOf(e), 1);
+    }
+    bool rebuilt = false;
+    tableactivation::activationStep(
+        table, rebuilt, [&] { table.Open(); },
+        [&](const Table&, const QString& reason) {
+            logUpdate(QStringLiteral("Warning: \rCould not activate the ") + T +
+                          QStringLiteral(" database table. ") + reason,
+                      1);
+        });
+}
+
+void TDM_QVNW::updateVariableColumns(Table& table, const QString& oldName, const QString& newName,
+                                     const QStringList& varNames, const QStringList& accepted) {
+    const QString T = table.TableName();
+    const QString folder = table.databaseFolder();
+    const QString fileName = QFileInfo(T).fileName();
+    const QString path = table.filePath();
+    table.Close();
+    const ColumnPlan plan =
+        planColumns(platform::db::readTableDef(folder, fileName), T, varNames, accepted, oldName, newName);
+
+    if (!plan.isEmpty()) {
+        if (plan.dropsAnything()) {
+            const QString privateDir =
+                QVNSession.PrivateDir().isEmpty() ? defaultPrivateFolder() : QVNSession.PrivateDir();
+            const QString backup = backupTableFile(privateDir, path);
+            logUpdate(QStringLiteral("Table ") + T + QStringLiteral(" was copied to ") + backup +
+                          QStringLiteral(" before fields were deleted."),
+                      3);
+        }
+        applyPlan(folder, fileName, path, plan);
+
+        // Told once the change is on disk, so the log never reports a change that was rolled back.
+        if (!plan.moveFrom.isEmpty()) {
+            logUpdate(QStringLiteral("Warning: Field Renaming\rField:  \"") + oldName +
+                          QStringLiteral("\"\ris renamed to: \"") + newName +
+                          QStringLiteral("\" in database table: ") + T,
+                      0);
+            discardField(table, plan.moveFrom);
+        }
+        for (const QString& column : plan.drops) {
+            logUpdate(QStringLiteral("Warning: Table missmatch\rCould not find Field:  \"") + column +
+                          QStringLiteral("\"\rin configuration table VarConfig.DB database table. \rThe "
+                                         "field is therfore deleted from table ") +
+                          T,
+                      1);
+            discardField(table, column);
+        }
+    }
+    for (const QString& name : accepted)
+        CreateFieldFromDef(table, name);
+}
+
+void TDM_QVNW::CreateReportDataTables() {
+    const QStringList variables = sortVariables(readVarNames(*this)).accepted;
+    struct Report {
+        Table* table;
+        QList<FieldDef> keys;
+    };
+    const Report reports[] = {
+        {&TBL_MeanReportData, {decl::required(decl::longInt(QStringLiteral("MeasureKey")))}},
+        {&TBL_MeasureReportData,
+         {decl::required(decl::longInt(QStringLiteral("MeasureKey"))),
+          decl::required(decl::shortInt(QStringLiteral("CylinderNo")))}},
+    };
+    for (const Report& r : reports) {
+        r.table->Close();
+        r.table->clearFieldDefs();
+        TableDef def;
+        def.name = platform::db::tableFileName(QFileInfo(r.table->TableName()).fileName());
+        def.fields = r.keys;
+        for (const QString& name : variables)
+            def.fields.append(decl::alpha(name, 10));
+        platform::db::createOrReplaceTable(r.table->databaseFolder(), def);
+    }
+}
+
+bool TDM_QVNW::CreateTandAReportTable(bool Recreate, const StringGridColumns& Grid) {
+    Table& t = TBL_TempTableTandAReport;
+    try {
+        t.Close();
+        qsizetype rowCount = 0;
+        for (const QStringList& column : Grid)
+            rowCount = std::max(rowCount, column.size());
+        const QString folder = t.databaseFolder();
+        const QString fileName = QFileInfo(t.TableName()).fileName();
+        if (Recreate || !platform::db::tableFileExists(folder, fileName)) {
+            TableDef def;
+            def.name = platform::db::tableFileName(fileName);
+            def.fields = {decl::required(decl::date(QStringLiteral("Date"))),
+                          decl::required(decl::time(QStringLiteral("Time")))};
+            for (qsizetype n = 1; n <= rowCount - 2; ++n)
+                def.fields.append(decl::number(QStringLiteral("Value%1").arg(n)));
+            t.clearFieldDefs();
+            platform::db::createOrReplaceTable(folder, def);
+        }
+        t.Open();
+        for (qsizetype c = 1; c < Grid.size(); ++c) {
+            t.Append();
+            try {
+                for (qsizetype r = 0; r < rowCount; ++r)
+                    t.Fields(int(r)).setAsString(Grid[c].value(r));
+                if (!t.Post())
+                    throw EDatabaseError(
+                        QStringLiteral("The row of grid column %1 was not posted to %2.").arg(c).arg(t.TableName()));
+            } catch (...) {
+                t.Cancel();
+                throw;
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logRow(QStringLiteral("QVNW_TrendConfig"), QStringLiteral("CreateTrendDataTable"), messageOf(e), 0);
+        return false;
+    }
+}
+
+bool TDM_QVNW::StoreMeasMeanAnalogData(Table& DataSet, const QString& VarName, double Value) {
+    try {
+        uint8_t status = 0; // 0 asks for the range check
+        const ShortString name = corvel::toShortString(VarName);
+        // False: Corvel logged why and stored nothing.
+        if (!SetValue(&DataSet, &name, &status, Value))
+            return false;
+        if (status != 0)
+            logRow(kVarMainUnit, QStringLiteral("StoreMeasMeanAnalogData"),
+                   QStringLiteral("Error when storing Data value. DataStatus = ") + QString::number(status), 0,
+                   VarName, platform::rtl::FloatToStr(Value));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDM_QVNW::GetMinMaxValues(const QStringList& List, double& Min, double& Max) {
+    Min = 2147483647.0;
+    Max = 0;
+    for (const QString& entry : List) {
+        double value = 0;
+        // Callers pass numbers only; anything else is passed over.
+        if (!platform::rtl::TryStrToFloat(entry, value))
+            continue;
+        if (value > Max)
+            Max = value;
+        if (value < Min)
+            Min = value;
+    }
+}
+
+int TDM_QVNW::FindZeroAngleIndex(const QStringList& List) {
+    double best = 99999;
+    int result = 0;
+    for (int i = 0; i < List.size(); ++i) {
+        const double distance = std::fabs(platform::rtl::StrToFloat(List[i]));
+        if (distance < best) {
+            best = distance;
+            result = i;
+        }
+    }
+    return result;
+}
+
+} // namespace qvnw
