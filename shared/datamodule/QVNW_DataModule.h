@@ -54,31 +54,6 @@ public:
     // The handlers above, as installFieldTextHandlers binds them.
     FieldTextHandlers fieldTextHandlers();
 
-    // ---- variables and field text in their units ----
-    // "0." and as many "0" as the variable's InstDecimals; "0.0" for a variable VarConfig.DB lacks.
-    void GetVarFormat(const QString& VarName, QString& Format);
-    // Unit and value text of the column VarName of DataSet's current row: pressures and angles in the
-    // display units, other variables in the unit and decimals of their VarConfig.DB row (or of the row
-    // named without the last two characters). A blank or missing column, or a unit that cannot convert,
-    // gives an empty value text.
-    void FormatVariableValue(platform::db::Table& DataSet, const QString& VarName, QString& UnitText,
-                             QString& ValueText);
-    // The field text handlers; a blank field shows empty text. The set-text handlers read "." numbers (an
-    // empty text blanks the field) and refuse, with a message, a value whose unit cannot convert.
-    void PressureGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void PowerGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void TotalPowerGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void RPMGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void AngleGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void TBL_VarConfigInstGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void TBL_VarConfigInstSetText(platform::db::Field& Sender, const QString& Text);
-    void TBL_EngineTypesMCRPowerGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void TBL_EngineTypesMCRPowerSetText(platform::db::Field& Sender, const QString& Text);
-    void TBL_AnalyzeRangeSetupPowerGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);
-    void TBL_AnalyzeRangeSetupPowerSetText(platform::db::Field& Sender, const QString& Text);
-    // The handlers above, as installFieldTextHandlers binds them.
-    FieldTextHandlers fieldTextHandlers();
-
     void ActivateGeneralTable(bool create);
     void ActivateMainTables(bool create, bool createData);
     void ActivateProTables(bool create);
