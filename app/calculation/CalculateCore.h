@@ -1,2 +1,198 @@
 #pragma once
-// The calculation on plain values.
+// The engine-performance calculation on plain values: crank and piston arrays, raw-pressure conversion,
+// compression fit, ignition, maximum, smoothing, indicated pressure and power, ISO corrections, TDC offsets
+// from the firing order, the plausibility checks and the engine means. No table and no Corvel here: the
+// adapter (QVNW_Calculate) reads the rows into these structs and error-log rows go through ErrorSink.
+//
+// The curve lists stay text, written with FormatFloat and read with StrToFloat at every use, because the
+// stored results depend on that quantisation. Every index wraps at the ends of a list. Loops that end only
+// because of the data are bounded by the list length and raise when they run out.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace qvnw::calc {
+
+// Where the error-log rows of the calculation go (the adapter writes them to ErrLog.DB through Corvel).
+class ErrorSink {
+public:
+    virtual ~ErrorSink() = default;
+    // One row; varName and varValue are the first entries of the two variable arrays (the rest empty).
+    virtual void log(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
+                     const QString& varName = QString(), const QString& varValue = QString()) = 0;
+    virtual void beep() = 0;
+};
+
+inline const QString kCalculateUnit = QStringLiteral("QVNW_Calculate");
+
+// EngineTypes.DB values the calculation reads.
+struct EngineTypeValues {
+    int Stroke = 2;             // 2 or 4
+    double CylStroke = 0;       // mm
+    double ConnectingRod = 0;   // mm
+    double CylDiameter = 0;     // mm
+    bool EarlyIgnPoint = false;
+    bool LateIgnPoint = false;
+    bool CurveSmoothing = false;
+    int NoOfCylinders = 0;
+    QString Layout;             // "In-Line" or "Vee"
+    QString FiringOrder;        // "1-5-3-4-2-6"
+    double V_Angle = 0;
+    double MCRPower = 0;        // kW
+    double MCRRpm = 0;
+    bool CheckIndPower = false;
+};
+
+// Engines.DB values the calculation reads.
+struct EngineValues {
+    bool FilterActivated = false;
+    bool ISOCorrectionActivated = false;
+    QString ISOAirInletTemp;    // variable column names, or empty
+    QString ISOWaterInletTemp;
+    QString ScavAirVariable;
+    int RpmPulsesPerRev = 0;
+    QString ShaftPowerInputDriver;
+};
+
+// The conversion quantities of one MeasData.DB row (or of the MeanData.DB row, from its Mean… fields).
+struct ConversionValues {
+    int NumRevsMeasured = 0;
+    double ScavPress = 0;
+    double CylinderMult1 = 0;
+    double CylinderMult2 = 0;
+    double CylinderOffset = 0;
+    double FuelMult1 = 0;
+    double FuelMult2 = 0;
+    double FuelOffset = 0;
+    bool CylFloatingZero = false;
+    bool CylismASensor = false;
+    double CylinderMult = 0;    // the older single-multiplier format
+};
+
+// ---- list access ----
+// The value of line index, read with "." as decimal separator; raises when the line does not exist.
+double lineValue(const QStringList& list, int index);
+// Index moved by delta, wrapping at both ends.
+int wrapIndex(int index, int delta, int count);
+// Brought into 0 .. 360: 360 added while below 0, subtracted while above 360.
+double into360(double angle);
+// A TDCOffsetList line; a line that is not a number counts as 0 (no row), a missing line raises.
+double offsetLineValue(const QStringList& list, int index);
+// Memo text to lines and back (lines joined by CR LF, ending with one).
+QStringList memoLines(const QString& text);
+QString memoText(const QStringList& lines);
+
+// ---- crank geometry and conversion ----
+struct MaxValue {
+    double Max = 0;
+    int Index = 0;
+};
+// Largest value (the first of equal maxima) moved to the middle of its run of equal values; on a list whose
+// values are all equal the walk ends after one pass and keeps the first index.
+MaxValue FindMaxValue(const QStringList& List);
+// First index whose absolute value is strictly greater than all before it (0 for empty or all zeros).
+int FindMaxAbsIndex(const QStringList& List);
+// Index of the first entry nearest to 0 (0 for an empty list).
+int FindZeroAngleIndex(const QStringList& List);
+
+// The offset of OffsetSource 1: puts the pressure maximum at the angle of TDCOffsetList line CylNo − 1, and
+// writes the offset back into that line with one decimal.
+double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const QStringList& Pressure, int Stroke);
+// Fills Angles and PistonPos for the sample count of Pressure with the given offset; four-stroke curves
+// whose TDC lies on the gas-exchange TDC get the halves of Angles exchanged. Raises on bad data.
+void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QStringList& Pressure,
+                           QStringList& Angles, QStringList& PistonPos);
+// Both of the above with the offset by OffsetSource (0: storedOffset, 1: calibration, 2: TDCOffsetList);
+// any exception becomes the error-log row of GenerateCrankAndPistonPosArray.
+void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
+                                    double storedOffset, QStringList& TDCOffsetList, const QStringList& Pressure,
+                                    QStringList& Angles, QStringList& PistonPos, ErrorSink& log);
+// Converts Pressure (and Fuel when WithFuel) in place.
+void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
+                 const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log);
+
+// ---- cylinder results ----
+struct CompressionResult {
+    double Pcomp = 0;
+    int StartIndex = 0;
+    int EndIndex = 0;
+};
+// Compression is a copy of the pressure curve on entry and the compression curve on return.
+CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const QStringList& Angles,
+                                            QStringList& Compression);
+
+struct IgnitionResult {
+    double Pcomp = 0;
+    double IgnPoint = 0;
+    int IgnIndex = 0;
+    int StartIndex = 0;
+    int EndIndex = 0;
+};
+IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList& Angles,
+                                 const QStringList& Pressure);
+// Smooths Pressure in place around ignition and the maximum.
+void SmoothCurve(const QStringList& Angles, QStringList& Pressure, double IgnPoint, double PCylPos);
+// Closed-loop integral of p over the piston travel divided by the stroke, plus 0.1 (bar).
+double CalculatePmi(const QStringList& PistonPos, const QStringList& Pressure, double CylStroke);
+// kW per cylinder.
+double IndicatedPower(const EngineTypeValues& type, double Pmi, double RPM);
+
+struct CylinderResults {
+    double Pcomp = 0;
+    double IgnPoint = 0;
+    double PCylMax = 0;
+    double PCylPos = 0;
+    double Pexp = 0;
+    double PmaxPcomp = 0;
+    double FuelMax = 0;
+    double FuelPos = 0;
+    double Pmi = 0;
+    double Pind = 0;
+    int StartIndex = -1; // of the final FindIgnitionPoint
+    int EndIndex = -1;
+    int IgnIndex = -1;
+};
+// Steps 4 to 11 of the cylinder calculation on converted lists (Pressure may be smoothed in place).
+CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const QStringList& Angles,
+                                         const QStringList& PistonPos, QStringList& Pressure,
+                                         const QStringList& Fuel, bool WithFuel, double RPM, int MeasureKey);
+
+// value + (value + 1)(Ta − 25)·a + (value + 1)(Tw − 25)·b, pressures as gauge pressures.
+double IsoCorrected(double value, double Ta, double Tw, double a, double b);
+struct IsoResults {
+    double ScavPressCorr = 0;
+    double PCylMaxCorr = 0;
+    double PcompCorr = 0;
+};
+IsoResults IsoCorrections(double ScavPress, double PCylMax, double Pcomp, double Ta, double Tw);
+// The value taken for an ISO quantity whose setting is empty: the reference temperature, 0 bar.
+inline constexpr double kIsoReferenceTemp = 25.0;
+inline constexpr double kIsoMissingScavPress = 0.0;
+
+// ---- TDC offsets ----
+// Replaces TDCOffsetList by the offsets of all cylinders from its line 0 and the firing order.
+void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& type, ErrorSink& log);
+// The new offset when the check fails, none when it is accepted.
+std::optional<double> CheckIndPower2StrokeOffset(const EngineTypeValues& type, int NoOfCylinders, double RPM,
+                                                 double Pind, int RpmPulsesPerRev, double TDCOffset);
+std::optional<double> CheckIndPower4StrokeOffset(int NoOfCylinders, double PCylPos, double TDCOffset);
+
+// ---- engine means ----
+// Adds curve into sum so that line k of the sum receives sample z + k (wrapping).
+void AddCurveFromIndex(QStringList& sum, const QStringList& curve, int z);
+// Lines 0 and 1 go into entry 0, every further line j into entry j − 1.
+void AddRPMAngles(QStringList& sum, const QStringList& angles);
+// Each line divided by n: rounded (halves to even) for the first generation, general format otherwise.
+QStringList MeanCurve(const QStringList& sum, int n, bool FirstGenDatalogger);
+QStringList MeanRPMAngles(const QStringList& sum, int n);
+// Rounded mean, halves to even.
+int MeanNumRevs(qint64 sum, int n);
+// Shaft power against the summed indicated power; 0 (with a row) outside 75 .. 98 %, 0 without a row when
+// it cannot be formed (one cylinder, no driver, no indicated power).
+double MechEff(double ShaftPower, double MeanPindACC, int n, const QString& ShaftPowerInputDriver,
+               ErrorSink& log);
+bool hasShaftPowerDriver(const QString& ShaftPowerInputDriver);
+
+} // namespace qvnw::calc

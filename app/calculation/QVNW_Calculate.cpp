@@ -1,13 +1,478 @@
 #include "app/calculation/QVNW_Calculate.h"
 
+#include "app/calculation/CalculateCore.h"
+#include "platform/db/Table.h"
+#include "platform/db/TableFile.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include <array>
+#include <utility>
+
 namespace qvnw {
+
+using platform::db::EDatabaseError;
+using platform::db::Table;
+using platform::rtl::FloatToStr;
+
+namespace {
+
+class CorvelErrorSink : public calc::ErrorSink {
+public:
+    void log(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
+             const QString& varName = QString(), const QString& varValue = QString()) override {
+        TErrVarArray names{}, values{};
+        ClearErrVarArrays(&names, &values);
+        corvel::setErrVar(names, 1, varName);
+        corvel::setErrVar(values, 1, varValue);
+        corvel::writeToErrSystemDB(unit, routine, message, names, values, criticality);
+    }
+    void beep() override { platform::ui::Beep(); }
+};
+
+double floatOf(const Table& table, const char* name) {
+    return table.FieldByName(QLatin1String(name)).AsFloat();
+}
+int intOf(const Table& table, const char* name) {
+    return table.FieldByName(QLatin1String(name)).AsInteger();
+}
+bool boolOf(const Table& table, const char* name) {
+    return table.FieldByName(QLatin1String(name)).AsBoolean();
+}
+QString textOf(const Table& table, const char* name) {
+    return table.FieldByName(QLatin1String(name)).AsString();
+}
+void setFloat(Table& table, const char* name, double value) {
+    table.FieldByName(QLatin1String(name)).setAsFloat(value);
+}
+
+calc::EngineTypeValues readEngineType(const Table& t) {
+    calc::EngineTypeValues v;
+    v.Stroke = intOf(t, "Stroke");
+    v.CylStroke = floatOf(t, "CylStroke");
+    v.ConnectingRod = floatOf(t, "ConnectingRod");
+    v.CylDiameter = floatOf(t, "CylDiameter");
+    v.EarlyIgnPoint = boolOf(t, "EarlyIgnPoint");
+    v.LateIgnPoint = boolOf(t, "LateIgnPoint");
+    v.CurveSmoothing = boolOf(t, "CurveSmoothing");
+    v.NoOfCylinders = intOf(t, "NoOfCylinders");
+    v.Layout = textOf(t, "Layout");
+    v.FiringOrder = textOf(t, "FiringOrder");
+    v.V_Angle = floatOf(t, "V_Angle");
+    v.MCRPower = floatOf(t, "MCRPower");
+    v.MCRRpm = floatOf(t, "MCRRpm");
+    v.CheckIndPower = boolOf(t, "CheckIndPower");
+    return v;
+}
+
+calc::EngineValues readEngine(const Table& t) {
+    calc::EngineValues v;
+    v.FilterActivated = boolOf(t, "FilterActivated");
+    v.ISOCorrectionActivated = boolOf(t, "ISOCorrectionActivated");
+    v.ISOAirInletTemp = textOf(t, "ISOAirInletTemp");
+    v.ISOWaterInletTemp = textOf(t, "ISOWaterInletTemp");
+    v.ScavAirVariable = textOf(t, "ScavAirVariable");
+    v.RpmPulsesPerRev = intOf(t, "RpmPulsesPerRev");
+    v.ShaftPowerInputDriver = textOf(t, "ShaftPowerInputDriver");
+    return v;
+}
+
+// The conversion quantities of a MeasData.DB row, or of a MeanData.DB row from its Mean… fields.
+calc::ConversionValues readConversion(const Table& t, bool mean) {
+    auto f = [&](const char* meas, const char* meanName) { return floatOf(t, mean ? meanName : meas); };
+    calc::ConversionValues v;
+    v.NumRevsMeasured = intOf(t, mean ? "MeanNumRevsMeasured" : "NumRevsMeasured");
+    v.ScavPress = f("ScavPress", "MeanScavPress");
+    v.CylinderMult1 = f("CylinderMult1", "MeanCylinderMult1");
+    v.CylinderMult2 = f("CylinderMult2", "MeanCylinderMult2");
+    v.CylinderOffset = f("CylinderOffset", "MeanCylinderOffset");
+    v.FuelMult1 = f("FuelMult1", "MeanFuelMult1");
+    v.FuelMult2 = f("FuelMult2", "MeanFuelMult2");
+    v.FuelOffset = f("FuelOffset", "MeanFuelOffset");
+    v.CylFloatingZero = boolOf(t, "CylFloatingZero");
+    v.CylismASensor = boolOf(t, "CylismASensor");
+    v.CylinderMult = f("CylinderMult", "MeanCylinderMult");
+    return v;
+}
+
+// The cylinder means: MeanData.DB field and its MeasData.DB source.
+constexpr std::array<std::pair<const char*, const char*>, 18> kMeans{{
+    {"MeanPmi", "Pmi"},
+    {"MeanPcomp", "Pcomp"},
+    {"MeanPCylMax", "PCylMax"},
+    {"MeanPCylPos", "PCylPos"},
+    {"MeanPexp", "Pexp"},
+    {"MeanPmaxPcomp", "PmaxPcomp"},
+    {"MeanIgnPoint", "IgnPoint"},
+    {"MeanFuelMax", "FuelMax"},
+    {"MeanFuelPos", "FuelPos"},
+    {"MeanPind", "Pind"},
+    {"MeanRPM", "RPM"},
+    {"MeanScavPress", "ScavPress"},
+    {"MeanCylinderMult1", "CylinderMult1"},
+    {"MeanCylinderMult2", "CylinderMult2"},
+    {"MeanCylinderOffset", "CylinderOffset"},
+    {"MeanFuelMult1", "FuelMult1"},
+    {"MeanFuelMult2", "FuelMult2"},
+    {"MeanFuelOffset", "FuelOffset"},
+}};
+constexpr std::array<std::pair<const char*, const char*>, 3> kIsoMeans{{
+    {"MeanPcompCorr", "PcompCorr"},
+    {"MeanPCylMaxCorr", "PCylMaxCorr"},
+    {"MeanScavPressCorr", "ScavPressCorr"},
+}};
+
+// Edits the current row, writes and posts; a failure leaves no edit behind.
+template <typename Write> void editAndPost(Table& table, Write write) {
+    table.Edit();
+    try {
+        write();
+        table.Post();
+    } catch (...) {
+        table.Cancel();
+        throw;
+    }
+}
+
+// Puts MeasData.DB back as CalculateMeanData found it, on every way out.
+class MeasurePositionGuard {
+public:
+    explicit MeasurePositionGuard(Table& meas)
+        : meas_(meas), filter_(meas.Filter()), filtered_(meas.Filtered()), hasRow_(!meas.IsEmpty()) {
+        if (hasRow_) {
+            key_ = meas.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
+            cylinder_ = meas.FieldByName(QStringLiteral("CylinderNo")).AsInteger();
+        }
+    }
+    ~MeasurePositionGuard() {
+        try {
+            if (meas_.State() != platform::db::DataSetState::Browse && meas_.Active())
+                meas_.Cancel();
+            meas_.setFilter(filter_);
+            meas_.setFiltered(filtered_);
+            if (hasRow_)
+                meas_.FindKey({key_, cylinder_});
+        } catch (...) {
+            // A destructor must not throw; the exception already on its way is the one to report.
+        }
+    }
+    MeasurePositionGuard(const MeasurePositionGuard&) = delete;
+    MeasurePositionGuard& operator=(const MeasurePositionGuard&) = delete;
+
+private:
+    Table& meas_;
+    QString filter_;
+    bool filtered_;
+    bool hasRow_;
+    int key_ = 0;
+    int cylinder_ = 0;
+};
+
+// The variable's SI value in the current row of table; a value Corvel cannot give counts as 0 (it has
+// logged why).
+double variableValue(Table& table, const QString& varName) {
+    const ShortString name = corvel::toShortString(varName);
+    ShortString result{};
+    if (!GetValue(&table, &name, 0, &result))
+        return 0;
+    double value = 0;
+    if (!platform::rtl::TryStrToFloat(corvel::fromShortString(result), value))
+        return 0;
+    return value;
+}
+
+} // namespace
 
 QVNW_Calculate::QVNW_Calculate(TDM_QVNW& dm, CylinderFilter* filter) : dm_(dm), filter_(filter) {}
 
 const CylinderCalcTrace& QVNW_Calculate::lastTrace() const {
     return trace_;
+}
+
+void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, QStringList& Angles,
+                                                    uint8_t OffsetSource, const QStringList& Pressure,
+                                                    QStringList& PistonPos) {
+    CorvelErrorSink log;
+    const bool meas = &Table == &dm_.TBL_Measure;
+    if (!meas && &Table != &dm_.TBL_Mean) {
+        log.log(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
+                QStringLiteral("Unknown DataTable."), 1);
+        return;
+    }
+    try {
+        const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
+        const double stored = OffsetSource == 1 || OffsetSource == 2
+                                  ? 0.0
+                                  : floatOf(Table, meas ? "TDCOffset" : "MeanTDCOffset");
+        calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList, Pressure, Angles,
+                                             PistonPos, log);
+    } catch (const platform::Exception& e) {
+        log.log(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
+                e.message() + QStringLiteral(" Check System Setup for Engine Types"), 0);
+    }
+}
+
+void QVNW_Calculate::ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
+                                 Table& Table) {
+    CorvelErrorSink log;
+    const bool meas = &Table == &dm_.TBL_Measure;
+    if (!meas && &Table != &dm_.TBL_Mean) {
+        log.log(calc::kCalculateUnit, QStringLiteral("ConvertData"), QStringLiteral("Unknown DataTable."), 1);
+        return;
+    }
+    calc::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas), dm_.FirstGenDatalogger, log);
+}
+
+void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t OffsetSource) {
+    trace_ = CylinderCalcTrace{};
+    Table& meas = dm_.TBL_Measure;
+    // Without an open data set a measurement calculates its new row, which is current; a real key that has
+    // no such row must not fall back to whatever row is current.
+    if (!meas.FindKey({dm_.OpenMeasureKey, CylNo})) {
+        if (dm_.OpenMeasureKey != 0)
+            throw EDatabaseError(QStringLiteral("MeasData.DB has no row for data set %1, cylinder %2")
+                                     .arg(dm_.OpenMeasureKey)
+                                     .arg(CylNo));
+        if (meas.IsEmpty())
+            throw EDatabaseError(QStringLiteral("MeasData.DB has no row to calculate"));
+    }
+    const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
+    const calc::EngineValues engine = readEngine(dm_.TBL_Engines);
+
+    QStringList pressure;
+    if (engine.FilterActivated) {
+        if (!filter_)
+            throw platform::Exception(QStringLiteral("Unable to load Filter DLL"));
+        pressure = filter_->FilterCylinderData(dm_, CylNo);
+    } else {
+        pressure = calc::memoLines(textOf(meas, "CylinderRAW"));
+    }
+    QStringList fuel;
+    if (WithFuel)
+        fuel = calc::memoLines(textOf(meas, "FuelRAW"));
+
+    QStringList angles, pistonPos;
+    GenerateCrankAndPistonPosArray(CylNo, meas, angles, OffsetSource, pressure, pistonPos);
+    ConvertData(angles, pressure, fuel, WithFuel, meas);
+
+    calc::CylinderResults r;
+    editAndPost(meas, [&] {
+        r = calc::CalculateCylinderResults(type, angles, pistonPos, pressure, fuel, WithFuel, floatOf(meas, "RPM"),
+                                           intOf(meas, "MeasureKey"));
+        trace_ = {r.StartIndex, r.EndIndex, r.IgnIndex};
+        setFloat(meas, "Pcomp", r.Pcomp);
+        setFloat(meas, "IgnPoint", r.IgnPoint);
+        setFloat(meas, "PCylMax", r.PCylMax);
+        setFloat(meas, "PCylPos", r.PCylPos);
+        setFloat(meas, "Pexp", r.Pexp);
+        setFloat(meas, "PmaxPcomp", r.PmaxPcomp);
+        setFloat(meas, "FuelMax", r.FuelMax);
+        setFloat(meas, "FuelPos", r.FuelPos);
+        setFloat(meas, "Pmi", r.Pmi);
+        setFloat(meas, "Pind", r.Pind);
+    });
+
+    if (!engine.ISOCorrectionActivated)
+        return;
+    QStringList missing;
+    auto setting = [&](const QString& name, const QString& setting, double missingValue) {
+        if (name.isEmpty()) {
+            missing.append(setting);
+            return missingValue;
+        }
+        return meas.FieldByName(name).AsFloat();
+    };
+    const double ta = setting(engine.ISOAirInletTemp, QStringLiteral("ISOAirInletTemp"), calc::kIsoReferenceTemp);
+    const double tw =
+        setting(engine.ISOWaterInletTemp, QStringLiteral("ISOWaterInletTemp"), calc::kIsoReferenceTemp);
+    const double s = setting(engine.ScavAirVariable, QStringLiteral("ScavAirVariable"), calc::kIsoMissingScavPress);
+    const calc::IsoResults iso = calc::IsoCorrections(s, floatOf(meas, "PCylMax"), r.Pcomp, ta, tw);
+    meas.Refresh();
+    editAndPost(meas, [&] {
+        setFloat(meas, "ScavPressCorr", iso.ScavPressCorr);
+        setFloat(meas, "PCylMaxCorr", iso.PCylMaxCorr);
+        setFloat(meas, "PcompCorr", iso.PcompCorr);
+    });
+    if (!missing.isEmpty()) {
+        CorvelErrorSink log;
+        log.log(calc::kCalculateUnit, QStringLiteral("CalculateCylinderData"),
+                QStringLiteral("ISO correction: no variable set for ") + missing.join(QStringLiteral(", ")) +
+                    QStringLiteral(". The reference value is used."),
+                0);
+    }
+}
+
+namespace {
+
+void storeOffset(Table& meas, double offset) {
+    editAndPost(meas, [&] { setFloat(meas, "TDCOffset", offset); });
+}
+
+} // namespace
+
+bool QVNW_Calculate::CheckIndPower2Stroke(int NoOfCylinders) {
+    Table& meas = dm_.TBL_Measure;
+    const auto o = calc::CheckIndPower2StrokeOffset(readEngineType(dm_.TBL_EngineTypes), NoOfCylinders,
+                                                    floatOf(meas, "RPM"), floatOf(meas, "Pind"),
+                                                    intOf(dm_.TBL_Engines, "RpmPulsesPerRev"),
+                                                    floatOf(meas, "TDCOffset"));
+    if (!o)
+        return true;
+    storeOffset(meas, *o);
+    return false;
+}
+
+bool QVNW_Calculate::CheckIndPower4Stroke(int NoOfCylinders) {
+    Table& meas = dm_.TBL_Measure;
+    const auto o = calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"),
+                                                    floatOf(meas, "TDCOffset"));
+    if (!o)
+        return true;
+    storeOffset(meas, *o);
+    return false;
+}
+
+bool QVNW_Calculate::checkPlausibility(int stroke, int NoOfCylinders, bool moveOffset) {
+    if (moveOffset)
+        return stroke == 2 ? CheckIndPower2Stroke(NoOfCylinders) : CheckIndPower4Stroke(NoOfCylinders);
+    const Table& meas = dm_.TBL_Measure;
+    if (stroke == 2)
+        return !calc::CheckIndPower2StrokeOffset(readEngineType(dm_.TBL_EngineTypes), NoOfCylinders,
+                                                 floatOf(meas, "RPM"), floatOf(meas, "Pind"),
+                                                 intOf(dm_.TBL_Engines, "RpmPulsesPerRev"),
+                                                 floatOf(meas, "TDCOffset"));
+    return !calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"), floatOf(meas, "TDCOffset"));
+}
+
+int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource) {
+    constexpr int kMaxChecks = 5;
+    int checks = 0;
+    while (true) {
+        CalculateCylinderData(CylNo, WithFuel, OffsetSource);
+        const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
+        // TDC-calibration sets (negative keys) are never corrected.
+        if (!type.CheckIndPower || intOf(dm_.TBL_Measure, "MeasureKey") < 1)
+            return checks;
+        ++checks;
+        // The last check moves nothing: the stored offset stays the one the stored results were made with.
+        if (checkPlausibility(type.Stroke, type.NoOfCylinders, checks < kMaxChecks) || checks == kMaxChecks)
+            return checks;
+    }
+}
+
+void QVNW_Calculate::CalculateTDCOffsets() {
+    CorvelErrorSink log;
+    calc::CalculateTDCOffsets(dm_.TDCOffsetList, readEngineType(dm_.TBL_EngineTypes), log);
+}
+
+void QVNW_Calculate::CalculateMeanData() {
+    Table& meas = dm_.TBL_Measure;
+    Table& mean = dm_.TBL_Mean;
+    CorvelErrorSink log;
+    const MeasurePositionGuard guard(meas);
+
+    const int key = intOf(mean, "MeasureKey");
+    meas.setFilter(QStringLiteral("MeasureKey = ") + QString::number(key));
+    meas.setFiltered(true);
+    meas.First();
+
+    const bool iso = boolOf(dm_.TBL_Engines, "ISOCorrectionActivated");
+    const bool includeRPMAngles = boolOf(dm_.TBL_General, "IncludeRPMAngles");
+    const bool severalRows = meas.RecordCount() > 1;
+    std::array<double, kMeans.size()> sums{};
+    std::array<double, kIsoMeans.size()> isoSums{};
+    qint64 revsSum = 0;
+    double pindSum = 0;
+    QStringList curveSum, fuelSum, rpmSum;
+    bool floatingZero = false, mASensor = false;
+    int n = 0;
+    for (meas.First(); !meas.Eof(); meas.Next()) {
+        ++n;
+        for (size_t k = 0; k < kMeans.size(); ++k)
+            sums[k] += floatOf(meas, kMeans[k].second);
+        if (iso)
+            for (size_t k = 0; k < kIsoMeans.size(); ++k)
+                isoSums[k] += floatOf(meas, kIsoMeans[k].second);
+        revsSum += intOf(meas, "NumRevsMeasured");
+        pindSum += floatOf(meas, "Pind");
+
+        // The mean curves start at TDC: each curve is added from its sample nearest 0°.
+        const QStringList raw = calc::memoLines(textOf(meas, "CylinderRAW"));
+        QStringList angles, pistonPos;
+        GenerateCrankAndPistonPosArray(intOf(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
+        const int z = calc::FindZeroAngleIndex(angles);
+        calc::AddCurveFromIndex(curveSum, raw, z);
+        calc::AddCurveFromIndex(fuelSum, calc::memoLines(textOf(meas, "FuelRAW")), z);
+        const QStringList rpmAngles = calc::memoLines(textOf(meas, "RPMAngles"));
+        if (includeRPMAngles && severalRows && !rpmAngles.isEmpty())
+            calc::AddRPMAngles(rpmSum, rpmAngles);
+        floatingZero = boolOf(meas, "CylFloatingZero");
+        mASensor = boolOf(meas, "CylismASensor");
+    }
+
+    if (!dm_.FirstGenDatalogger && n > 0)
+        storeChannelMeans(n);
+
+    if (n == 0)
+        return;
+    editAndPost(mean, [&] {
+        for (size_t k = 0; k < kMeans.size(); ++k)
+            setFloat(mean, kMeans[k].first, sums[k] / n);
+        if (iso)
+            for (size_t k = 0; k < kIsoMeans.size(); ++k)
+                setFloat(mean, kIsoMeans[k].first, isoSums[k] / n);
+        setFloat(mean, "MeanPindACC", pindSum);
+        setFloat(mean, "MeanTDCOffset", 0);
+        mean.FieldByName(QStringLiteral("MeanNumRevsMeasured")).setAsInteger(calc::MeanNumRevs(revsSum, n));
+        mean.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(floatingZero);
+        mean.FieldByName(QStringLiteral("CylismASensor")).setAsBoolean(mASensor);
+        setFloat(mean, "MechEff",
+                 calc::MechEff(floatOf(mean, "ShaftPower"), pindSum, n, textOf(dm_.TBL_Engines, "ShaftPowerInputDriver"),
+                               log));
+        mean.FieldByName(QStringLiteral("MeanCylinderRAW"))
+            .setAsString(calc::memoText(calc::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
+        mean.FieldByName(QStringLiteral("MeanFuelRAW"))
+            .setAsString(calc::memoText(calc::MeanCurve(fuelSum, n, dm_.FirstGenDatalogger)));
+        if (includeRPMAngles && !rpmSum.isEmpty())
+            mean.FieldByName(QStringLiteral("MeanRPMAngles"))
+                .setAsString(calc::memoText(calc::MeanRPMAngles(rpmSum, n)));
+    });
+    mean.Refresh();
+}
+
+void QVNW_Calculate::storeChannelMeans(int n) {
+    Table& meas = dm_.TBL_Measure;
+    Table& mean = dm_.TBL_Mean;
+    Table& channels = dm_.TBL_EngineChannels;
+    CorvelErrorSink log;
+
+    channels.setFiltered(false);
+    meas.First();
+    if (dm_.TBL_Engines.FindKey({intOf(mean, "EngineNo")})) {
+        channels.setFilter(QStringLiteral("EngineName = ") + platform::rtl::QuotedStr(textOf(dm_.TBL_Engines, "Name")));
+        channels.setFiltered(true);
+    } else {
+        log.log(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"),
+                QStringLiteral("Findkey faild for TBL_Engines, Please check Engine and EngineChannels configuration"),
+                0);
+    }
+    QStringList variables;
+    for (channels.First(); !channels.Eof(); channels.Next())
+        variables.append(textOf(channels, "Variable"));
+
+    // Every channel, with or without a cylinder number: the mean of its variable over the cylinder rows.
+    for (const QString& variable : variables) {
+        double sum = 0;
+        for (meas.First(); !meas.Eof(); meas.Next())
+            sum += variableValue(meas, variable);
+        const double value = sum / n;
+        if (!dm_.StoreMeasMeanAnalogData(mean, variable, value))
+            log.log(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"), QStringLiteral("Unable to store Data"),
+                    0, variable, FloatToStr(value));
+    }
 }
 
 } // namespace qvnw

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace platform::db {
+class Table;
+}
+
 namespace qvnw {
 
 class TDM_QVNW;
@@ -40,7 +44,18 @@ public:
     void CalculateTDCOffsets();
     const CylinderCalcTrace& lastTrace() const;
 
+    // The crank-angle and piston-position lists of a curve of Table (TBL_Measure or TBL_Mean, positioned on
+    // the row); for another table an error-log row "Unknown DataTable." and nothing else.
+    void GenerateCrankAndPistonPosArray(int CylNo, platform::db::Table& Table, QStringList& Angles,
+                                        uint8_t OffsetSource, const QStringList& Pressure, QStringList& PistonPos);
+    // Converts the raw curves of the current row of Table in place (same tables as above).
+    void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
+                     platform::db::Table& Table);
+
 private:
+    bool checkPlausibility(int stroke, int NoOfCylinders, bool moveOffset);
+    void storeChannelMeans(int n);
+
     TDM_QVNW& dm_;
     CylinderFilter* filter_;
     CylinderCalcTrace trace_;
