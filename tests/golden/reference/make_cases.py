@@ -89,19 +89,26 @@ def volts_curve(model, n, true_offset, rnd, m2, zero=0.12, m1=1.0, offset=0.0, f
     return out
 
 
-def milliamp_curve(model, n, true_offset, rnd, m2, m1=1.0, noise=0.0015):
-    """Second generation, 4-20 mA sensor with floating zero: p = (s - z) / M1 / M2 + Pscav."""
+def milliamp_curve(model, n, true_offset, rnd, m2, m1=1.0, noise=0.0015, floating=True):
+    """Second generation, 4-20 mA sensor: with floating zero p = (s - z) / M1 / M2 + Pscav, else
+    p = (s / M1 - 4) / M2 (the 4 mA live zero as the sensor offset)."""
     zero = 4.0 + model.pscav * m2
     out = []
     for a in sample_angles(n, model.cycle, true_offset):
         p = model.pressure(a)
-        s = zero + m1 * (p - model.pscav) * m2 + noise * (2 * rnd.random() - 1)
+        if floating:
+            s = zero + m1 * (p - model.pscav) * m2
+        else:
+            s = m1 * (p * m2 + 4.0)
+        s += noise * (2 * rnd.random() - 1)
         out.append(format(s, ".4f"))
     return out
 
 
-def counts_curve(model, n, true_offset, rnd, revs, bar_per_count, zero_counts, spread=0.006):
-    """First generation: each sample is the sum of the ADC counts of `revs` revolutions."""
+def counts_curve(model, n, true_offset, rnd, revs, bar_per_count, zero_counts, spread=0.006,
+                 full_scale=4095):
+    """First generation: each sample is the sum of the ADC counts of `revs` revolutions; a count
+    beyond the converter's range reads as its end."""
     angles = sample_angles(n, model.cycle, true_offset)
     cycles = [1.0 + spread * (2 * rnd.random() - 1) for _ in range(revs)]
     out = []
@@ -109,15 +116,19 @@ def counts_curve(model, n, true_offset, rnd, revs, bar_per_count, zero_counts, s
         p = model.pressure(a) - model.pscav
         total = 0
         for k in range(revs):
-            total += int(round(zero_counts + p * cycles[k] / bar_per_count + 2 * rnd.random() - 1))
+            count = int(round(zero_counts + p * cycles[k] / bar_per_count + 2 * rnd.random() - 1))
+            total += min(max(count, 0), full_scale)
         out.append(str(total))
     return out
 
 
-def fuel_volts(fuel, n, cycle, true_offset, rnd, f1, offset=0.0, noise=0.002):
+def fuel_volts(fuel, n, cycle, true_offset, rnd, f1, offset=0.0, noise=0.002, full_scale=None):
+    """Second generation fuel sensor; with full_scale, an overloaded input clips there."""
     out = []
     for a in sample_angles(n, cycle, true_offset):
         v = f1 * (fuel.pressure(a) + offset) + noise * (2 * rnd.random() - 1)
+        if full_scale is not None:
+            v = min(v, full_scale)
         out.append(format(max(v, 0.0), ".4f"))
     return out
 
@@ -554,6 +565,64 @@ def case_zero_level_logged():
         variables=variables)
 
 
+def case_two_stroke_plausibility_moves_down():
+    rnd = random.Random(1414)
+    # The MCR power of a derated engine: the cylinders deliver more than the propeller law
+    # expects, so the offsets move down by one pulse (360 / 90 = 4 degrees) per failed check.
+    et = two_stroke_type(CheckIndPower=True, MCRPower=6300.0)
+    offsets = firing_offsets(3.0, et["FiringOrder"], 360)
+    rows = []
+    model = two_stroke_model(rnd)
+    fuel = two_stroke_fuel(rnd, peak=1040.0)
+    # Cylinder 1: an absolute voltage sensor behind an amplifier (gain 2, 0.05 V offset).
+    rows.append(cylinder_row(
+        91, 1, offsets[0], volts_curve(model, 360, offsets[0], rnd, 0.02, m1=2.0, offset=0.05,
+                                       floating=False),
+        CylinderMult1=2.0, CylinderOffset=0.05, CylFloatingZero=False, RPM=104.4,
+        FuelRAW=fuel_volts(fuel, 360, 360.0, offsets[0], rnd, 0.01, full_scale=10.0)))
+    # Cylinder 5: a 4-20 mA sensor read without floating zero.
+    model = two_stroke_model(rnd)
+    fuel = two_stroke_fuel(rnd, peak=1030.0)
+    rows.append(cylinder_row(
+        91, 5, offsets[4], milliamp_curve(model, 360, offsets[4], rnd, 0.064, floating=False),
+        CylinderMult2=0.064, CylinderOffset=4.0, CylFloatingZero=False, CylismASensor=True,
+        RPM=104.2, FuelRAW=fuel_volts(fuel, 360, 360.0, offsets[4], rnd, 0.01, full_scale=10.0)))
+    return make_case(
+        "Two-stroke power plausibility correction downwards: Pind above the band moves the "
+        "offset down by 4 degrees per failed check (cylinder 1 from 3.0 through 0 to 359.0) "
+        "until it is accepted. Sensors without floating zero (an amplified voltage sensor with "
+        "offset, a 4-20 mA sensor); the fuel inputs clip at 10 V, so the fuel maximum is the "
+        "middle of a run of equal values.",
+        et,
+        engine(et["EngineType"], offsets, RpmPulsesPerRev=90),
+        mean_row(91, "1..6", True),
+        rows,
+        call(with_fuel=True))
+
+
+def case_tdc_calibration_pump_blocked():
+    rnd = random.Random(1515)
+    et = four_stroke_type(CheckIndPower=True)
+    # Cylinder 1's firing TDC lies 517.3 degrees after the index pulse, in the second revolution.
+    true_offset = 517.3
+    old = firing_offsets(150.0, et["FiringOrder"], 720)
+    model = four_stroke_model(rnd, heat=0.0)
+    # The converter's range ends below the compression pressure: the top of the curve is flat.
+    raw = counts_curve(model, 720, true_offset, rnd, 10, 0.03, 12.0)
+    row = cylinder_row(-2, 1, old[0], raw, CylinderMult2=0.03, ScavPress=3.0, RPM=741.0)
+    return make_case(
+        "Four-stroke TDC calibration of cylinder 1 with the fuel pump blocked (\"0.0\" lines), "
+        "first generation: the raw compression peak is clipped by the converter, so the "
+        "calibration takes the middle of the flat top; the new offset puts that sample exactly "
+        "at +360 degrees, where it stays, and the half-cycle exchange brings it to 0.",
+        et,
+        engine(et["EngineType"], old),
+        mean_row(-2, "1", False),
+        [row],
+        call(offset_source=1, offsets=["0.0"] * 6),
+        first_gen=True)
+
+
 CASE_BUILDERS = {
     "two_stroke_motoring": case_two_stroke_motoring,
     "two_stroke_combustion": case_two_stroke_combustion,
@@ -568,6 +637,8 @@ CASE_BUILDERS = {
     "four_stroke_plausibility": case_four_stroke_plausibility,
     "means_three_cylinders": case_means_three_cylinders,
     "zero_level_logged": case_zero_level_logged,
+    "two_stroke_plausibility_moves_down": case_two_stroke_plausibility_moves_down,
+    "tdc_calibration_pump_blocked": case_tdc_calibration_pump_blocked,
 }
 
 
