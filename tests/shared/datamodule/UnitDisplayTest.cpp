@@ -482,6 +482,19 @@ TEST_F(FieldEntryTest, PowerFieldsShowAndTakeThePowerUnit) {
     EXPECT_TRUE(errRows().isEmpty());
 }
 
+TEST_F(UnitDisplayTest, TheLibraryConvertsAnEmptyUnitUnchanged) {
+    const ShortString empty = corvel::toShortString("");
+    for (const double value : {-5.5, 0.0, 1234.5}) {
+        bool ok = false;
+        EXPECT_EQ(ConvertToSI(&empty, value, &ok), value);
+        EXPECT_TRUE(ok);
+        ok = false;
+        EXPECT_EQ(ConvertFromSI(&empty, value, &ok), value);
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_TRUE(errRows().isEmpty());
+}
+
 TEST_F(UnitDisplayTest, CreationForcesThePointAndTheComma) {
     platform::rtl::setDecimalSeparator(u',');
     platform::rtl::setThousandSeparator(u'.');
