@@ -112,9 +112,10 @@ Variables sortVariables(const QStringList& names) {
         } else if (const auto first = std::find_if(out.accepted.cbegin(), out.accepted.cend(),
                                                    [&](const QString& a) { return sameName(a, name); });
                    first != out.accepted.cend()) {
-            out.skipped.append({name, QStringLiteral("The variable \"%1\" differs from the variable \"%2\" only "
-                                                     "in letter case")
-                                          .arg(name, *first)});
+            out.skipped.append(
+                {name, QStringLiteral("The variable \"%1\" differs from the variable \"%2\" only "
+                                      "in letter case")
+                           .arg(name, *first)});
         } else {
             out.accepted.append(name);
         }
@@ -182,7 +183,8 @@ QString backupTableFile(const QString& privateFolder, const QString& path) {
     const QString stamp = platform::time::now().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
     QString folder = platform::os::joinPath(privateFolder, QStringLiteral("ColumnBackup/") + stamp);
     for (int n = 2; QFileInfo::exists(platform::os::joinPath(folder, QFileInfo(path).fileName())); ++n)
-        folder = platform::os::joinPath(privateFolder, QStringLiteral("ColumnBackup/%1-%2").arg(stamp).arg(n));
+        folder =
+            platform::os::joinPath(privateFolder, QStringLiteral("ColumnBackup/%1-%2").arg(stamp).arg(n));
     const QString target = platform::os::joinPath(folder, QFileInfo(path).fileName());
     if (!QDir().mkpath(folder) || !QFile::copy(path, target))
         throw EDatabaseError(QStringLiteral("The table %1 could not be copied to %2 before its fields were "
@@ -269,8 +271,8 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
         binding.CorvelFreeDatafilesDM();
 
         if (!schema::isMeasurementDataTable(T))
-            throw EDatabaseError(QStringLiteral("Only MeanData.DB and MeasData.DB carry variable fields, not %1.")
-                                     .arg(T));
+            throw EDatabaseError(
+                QStringLiteral("Only MeanData.DB and MeasData.DB carry variable fields, not %1.").arg(T));
         if (!TBL_VarConfig.Active()) {
             // Without the variable list every variable field would look orphaned.
             logUpdate(QStringLiteral("Warning: VarConfig.DB is not open, therefore no field of table ") + T +
@@ -410,8 +412,9 @@ bool TDM_QVNW::CreateTandAReportTable(bool Recreate, const StringGridColumns& Gr
                 for (qsizetype r = 0; r < rowCount; ++r)
                     t.Fields(int(r)).setAsString(Grid[c].value(r));
                 if (!t.Post())
-                    throw EDatabaseError(
-                        QStringLiteral("The row of grid column %1 was not posted to %2.").arg(c).arg(t.TableName()));
+                    throw EDatabaseError(QStringLiteral("The row of grid column %1 was not posted to %2.")
+                                             .arg(c)
+                                             .arg(t.TableName()));
             } catch (...) {
                 t.Cancel();
                 throw;
@@ -433,8 +436,8 @@ bool TDM_QVNW::StoreMeasMeanAnalogData(Table& DataSet, const QString& VarName, d
             return false;
         if (status != 0)
             logRow(kVarMainUnit, QStringLiteral("StoreMeasMeanAnalogData"),
-                   QStringLiteral("Error when storing Data value. DataStatus = ") + QString::number(status), 0,
-                   VarName, platform::rtl::FloatToStr(Value));
+                   QStringLiteral("Error when storing Data value. DataStatus = ") + QString::number(status),
+                   0, VarName, platform::rtl::FloatToStr(Value));
         return true;
     } catch (const std::exception&) {
         return false;

@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDirIterator>
+#include <sqlite3.h>
 
 namespace qvnw::test {
 namespace {
@@ -76,8 +77,10 @@ protected:
             exec("VarConfig.DB", "INSERT INTO VarConfig (VarName) VALUES (?)", {name});
         exec("MeanData.DB", "INSERT INTO MeanData (MeasureKey, Approved) VALUES (1, 1)");
         exec("MeanData.DB", "INSERT INTO MeanData (MeasureKey, Approved) VALUES (2, 0)");
-        exec("MeasData.DB", "INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAWFilter) VALUES (1, 1, '1')");
-        exec("MeasData.DB", "INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAWFilter) VALUES (1, 2, '2')");
+        exec("MeasData.DB",
+             "INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAWFilter) VALUES (1, 1, '1')");
+        exec("MeasData.DB",
+             "INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAWFilter) VALUES (1, 2, '2')");
         {
             TDM_QVNWTables tables;
             tables.setPrivateFolder(privateFolder());
@@ -134,9 +137,9 @@ protected:
     QList<ErrRow> errRows() const {
         QList<ErrRow> rows;
         platform::db::Connection c = platform::db::Connection::open(tablePath("ErrLog.DB"));
-        platform::db::Statement st = c.prepare(
-            "SELECT UnitName, FunctionName, MessageStr, COALESCE(VarName, ''), COALESCE(VarValue, ''), Critial "
-            "FROM ErrLog WHERE Critial < 3 ORDER BY rowid");
+        platform::db::Statement st = c.prepare("SELECT UnitName, FunctionName, MessageStr, COALESCE(VarName, "
+                                               "''), COALESCE(VarValue, ''), Critial "
+                                               "FROM ErrLog WHERE Critial < 3 ORDER BY rowid");
         while (st.next())
             rows.append({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), int(st.int64(5))});
         return rows;
@@ -175,7 +178,8 @@ protected:
 
 QString dropMessage(const QString& column, const QString& table) {
     return "Warning: Table missmatch\rCould not find Field:  \"" + column +
-           "\"\rin configuration table VarConfig.DB database table. \rThe field is therfore deleted from table " +
+           "\"\rin configuration table VarConfig.DB database table. \rThe field is therfore deleted from "
+           "table " +
            table;
 }
 
@@ -537,6 +541,54 @@ TEST_F(VarColumnsEnv, DefaultBindingRecreatesCorvelsModuleForTheDatalogger) {
     EXPECT_EQ(values("MeanData.DB", "X"), (QStringList{"1.5", "null"}));
 }
 
+// ---- opening the table again ----
+
+struct ReopenCase {
+    const char* name;
+    int failures;   // opens that fail after the run
+    int sqliteCode; // of their error
+    bool open;      // the table is open afterwards
+};
+
+class ReopenAfterRun : public VarColumnsEnv, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenAfterRun, RebuildsOnceOrLogsWhyTheTableStaysClosed) {
+    const ReopenCase& c = GetParam();
+    makeTables({}, {"X"});
+    TDM_QVNW& dm = start();
+    int failures = c.failures;
+    dm.TBL_Mean.setBeforeOpen([&](Table&) {
+        if (failures > 0) {
+            --failures;
+            throw platform::db::EDatabaseError("cannot open on purpose", c.sqliteCode);
+        }
+    });
+    ScriptedResponder responder;
+    expectSimpleErrors(responder, c.open ? 0 : 1);
+    dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
+    EXPECT_EQ(dm.TBL_Mean.Active(), c.open);
+    EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"X"});
+    EXPECT_EQ(rowCount("MeanData.DB"), 2);
+    if (c.open) {
+        EXPECT_TRUE(errRows().isEmpty());
+    } else {
+        ASSERT_EQ(errRows().size(), 1);
+        EXPECT_EQ(errRows()[0].message,
+                  "Warning: \rCould not activate the MeanData.DB database table. cannot open on purpose");
+        EXPECT_EQ(errRows()[0].criticality, 1);
+        EXPECT_EQ(errRows()[0].routine, "UpdateMeanMeasTables");
+    }
+    EXPECT_EQ(binding_.calls, bindingCalls(kSecondGenDatalogger, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReopenAfterRun,
+                         ::testing::Values(ReopenCase{"DamagedThenRebuilt", 1, SQLITE_CORRUPT, true},
+                                           ReopenCase{"DamagedTwice", 2, SQLITE_CORRUPT, false},
+                                           ReopenCase{"NotReadable", 1, SQLITE_CANTOPEN, false}),
+                         [](const ::testing::TestParamInfo<ReopenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // ---- report-data tables ----
 
 TEST_F(VarColumnsEnv, ReportDataTablesFollowTheVariablesInKeyOrder) {
@@ -627,8 +679,9 @@ TEST_F(VarColumnsEnv, TandAReportTableHoldsOneRowPerGridColumn) {
     EXPECT_EQ(def.field("Time")->kind, platform::db::FieldKind::Time);
     EXPECT_TRUE(def.field("Time")->required);
     EXPECT_EQ(def.field("Value2")->kind, platform::db::FieldKind::Number);
-    const QString rows = "SELECT Date || ' ' || Time || ' ' || COALESCE(CAST(Value1 AS TEXT), 'null') || ' ' || "
-                         "COALESCE(CAST(Value2 AS TEXT), 'null') FROM TempTableTandAReport ORDER BY rowid";
+    const QString rows =
+        "SELECT Date || ' ' || Time || ' ' || COALESCE(CAST(Value1 AS TEXT), 'null') || ' ' || "
+        "COALESCE(CAST(Value2 AS TEXT), 'null') FROM TempTableTandAReport ORDER BY rowid";
     const QStringList two{"2026-01-31 12:30:00.000 100.5 80.0", "2026-02-01 13:00:00.000 101.0 null"};
     EXPECT_EQ(sql("TempTableTandAReport.DB", rows), two);
     EXPECT_TRUE(dm.TBL_TempTableTandAReport.Active());
@@ -674,7 +727,8 @@ TEST_F(VarColumnsEnv, TandAReportTableLogsABadCellAndKeepsNoHalfRow) {
     makeTables({}, {"A"});
     TDM_QVNW& dm = start();
     ScriptedResponder responder;
-    const TDM_QVNW::StringGridColumns grid{{"D", "T", "V"}, {"2026-01-31", "12:30", "1"}, {"not a date", "12:31", "2"}};
+    const TDM_QVNW::StringGridColumns grid{
+        {"D", "T", "V"}, {"2026-01-31", "12:30", "1"}, {"not a date", "12:31", "2"}};
     EXPECT_FALSE(dm.CreateTandAReportTable(true, grid));
     EXPECT_EQ(rowCount("TempTableTandAReport.DB"), 1);
     const QList<ErrRow> rows = errRows();
@@ -710,13 +764,16 @@ TEST_P(ZeroAngleIndex, IsTheFirstEntryNearestToZero) {
     EXPECT_EQ(TDM_QVNW::FindZeroAngleIndex(GetParam().list), GetParam().index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ZeroAngleIndex,
-    ::testing::Values(ZeroCase{"TieKeepsTheFirst", {"-0.5", "0.25", "0.25"}, 1},
-                      ZeroCase{"NegativeNearest", {"3", "-1", "1"}, 1}, ZeroCase{"ExactZero", {"5", "0", "-0"}, 1},
-                      ZeroCase{"Empty", {}, 0}, ZeroCase{"AllFarAway", {"100000", "-99999"}, 0},
-                      ZeroCase{"ExponentAndBlanks", {" 1e2 ", "-2.5E-1"}, 1}),
-    [](const ::testing::TestParamInfo<ZeroCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ZeroAngleIndex,
+                         ::testing::Values(ZeroCase{"TieKeepsTheFirst", {"-0.5", "0.25", "0.25"}, 1},
+                                           ZeroCase{"NegativeNearest", {"3", "-1", "1"}, 1},
+                                           ZeroCase{"ExactZero", {"5", "0", "-0"}, 1},
+                                           ZeroCase{"Empty", {}, 0},
+                                           ZeroCase{"AllFarAway", {"100000", "-99999"}, 0},
+                                           ZeroCase{"ExponentAndBlanks", {" 1e2 ", "-2.5E-1"}, 1}),
+                         [](const ::testing::TestParamInfo<ZeroCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ZeroAngleIndexText, ANonNumberRaises) {
     EXPECT_THROW(TDM_QVNW::FindZeroAngleIndex({"1", "0,5"}), platform::EConvertError);
@@ -738,13 +795,15 @@ TEST_P(MinMaxValues, StartFromTheFixedBounds) {
     EXPECT_EQ(max, GetParam().max);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MinMaxValues,
-    ::testing::Values(MinMaxCase{"Mixed", {"3", "-2", "7"}, -2, 7}, MinMaxCase{"Empty", {}, 2147483647.0, 0},
-                      MinMaxCase{"OnlyNegative", {"-3", "-1"}, -3, 0},
-                      MinMaxCase{"AboveTheStartingMin", {"3e9"}, 2147483647.0, 3e9},
-                      MinMaxCase{"NonNumbersPassedOver", {"x", "4.5", "1,5"}, 4.5, 4.5}),
-    [](const ::testing::TestParamInfo<MinMaxCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MinMaxValues,
+                         ::testing::Values(MinMaxCase{"Mixed", {"3", "-2", "7"}, -2, 7},
+                                           MinMaxCase{"Empty", {}, 2147483647.0, 0},
+                                           MinMaxCase{"OnlyNegative", {"-3", "-1"}, -3, 0},
+                                           MinMaxCase{"AboveTheStartingMin", {"3e9"}, 2147483647.0, 3e9},
+                                           MinMaxCase{"NonNumbersPassedOver", {"x", "4.5", "1,5"}, 4.5, 4.5}),
+                         [](const ::testing::TestParamInfo<MinMaxCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace qvnw::test
