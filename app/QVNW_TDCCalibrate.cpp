@@ -1,0 +1,260 @@
+#include "app/QVNW_TDCCalibrate.h"
+
+#include "app/QVNW_ToolBox.h"
+#include "platform/db/DataBinderLink.h"
+#include "platform/db/TableModel.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/CorvelInterface.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+#include "ui_QVNW_TDCCalibrate.h"
+
+#include <QButtonGroup>
+#include <QHeaderView>
+
+using platform::db::Bookmark;
+using platform::db::Table;
+
+namespace {
+
+const QString kUnit = QStringLiteral("QVNW_TDCCalibrate");
+
+// Keeps a table's filter and row to put them back after a lookup under another filter.
+class SavedFilter {
+public:
+    explicit SavedFilter(Table& table)
+        : table_(table), filter_(table.Filter()), filtered_(table.Filtered()),
+          row_(table.IsEmpty() ? Bookmark{} : table.GetBookmark()) {}
+    // When a database error passes, the table still gets its filter back; a second error is not raised
+    // over the first.
+    ~SavedFilter() {
+        if (restored_)
+            return;
+        try {
+            restore();
+        } catch (...) {
+        }
+    }
+    SavedFilter(const SavedFilter&) = delete;
+    SavedFilter& operator=(const SavedFilter&) = delete;
+
+    void restore() {
+        restored_ = true;
+        table_.setFilter(filter_);
+        table_.setFiltered(filtered_);
+        if (row_.isValid() && table_.BookmarkValid(row_))
+            table_.GotoBookmark(row_);
+    }
+
+private:
+    Table& table_;
+    QString filter_;
+    bool filtered_;
+    Bookmark row_;
+    bool restored_ = false;
+};
+
+void setFilterOn(Table& table, const QString& filter) {
+    table.setFilter(filter);
+    table.setFiltered(true);
+    table.First();
+}
+
+// No button of the group checked, which an exclusive group does not allow by itself.
+void clearSelection(QButtonGroup& group) {
+    group.setExclusive(false);
+    for (QAbstractButton* button : group.buttons())
+        button->setChecked(false);
+    group.setExclusive(true);
+}
+
+bool hasSelection(const QButtonGroup& group) {
+    return group.checkedId() != -1;
+}
+
+} // namespace
+
+QString tdcCalibrationSetFilter(int engineNo) {
+    return QStringLiteral("(EngineNo=%1) and (MeasureKey < 0)").arg(engineNo);
+}
+
+int32_t findTDCCalibrationSet(qvnw::TDM_QVNW& dm) {
+    Table& engines = dm.TBL_Engines;
+    if (engines.IsEmpty() || engines.FieldByName(QStringLiteral("IDNumber")).IsNull())
+        return 0;
+    const int engineNo = engines.FieldByName(QStringLiteral("IDNumber")).AsInteger();
+    SavedFilter saved(dm.TBL_Mean);
+    setFilterOn(dm.TBL_Mean, tdcCalibrationSetFilter(engineNo));
+    const int32_t key =
+        dm.TBL_Mean.IsEmpty() ? 0 : dm.TBL_Mean.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
+    saved.restore();
+    return key;
+}
+
+bool currentEngineIsVee(qvnw::TDM_QVNW& dm) {
+    Table& engines = dm.TBL_Engines;
+    Table& types = dm.TBL_EngineTypes;
+    if (engines.IsEmpty())
+        return false;
+    const QString type = engines.FieldByName(QStringLiteral("EngineType")).AsString();
+    const Bookmark row = types.IsEmpty() ? Bookmark{} : types.GetBookmark();
+    // A failed FindKey leaves the cursor where it was.
+    if (!types.FindKey({type}))
+        return false;
+    const bool vee = types.FieldByName(QStringLiteral("Layout")).AsString() == QLatin1String("Vee");
+    if (row.isValid())
+        types.GotoBookmark(row);
+    return vee;
+}
+
+QStringList initialTDCOffsets(int noOfCylinders, bool fuelPumpBlocked) {
+    QStringList offsets;
+    for (int i = 0; i < noOfCylinders; ++i)
+        offsets << (fuelPumpBlocked ? QStringLiteral("0.0") : QStringLiteral("12.0"));
+    return offsets;
+}
+
+QStringList tdcOffsetsOfCalibrationSet(qvnw::TDM_QVNW& dm, int engineNo, int32_t measureKey) {
+    setFilterOn(dm.TBL_Mean, tdcCalibrationSetFilter(engineNo));
+    Table& measure = dm.TBL_Measure;
+    // The primary index runs MeasureKey, CylinderNo: cylinder order.
+    setFilterOn(measure, QStringLiteral("MeasureKey = %1").arg(measureKey));
+    QStringList offsets;
+    for (; !measure.Eof(); measure.Next())
+        offsets << measure.FieldByName(QStringLiteral("TDCOffset")).AsString();
+    return offsets;
+}
+
+TFRM_TDCCalibrate::TFRM_TDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_TDCCalibrate>()), dm_(dm) {
+    ui->setupUi(this);
+    ui->BG_FuelPumpMode->setId(ui->RB_FuelPumpNormal, 0);
+    ui->BG_FuelPumpMode->setId(ui->RB_FuelPumpBlocked, 1);
+    ui->BG_CylindersMode->setId(ui->RB_MeasureAllCylinders, 0);
+    ui->BG_CylindersMode->setId(ui->RB_MeasureCylinder1, 1);
+
+    engines_ = new platform::db::TableModel(dm_.TBL_Engines, {{QStringLiteral("Name"), {}, true}}, this);
+    engines_->setReadOnly(true);
+    ui->DBGrid_Engines->setModel(engines_);
+    engines_->followSelection(ui->DBGrid_Engines->selectionModel());
+    if (engines_->currentRow() >= 0)
+        ui->DBGrid_Engines->selectRow(engines_->currentRow());
+
+    connect(ui->BG_FuelPumpMode, &QButtonGroup::idClicked, this, [this] { RadioGroupClick(); });
+    connect(ui->BG_CylindersMode, &QButtonGroup::idClicked, this, [this] { RadioGroupClick(); });
+    connect(ui->CHK_AdjustExisting, &QCheckBox::clicked, this, [this] { CHK_AdjustExistingClick(); });
+    connect(ui->BTN_OK, &QPushButton::clicked, this, [this] { BTN_OKClick(); });
+    connect(ui->BTN_Abort, &QPushButton::clicked, this, [this] { done(platform::ui::mrAbort); });
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [this] { BTN_HelpClick(); });
+
+    // Hooked after the list's model, so the list has followed the move when the handler runs.
+    enginesScrolled_ =
+        platform::db::EventLink::afterScroll(dm_.TBL_Engines, [this](Table&) { TBL_EnginesAfterScroll(); });
+    TBL_EnginesAfterScroll();
+}
+
+TFRM_TDCCalibrate::~TFRM_TDCCalibrate() {
+    // Before the list's model lets go of the table, so Engines.DB ends with the handler it had before.
+    enginesScrolled_.reset();
+}
+
+TDCCalibrationChoice TFRM_TDCCalibrate::choice() const {
+    return {ui->CHK_AdjustExisting->isChecked(), ui->BG_CylindersMode->checkedId(),
+            ui->BG_FuelPumpMode->checkedId() == 1};
+}
+
+void TFRM_TDCCalibrate::setModeGroupsEnabled(bool enabled) {
+    ui->RadioGroup_FuelPumpMode->setEnabled(enabled);
+    ui->RadioGroup_CylindersMode->setEnabled(enabled);
+    clearSelection(*ui->BG_FuelPumpMode);
+    clearSelection(*ui->BG_CylindersMode);
+}
+
+void TFRM_TDCCalibrate::TBL_EnginesAfterScroll() {
+    calibrationSetKey_ = findTDCCalibrationSet(dm_);
+    const bool hasSet = calibrationSetKey_ != 0;
+    ui->CHK_AdjustExisting->setEnabled(hasSet);
+    ui->CHK_AdjustExisting->setChecked(hasSet);
+    setModeGroupsEnabled(!hasSet);
+    ui->BTN_OK->setEnabled(hasSet);
+    applyVeeRule();
+}
+
+// A vee engine is always calibrated on all of its cylinders.
+void TFRM_TDCCalibrate::applyVeeRule() {
+    if (ui->RadioGroup_CylindersMode->isEnabledTo(this) && currentEngineIsVee(dm_)) {
+        ui->RadioGroup_CylindersMode->setEnabled(false);
+        ui->RB_MeasureAllCylinders->setChecked(true);
+    }
+}
+
+void TFRM_TDCCalibrate::RadioGroupClick() {
+    ui->BTN_OK->setEnabled(hasSelection(*ui->BG_FuelPumpMode) && hasSelection(*ui->BG_CylindersMode));
+}
+
+void TFRM_TDCCalibrate::CHK_AdjustExistingClick() {
+    const bool adjust = ui->CHK_AdjustExisting->isChecked();
+    setModeGroupsEnabled(!adjust);
+    ui->BTN_OK->setEnabled(adjust);
+    applyVeeRule();
+}
+
+void TFRM_TDCCalibrate::BTN_OKClick() {
+    Table& engines = dm_.TBL_Engines;
+    const QString type =
+        engines.IsEmpty() ? QString() : engines.FieldByName(QStringLiteral("EngineType")).AsString();
+    // Without its engine type the offsets would be made for another engine's cylinders: the user picks
+    // another engine or aborts.
+    if (!dm_.TBL_EngineTypes.FindKey({type})) {
+        platform::ui::ShowMessage(
+            QStringLiteral("FindKey failed for TBL_EngineTypes in TDCCalibrate.BTN_OKClick (%1)").arg(type));
+        return;
+    }
+    enginesScrolled_.reset();
+    const TDCCalibrationChoice chosen = choice();
+    dm_.OpenMeasureKey = calibrationSetKey_;
+    if (chosen.adjustExisting)
+        dm_.TDCOffsetList = tdcOffsetsOfCalibrationSet(
+            dm_, engines.FieldByName(QStringLiteral("IDNumber")).AsInteger(), calibrationSetKey_);
+    else
+        dm_.TDCOffsetList =
+            initialTDCOffsets(dm_.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger(),
+                              chosen.fuelPumpBlocked);
+    accept();
+}
+
+void TFRM_TDCCalibrate::BTN_HelpClick() {
+    platform::ui::ShowMessage(QStringLiteral("Help system is not yet implemented for this feature"));
+}
+
+std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent) {
+    TFRM_TDCCalibrate dialog(dm, parent);
+    if (platform::ui::execModal(dialog) != platform::ui::mrOk)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox) {
+    using namespace platform::ui;
+    if (!toolBox.isTDCAdjustPageActive())
+        return true;
+    if (toolBox.isSaveOffsetEnabled()) {
+        switch (MessageDlg(QStringLiteral("TDC offsets have changed\r\rSave changes ?"),
+                           DialogType::Confirmation, Buttons::YesNoCancel.withHelp())) {
+        case mrYes:
+            toolBox.saveOffset();
+            break;
+        case mrNo: // the changes are dropped
+            break;
+        case mrCancel:
+            return false;
+        default: {
+            const TErrVarArray none{};
+            corvel::writeToErrSystemDB(kUnit, QStringLiteral("CheckTDCOffsetSaved"),
+                                       QStringLiteral("Unknown response in routine"), none, none, 1);
+            return false;
+        }
+        }
+    }
+    toolBox.clearActivePage();
+    return true;
+}
