@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace qvnw {
 
@@ -97,7 +98,8 @@ struct Variables {
 };
 
 // Column names are compared without letter case, so of two names that differ only in case the first wins.
-Variables sortVariables(const QStringList& names) {
+// fixedField tells the names the table holds for fields of its own.
+Variables sortVariables(const QStringList& names, const std::function<bool(const QString&)>& fixedField) {
     Variables out;
     for (const QString& name : names) {
         if (name.trimmed().isEmpty()) {
@@ -106,7 +108,7 @@ Variables sortVariables(const QStringList& names) {
             out.skipped.append({name, QStringLiteral("The variable \"%1\" holds a \";\", which no field name "
                                                      "may hold")
                                           .arg(name)});
-        } else if (isFixedFieldName(name)) {
+        } else if (fixedField(name)) {
             out.skipped.append(
                 {name, QStringLiteral("The variable \"%1\" has the name of a fixed field").arg(name)});
         } else if (const auto first = std::find_if(out.accepted.cbegin(), out.accepted.cend(),
@@ -281,7 +283,7 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
         } else {
             TBL_VarConfig.Refresh();
             const QStringList varNames = readVarNames(*this);
-            const Variables variables = sortVariables(varNames);
+            const Variables variables = sortVariables(varNames, isFixedFieldName);
             for (const Variables::Skipped& s : variables.skipped)
                 logUpdate(QStringLiteral("Warning: Variable skipped\r") + s.reason +
                               QStringLiteral(", therefore it has no field in database table: ") + T,
@@ -363,7 +365,12 @@ void TDM_QVNW::updateVariableColumns(Table& table, const QString& oldName, const
 }
 
 void TDM_QVNW::CreateReportDataTables() {
-    const QStringList variables = sortVariables(readVarNames(*this)).accepted;
+    // Only the key fields are taken: a variable named like a fixed field of the measurement tables is
+    // still read into the report through GetValue.
+    const QStringList variables = sortVariables(readVarNames(*this), [](const QString& name) {
+                                      return sameName(name, QStringLiteral("MeasureKey")) ||
+                                             sameName(name, QStringLiteral("CylinderNo"));
+                                  }).accepted;
     struct Report {
         Table* table;
         QList<FieldDef> keys;

@@ -615,6 +615,15 @@ TEST_F(VarColumnsEnv, ReportDataTablesFollowTheVariablesInKeyOrder) {
     EXPECT_EQ(dm.TBL_MeanReportData.fieldNames(), (QStringList{"MeasureKey", "A", "B", "C"}));
 }
 
+TEST_F(VarColumnsEnv, ReportDataTablesTakeEveryNameAColumnCanHave) {
+    // Key order: A, B, MeasureKey, Pmi, a;b, b.
+    makeTables({}, {"B", "A", "Pmi", "MeasureKey", "b", "a;b"});
+    start();
+    EXPECT_EQ(columns("MeanReportData.DB"), (QStringList{"MeasureKey", "A", "B", "Pmi"}));
+    EXPECT_EQ(columns("MeasureReportData.DB"), (QStringList{"MeasureKey", "CylinderNo", "A", "B", "Pmi"}));
+    EXPECT_TRUE(errRows().isEmpty()) << "the report tables log nothing";
+}
+
 TEST_F(VarColumnsEnv, TheDataloggerCopyBuildsNoReportDataTables) {
     makeTables({}, {"A"});
     dm_ = std::make_unique<TDM_QVNW>(DataModuleVariant::DataloggerCopy);
