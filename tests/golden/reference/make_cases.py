@@ -251,13 +251,14 @@ def case_two_stroke_combustion():
 def case_two_stroke_window_wraps():
     rnd = random.Random(303)
     et = two_stroke_type()
-    # The sample nearest TDC is the fourth of the list: the compression window starts near the
-    # end of the list and its walks continue at the start.
-    offsets = firing_offsets(356.6, et["FiringOrder"], 360)
+    # The sample nearest TDC is the first of the list: the compression window starts near the
+    # end of the list and its walks continue at the start; the ignition walk ends at sample 1,
+    # so its five-sample window reaches below index 0.
+    offsets = firing_offsets(359.8, et["FiringOrder"], 360)
     model = two_stroke_model(rnd)
     raw = volts_curve(model, 360, offsets[0], rnd, 0.02)
     return make_case(
-        "Two-stroke combustion curve whose TDC lies at the fourth sample: the "
+        "Two-stroke combustion curve whose TDC lies at the first sample: the "
         "compression window, the fit and the ignition walk wrap at the list ends.",
         et,
         engine(et["EngineType"], offsets),
