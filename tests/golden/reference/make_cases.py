@@ -603,7 +603,8 @@ def case_two_stroke_plausibility_moves_down():
 
 def case_tdc_calibration_pump_blocked():
     rnd = random.Random(1515)
-    et = four_stroke_type(CheckIndPower=True)
+    # Smoothing is set, but a calibration set (negative key) is never smoothed.
+    et = four_stroke_type(CheckIndPower=True, CurveSmoothing=True)
     # Cylinder 1's firing TDC lies 517.3 degrees after the index pulse, in the second revolution.
     true_offset = 517.3
     old = firing_offsets(150.0, et["FiringOrder"], 720)
@@ -615,7 +616,8 @@ def case_tdc_calibration_pump_blocked():
         "Four-stroke TDC calibration of cylinder 1 with the fuel pump blocked (\"0.0\" lines), "
         "first generation: the raw compression peak is clipped by the converter, so the "
         "calibration takes the middle of the flat top; the new offset puts that sample exactly "
-        "at +360 degrees, where it stays, and the half-cycle exchange brings it to 0.",
+        "at +360 degrees, where it stays, and the half-cycle exchange brings it to 0. Neither the "
+        "power check nor the curve smoothing runs on a calibration set.",
         et,
         engine(et["EngineType"], old),
         mean_row(-2, "1", False),
