@@ -451,6 +451,8 @@ def case_four_stroke_plausibility():
     stored[0] = round((true[0] + 120) % 360, 2)
     stored[1] = round((true[1] - 240) % 360, 2)
     rows = four_stroke_rows(rnd, 71, 1440, stored, true, (1, 2, 3))
+    for row in rows:
+        del row["FuelRAW"]  # measured without fuel
     return make_case(
         "Four-stroke power plausibility correction: the maximum pressure's angle "
         "lies outside 5 .. 25 degrees until the offset has moved by whole firing "
