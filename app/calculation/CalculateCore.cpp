@@ -150,7 +150,8 @@ MaxValue FindMaxValue(const QStringList& List) {
         return result;
     int last = result.Index;
     int steps = 0;
-    for (int next = wrapIndex(last, 1, n); lineValue(List, next) == result.Max; next = wrapIndex(next, 1, n)) {
+    for (int next = wrapIndex(last, 1, n); lineValue(List, next) == result.Max;
+         next = wrapIndex(next, 1, n)) {
         // Every other sample equals the maximum: a flat run has no middle.
         if (++steps >= n - 1)
             return result;
@@ -223,8 +224,9 @@ void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QS
 }
 
 void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
-                                    double storedOffset, QStringList& TDCOffsetList, const QStringList& Pressure,
-                                    QStringList& Angles, QStringList& PistonPos, ErrorSink& log) {
+                                    double storedOffset, QStringList& TDCOffsetList,
+                                    const QStringList& Pressure, QStringList& Angles, QStringList& PistonPos,
+                                    ErrorSink& log) {
     try {
         double offset = storedOffset;
         if (OffsetSource == 1)
@@ -289,7 +291,8 @@ void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& 
 
     if (!Pressure.isEmpty()) {
         try {
-            const double z = zeroLevel(Angles, Pressure, values, mASensor, floatingZero, FirstGenDatalogger, log);
+            const double z =
+                zeroLevel(Angles, Pressure, values, mASensor, floatingZero, FirstGenDatalogger, log);
             for (int i = 0; i < Pressure.size(); ++i) {
                 const double s = lineValue(Pressure, i);
                 double p = 0;
@@ -313,10 +316,11 @@ void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& 
                 Pressure[i] = FormatFloat(k2Decimals, checked::finite(p));
             }
         } catch (const platform::EConvertError& e) {
-            log.log(kCalculateUnit, QStringLiteral("Convertdata"),
-                    QStringLiteral("Cannot calculate data ") + e.message() +
-                        QStringLiteral(". Check system setup and regional settings (use . as desimal seperator)"),
-                    1);
+            log.log(
+                kCalculateUnit, QStringLiteral("Convertdata"),
+                QStringLiteral("Cannot calculate data ") + e.message() +
+                    QStringLiteral(". Check system setup and regional settings (use . as desimal seperator)"),
+                1);
         }
     }
 
@@ -467,8 +471,9 @@ IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList
             }
             // d. Past the rising slope.
             int u = t;
-            while (steps <= 100 && u != endM1 &&
-                   (lineValue(slope, u) >= lineValue(slope, wrapIndex(u, -1, n)) || lineValue(slope, u) > 0)) {
+            while (
+                steps <= 100 && u != endM1 &&
+                (lineValue(slope, u) >= lineValue(slope, wrapIndex(u, -1, n)) || lineValue(slope, u) > 0)) {
                 u = wrapIndex(u, 1, n);
                 ++steps;
             }
@@ -515,7 +520,8 @@ int smoothingIndex(const QStringList& Angles, double angle) {
     return i;
 }
 
-void smoothPiece(const QStringList& Angles, QStringList& Pressure, int from, int to, int widenFrom, int widenTo) {
+void smoothPiece(const QStringList& Angles, QStringList& Pressure, int from, int to, int widenFrom,
+                 int widenTo) {
     const int n = int(Angles.size());
     int first = from - widenFrom;
     if (first < 0)
@@ -555,8 +561,9 @@ void smoothPiece(const QStringList& Angles, QStringList& Pressure, int from, int
 
 void setMean(QStringList& Pressure, int at, int a, int b) {
     const int n = int(Pressure.size());
-    Pressure[wrapIndex(at, 0, n)] =
-        FormatFloat(k2Decimals, (lineValue(Pressure, wrapIndex(a, 0, n)) + lineValue(Pressure, wrapIndex(b, 0, n))) / 2.0);
+    Pressure[wrapIndex(at, 0, n)] = FormatFloat(
+        k2Decimals,
+        (lineValue(Pressure, wrapIndex(a, 0, n)) + lineValue(Pressure, wrapIndex(b, 0, n))) / 2.0);
 }
 
 } // namespace
@@ -679,7 +686,8 @@ IsoResults IsoCorrections(double ScavPress, double PCylMax, double Pcomp, double
 
 void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& type, ErrorSink& log) {
     const double f = offsetLineValue(TDCOffsetList, 0);
-    QStringList firing = QString(type.FiringOrder).replace(QLatin1Char('-'), QLatin1Char('\n')).split(QLatin1Char('\n'));
+    QStringList firing =
+        QString(type.FiringOrder).replace(QLatin1Char('-'), QLatin1Char('\n')).split(QLatin1Char('\n'));
     TDCOffsetList.clear();
     const double d = 180.0 * type.Stroke;
     auto text = [](double offset) { return FormatFloat(k2Decimals, into360(offset)); };
@@ -706,7 +714,8 @@ void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& typ
             const int p = int(throws.indexOf(QString::number(2 * j + 1)));
             if (p < 0) {
                 log.log(kCalculateUnit, routine,
-                        QStringLiteral("Cylinder %1 not found in FiringString for V-engine").arg(2 * j + 1), 1);
+                        QStringLiteral("Cylinder %1 not found in FiringString for V-engine").arg(2 * j + 1),
+                        1);
                 TDCOffsetList.append(k1Decimal);
             } else {
                 TDCOffsetList.append(text(f - checked::div(d, pairs) * p));

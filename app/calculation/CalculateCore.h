@@ -29,18 +29,18 @@ inline const QString kCalculateUnit = QStringLiteral("QVNW_Calculate");
 
 // EngineTypes.DB values the calculation reads.
 struct EngineTypeValues {
-    int Stroke = 2;             // 2 or 4
-    double CylStroke = 0;       // mm
-    double ConnectingRod = 0;   // mm
-    double CylDiameter = 0;     // mm
+    int Stroke = 2;           // 2 or 4
+    double CylStroke = 0;     // mm
+    double ConnectingRod = 0; // mm
+    double CylDiameter = 0;   // mm
     bool EarlyIgnPoint = false;
     bool LateIgnPoint = false;
     bool CurveSmoothing = false;
     int NoOfCylinders = 0;
-    QString Layout;             // "In-Line" or "Vee"
-    QString FiringOrder;        // "1-5-3-4-2-6"
+    QString Layout;      // "In-Line" or "Vee"
+    QString FiringOrder; // "1-5-3-4-2-6"
     double V_Angle = 0;
-    double MCRPower = 0;        // kW
+    double MCRPower = 0; // kW
     double MCRRpm = 0;
     bool CheckIndPower = false;
 };
@@ -49,7 +49,7 @@ struct EngineTypeValues {
 struct EngineValues {
     bool FilterActivated = false;
     bool ISOCorrectionActivated = false;
-    QString ISOAirInletTemp;    // variable column names, or empty
+    QString ISOAirInletTemp; // variable column names, or empty
     QString ISOWaterInletTemp;
     QString ScavAirVariable;
     int RpmPulsesPerRev = 0;
@@ -68,7 +68,7 @@ struct ConversionValues {
     double FuelOffset = 0;
     bool CylFloatingZero = false;
     bool CylismASensor = false;
-    double CylinderMult = 0;    // the older single-multiplier format
+    double CylinderMult = 0; // the older single-multiplier format
 };
 
 // ---- list access ----
@@ -107,8 +107,9 @@ void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QS
 // Both of the above with the offset by OffsetSource (0: storedOffset, 1: calibration, 2: TDCOffsetList);
 // any exception becomes the error-log row of GenerateCrankAndPistonPosArray.
 void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
-                                    double storedOffset, QStringList& TDCOffsetList, const QStringList& Pressure,
-                                    QStringList& Angles, QStringList& PistonPos, ErrorSink& log);
+                                    double storedOffset, QStringList& TDCOffsetList,
+                                    const QStringList& Pressure, QStringList& Angles, QStringList& PistonPos,
+                                    ErrorSink& log);
 // Converts Pressure (and Fuel when WithFuel) in place.
 void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
                  const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log);

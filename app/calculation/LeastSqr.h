@@ -29,8 +29,8 @@ enum LeastSqrError : uint8_t {
     LSqrOk = 0,
     LSqrTooFewPoints = 1, // fewer than 2 points
     LSqrNoTerms = 2,      // NumTerms <= 0, or a kind that has no basis
-    LSqrBadData = 3,      // more terms than points (or more than the arrays hold), or a logarithm of a value <= 0
-    LSqrSingular = 4,     // the normal equations are singular
+    LSqrBadData = 3,  // more terms than points (or more than the arrays hold), or a logarithm of a value <= 0
+    LSqrSingular = 4, // the normal equations are singular
 };
 
 // The outputs other than Error are meaningful only when Error is 0; Coefficients is cleared (all 0) on

@@ -207,23 +207,24 @@ void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, QSt
         const double stored = OffsetSource == 1 || OffsetSource == 2
                                   ? 0.0
                                   : floatOf(Table, meas ? "TDCOffset" : "MeanTDCOffset");
-        calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList, Pressure, Angles,
-                                             PistonPos, log);
+        calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList, Pressure,
+                                             Angles, PistonPos, log);
     } catch (const platform::Exception& e) {
         log.log(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
                 e.message() + QStringLiteral(" Check System Setup for Engine Types"), 0);
     }
 }
 
-void QVNW_Calculate::ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
-                                 Table& Table) {
+void QVNW_Calculate::ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel,
+                                 bool WithFuel, Table& Table) {
     CorvelErrorSink log;
     const bool meas = &Table == &dm_.TBL_Measure;
     if (!meas && &Table != &dm_.TBL_Mean) {
         log.log(calc::kCalculateUnit, QStringLiteral("ConvertData"), QStringLiteral("Unknown DataTable."), 1);
         return;
     }
-    calc::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas), dm_.FirstGenDatalogger, log);
+    calc::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas), dm_.FirstGenDatalogger,
+                      log);
 }
 
 void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t OffsetSource) {
@@ -260,8 +261,8 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
 
     calc::CylinderResults r;
     editAndPost(meas, [&] {
-        r = calc::CalculateCylinderResults(type, angles, pistonPos, pressure, fuel, WithFuel, floatOf(meas, "RPM"),
-                                           intOf(meas, "MeasureKey"));
+        r = calc::CalculateCylinderResults(type, angles, pistonPos, pressure, fuel, WithFuel,
+                                           floatOf(meas, "RPM"), intOf(meas, "MeasureKey"));
         trace_ = {r.StartIndex, r.EndIndex, r.IgnIndex};
         setFloat(meas, "Pcomp", r.Pcomp);
         setFloat(meas, "IgnPoint", r.IgnPoint);
@@ -285,10 +286,12 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
         }
         return meas.FieldByName(name).AsFloat();
     };
-    const double ta = setting(engine.ISOAirInletTemp, QStringLiteral("ISOAirInletTemp"), calc::kIsoReferenceTemp);
+    const double ta =
+        setting(engine.ISOAirInletTemp, QStringLiteral("ISOAirInletTemp"), calc::kIsoReferenceTemp);
     const double tw =
         setting(engine.ISOWaterInletTemp, QStringLiteral("ISOWaterInletTemp"), calc::kIsoReferenceTemp);
-    const double s = setting(engine.ScavAirVariable, QStringLiteral("ScavAirVariable"), calc::kIsoMissingScavPress);
+    const double s =
+        setting(engine.ScavAirVariable, QStringLiteral("ScavAirVariable"), calc::kIsoMissingScavPress);
     const calc::IsoResults iso = calc::IsoCorrections(s, floatOf(meas, "PCylMax"), r.Pcomp, ta, tw);
     meas.Refresh();
     editAndPost(meas, [&] {
@@ -315,10 +318,9 @@ void storeOffset(Table& meas, double offset) {
 
 bool QVNW_Calculate::CheckIndPower2Stroke(int NoOfCylinders) {
     Table& meas = dm_.TBL_Measure;
-    const auto o = calc::CheckIndPower2StrokeOffset(readEngineType(dm_.TBL_EngineTypes), NoOfCylinders,
-                                                    floatOf(meas, "RPM"), floatOf(meas, "Pind"),
-                                                    intOf(dm_.TBL_Engines, "RpmPulsesPerRev"),
-                                                    floatOf(meas, "TDCOffset"));
+    const auto o = calc::CheckIndPower2StrokeOffset(
+        readEngineType(dm_.TBL_EngineTypes), NoOfCylinders, floatOf(meas, "RPM"), floatOf(meas, "Pind"),
+        intOf(dm_.TBL_Engines, "RpmPulsesPerRev"), floatOf(meas, "TDCOffset"));
     if (!o)
         return true;
     storeOffset(meas, *o);
@@ -327,8 +329,8 @@ bool QVNW_Calculate::CheckIndPower2Stroke(int NoOfCylinders) {
 
 bool QVNW_Calculate::CheckIndPower4Stroke(int NoOfCylinders) {
     Table& meas = dm_.TBL_Measure;
-    const auto o = calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"),
-                                                    floatOf(meas, "TDCOffset"));
+    const auto o =
+        calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"), floatOf(meas, "TDCOffset"));
     if (!o)
         return true;
     storeOffset(meas, *o);
@@ -340,11 +342,11 @@ bool QVNW_Calculate::checkPlausibility(int stroke, int NoOfCylinders, bool moveO
         return stroke == 2 ? CheckIndPower2Stroke(NoOfCylinders) : CheckIndPower4Stroke(NoOfCylinders);
     const Table& meas = dm_.TBL_Measure;
     if (stroke == 2)
-        return !calc::CheckIndPower2StrokeOffset(readEngineType(dm_.TBL_EngineTypes), NoOfCylinders,
-                                                 floatOf(meas, "RPM"), floatOf(meas, "Pind"),
-                                                 intOf(dm_.TBL_Engines, "RpmPulsesPerRev"),
-                                                 floatOf(meas, "TDCOffset"));
-    return !calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"), floatOf(meas, "TDCOffset"));
+        return !calc::CheckIndPower2StrokeOffset(
+            readEngineType(dm_.TBL_EngineTypes), NoOfCylinders, floatOf(meas, "RPM"), floatOf(meas, "Pind"),
+            intOf(dm_.TBL_Engines, "RpmPulsesPerRev"), floatOf(meas, "TDCOffset"));
+    return !calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"),
+                                             floatOf(meas, "TDCOffset"));
 }
 
 int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource) {
@@ -430,8 +432,8 @@ void QVNW_Calculate::CalculateMeanData() {
         mean.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(floatingZero);
         mean.FieldByName(QStringLiteral("CylismASensor")).setAsBoolean(mASensor);
         setFloat(mean, "MechEff",
-                 calc::MechEff(floatOf(mean, "ShaftPower"), pindSum, n, textOf(dm_.TBL_Engines, "ShaftPowerInputDriver"),
-                               log));
+                 calc::MechEff(floatOf(mean, "ShaftPower"), pindSum, n,
+                               textOf(dm_.TBL_Engines, "ShaftPowerInputDriver"), log));
         mean.FieldByName(QStringLiteral("MeanCylinderRAW"))
             .setAsString(calc::memoText(calc::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
         mean.FieldByName(QStringLiteral("MeanFuelRAW"))
@@ -452,11 +454,13 @@ void QVNW_Calculate::storeChannelMeans(int n) {
     channels.setFiltered(false);
     meas.First();
     if (dm_.TBL_Engines.FindKey({intOf(mean, "EngineNo")})) {
-        channels.setFilter(QStringLiteral("EngineName = ") + platform::rtl::QuotedStr(textOf(dm_.TBL_Engines, "Name")));
+        channels.setFilter(QStringLiteral("EngineName = ") +
+                           platform::rtl::QuotedStr(textOf(dm_.TBL_Engines, "Name")));
         channels.setFiltered(true);
     } else {
         log.log(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"),
-                QStringLiteral("Findkey faild for TBL_Engines, Please check Engine and EngineChannels configuration"),
+                QStringLiteral(
+                    "Findkey faild for TBL_Engines, Please check Engine and EngineChannels configuration"),
                 0);
     }
     QStringList variables;
@@ -470,8 +474,8 @@ void QVNW_Calculate::storeChannelMeans(int n) {
             sum += variableValue(meas, variable);
         const double value = sum / n;
         if (!dm_.StoreMeasMeanAnalogData(mean, variable, value))
-            log.log(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"), QStringLiteral("Unable to store Data"),
-                    0, variable, FloatToStr(value));
+            log.log(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"),
+                    QStringLiteral("Unable to store Data"), 0, variable, FloatToStr(value));
     }
 }
 

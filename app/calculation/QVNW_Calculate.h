@@ -37,8 +37,8 @@ public:
     void CalculateCylinderData(int CylNo, bool WithFuel, uint8_t OffsetSource);
     bool CheckIndPower2Stroke(int NoOfCylinders);
     bool CheckIndPower4Stroke(int NoOfCylinders);
-    // The correction loop around CalculateCylinderData; returns the number of plausibility checks made (0 when
-    // none ran).
+    // The correction loop around CalculateCylinderData; returns the number of plausibility checks made (0
+    // when none ran).
     int CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource);
     void CalculateMeanData();
     void CalculateTDCOffsets();
@@ -47,7 +47,8 @@ public:
     // The crank-angle and piston-position lists of a curve of Table (TBL_Measure or TBL_Mean, positioned on
     // the row); for another table an error-log row "Unknown DataTable." and nothing else.
     void GenerateCrankAndPistonPosArray(int CylNo, platform::db::Table& Table, QStringList& Angles,
-                                        uint8_t OffsetSource, const QStringList& Pressure, QStringList& PistonPos);
+                                        uint8_t OffsetSource, const QStringList& Pressure,
+                                        QStringList& PistonPos);
     // Converts the raw curves of the current row of Table in place (same tables as above).
     void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
                      platform::db::Table& Table);

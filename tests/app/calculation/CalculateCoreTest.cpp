@@ -6,9 +6,9 @@
 #include "platform/rtl/NumberText.h"
 #include "tests/app/calculation/RecordingSink.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <numbers>
 
 namespace qvnw::test {
@@ -126,20 +126,22 @@ TEST_P(AngleWrap, KeepsEveryAngleWithinHalfACycle) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CrankGeometry, AngleWrap,
-    ::testing::Values(WrapCase{"PastHalfCycle", 2, 0, 13, "-165.00"}, WrapCase{"ExactlyPlusHalf", 2, 0, 12, "180.00"},
-                      WrapCase{"ExactlyMinusHalf", 2, -180, 0, "-180.00"}, WrapCase{"LargeOffset", 2, 400, 0, "40.00"},
-                      WrapCase{"NegativeOffset", 2, -500, 0, "-140.00"},
-                      WrapCase{"FourStrokeExactlyPlusHalf", 4, 0, 12, "360.00"},
-                      WrapCase{"FourStrokeWrap", 4, 0, 13, "-330.00"},
-                      WrapCase{"FourStrokeExactlyMinusHalf", 4, -360, 0, "-360.00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CrankGeometry, AngleWrap,
+                         ::testing::Values(WrapCase{"PastHalfCycle", 2, 0, 13, "-165.00"},
+                                           WrapCase{"ExactlyPlusHalf", 2, 0, 12, "180.00"},
+                                           WrapCase{"ExactlyMinusHalf", 2, -180, 0, "-180.00"},
+                                           WrapCase{"LargeOffset", 2, 400, 0, "40.00"},
+                                           WrapCase{"NegativeOffset", 2, -500, 0, "-140.00"},
+                                           WrapCase{"FourStrokeExactlyPlusHalf", 4, 0, 12, "360.00"},
+                                           WrapCase{"FourStrokeWrap", 4, 0, 13, "-330.00"},
+                                           WrapCase{"FourStrokeExactlyMinusHalf", 4, -360, 0, "-360.00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrankGeometry, FourStrokeCurveOnTheGasExchangeTdcHasItsHalvesExchanged) {
     // Eight samples 90° apart: 0, 90, 180, 270, 360, −270, −180, −90.
     const QStringList plain = anglesFor(fourStroke(), 8, 0);
-    ASSERT_EQ(plain, (QStringList{"0.00", "90.00", "180.00", "270.00", "360.00", "-270.00", "-180.00", "-90.00"}));
+    ASSERT_EQ(plain,
+              (QStringList{"0.00", "90.00", "180.00", "270.00", "360.00", "-270.00", "-180.00", "-90.00"}));
     QStringList expected = plain;
     for (int k = 0; k < 4; ++k)
         expected.swapItemsAt(k, k + 4);
@@ -202,7 +204,8 @@ TEST(CrankGeometry, ImpossibleGeometryIsReportedAndNotStored) {
     QStringList angles, piston;
     calc::GenerateCrankAndPistonPosArray(1, type, 0, 0, tdc, repeated(24, "0"), angles, piston, log);
     ASSERT_EQ(log.events.size(), 1);
-    EXPECT_TRUE(log.events[0].contains("Invalid floating point operation Check System Setup for Engine Types"));
+    EXPECT_TRUE(
+        log.events[0].contains("Invalid floating point operation Check System Setup for Engine Types"));
     for (const QString& x : piston)
         EXPECT_FALSE(x.contains("NAN"));
 }
@@ -236,8 +239,8 @@ TEST_P(OffsetSource, PlacesTheCurve) {
     const QStringList before = tdc;
     QStringList angles, piston;
     RecordingSink log;
-    calc::GenerateCrankAndPistonPosArray(1, twoStroke(), c.source, c.stored, tdc, repeated(36, "1"), angles, piston,
-                                         log);
+    calc::GenerateCrankAndPistonPosArray(1, twoStroke(), c.source, c.stored, tdc, repeated(36, "1"), angles,
+                                         piston, log);
     EXPECT_EQ(angles.value(0), c.firstAngle);
     EXPECT_TRUE(log.events.isEmpty());
     if (c.source != 1) {
@@ -350,8 +353,8 @@ struct ZeroCase {
     bool firstGen;
     bool mA;
     bool floatingZero;
-    double level;      // every sample of the curve
-    double usedZero;   // the zero level the conversion is to use
+    double level;    // every sample of the curve
+    double usedZero; // the zero level the conversion is to use
     bool logged;
 };
 
@@ -368,7 +371,8 @@ double expectedPressure(const calc::ConversionValues& v, bool firstGen, double s
                 (firstGen ? 1.0 / v.NumRevsMeasured : 1000.0) +
             v.ScavPress;
     else
-        p = (s / v.CylinderMult1 - v.CylinderOffset) * v.CylinderMult2 * (firstGen ? 1.0 / v.NumRevsMeasured : 1000.0);
+        p = (s / v.CylinderMult1 - v.CylinderOffset) * v.CylinderMult2 *
+            (firstGen ? 1.0 / v.NumRevsMeasured : 1000.0);
     return p < 0 ? 0 : p;
 }
 
@@ -385,7 +389,8 @@ TEST_P(ZeroLevel, IsClampedAndLoggedWhenImplausible) {
     if (c.logged) {
         ASSERT_EQ(log.events.size(), 2);
         EXPECT_EQ(log.events[0], "beep");
-        EXPECT_EQ(log.events[1], "QVNW_Calculate|ConvertData|MinCyl value to high.|0||" + FloatToStr(c.level));
+        EXPECT_EQ(log.events[1],
+                  "QVNW_Calculate|ConvertData|MinCyl value to high.|0||" + FloatToStr(c.level));
     } else {
         EXPECT_TRUE(log.events.isEmpty()) << log.events.join('\n').toStdString();
     }
@@ -495,7 +500,8 @@ TEST(ConvertData, FuelByGeneration) {
     EXPECT_EQ(fuel, (QStringList{FormatFloat("0.0", (200.0 / 4 - 10) * 1.5), "0.0"}));
     fuel = QStringList{"200", "20"};
     calc::ConvertData({}, pressure, fuel, true, v, true, log);
-    EXPECT_EQ(fuel, (QStringList{FormatFloat("0.0", (200.0 * 4 / 4 - 10) * 1.5), FormatFloat("0.0", (20.0 - 10) * 1.5)}));
+    EXPECT_EQ(fuel, (QStringList{FormatFloat("0.0", (200.0 * 4 / 4 - 10) * 1.5),
+                                 FormatFloat("0.0", (20.0 - 10) * 1.5)}));
     // Without fuel nothing changes; a first-generation sample that is not an integer reaches the caller.
     fuel = QStringList{"200"};
     calc::ConvertData({}, pressure, fuel, false, v, true, log);
@@ -622,7 +628,9 @@ TEST(CylinderResults, MaximumBeforeIgnitionIsSearchedAgainUpToTwentyDegrees) {
     QStringList pressure = repeated(360, "10.00");
     QStringList piston, ignored;
     calc::FillCrankAndPistonPos(twoStroke(), 0, pressure, ignored, piston);
-    auto at = [&](int angle) -> QString& { return pressure[int(angles.indexOf(FormatFloat("0.00", angle)))]; };
+    auto at = [&](int angle) -> QString& {
+        return pressure[int(angles.indexOf(FormatFloat("0.00", angle)))];
+    };
     at(-100) = "50.00"; // the global maximum, long before ignition
     at(15) = "30.00";
     at(20) = "35.00"; // the first sample at 20° still counts
@@ -691,8 +699,8 @@ TEST(IsoCorrection, AirTemperatureTermOnly) {
 }
 
 TEST(IsoCorrection, ReferenceValuesForMissingSettingsAddNothing) {
-    const calc::IsoResults r =
-        calc::IsoCorrections(calc::kIsoMissingScavPress, 150, 120, calc::kIsoReferenceTemp, calc::kIsoReferenceTemp);
+    const calc::IsoResults r = calc::IsoCorrections(calc::kIsoMissingScavPress, 150, 120,
+                                                    calc::kIsoReferenceTemp, calc::kIsoReferenceTemp);
     EXPECT_EQ(r.ScavPressCorr, 0.0);
     EXPECT_EQ(r.PCylMaxCorr, 150.0);
     EXPECT_EQ(r.PcompCorr, 120.0);
@@ -711,7 +719,8 @@ TEST(SmoothCurve, ReproducesAQuadraticCurveAwayFromTheJunctions) {
         for (double j : {3.0, 5.0, 15.0, 27.0})
             nearJunction = nearJunction || std::fabs(a - j) <= 1;
         // The junction blend of a concave curve lowers it by a fraction of a bar.
-        EXPECT_NEAR(StrToFloat(pressure[i]), StrToFloat(before[i]), nearJunction ? 0.2 : 0.011) << "angle " << a;
+        EXPECT_NEAR(StrToFloat(pressure[i]), StrToFloat(before[i]), nearJunction ? 0.2 : 0.011)
+            << "angle " << a;
     }
 }
 
@@ -786,7 +795,8 @@ TEST(TDCOffsets, CylinderMissingFromTheFiringOrderIsLogged) {
     calc::CalculateTDCOffsets(list, t, log);
     EXPECT_EQ(list[1], "0.0");
     EXPECT_EQ(list[4], "40.00");
-    EXPECT_EQ(log.events, QStringList{"QVNW_Calculate|CalculateTDCOffsets|Cylinder 2 not found in FiringString|1||"});
+    EXPECT_EQ(log.events,
+              QStringList{"QVNW_Calculate|CalculateTDCOffsets|Cylinder 2 not found in FiringString|1||"});
 
     calc::EngineTypeValues vee = t;
     vee.Layout = "Vee";
@@ -797,8 +807,10 @@ TEST(TDCOffsets, CylinderMissingFromTheFiringOrderIsLogged) {
     log.events.clear();
     calc::CalculateTDCOffsets(list, vee, log);
     EXPECT_EQ(list, (QStringList{"100.00", "55.00", "0.0", "315.00"}));
-    EXPECT_EQ(log.events,
-              QStringList{"QVNW_Calculate|CalculateTDCOffsets|Cylinder 3 not found in FiringString for V-engine|1||"});
+    EXPECT_EQ(
+        log.events,
+        QStringList{
+            "QVNW_Calculate|CalculateTDCOffsets|Cylinder 3 not found in FiringString for V-engine|1||"});
 }
 
 TEST(TDCOffsets, FirstLineNotANumberCountsAsZeroAndOtherLayoutsLeaveTheListEmpty) {
@@ -876,12 +888,12 @@ TEST_P(IndPower4Stroke, AcceptsFiveToTwentyFiveDegrees) {
     EXPECT_EQ(calc::CheckIndPower4StrokeOffset(6, GetParam().pos, GetParam().offset), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Plausibility, IndPower4Stroke,
-                         ::testing::Values(PosCase{"AtFive", 5, 100, std::nullopt},
-                                           PosCase{"AtTwentyFive", 25, 100, std::nullopt},
-                                           PosCase{"Below", 4.99, 100, 220.0}, PosCase{"Above", 25.01, 100, 340.0},
-                                           PosCase{"BelowWraps", 0, 300, 60.0}, PosCase{"AboveWraps", 40, 20, 260.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Plausibility, IndPower4Stroke,
+    ::testing::Values(PosCase{"AtFive", 5, 100, std::nullopt}, PosCase{"AtTwentyFive", 25, 100, std::nullopt},
+                      PosCase{"Below", 4.99, 100, 220.0}, PosCase{"Above", 25.01, 100, 340.0},
+                      PosCase{"BelowWraps", 0, 300, 60.0}, PosCase{"AboveWraps", 40, 20, 260.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- engine means ----
 
@@ -912,24 +924,27 @@ TEST_P(MechanicalEfficiency, IsKeptOnlyWithinItsBand) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EngineMeans, MechanicalEfficiency,
-    ::testing::Values(EffCase{"Exactly75", 75, 100, 6, "QVNShaft_QXV.dll", 75, false},
-                      EffCase{"Exactly98", 98, 100, 6, "QVNShaft_QXV.dll", 98, false},
-                      EffCase{"Inside", 4300, 5000, 6, "QVNShaft_QXV.dll", -1, false},
-                      EffCase{"Below", 74.9, 100, 6, "QVNShaft_QXV.dll", 0, true},
-                      EffCase{"Above", 98.1, 100, 6, "QVNShaft_QXV.dll", 0, true},
-                      EffCase{"NoShaftPower", 0, 100, 6, "QVNShaft_QXV.dll", 0, true},
-                      EffCase{"NoDriver", 80, 100, 6, "", 0, false}, EffCase{"DriverNone", 80, 100, 6, "None", 0, false},
-                      EffCase{"OneCylinder", 80, 100, 1, "QVNShaft_QXV.dll", 0, false},
-                      EffCase{"NoIndicatedPower", 80, 0, 6, "QVNShaft_QXV.dll", 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EngineMeans, MechanicalEfficiency,
+                         ::testing::Values(EffCase{"Exactly75", 75, 100, 6, "QVNShaft_QXV.dll", 75, false},
+                                           EffCase{"Exactly98", 98, 100, 6, "QVNShaft_QXV.dll", 98, false},
+                                           EffCase{"Inside", 4300, 5000, 6, "QVNShaft_QXV.dll", -1, false},
+                                           EffCase{"Below", 74.9, 100, 6, "QVNShaft_QXV.dll", 0, true},
+                                           EffCase{"Above", 98.1, 100, 6, "QVNShaft_QXV.dll", 0, true},
+                                           EffCase{"NoShaftPower", 0, 100, 6, "QVNShaft_QXV.dll", 0, true},
+                                           EffCase{"NoDriver", 80, 100, 6, "", 0, false},
+                                           EffCase{"DriverNone", 80, 100, 6, "None", 0, false},
+                                           EffCase{"OneCylinder", 80, 100, 1, "QVNShaft_QXV.dll", 0, false},
+                                           EffCase{"NoIndicatedPower", 80, 0, 6, "QVNShaft_QXV.dll", 0,
+                                                   false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineMeans, ShaftPowerZeroRowReadsZero) {
     RecordingSink log;
     calc::MechEff(0, 100, 2, "QVNShaft_QXV.dll", log);
-    EXPECT_EQ(log.events,
-              QStringList{"FRM_QVNMain|CalculateMeanData|Mech. Eff. is 0\rThis is not correct. Value is set to 0|0||"});
+    EXPECT_EQ(
+        log.events,
+        QStringList{
+            "FRM_QVNMain|CalculateMeanData|Mech. Eff. is 0\rThis is not correct. Value is set to 0|0||"});
 }
 
 TEST(EngineMeans, MeanRevolutionsRoundHalvesToEven) {

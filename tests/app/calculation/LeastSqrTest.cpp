@@ -3,9 +3,9 @@
 #include "app/calculation/LeastSqr.h"
 #include "platform/rtl/Errors.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace qvnw {
@@ -28,8 +28,8 @@ Fit fit(const std::vector<double>& xs, const std::vector<double>& ys, int terms,
     }
     Fit f;
     f.c.fill(99.0); // must be cleared by the call
-    LeastSquares(int(xs.size()), x, y, terms, f.c, f.yFit, f.residuals, f.sumOfSquares, f.stdDeviation, f.error,
-                 kind);
+    LeastSquares(int(xs.size()), x, y, terms, f.c, f.yFit, f.residuals, f.sumOfSquares, f.stdDeviation,
+                 f.error, kind);
     return f;
 }
 
@@ -57,7 +57,8 @@ TEST_P(ExactFit, RecoversTheModelsCoefficients) {
     const Fit f = fit(c.xs, ys, c.terms, c.kind);
     ASSERT_EQ(f.error, LSqrOk);
     for (size_t k = 0; k < c.expected.size(); ++k)
-        EXPECT_NEAR(f.c[k], c.expected[k], 1e-7 * std::max(1.0, std::fabs(c.expected[k]))) << "coefficient " << k;
+        EXPECT_NEAR(f.c[k], c.expected[k], 1e-7 * std::max(1.0, std::fabs(c.expected[k])))
+            << "coefficient " << k;
     for (size_t k = c.expected.size(); k < kLeastSqrMaxTerms; ++k)
         EXPECT_EQ(f.c[k], 0.0) << "unused coefficient " << k;
     for (size_t i = 0; i < c.xs.size(); ++i) {
@@ -74,27 +75,59 @@ const std::vector<double> kPositiveXs{0.5, 1, 1.5, 2, 3, 4, 6};
 INSTANTIATE_TEST_SUITE_P(
     LeastSquares, ExactFit,
     ::testing::Values(
-        ExactCase{"Exponential", LSqrExponential, 2, kXs, [](double x) { return 2.5 * std::exp(0.3 * x); }, {2.5, 0.3}},
-        ExactCase{"ExponentialNegative", LSqrExponential, 2, kXs, [](double x) { return -4.0 * std::exp(-0.2 * x); },
+        ExactCase{"Exponential",
+                  LSqrExponential,
+                  2,
+                  kXs,
+                  [](double x) { return 2.5 * std::exp(0.3 * x); },
+                  {2.5, 0.3}},
+        ExactCase{"ExponentialNegative",
+                  LSqrExponential,
+                  2,
+                  kXs,
+                  [](double x) { return -4.0 * std::exp(-0.2 * x); },
                   {-4.0, -0.2}},
         // The exponential kinds take two terms whatever is asked.
-        ExactCase{"ExponentialForcedToTwoTerms", LSqrExponential, 1, kXs,
-                  [](double x) { return 1.5 * std::exp(0.1 * x); }, {1.5, 0.1}},
-        ExactCase{"Fourier", LSqrFourier, 6, kXs,
+        ExactCase{"ExponentialForcedToTwoTerms",
+                  LSqrExponential,
+                  1,
+                  kXs,
+                  [](double x) { return 1.5 * std::exp(0.1 * x); },
+                  {1.5, 0.1}},
+        ExactCase{"Fourier",
+                  LSqrFourier,
+                  6,
+                  kXs,
                   [](double x) {
                       return 1.0 + 2.0 * std::cos(x) - 0.5 * std::sin(x) + 0.25 * std::cos(2 * x) +
                              0.75 * std::sin(2 * x) - 1.5 * std::cos(3 * x);
                   },
                   {1.0, 2.0, -0.5, 0.25, 0.75, -1.5}},
-        ExactCase{"Logarithm", LSqrLogarithm, 2, kPositiveXs, [](double x) { return 3.0 * std::log(2.0 * x); },
+        ExactCase{"Logarithm",
+                  LSqrLogarithm,
+                  2,
+                  kPositiveXs,
+                  [](double x) { return 3.0 * std::log(2.0 * x); },
                   {3.0, 2.0}},
-        ExactCase{"Polynomial", LSqrPolynomial, 5, kXs,
-                  [](double x) { return 7.0 - 2.0 * x + 0.5 * x * x + 0.25 * x * x * x - 0.125 * x * x * x * x; },
-                  {7.0, -2.0, 0.5, 0.25, -0.125}},
-        ExactCase{"PolynomialQuadratic", LSqrPolynomial, 3, kXs, [](double x) { return 100.0 + 3.0 * x * x; },
+        ExactCase{
+            "Polynomial",
+            LSqrPolynomial,
+            5,
+            kXs,
+            [](double x) { return 7.0 - 2.0 * x + 0.5 * x * x + 0.25 * x * x * x - 0.125 * x * x * x * x; },
+            {7.0, -2.0, 0.5, 0.25, -0.125}},
+        ExactCase{"PolynomialQuadratic",
+                  LSqrPolynomial,
+                  3,
+                  kXs,
+                  [](double x) { return 100.0 + 3.0 * x * x; },
                   {100.0, 0.0, 3.0}},
-        ExactCase{"Power", LSqrPower, 2, kPositiveXs, [](double x) { return 1.5 * std::pow(x, 1.7); }, {1.5, 1.7}},
-        ExactCase{"PowerSeries", LSqrPowerSeries, 4, kXs,
+        ExactCase{
+            "Power", LSqrPower, 2, kPositiveXs, [](double x) { return 1.5 * std::pow(x, 1.7); }, {1.5, 1.7}},
+        ExactCase{"PowerSeries",
+                  LSqrPowerSeries,
+                  4,
+                  kXs,
                   [](double x) { return -1.0 + 0.5 * x + 2.0 * x * x - 0.3 * x * x * x; },
                   {-1.0, 0.5, 2.0, -0.3}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -144,27 +177,28 @@ TEST_P(FitError, GivesItsCodeAndClearedCoefficients) {
 
 INSTANTIATE_TEST_SUITE_P(
     LeastSquares, FitError,
-    ::testing::Values(ErrorCase{"OnePoint", {1}, {1}, 1, LSqrPolynomial, LSqrTooFewPoints},
-                      // Each check overrides the one before it.
-                      ErrorCase{"OnePointTwoTerms", {1}, {1}, 2, LSqrPowerSeries, LSqrBadData},
-                      ErrorCase{"NoPointsNoTerms", {}, {}, 0, LSqrPowerSeries, LSqrNoTerms},
-                      ErrorCase{"OnePointNoTerms", {1}, {1}, 0, LSqrPowerSeries, LSqrNoTerms},
-                      ErrorCase{"NegativeTerms", {1, 2, 3}, {1, 2, 3}, -1, LSqrPowerSeries, LSqrNoTerms},
-                      ErrorCase{"MoreTermsThanPoints", {1, 2, 3}, {1, 2, 3}, 4, LSqrPowerSeries, LSqrBadData},
-                      ErrorCase{"MoreTermsThanTheArraysHold",
-                                {1, 2, 3, 4, 5, 6, 7, 8},
-                                {1, 2, 3, 4, 5, 6, 7, 8},
-                                7,
-                                LSqrPowerSeries,
-                                LSqrBadData},
-                      ErrorCase{"ExponentialSignChange", {0, 1, 2}, {1, -2, 3}, 2, LSqrExponential, LSqrBadData},
-                      ErrorCase{"ExponentialZero", {0, 1, 2}, {-1, 0, -3}, 2, LSqrExponential, LSqrBadData},
-                      ErrorCase{"PowerSignChange", {1, 2, 3}, {-1, -2, 3}, 2, LSqrPower, LSqrBadData},
-                      ErrorCase{"PowerNonPositiveX", {0, 1, 2}, {1, 2, 3}, 2, LSqrPower, LSqrBadData},
-                      ErrorCase{"LogarithmSignChangeInX", {1, -1, 2}, {1, 2, 3}, 2, LSqrLogarithm, LSqrBadData},
-                      // Two coincident basis columns.
-                      ErrorCase{"SingularPowerSeries", {1, 1, 1}, {1, 2, 3}, 2, LSqrPowerSeries, LSqrSingular},
-                      ErrorCase{"UnknownKind", {1, 2, 3}, {1, 2, 3}, 2, 6, LSqrNoTerms}),
+    ::testing::Values(
+        ErrorCase{"OnePoint", {1}, {1}, 1, LSqrPolynomial, LSqrTooFewPoints},
+        // Each check overrides the one before it.
+        ErrorCase{"OnePointTwoTerms", {1}, {1}, 2, LSqrPowerSeries, LSqrBadData},
+        ErrorCase{"NoPointsNoTerms", {}, {}, 0, LSqrPowerSeries, LSqrNoTerms},
+        ErrorCase{"OnePointNoTerms", {1}, {1}, 0, LSqrPowerSeries, LSqrNoTerms},
+        ErrorCase{"NegativeTerms", {1, 2, 3}, {1, 2, 3}, -1, LSqrPowerSeries, LSqrNoTerms},
+        ErrorCase{"MoreTermsThanPoints", {1, 2, 3}, {1, 2, 3}, 4, LSqrPowerSeries, LSqrBadData},
+        ErrorCase{"MoreTermsThanTheArraysHold",
+                  {1, 2, 3, 4, 5, 6, 7, 8},
+                  {1, 2, 3, 4, 5, 6, 7, 8},
+                  7,
+                  LSqrPowerSeries,
+                  LSqrBadData},
+        ErrorCase{"ExponentialSignChange", {0, 1, 2}, {1, -2, 3}, 2, LSqrExponential, LSqrBadData},
+        ErrorCase{"ExponentialZero", {0, 1, 2}, {-1, 0, -3}, 2, LSqrExponential, LSqrBadData},
+        ErrorCase{"PowerSignChange", {1, 2, 3}, {-1, -2, 3}, 2, LSqrPower, LSqrBadData},
+        ErrorCase{"PowerNonPositiveX", {0, 1, 2}, {1, 2, 3}, 2, LSqrPower, LSqrBadData},
+        ErrorCase{"LogarithmSignChangeInX", {1, -1, 2}, {1, 2, 3}, 2, LSqrLogarithm, LSqrBadData},
+        // Two coincident basis columns.
+        ErrorCase{"SingularPowerSeries", {1, 1, 1}, {1, 2, 3}, 2, LSqrPowerSeries, LSqrSingular},
+        ErrorCase{"UnknownKind", {1, 2, 3}, {1, 2, 3}, 2, 6, LSqrNoTerms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeastSquares, AZeroBasisColumnIsSingular) {

@@ -1,8 +1,8 @@
 // The calculation on the data module's tables: which row is calculated, what is written, the ISO settings,
 // the correction loop, the TDC offsets and the engine means with MeasData.DB put back as it was.
 
-#include "app/calculation/CalculateCore.h"
 #include "app/calculation/QVNW_Calculate.h"
+#include "app/calculation/CalculateCore.h"
 #include "platform/db/Schema.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
@@ -44,10 +44,12 @@ protected:
     void SetUp() override {
         CreationEnv::SetUp();
         // Variable columns of the ISO settings beside the declared ones.
-        platform::db::TableDef def = *schema::declaredTable(QStringLiteral("MeasData.DB"));
-        def.fields.append(schema::decl::number(QStringLiteral("AirTemp")));
-        def.fields.append(schema::decl::number(QStringLiteral("WaterTemp")));
-        platform::db::createTable(dataDir(), def);
+        for (const char* name : {"MeasData.DB", "MeanData.DB"}) {
+            platform::db::TableDef def = *schema::declaredTable(QString::fromLatin1(name));
+            def.fields.append(schema::decl::number(QStringLiteral("AirTemp")));
+            def.fields.append(schema::decl::number(QStringLiteral("WaterTemp")));
+            platform::db::createTable(dataDir(), def);
+        }
         TDM_QVNW& dm = create();
         ASSERT_TRUE(CorvelCreateDM(corvel::dmErrorLogAndUnits));
         dm.TBL_Measure.Close();
@@ -144,22 +146,26 @@ protected:
     }
     // Corvel's error box for a row of criticality 1.
     void expectErrorBox() {
-        responder_.expectModal(QStringLiteral("TFrm_SimpleError"), [](QDialog&) { return platform::ui::mrOk; });
+        responder_.expectModal(QStringLiteral("TFrm_SimpleError"),
+                               [](QDialog&) { return platform::ui::mrOk; });
     }
     double meanValue(const QString& field, int key) const {
-        return sql("MeanData.DB", QStringLiteral("SELECT \"%1\" FROM MeanData WHERE MeasureKey = ?").arg(field), {key})
+        return sql("MeanData.DB",
+                   QStringLiteral("SELECT \"%1\" FROM MeanData WHERE MeasureKey = ?").arg(field), {key})
             .value(0)
             .toDouble();
     }
     QString meanText(const QString& field, int key) const {
         return sql("MeanData.DB",
-                   QStringLiteral("SELECT COALESCE(\"%1\", 'null') FROM MeanData WHERE MeasureKey = ?").arg(field),
+                   QStringLiteral("SELECT COALESCE(\"%1\", 'null') FROM MeanData WHERE MeasureKey = ?")
+                       .arg(field),
                    {key})
             .value(0);
     }
     QStringList logRows() const {
-        return sql("ErrLog.DB", "SELECT UnitName || '|' || FunctionName || '|' || MessageStr || '|' || Critial "
-                                "FROM ErrLog ORDER BY rowid");
+        return sql("ErrLog.DB",
+                   "SELECT UnitName || '|' || FunctionName || '|' || MessageStr || '|' || Critial "
+                   "FROM ErrLog ORDER BY rowid");
     }
 
     // What the core gives for a raw curve of the test engine (the lists the adapter builds from the row).
@@ -294,24 +300,28 @@ TEST_P(IsoSettings, CorrectionsUseTheNamedColumnsOrTheReferenceValues) {
     const double s = *c.scav ? 2 : 0;
     const double m = value("PCylMax", 5, 1);
     const double pcomp = value("Pcomp", 5, 1);
-    EXPECT_NEAR(value("ScavPressCorr", 5, 1), s + (s + 1) * (ta - 25) * 0.002856 + (s + 1) * (tw - 25) * 0.0022, 1e-12);
-    EXPECT_NEAR(value("PCylMaxCorr", 5, 1), m + (m + 1) * (ta - 25) * 0.002198 + (m + 1) * (tw - 25) * 0.00081, 1e-9);
-    EXPECT_NEAR(value("PcompCorr", 5, 1), pcomp + (pcomp + 1) * (ta - 25) * 0.002954 + (pcomp + 1) * (tw - 25) * 0.00153,
-                1e-9);
+    EXPECT_NEAR(value("ScavPressCorr", 5, 1),
+                s + (s + 1) * (ta - 25) * 0.002856 + (s + 1) * (tw - 25) * 0.0022, 1e-12);
+    EXPECT_NEAR(value("PCylMaxCorr", 5, 1),
+                m + (m + 1) * (ta - 25) * 0.002198 + (m + 1) * (tw - 25) * 0.00081, 1e-9);
+    EXPECT_NEAR(value("PcompCorr", 5, 1),
+                pcomp + (pcomp + 1) * (ta - 25) * 0.002954 + (pcomp + 1) * (tw - 25) * 0.00153, 1e-9);
     if (*c.missing)
-        EXPECT_EQ(logRows(), QStringList{QStringLiteral("QVNW_Calculate|CalculateCylinderData|ISO correction: no "
-                                                        "variable set for %1. The reference value is used.|0")
-                                             .arg(c.missing)});
+        EXPECT_EQ(logRows(),
+                  QStringList{QStringLiteral("QVNW_Calculate|CalculateCylinderData|ISO correction: no "
+                                             "variable set for %1. The reference value is used.|0")
+                                  .arg(c.missing)});
     else
         EXPECT_TRUE(logRows().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CalculateAdapter, IsoSettings,
-    ::testing::Values(IsoCase{"AllSet", "AirTemp", "WaterTemp", "ScavPress", ""},
-                      IsoCase{"NoScavAir", "AirTemp", "WaterTemp", "", "ScavAirVariable"},
-                      IsoCase{"NothingSet", "", "", "", "ISOAirInletTemp, ISOWaterInletTemp, ScavAirVariable"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CalculateAdapter, IsoSettings,
+                         ::testing::Values(IsoCase{"AllSet", "AirTemp", "WaterTemp", "ScavPress", ""},
+                                           IsoCase{"NoScavAir", "AirTemp", "WaterTemp", "",
+                                                   "ScavAirVariable"},
+                                           IsoCase{"NothingSet", "", "", "",
+                                                   "ISOAirInletTemp, ISOWaterInletTemp, ScavAirVariable"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CalculateAdapter, IsoColumnThatDoesNotExistReachesTheCaller) {
     dm().FirstGenDatalogger = false;
@@ -397,7 +407,8 @@ TEST_F(CalculateAdapter, TdcOffsetsFromCylinderOneAndTheFiringOrder) {
     expectErrorBox();
     calc.CalculateTDCOffsets();
     EXPECT_EQ(dm().TDCOffsetList.value(1), "0.0");
-    EXPECT_EQ(logRows(), QStringList{"QVNW_Calculate|CalculateTDCOffsets|Cylinder 2 not found in FiringString|1"});
+    EXPECT_EQ(logRows(),
+              QStringList{"QVNW_Calculate|CalculateTDCOffsets|Cylinder 2 not found in FiringString|1"});
 }
 
 TEST_F(CalculateAdapter, AnotherTableIsAnUnknownDataTable) {
@@ -429,7 +440,8 @@ TEST_F(CalculateAdapter, MeanRowConvertsWithItsMeanFields) {
     QStringList angles, piston, pressure = QStringList(36, "40"), fuel;
     calc.GenerateCrankAndPistonPosArray(1, mean, angles, 0, pressure, piston);
     EXPECT_EQ(angles.value(0), "90.00");
-    calc.ConvertData(angles, pressure, fuel, false, mean); // first generation, no floating zero: s / M1 × M2 / n
+    calc.ConvertData(angles, pressure, fuel, false,
+                     mean); // first generation, no floating zero: s / M1 × M2 / n
     EXPECT_EQ(pressure.value(0), "5.00");
 }
 
@@ -469,8 +481,8 @@ TEST_F(CalculateAdapter, MeansOfTheDataSetAndMeasDataPutBack) {
     EXPECT_EQ(meanValue("MeanRPM", 5), 90.0);
     EXPECT_EQ(meanValue("MeanTDCOffset", 5), 0.0);
     EXPECT_EQ(meanValue("MeanNumRevsMeasured", 5), 4.0); // 3.5 to the even neighbour
-    EXPECT_EQ(meanText("CylFloatingZero", 5), "1");       // the last cylinder's
-    EXPECT_EQ(meanValue("MechEff", 5), 0.0);              // no shaft-power driver
+    EXPECT_EQ(meanText("CylFloatingZero", 5), "1");      // the last cylinder's
+    EXPECT_EQ(meanValue("MechEff", 5), 0.0);             // no shaft-power driver
     // Angles 0, 90, 180, −90 and 0, 120, −120: both curves start at TDC; the longer sets the length.
     EXPECT_EQ(calc::memoLines(meanText("MeanCylinderRAW", 5)), (QStringList{"6", "11", "16", "20"}));
     EXPECT_EQ(meanText("MeanRPMAngles", 5), "null");
@@ -498,7 +510,8 @@ TEST_F(CalculateAdapter, MechanicalEfficiencyWithADriver) {
     calc.CalculateMeanData();
     EXPECT_EQ(meanValue("MechEff", 5), 0.0);
     EXPECT_EQ(logRows(),
-              QStringList{"FRM_QVNMain|CalculateMeanData|Mech. Eff. is 0\rThis is not correct. Value is set to 0|0"});
+              QStringList{
+                  "FRM_QVNMain|CalculateMeanData|Mech. Eff. is 0\rThis is not correct. Value is set to 0|0"});
 }
 
 TEST_F(CalculateAdapter, OneCylinderGivesItsOwnValuesAndNoEfficiencyOrRpmAngles) {
@@ -560,6 +573,73 @@ TEST_F(CalculateAdapter, MeasDataIsPutBackAlsoWhenTheMeansFail) {
     EXPECT_TRUE(meas.Filtered());
     EXPECT_EQ(meas.FieldByName("MeasureKey").AsInteger(), 8);
     EXPECT_EQ(meanText("MeanPmi", 5), "null");
+}
+
+class ChannelMeans : public CalculateAdapter {
+protected:
+    void SetUp() override {
+        CalculateAdapter::SetUp();
+        // A second-generation installation: Corvel with all its tables, the channel tables open.
+        dm().FirstGenDatalogger = false;
+        CorvelFreeDM();
+        ASSERT_TRUE(CorvelCreateDM(corvel::dmAllTables));
+        dm().ActivateChannelTables(true);
+        for (const char* var : {"AirTemp", "WaterTemp"}) {
+            Table& vars = dm().TBL_VarConfig;
+            vars.Append();
+            vars.FieldByName("VarName").setAsString(var);
+            ASSERT_TRUE(vars.Post());
+        }
+        addChannel("Air inlet", "AirTemp", "ME1", 0);
+        addChannel("Jacket water", "WaterTemp", "ME1", 2);
+        addChannel("Other engine", "NoSuchVariable", "ME2", 0);
+        addMean(5);
+        addCylinder(5, 1, {"1"});
+        addCylinder(5, 2, {"1"});
+        Table& meas = dm().TBL_Measure;
+        ASSERT_TRUE(meas.FindKey({5, 2}));
+        setField(meas, "AirTemp", 45.0);
+        setField(meas, "WaterTemp", 50.0);
+        ASSERT_TRUE(dm().TBL_Mean.FindKey({5}));
+    }
+
+    void addChannel(const char* description, const char* variable, const char* engine, int cylinder) {
+        Table& ch = dm().TBL_EngineChannels;
+        ch.Append();
+        ch.FieldByName("Description").setAsString(description);
+        ch.FieldByName("Variable").setAsString(variable);
+        ch.FieldByName("EngineName").setAsString(engine);
+        if (cylinder > 0)
+            ch.FieldByName("Cylinder").setAsInteger(cylinder);
+        ASSERT_TRUE(ch.Post());
+    }
+};
+
+TEST_F(ChannelMeans, EveryChannelOfTheEngineGetsTheMeanOverTheCylinderRows) {
+    QVNW_Calculate calc(dm());
+    calc.CalculateMeanData();
+    EXPECT_EQ(meanValue("AirTemp", 5), 40.0);   // (35 + 45) / 2
+    EXPECT_EQ(meanValue("WaterTemp", 5), 40.0); // a channel with a cylinder number: (30 + 50) / 2
+    EXPECT_EQ(meanValue("MeanRPM", 5), 90.0);
+    EXPECT_EQ(dm().TBL_EngineChannels.Filter(), "EngineName = 'ME1'");
+    EXPECT_TRUE(logRows().isEmpty()) << logRows().join('\n').toStdString();
+}
+
+TEST_F(ChannelMeans, AnUnknownEngineLeavesTheChannelsUnfilteredAndIsLogged) {
+    setField(dm().TBL_Mean, "EngineNo", 9);
+    // Corvel's own rows for the variable it does not know: reading it in both cylinder rows, storing it.
+    for (int box = 0; box < 3; ++box)
+        expectErrorBox();
+    QVNW_Calculate calc(dm());
+    calc.CalculateMeanData();
+    const QStringList rows = logRows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first(),
+              "QVNW_Calculate|CalculateMeanData|Findkey faild for TBL_Engines, Please check Engine and "
+              "EngineChannels configuration|0");
+    EXPECT_TRUE(rows.contains("QVNW_Calculate|CalculateMeanData|Unable to store Data|0"))
+        << rows.join('\n').toStdString();
+    EXPECT_EQ(meanValue("AirTemp", 5), 40.0);
 }
 
 } // namespace
