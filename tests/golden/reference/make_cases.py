@@ -18,6 +18,17 @@ import sys
 from calc_reference import dumps, expected_for
 from engine_model import CylinderModel, FuelModel
 
+# Sensor constants as a calibration sheet gives them (not round numbers, so converted samples
+# seldom fall exactly on a rounding half).
+VOLT_M2 = 0.02034      # bar per mV: p = s * M2 * 1000
+VOLT4_M2 = 0.02517     # four-stroke sensors
+MA_M2 = 0.0641         # mA per bar
+FUEL_F1 = 0.01017      # V per bar
+FUEL4_F1 = 0.00813
+COUNT_M2 = 0.0503      # bar per count, first generation
+COUNT_F1 = 0.503       # fuel bar per count
+CLIPPED_M2 = 0.0301    # a converter range too small for the compression pressure
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = os.path.normpath(os.path.join(HERE, "..", "cases"))
 
@@ -152,8 +163,8 @@ def rpm_angles(rnd, pulses, split):
 
 def cylinder_row(key, cyl, offset, raw, **fields):
     row = {"MeasureKey": key, "CylinderNo": cyl, "TDCOffset": float(offset),
-           "NumRevsMeasured": 10, "ScavPress": 2.8, "CylinderMult1": 1.0, "CylinderMult2": 0.02,
-           "CylinderOffset": 0.0, "CylinderMult": 0.0, "FuelMult1": 0.01, "FuelMult2": 1.0,
+           "NumRevsMeasured": 10, "ScavPress": 2.8, "CylinderMult1": 1.0, "CylinderMult2": VOLT_M2,
+           "CylinderOffset": 0.0, "CylinderMult": 0.0, "FuelMult1": FUEL_F1, "FuelMult2": 1.0,
            "FuelOffset": 0.0, "CylFloatingZero": True, "CylismASensor": False, "RPM": 104.0,
            "CylinderRAW": raw}
     row.update(fields)
@@ -210,7 +221,7 @@ def case_two_stroke_motoring():
     rows = []
     for cyl in (1, 2):
         model = two_stroke_model(rnd, heat=0)
-        raw = volts_curve(model, 360, offsets[cyl - 1], rnd, 0.02)
+        raw = volts_curve(model, 360, offsets[cyl - 1], rnd, VOLT_M2)
         rows.append(cylinder_row(21, cyl, offsets[cyl - 1], raw, RPM=62.4 + 0.1 * cyl))
     return make_case(
         "Two-stroke, second generation, fuel pumps blocked: compression only. No "
@@ -234,8 +245,8 @@ def case_two_stroke_combustion():
         fuel = two_stroke_fuel(rnd)
         off = offsets[cyl - 1]
         rows.append(cylinder_row(
-            22, cyl, off, volts_curve(model, 720, off, rnd, 0.02),
-            FuelRAW=fuel_volts(fuel, 720, 360.0, off, rnd, 0.01), RPM=103.8 + 0.2 * cyl,
+            22, cyl, off, volts_curve(model, 720, off, rnd, VOLT_M2),
+            FuelRAW=fuel_volts(fuel, 720, 360.0, off, rnd, FUEL_F1), RPM=103.8 + 0.2 * cyl,
             ScavPress=2.8 + 0.01 * cyl))
     return make_case(
         "Two-stroke, second generation, normal combustion with fuel-injection "
@@ -256,7 +267,7 @@ def case_two_stroke_window_wraps():
     # so its five-sample window reaches below index 0.
     offsets = firing_offsets(359.8, et["FiringOrder"], 360)
     model = two_stroke_model(rnd)
-    raw = volts_curve(model, 360, offsets[0], rnd, 0.02)
+    raw = volts_curve(model, 360, offsets[0], rnd, VOLT_M2)
     return make_case(
         "Two-stroke combustion curve whose TDC lies at the first sample: the "
         "compression window, the fit and the ignition walk wrap at the list ends.",
@@ -275,9 +286,9 @@ def four_stroke_rows(rnd, key, n, offsets, true_offsets, cylinders):
                          1250.0 * (1 + 0.03 * rnd.random()), base=4.0)
         true = true_offsets[cyl - 1]
         rows.append(cylinder_row(
-            key, cyl, offsets[cyl - 1], volts_curve(model, n, true, rnd, 0.025, zero=0.08),
-            FuelRAW=fuel_volts(fuel, n, 720.0, true, rnd, 0.008), RPM=742.0 + cyl,
-            ScavPress=3.0, CylinderMult2=0.025, FuelMult1=0.008))
+            key, cyl, offsets[cyl - 1], volts_curve(model, n, true, rnd, VOLT4_M2, zero=0.08),
+            FuelRAW=fuel_volts(fuel, n, 720.0, true, rnd, FUEL4_F1), RPM=742.0 + cyl,
+            ScavPress=3.0, CylinderMult2=VOLT4_M2, FuelMult1=FUEL4_F1))
     return rows
 
 
@@ -330,14 +341,14 @@ def case_first_gen_fuel():
         model = two_stroke_model(rnd, soc=-4.0, heat=10.0)
         fuel = FuelModel(360.0, -11.0 + rnd.random(), -1.0 + rnd.random(), 12.0, 820.0)
         off = offsets[cyl - 1]
-        raw = counts_curve(model, 360, off, rnd, revs, 0.05, zero)
-        fields = dict(NumRevsMeasured=revs, CylinderMult1=1.0, CylinderMult2=0.05,
-                      CylinderOffset=0.0, CylinderMult=0.0, FuelMult1=0.5, FuelMult2=1.0,
+        raw = counts_curve(model, 360, off, rnd, revs, COUNT_M2, zero)
+        fields = dict(NumRevsMeasured=revs, CylinderMult1=1.0, CylinderMult2=COUNT_M2,
+                      CylinderOffset=0.0, CylinderMult=0.0, FuelMult1=COUNT_F1, FuelMult2=1.0,
                       FuelOffset=5.0, CylFloatingZero=True, RPM=101.5 + 0.3 * cyl,
-                      ScavPress=2.6, FuelRAW=fuel_counts(fuel, 360, 360.0, off, rnd, revs, 0.5, 5.0))
+                      ScavPress=2.6, FuelRAW=fuel_counts(fuel, 360, 360.0, off, rnd, revs, COUNT_F1, 5.0))
         if older:
             # A row of the older format: one multiplier, whatever the stored flags say.
-            fields.update(CylinderMult2=0.0, CylinderMult=0.05, CylFloatingZero=False)
+            fields.update(CylinderMult2=0.0, CylinderMult=COUNT_M2, CylFloatingZero=False)
         rows.append(cylinder_row(41, cyl, off, raw, **fields))
     return make_case(
         "First generation: raw samples are integer sums over 8 or 9 revolutions "
@@ -364,8 +375,8 @@ def case_ma_sensor_floating_zero():
         model = two_stroke_model(rnd, soc=3.5, pscav=2.5)
         off = offsets[cyl - 1]
         rows.append(cylinder_row(
-            51, cyl, off, milliamp_curve(model, 720, off, rnd, 0.064), CylismASensor=True,
-            CylinderMult2=0.064, ScavPress=2.5, RPM=96.1 + 0.2 * cyl))
+            51, cyl, off, milliamp_curve(model, 720, off, rnd, MA_M2), CylismASensor=True,
+            CylinderMult2=MA_M2, ScavPress=2.5, RPM=96.1 + 0.2 * cyl))
     return make_case(
         "Second generation 4-20 mA pressure sensors with floating zero (zero level "
         "above 2.5 mA is kept), late ignition window.",
@@ -385,7 +396,7 @@ def case_tdc_calibration():
     for cyl in (1, 2, 3, 4, 5, 6):
         model = two_stroke_model(rnd)
         rows.append(cylinder_row(-1, cyl, old[cyl - 1], volts_curve(model, 720, true[cyl - 1],
-                                                                    rnd, 0.02),
+                                                                    rnd, VOLT_M2),
                                  RPM=104.0 + 0.1 * cyl))
     return make_case(
         "TDC calibration run (normal combustion): offset source 1 turns every "
@@ -406,8 +417,8 @@ def case_tdc_adjustment():
     adjusted = ["100.50", "220.50", "340.50", "280.50", "40.50", "160.50"]
     model = two_stroke_model(rnd)
     fuel = two_stroke_fuel(rnd)
-    row = cylinder_row(9, 1, stored[0], volts_curve(model, 360, true[0], rnd, 0.02),
-                       FuelRAW=fuel_volts(fuel, 360, 360.0, true[0], rnd, 0.01), RPM=104.6,
+    row = cylinder_row(9, 1, stored[0], volts_curve(model, 360, true[0], rnd, VOLT_M2),
+                       FuelRAW=fuel_volts(fuel, 360, 360.0, true[0], rnd, FUEL_F1), RPM=104.6,
                        RPMAngles=rpm_angles(rnd, 60, 2.4))
     return make_case(
         "TDC adjustment of an open one-cylinder data set: offset source 2 takes "
@@ -430,7 +441,7 @@ def case_plausibility_fails():
     for cyl in (1, 2):
         model = two_stroke_model(rnd)
         rows.append(cylinder_row(61, cyl, offsets[cyl - 1],
-                                 volts_curve(model, 360, offsets[cyl - 1], rnd, 0.02),
+                                 volts_curve(model, 360, offsets[cyl - 1], rnd, VOLT_M2),
                                  RPM=104.2))
     return make_case(
         "Two-stroke power plausibility check that fails five times: each failed "
@@ -510,8 +521,8 @@ def case_means_three_cylinders():
         fuel = two_stroke_fuel(rnd, peak=760.0)
         off = offsets[cyl - 1]
         rows.append(cylinder_row(
-            81, cyl, off, volts_curve(model, 720, off, rnd, 0.02),
-            FuelRAW=fuel_volts(fuel, 720, 360.0, off, rnd, 0.01), RPM=158.6 + 0.15 * cyl,
+            81, cyl, off, volts_curve(model, 720, off, rnd, VOLT_M2),
+            FuelRAW=fuel_volts(fuel, 720, 360.0, off, rnd, FUEL_F1), RPM=158.6 + 0.15 * cyl,
             ScavPress=2.35, RPMAngles=rpm_angles(rnd, 60, 1.8 + 0.2 * cyl),
             TAirIn=38.26 + 0.1 * cyl, TCoolIn=34.04 + 0.05 * cyl, PScav=2.347 + 0.004 * cyl,
             TExh=352.4 + 7.3 * cyl, TCoolOut=92.45 + 0.1 * cyl))
@@ -546,7 +557,7 @@ def case_zero_level_logged():
     model = two_stroke_model(rnd, heat=11.0, pscav=2.35, ratio=17.5, bore=350, stroke=1400,
                              rod=1700)
     # A drifting charge amplifier: the zero level reads 0.61 V, which the conversion replaces.
-    raw = volts_curve(model, 360, offsets[1], rnd, 0.02, zero=0.61)
+    raw = volts_curve(model, 360, offsets[1], rnd, VOLT_M2, zero=0.61)
     variables = [
         {"VarName": "TAirIn", "VarType": "On-Line", "InstUnit": "", "InstDecimals": 1},
         {"VarName": "TCoolIn", "VarType": "On-Line", "InstUnit": "", "InstDecimals": 1},
@@ -579,17 +590,17 @@ def case_two_stroke_plausibility_moves_down():
     fuel = two_stroke_fuel(rnd, peak=1040.0)
     # Cylinder 1: an absolute voltage sensor behind an amplifier (gain 2, 0.05 V offset).
     rows.append(cylinder_row(
-        91, 1, offsets[0], volts_curve(model, 360, offsets[0], rnd, 0.02, m1=2.0, offset=0.05,
+        91, 1, offsets[0], volts_curve(model, 360, offsets[0], rnd, VOLT_M2, m1=2.0, offset=0.05,
                                        floating=False),
         CylinderMult1=2.0, CylinderOffset=0.05, CylFloatingZero=False, RPM=104.4,
-        FuelRAW=fuel_volts(fuel, 360, 360.0, offsets[0], rnd, 0.01, full_scale=10.0)))
+        FuelRAW=fuel_volts(fuel, 360, 360.0, offsets[0], rnd, FUEL_F1, full_scale=10.0)))
     # Cylinder 5: a 4-20 mA sensor read without floating zero.
     model = two_stroke_model(rnd)
     fuel = two_stroke_fuel(rnd, peak=1030.0)
     rows.append(cylinder_row(
-        91, 5, offsets[4], milliamp_curve(model, 360, offsets[4], rnd, 0.064, floating=False),
-        CylinderMult2=0.064, CylinderOffset=4.0, CylFloatingZero=False, CylismASensor=True,
-        RPM=104.2, FuelRAW=fuel_volts(fuel, 360, 360.0, offsets[4], rnd, 0.01, full_scale=10.0)))
+        91, 5, offsets[4], milliamp_curve(model, 360, offsets[4], rnd, MA_M2, floating=False),
+        CylinderMult2=MA_M2, CylinderOffset=4.0, CylFloatingZero=False, CylismASensor=True,
+        RPM=104.2, FuelRAW=fuel_volts(fuel, 360, 360.0, offsets[4], rnd, FUEL_F1, full_scale=10.0)))
     return make_case(
         "Two-stroke power plausibility correction downwards: Pind above the band moves the "
         "offset down by 4 degrees per failed check (cylinder 1 from 3.0 through 0 to 359.0) "
@@ -612,8 +623,8 @@ def case_tdc_calibration_pump_blocked():
     old = firing_offsets(150.0, et["FiringOrder"], 720)
     model = four_stroke_model(rnd, heat=0.0)
     # The converter's range ends below the compression pressure: the top of the curve is flat.
-    raw = counts_curve(model, 720, true_offset, rnd, 10, 0.03, 12.0)
-    row = cylinder_row(-2, 1, old[0], raw, CylinderMult2=0.03, ScavPress=3.0, RPM=741.0)
+    raw = counts_curve(model, 720, true_offset, rnd, 10, CLIPPED_M2, 12.0)
+    row = cylinder_row(-2, 1, old[0], raw, CylinderMult2=CLIPPED_M2, ScavPress=3.0, RPM=741.0)
     return make_case(
         "Four-stroke TDC calibration of cylinder 1 with the fuel pump blocked (\"0.0\" lines), "
         "first generation: the raw compression peak is clipped by the converter, so the "
