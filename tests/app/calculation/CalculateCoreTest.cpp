@@ -621,6 +621,60 @@ TEST(Ignition, FourStrokeTakesTheRiseAfterCompression) {
     EXPECT_LE(r.IgnPoint, 0.0);
 }
 
+TEST(Ignition, AnotherStrokeIgnitesAtTheEndOfTheCompressionCurve) {
+    calc::EngineTypeValues type = twoStroke();
+    const QStringList angles = anglesFor(type, 360, 0);
+    const QStringList pressure = curveOf(angles, [](double a) { return a > 0 && a < 30 ? 90.0 : 30.0; });
+    type.Stroke = 3;
+    const calc::IgnitionResult r = calc::FindIgnitionPoint(type, angles, pressure);
+    EXPECT_EQ(r.IgnIndex, r.EndIndex);
+}
+
+// Hand-made angle lists that no real curve has: every walk that only the data can end must give up.
+QStringList anglesFrom(double first, double step, int count) {
+    QStringList angles;
+    for (int i = 0; i < count; ++i)
+        angles << FormatFloat("0.00", first + i * step);
+    return angles;
+}
+
+struct WalkCase {
+    const char* name;
+    std::function<void()> run;
+};
+
+class BoundedWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(BoundedWalk, RaisesWhenTheDataNeverEndsIt) {
+    EXPECT_THROW(GetParam().run(), platform::EMathError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, BoundedWalk,
+                         ::testing::Values(
+                             // No sample at or before the window start.
+                             WalkCase{"CompressionWindow",
+                                      [] {
+                                          QStringList compression = repeated(20, "1");
+                                          calc::CalculateCompressionCurve(
+                                              twoStroke(), anglesFrom(-5, 0.5, 20), compression);
+                                      }},
+                             // No sample at or after 40°.
+                             WalkCase{"ExpansionPressure",
+                                      [] {
+                                          const QStringList angles = anglesFrom(-40, 1, 76);
+                                          QStringList pressure = repeated(76, "5.00");
+                                          calc::CalculateCylinderResults(twoStroke(), angles,
+                                                                         repeated(76, "0"), pressure, {},
+                                                                         false, 90, 1);
+                                      }},
+                             // No sample at or after the smoothing angles.
+                             WalkCase{"SmoothingIndex",
+                                      [] {
+                                          QStringList pressure = repeated(20, "1");
+                                          calc::SmoothCurve(anglesFrom(-5, 0.5, 20), pressure, 100, 100);
+                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- cylinder results ----
 
 TEST(CylinderResults, MaximumBeforeIgnitionIsSearchedAgainUpToTwentyDegrees) {
