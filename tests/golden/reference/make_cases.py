@@ -639,6 +639,37 @@ def case_tdc_calibration_pump_blocked():
         first_gen=True)
 
 
+def case_four_stroke_early_fast_burn():
+    rnd = random.Random(1616)
+    et = four_stroke_type(EarlyIgnPoint=True)
+    offsets = firing_offsets(244.8, et["FiringOrder"], 720)
+    rows = []
+    for cyl in (1, 2):
+        # Early injection and a fast burn: the maximum comes at about 8 degrees, well inside the
+        # ignition search window, so the search meets falling slopes before the window ends.
+        model = CylinderModel(4, 320, 400, 800, 14.0 + 0.2 * (2 * rnd.random() - 1), 3.0, -145,
+                              130, soc=-6.0 + 0.3 * (2 * rnd.random() - 1), duration=25.0,
+                              heat=7.0 * (1 + 0.03 * (2 * rnd.random() - 1)), wiebe_m=0.9,
+                              blowdown=15.0)
+        fuel = FuelModel(720.0, -15.0 + rnd.random(), -6.0 + rnd.random(), 4.0,
+                         1180.0 * (1 + 0.03 * rnd.random()), base=4.0)
+        off = offsets[cyl - 1]
+        rows.append(cylinder_row(
+            33, cyl, off, volts_curve(model, 1440, off, rnd, VOLT4_M2, zero=0.08),
+            FuelRAW=fuel_volts(fuel, 1440, 720.0, off, rnd, FUEL4_F1), CylinderMult2=VOLT4_M2,
+            FuelMult1=FUEL4_F1, ScavPress=3.0, RPM=899.0 + cyl))
+    return make_case(
+        "Four-stroke, early ignition window, early injection and a fast burn (maximum near 8 "
+        "degrees): the four-stroke ignition search passes over a candidate whose five-sample "
+        "sum stays below 60, turns down a candidate followed by rising slopes and ends at the "
+        "window's end with the first candidate.",
+        et,
+        engine(et["EngineType"], offsets),
+        mean_row(33, "1..6", True),
+        rows,
+        call(with_fuel=True))
+
+
 CASE_BUILDERS = {
     "two_stroke_motoring": case_two_stroke_motoring,
     "two_stroke_combustion": case_two_stroke_combustion,
@@ -655,6 +686,7 @@ CASE_BUILDERS = {
     "zero_level_logged": case_zero_level_logged,
     "two_stroke_plausibility_moves_down": case_two_stroke_plausibility_moves_down,
     "tdc_calibration_pump_blocked": case_tdc_calibration_pump_blocked,
+    "four_stroke_early_fast_burn": case_four_stroke_early_fast_burn,
 }
 
 
