@@ -903,7 +903,11 @@ class Reference:
             })
         mean = None
         if call.get("means"):
-            self.calculate_mean_data()
+            try:
+                self.calculate_mean_data()
+            except CalcError as e:
+                self.log("QVNW_Measure", "MeasureCylData",
+                         "Unable to finalize measurement and calculate measured data" + str(e), 1)
             mean = {f: self.mean.get(f) for f in MEAN_RESULTS}
             for ch in self.channels:
                 v = ch.get("Variable")
