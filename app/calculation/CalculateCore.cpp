@@ -198,6 +198,8 @@ void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QS
     const double l = type.ConnectingRod;
     Angles.clear();
     PistonPos.clear();
+    Angles.reserve(n);
+    PistonPos.reserve(n);
     for (int i = 0; i < n; ++i) {
         // Exactly ±D/2 stays where it is.
         const double a = wrapAngle(i * step + offset, -d / 2.0, d / 2.0, d);
@@ -598,12 +600,21 @@ void SmoothCurve(const QStringList& Angles, QStringList& Pressure, double IgnPoi
 double CalculatePmi(const QStringList& PistonPos, const QStringList& Pressure, double CylStroke) {
     const int n = int(Pressure.size());
     double sum = 0;
-    for (int i = 1; i < n; ++i)
-        sum += (lineValue(Pressure, i - 1) + lineValue(Pressure, i)) / 2.0 *
-               (lineValue(PistonPos, i) - lineValue(PistonPos, i - 1));
-    if (n > 0)
-        sum += (lineValue(Pressure, n - 1) + lineValue(Pressure, 0)) / 2.0 *
-               (lineValue(PistonPos, 0) - lineValue(PistonPos, n - 1));
+    if (n > 0) {
+        // Each line is read once; the pair (i - 1, i) reuses the values read for i - 1.
+        const double p0 = lineValue(Pressure, 0);
+        const double x0 = lineValue(PistonPos, 0);
+        double p = p0;
+        double x = x0;
+        for (int i = 1; i < n; ++i) {
+            const double pi = lineValue(Pressure, i);
+            const double xi = lineValue(PistonPos, i);
+            sum += (p + pi) / 2.0 * (xi - x);
+            p = pi;
+            x = xi;
+        }
+        sum += (p + p0) / 2.0 * (x0 - x);
+    }
     return checked::div(sum, CylStroke) + 0.1;
 }
 

@@ -19,25 +19,48 @@ Decimal toDecimal15(double value) {
     // not 2.67499999999999982236431605997495353221893310546875.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
-    *res.ptr = '\0'; // to_chars does not terminate, atoi below needs it
     const char* p = buf;
     Decimal d;
     if (*p == '-') {
         d.negative = true;
         ++p;
     }
+    // At most 17 digits; rounded to 15 here so the result fits the string's own buffer (no allocation).
+    char digits[24];
+    int n = 0;
     for (; p < res.ptr && *p != 'e'; ++p) {
         if (*p != '.')
-            d.digits.push_back(*p);
+            digits[n++] = *p;
     }
-    const int exp10 = std::atoi(p + 1); // to_chars always writes "e" and a signed exponent
-    d.exponent = exp10 + 1;
-    stripTrailingZeros(d);
-    if (d.isZero()) {
-        d.exponent = 0;
+    // to_chars always writes "e" and a signed exponent.
+    ++p;
+    const bool negativeExponent = *p == '-';
+    int exponent = 0;
+    for (++p; p < res.ptr; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    exponent = (negativeExponent ? -exponent : exponent) + 1;
+    if (n > 15) {
+        const bool up = digits[15] >= '5';
+        n = 15;
+        if (up) {
+            while (n > 0 && digits[n - 1] == '9')
+                --n;
+            if (n == 0) {
+                digits[n++] = '1';
+                exponent += 1;
+            } else {
+                digits[n - 1] += 1;
+            }
+        }
+    }
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    if (n == 0) {
         d.negative = false;
+        return d;
     }
-    roundDigits(d, 15);
+    d.digits.assign(digits, static_cast<size_t>(n));
+    d.exponent = exponent;
     return d;
 }
 

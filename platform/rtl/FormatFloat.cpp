@@ -250,13 +250,96 @@ private:
     QString out_;
 };
 
+// "0", "0.0", "0.00", ..: the patterns every stored number text is written with. Returns the number of
+// decimals, or -1 for any other pattern.
+int plainFixedDecimals(const QString& pattern) {
+    const qsizetype n = pattern.size();
+    if (n == 0 || pattern[0] != u'0' || n == 2 || n > 17)
+        return -1;
+    if (n == 1)
+        return 0;
+    if (pattern[1] != u'.')
+        return -1;
+    for (qsizetype i = 2; i < n; ++i)
+        if (pattern[i] != u'0')
+            return -1;
+    return static_cast<int>(n - 2);
+}
+
+// The same text the general path writes for a plain fixed pattern, without reading the pattern each time:
+// curves of thousands of samples are written this way.
+QString formatPlainFixed(Decimal d, int decimals) {
+    detail::roundDigits(d, d.exponent + decimals);
+    char text[48];
+    int t = 0;
+    if (!d.isZero() && d.negative)
+        text[t++] = '-';
+    const int len = static_cast<int>(d.digits.size());
+    const auto digitAt = [&](int k) { return k >= 0 && k < len ? d.digits[static_cast<size_t>(k)] : '0'; };
+    if (d.isZero() || d.exponent <= 0) {
+        text[t++] = '0';
+    } else {
+        for (int k = 0; k < d.exponent; ++k)
+            text[t++] = digitAt(k);
+    }
+    if (decimals > 0) {
+        text[t++] = '.';
+        for (int k = 0; k < decimals; ++k)
+            text[t++] = d.isZero() ? '0' : digitAt(d.exponent + k);
+    }
+    return QString::fromLatin1(text, t);
+}
+
+// Far from a half of the last decimal shown, the 15-digit pre-rounding cannot change the result and the
+// value scaled in binary rounds the same way: the common case, without building the decimal digits.
+// Returns false near a half, where only the exact path can tell.
+bool tryFormatPlainFixedScaled(double value, int decimals, QString& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    if (decimals > 6)
+        return false;
+    const double scaled = std::fabs(value) * kPowers[decimals];
+    if (!(scaled < 1e9))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-5)
+        return false;
+    quint64 q = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + q % 10);
+        q /= 10;
+    } while (q > 0);
+    const bool zero = n == 1 && digits[0] == '0';
+    while (n <= decimals)
+        digits[n++] = '0';
+    char text[32];
+    int t = 0;
+    if (!zero && value < 0)
+        text[t++] = '-';
+    for (int k = n - 1; k >= 0; --k) {
+        text[t++] = digits[k];
+        if (k == decimals && decimals > 0)
+            text[t++] = '.';
+    }
+    out = QString::fromLatin1(text, t);
+    return true;
+}
+
 } // namespace
 
 QString FormatFloat(const QString& pattern, double value) {
     if (pattern.isEmpty() || !std::isfinite(value))
         return FloatToStr(value);
-    const auto sections = splitSections(pattern);
+    const int decimals = plainFixedDecimals(pattern);
+    QString fast;
+    if (decimals >= 0 && tryFormatPlainFixedScaled(value, decimals, fast))
+        return fast;
     Decimal d = detail::toDecimal15(value);
+    if (decimals >= 0 && d.exponent <= 18)
+        return formatPlainFixed(std::move(d), decimals);
+    const auto sections = splitSections(pattern);
     const int wanted = d.isZero() ? 2 : d.negative ? 1 : 0;
     Section section = choose(sections, wanted);
     if (section.text.isEmpty())

@@ -21,9 +21,7 @@ bool isDigit(QChar c) {
 }
 
 // Reads a double from checked ASCII text without consulting any locale.
-bool readAsciiDouble(const std::string& ascii, double& value) {
-    const char* first = ascii.data();
-    const char* last = first + ascii.size();
+bool readAsciiDouble(const char* first, const char* last, double& value) {
     const auto res = std::from_chars(first, last, value);
     if (res.ec == std::errc())
         return res.ptr == last;
@@ -31,7 +29,8 @@ bool readAsciiDouble(const std::string& ascii, double& value) {
         return false;
     // Out of range: tiny values become 0 or a denormal, huge ones are refused.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    value = strtod_l(first, nullptr, cLocale);
+    const std::string terminated(first, last);
+    value = strtod_l(terminated.c_str(), nullptr, cLocale);
     return std::isfinite(value);
 }
 
@@ -93,46 +92,98 @@ QString FloatToStr(double value) {
     if (d.isZero())
         return QStringLiteral("0");
 
-    std::string text;
+    // At most a sign, 15 digits, "0." and 4 zeros, or an exponent: well inside the buffer.
+    char text[48];
+    int t = 0;
+    const auto put = [&](char c) { text[t++] = c; };
+    const auto putDigits = [&](int from, int count) {
+        for (int k = 0; k < count; ++k)
+            put(d.digits[static_cast<size_t>(from + k)]);
+    };
     if (d.negative)
-        text.push_back('-');
+        put('-');
     const int len = static_cast<int>(d.digits.size());
     const int e = d.exponent;
     if (e >= -4 && e <= 15) {
         if (e <= 0) {
-            text += "0.";
-            text.append(-e, '0');
-            text += d.digits;
+            put('0');
+            put('.');
+            for (int k = 0; k < -e; ++k)
+                put('0');
+            putDigits(0, len);
         } else if (e >= len) {
-            text += d.digits;
-            text.append(e - len, '0');
+            putDigits(0, len);
+            for (int k = len; k < e; ++k)
+                put('0');
         } else {
-            text.append(d.digits, 0, e);
-            text.push_back('.');
-            text.append(d.digits, e);
+            putDigits(0, e);
+            put('.');
+            putDigits(e, len - e);
         }
     } else {
-        text.push_back(d.digits[0]);
+        put(d.digits[0]);
         if (len > 1) {
-            text.push_back('.');
-            text.append(d.digits, 1);
+            put('.');
+            putDigits(1, len - 1);
         }
-        text.push_back('E');
-        text += std::to_string(e - 1);
+        put('E');
+        const auto res = std::to_chars(text + t, text + sizeof text, e - 1);
+        t = static_cast<int>(res.ptr - text);
     }
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromLatin1(text, t);
+}
+
+// "-123.45": sign, at most 15 digits and a point, nothing else. An exact integer divided by an exact power
+// of ten, which IEEE rounds correctly, so this is the value from_chars gives, only much faster (curves
+// of thousands of lines are read this way). False leaves the text to the general reader.
+bool tryPlainDecimal(const QString& text, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    const bool negative = p < end && *p == u'-';
+    p += negative ? 1 : 0;
+    quint64 mantissa = 0;
+    int digits = 0;
+    int fraction = -1; // digits after the point, -1 while no point was seen
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            ++digits;
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (c == u'.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return false;
+    const double magnitude = double(mantissa) / kPowers[fraction < 0 ? 0 : fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
 }
 
 bool TryStrToFloat(const QString& text, double& value) {
+    if (tryPlainDecimal(text, value))
+        return true;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && isBlank(text[i]))
         ++i;
-    std::string ascii;
-    ascii.reserve(static_cast<size_t>(n));
+    // Number text is short; a long one (many digits) goes to the heap.
+    char local[64];
+    std::string heap;
+    char* ascii = local;
+    if (n >= qsizetype(sizeof local)) {
+        heap.resize(static_cast<size_t>(n) + 1);
+        ascii = heap.data();
+    }
+    qsizetype a = 0;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
         if (text[i] == u'-')
-            ascii.push_back('-');
+            ascii[a++] = '-';
         ++i;
     }
     int mantissaDigits = 0;
@@ -146,18 +197,18 @@ bool TryStrToFloat(const QString& text, double& value) {
         } else {
             break;
         }
-        ascii.push_back(char(c.unicode()));
+        ascii[a++] = char(c.unicode());
     }
     if (mantissaDigits == 0)
         return false;
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        ascii.push_back('e');
+        ascii[a++] = 'e';
         ++i;
         if (i < n && (text[i] == u'+' || text[i] == u'-'))
-            ascii.push_back(char(text[i++].unicode()));
+            ascii[a++] = char(text[i++].unicode());
         int exponentDigits = 0;
         for (; i < n && isDigit(text[i]); ++i, ++exponentDigits)
-            ascii.push_back(char(text[i].unicode()));
+            ascii[a++] = char(text[i].unicode());
         if (exponentDigits == 0)
             return false;
     }
@@ -166,7 +217,7 @@ bool TryStrToFloat(const QString& text, double& value) {
     if (i != n)
         return false;
     double read = 0;
-    if (!readAsciiDouble(ascii, read))
+    if (!readAsciiDouble(ascii, ascii + a, read))
         return false;
     value = read;
     return true;

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <random>
+#include <vector>
 
 namespace platform::rtl::test {
 namespace {
@@ -187,6 +189,27 @@ TEST_P(FormatFloatTest, AgreesWithPrintfAwayFromHalves) {
         ++compared;
     }
     EXPECT_GT(compared, 4900);
+}
+
+TEST_P(FormatFloatTest, PlainFixedPatternsWriteWhatTheGeneralPathWrites) {
+    // "0.00" takes a short path; "0.00;" means the same but is read token by token.
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-6, 19);
+    std::vector<double> values{0.0, -0.0, 0.005, -0.005, 0.045, 2.675, 1.005, 99.995, -99.995, 0.5, 1.5, 2.5,
+                               9.9999999999999999, 1e17, 999999999999999999.0, 1e18, -1e-7, 123456.785};
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    // Values on a half of the last decimal shown, where the 15-digit rule decides.
+    for (int i = -2000; i <= 2000; ++i)
+        values.push_back(i / 200.0);
+    for (const char* plain : {"0", "0.0", "0.00", "0.000", "0.000000000000000"}) {
+        const QString pattern = QString::fromLatin1(plain);
+        const QString general = pattern + u';';
+        for (const double value : values)
+            ASSERT_EQ(FormatFloat(pattern, value), FormatFloat(general, value))
+                << plain << " " << std::setprecision(17) << value;
+    }
 }
 
 RTL_UNDER_BOTH_LOCALES(FormatFloatTest);

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <locale.h>
+#include <random>
+#include <string>
 
 namespace platform::rtl::test {
 namespace {
@@ -122,6 +125,31 @@ TEST_P(NumberTextTest, QuotedStrDoublesQuotes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(QuotedStr(QString::fromLatin1(c.text)), QString::fromLatin1(c.quoted));
+    }
+}
+
+TEST_P(NumberTextTest, StrToFloatReadsEveryDecimalTextToTheNearestDouble) {
+    // Short texts take a fast path; the C library's correctly rounded reading is the judge.
+    std::mt19937_64 random(1412);
+    std::uniform_int_distribution<int> digitCount(1, 18);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> coin(0, 3);
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    for (int i = 0; i < 50000; ++i) {
+        std::string text = coin(random) == 0 ? "-" : "";
+        const int digits = digitCount(random);
+        const int pointAt = std::uniform_int_distribution<int>(0, digits)(random);
+        for (int k = 0; k < digits; ++k) {
+            if (k == pointAt && k > 0)
+                text += '.';
+            text += char('0' + digit(random));
+        }
+        if (coin(random) == 1)
+            text += "  ";
+        const double expected = strtod_l(text.c_str(), nullptr, cLocale);
+        const double read = StrToFloat(QString::fromStdString(text));
+        ASSERT_EQ(std::signbit(read), std::signbit(expected)) << text;
+        ASSERT_EQ(read, expected) << text;
     }
 }
 
