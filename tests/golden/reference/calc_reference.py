@@ -267,7 +267,8 @@ class Reference:
         self.trace = None
 
     def log(self, unit, routine, message, criticality):
-        self.errlog.append({"unit": unit, "routine": routine, "message": message,
+        # The error log keeps its texts in fields of 20, 25 and 255 characters.
+        self.errlog.append({"unit": unit[:20], "routine": routine[:25], "message": message[:255],
                             "criticality": criticality})
 
     # -- Part: crank geometry ------------------------------------------------------------------
@@ -890,7 +891,7 @@ class Reference:
             except CalcError as e:
                 self.log("QVNW_Measure", "MeasureCylData",
                          "Cannot calculate data " + str(e)
-                         + "Check system setup and regional settings (use . as desimal seperator)", 1)
+                         + "Check system setup and regional settings (use . as desimal seperator)", 0)
                 passes = None
             out_cyl.append({
                 "CylinderNo": cyl_no,
