@@ -290,21 +290,31 @@ QString formatPlainFixed(Decimal d, int decimals) {
     return QString::fromLatin1(text, t);
 }
 
+constexpr double kScaledPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+constexpr int kMaxScaledDecimals = 6;
+
 // Far from a half of the last decimal shown, the 15-digit pre-rounding cannot change the result and the
-// value scaled in binary rounds the same way: the common case, without building the decimal digits.
-// Returns false near a half, where only the exact path can tell.
-bool tryFormatPlainFixedScaled(double value, int decimals, QString& out) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-    if (decimals > 6)
+// value scaled in binary rounds the same way: the common case, without building the decimal digits. q is
+// the magnitude in units of the last decimal shown. Returns false near a half, where only the exact path
+// can tell.
+bool tryScaledFixed(double value, int decimals, quint64& q) {
+    if (decimals < 0 || decimals > kMaxScaledDecimals)
         return false;
-    const double scaled = std::fabs(value) * kPowers[decimals];
+    const double scaled = std::fabs(value) * kScaledPowers[decimals];
     if (!(scaled < 1e9))
         return false;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
     if (std::fabs(fraction - 0.5) < 1e-5)
         return false;
-    quint64 q = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
+    q = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+bool tryFormatPlainFixedScaled(double value, int decimals, QString& out) {
+    quint64 q = 0;
+    if (!tryScaledFixed(value, decimals, q))
+        return false;
     char digits[24];
     int n = 0;
     do {
@@ -357,6 +367,22 @@ QString FormatFloat(const QString& pattern, double value) {
     }
     const bool minus = !d.isZero() && d.negative && section.index == 0;
     return Writer(layout, fill(layout, d)).write(minus);
+}
+
+double RoundFixed(double value, int decimals) {
+    quint64 q = 0;
+    if (tryScaledFixed(value, decimals, q)) {
+        // The text is q with a point before its last `decimals` digits, never "-0": StrToFloat reads such
+        // a text as the exact integer over the exact power of ten, which IEEE division rounds correctly.
+        if (q == 0)
+            return 0.0;
+        const double magnitude = double(q) / kScaledPowers[decimals];
+        return value < 0 ? -magnitude : magnitude;
+    }
+    QString pattern = QStringLiteral("0");
+    if (decimals > 0)
+        pattern += u'.' + QString(decimals, u'0');
+    return StrToFloat(FormatFloat(pattern, value));
 }
 
 } // namespace platform::rtl

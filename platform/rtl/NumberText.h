@@ -39,6 +39,11 @@ QString IntToStr(qint64 value);
 // empty chosen section) gives FloatToStr's text, as do fixed patterns for values of 1E18 and more.
 QString FormatFloat(const QString& pattern, double value);
 
+// StrToFloat (FormatFloat (pattern, value)) for the plain fixed pattern with `decimals` decimals ("0",
+// "0.0", "0.00", ...), without the text in the common case: the value a number written that way and read
+// back holds. Raises as StrToFloat does when the text is no number (NaN and infinities).
+double RoundFixed(double value, int decimals);
+
 // Wraps text in single quotes, doubling the single quotes inside: the only safe way to put a
 // value into filter text.
 QString QuotedStr(const QString& text);

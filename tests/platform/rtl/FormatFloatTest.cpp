@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <iomanip>
 #include <random>
 #include <vector>
@@ -210,6 +212,40 @@ TEST_P(FormatFloatTest, PlainFixedPatternsWriteWhatTheGeneralPathWrites) {
             ASSERT_EQ(FormatFloat(pattern, value), FormatFloat(general, value))
                 << plain << " " << std::setprecision(17) << value;
     }
+}
+
+TEST_P(FormatFloatTest, RoundFixedIsWhatTheFixedTextReadsBackAs) {
+    std::mt19937_64 random(1214);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-8, 20);
+    std::vector<double> values{0.0, -0.0, 0.005, -0.005, -0.004, 0.045, 2.675, 1.005, 99.995, -99.995, 0.5,
+                               -0.5, 1.5, -2.5, 1e9, -1e9, 999999999.99, 1e17, 1e18, -1e-7, 123456.785,
+                               1e300, -1e300, 5e-324};
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    // Halves of the last decimal shown and their next neighbours, both signs.
+    for (int i = -4000; i <= 4000; ++i) {
+        const double half = i / 2000.0;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 10.0));
+        values.push_back(std::nextafter(half, -10.0));
+    }
+    for (int decimals : {0, 1, 2, 3, 6, 8}) {
+        const QString pattern = decimals == 0 ? QStringLiteral("0") : "0." + QString(decimals, u'0');
+        for (const double value : values) {
+            const double text = StrToFloat(FormatFloat(pattern, value));
+            const double rounded = RoundFixed(value, decimals);
+            // Bit for bit: the same double and the same sign of zero.
+            ASSERT_EQ(std::memcmp(&text, &rounded, sizeof text), 0)
+                << pattern.toStdString() << " " << std::setprecision(17) << value << " gives " << rounded
+                << " instead of " << text;
+            // Written again, the rounded value gives the same text.
+            ASSERT_EQ(FormatFloat(pattern, rounded), FormatFloat(pattern, value))
+                << pattern.toStdString() << " " << std::setprecision(17) << value;
+        }
+    }
+    EXPECT_THROW(RoundFixed(std::numeric_limits<double>::infinity(), 2), EConvertError);
+    EXPECT_THROW(RoundFixed(std::numeric_limits<double>::quiet_NaN(), 1), EConvertError);
 }
 
 RTL_UNDER_BOTH_LOCALES(FormatFloatTest);
