@@ -1,8 +1,8 @@
 // The cylinder calculation, in two sizes of work:
 //
 // - One cylinder on plain values (crank and piston arrays, raw-pressure conversion, compression fit,
-//   ignition, maximum, Pmi and Pind) at 720, 1440, 3600 and 7200 samples per cycle: the cost of working on
-//   text lists, which grows with the curve.
+//   ignition, maximum, Pmi and Pind) at 720, 1440, 3600 and 7200 samples per cycle, from the raw text lines
+//   as the table adapter runs it: the cost grows with the curve.
 // - A 12-cylinder data set of 3600 samples per cylinder through QVNW_Calculate on real tables, as a
 //   measurement runs it: every cylinder read from MeasData.DB, calculated and written back, then the engine
 //   means into MeanData.DB. Against it, in the same run, the same twelve cylinders on plain values only, so
@@ -83,13 +83,15 @@ QStringList rawCurve(int n, double peakShift) {
     return lines;
 }
 
+// As QVNW_Calculate::CalculateCylinderData runs it: the raw lines read once, the work on curves.
 CylinderResults calculateCylinder(const QStringList& raw, const EngineTypeValues& type,
                                   const ConversionValues& values, ErrorSink& sink) {
-    QStringList pressure = raw;
-    QStringList fuel, angles, piston, offsets;
-    GenerateCrankAndPistonPosArray(1, type, 0, kTDCOffset, offsets, pressure, angles, piston, sink);
-    ConvertData(angles, pressure, fuel, false, values, false, sink);
-    return CalculateCylinderResults(type, angles, piston, pressure, fuel, false, kRPM, 1);
+    Curve pressure = Curve::fromText(raw);
+    Curve angles, piston;
+    QStringList fuel, offsets;
+    curves::GenerateCrankAndPistonPosArray(1, type, 0, kTDCOffset, offsets, pressure, angles, piston, sink);
+    curves::ConvertData(angles, pressure, fuel, false, values, false, sink);
+    return curves::CalculateCylinderResults(type, angles, piston, pressure, Curve(), false, kRPM, 1);
 }
 
 void BM_CylinderCore(benchmark::State& state) {

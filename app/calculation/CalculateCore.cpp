@@ -21,10 +21,6 @@ namespace {
 const QString k2Decimals = QStringLiteral("0.00");
 const QString k1Decimal = QStringLiteral("0.0");
 
-[[noreturn]] void listIndexError(int index) {
-    throw platform::Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
-}
-
 // A walk that has visited every sample without meeting its end condition: the data cannot end it.
 [[noreturn]] void walkError(const char* what) {
     throw platform::EMathError(QStringLiteral("No sample ends the %1 in the curve").arg(QLatin1String(what)));
@@ -53,7 +49,7 @@ double wrapAngle(double a, double lo, double hi, double period) {
 
 void setLine(QStringList& list, int index, const QString& text) {
     if (index < 0 || index >= list.size())
-        listIndexError(index);
+        Curve::indexError(index);
     list[index] = text;
 }
 
@@ -93,7 +89,7 @@ int fitStep(int count, int parts) {
 
 double lineValue(const QStringList& list, int index) {
     if (index < 0 || index >= list.size())
-        listIndexError(index);
+        Curve::indexError(index);
     return StrToFloat(list.at(index));
 }
 
@@ -110,7 +106,7 @@ double into360(double angle) {
 
 double offsetLineValue(const QStringList& list, int index) {
     if (index < 0 || index >= list.size())
-        listIndexError(index);
+        Curve::indexError(index);
     double value = 0;
     if (!platform::rtl::TryStrToFloat(list.at(index), value))
         return 0;
@@ -136,11 +132,13 @@ QString memoText(const QStringList& lines) {
 
 // ---- crank geometry and conversion ----
 
-MaxValue FindMaxValue(const QStringList& List) {
+namespace curves {
+
+MaxValue FindMaxValue(const Curve& List) {
     MaxValue result;
-    const int n = int(List.size());
+    const int n = List.size();
     for (int i = 0; i < n; ++i) {
-        const double v = lineValue(List, i);
+        const double v = List.at(i);
         if (v > result.Max) {
             result.Max = v;
             result.Index = i;
@@ -150,8 +148,7 @@ MaxValue FindMaxValue(const QStringList& List) {
         return result;
     int last = result.Index;
     int steps = 0;
-    for (int next = wrapIndex(last, 1, n); lineValue(List, next) == result.Max;
-         next = wrapIndex(next, 1, n)) {
+    for (int next = wrapIndex(last, 1, n); List.at(next) == result.Max; next = wrapIndex(next, 1, n)) {
         // Every other sample equals the maximum: a flat run has no middle.
         if (++steps >= n - 1)
             return result;
@@ -162,11 +159,11 @@ MaxValue FindMaxValue(const QStringList& List) {
     return result;
 }
 
-int FindMaxAbsIndex(const QStringList& List) {
+int FindMaxAbsIndex(const Curve& List) {
     double best = 0;
     int index = 0;
     for (int i = 0; i < List.size(); ++i) {
-        const double v = std::fabs(lineValue(List, i));
+        const double v = std::fabs(List.at(i));
         if (v > best) {
             best = v;
             index = i;
@@ -175,12 +172,22 @@ int FindMaxAbsIndex(const QStringList& List) {
     return index;
 }
 
-int FindZeroAngleIndex(const QStringList& List) {
-    return TDM_QVNW::FindZeroAngleIndex(List);
+int FindZeroAngleIndex(const Curve& List) {
+    // As TDM_QVNW::FindZeroAngleIndex reads the text list.
+    double best = 99999;
+    int index = 0;
+    for (int i = 0; i < List.size(); ++i) {
+        const double distance = std::fabs(List.at(i));
+        if (distance < best) {
+            best = distance;
+            index = i;
+        }
+    }
+    return index;
 }
 
-double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const QStringList& Pressure, int Stroke) {
-    const int n = int(Pressure.size());
+double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pressure, int Stroke) {
+    const int n = Pressure.size();
     const double step = n > 0 ? 180.0 * Stroke / n : 0.0;
     const int k = FindMaxValue(Pressure).Index;
     // The range is 0 .. 360 for four-stroke engines as well.
@@ -189,10 +196,10 @@ double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const QStringLis
     return offset;
 }
 
-void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QStringList& Pressure,
-                           QStringList& Angles, QStringList& PistonPos) {
+void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const Curve& Pressure, Curve& Angles,
+                           Curve& PistonPos) {
     const double d = 180.0 * type.Stroke;
-    const int n = int(Pressure.size());
+    const int n = Pressure.size();
     const double step = n > 0 ? d / n : 0.0;
     const double r = type.CylStroke / 2.0;
     const double l = type.ConnectingRod;
@@ -203,11 +210,11 @@ void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QS
     for (int i = 0; i < n; ++i) {
         // Exactly ±D/2 stays where it is.
         const double a = wrapAngle(i * step + offset, -d / 2.0, d / 2.0, d);
-        Angles.append(FormatFloat(k2Decimals, a));
+        Angles.append(a, 2);
         const double theta = radians(a);
         const double rs = r * std::sin(theta);
         const double x = l + r - r * std::cos(theta) - checked::sqrt(l * l - rs * rs);
-        PistonPos.append(FormatFloat(k2Decimals, x));
+        PistonPos.append(x, 2);
     }
     if (type.Stroke != 4)
         return;
@@ -216,9 +223,9 @@ void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QS
     if (h > n - 1)
         h -= n;
     // The curve's TDC lies on the gas-exchange TDC: exchange the halves (piston positions repeat every 360°).
-    if (lineValue(Pressure, h) > lineValue(Pressure, z)) {
+    if (Pressure.at(h) > Pressure.at(z)) {
         for (int k = 0; k < n / 2; ++k) {
-            Angles.swapItemsAt(z, h);
+            Angles.swap(z, h);
             z = wrapIndex(z, 1, n);
             h = wrapIndex(h, 1, n);
         }
@@ -226,9 +233,8 @@ void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QS
 }
 
 void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
-                                    double storedOffset, QStringList& TDCOffsetList,
-                                    const QStringList& Pressure, QStringList& Angles, QStringList& PistonPos,
-                                    ErrorSink& log) {
+                                    double storedOffset, QStringList& TDCOffsetList, const Curve& Pressure,
+                                    Curve& Angles, Curve& PistonPos, ErrorSink& log) {
     try {
         double offset = storedOffset;
         if (OffsetSource == 1)
@@ -245,16 +251,18 @@ void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uin
     }
 }
 
+} // namespace curves
+
 namespace {
 
 // Zero level of the curve from the 10 samples farthest from TDC, with its plausibility clamp.
-double zeroLevel(const QStringList& Angles, const QStringList& Pressure, const ConversionValues& v,
-                 bool mASensor, bool floatingZero, bool firstGen, ErrorSink& log) {
-    const int n = int(Pressure.size());
-    const int start = FindMaxAbsIndex(Angles);
+double zeroLevel(const Curve& Angles, const Curve& Pressure, const ConversionValues& v, bool mASensor,
+                 bool floatingZero, bool firstGen, ErrorSink& log) {
+    const int n = Pressure.size();
+    const int start = curves::FindMaxAbsIndex(Angles);
     double s = 0;
     for (int k = 0; k < 10; ++k)
-        s += lineValue(Pressure, (start + k) % n);
+        s += Pressure.at((start + k) % n);
     double z = 0;
     double clamped = 0;
     bool tooHigh = false;
@@ -278,9 +286,25 @@ double zeroLevel(const QStringList& Angles, const QStringList& Pressure, const C
     return floatingZero ? z : 0.0;
 }
 
+// The fuel lines are read and written once each, so they stay text.
+void convertFuel(QStringList& Fuel, const ConversionValues& values, bool FirstGenDatalogger) {
+    const double revs = values.NumRevsMeasured;
+    for (int i = 0; i < Fuel.size(); ++i) {
+        double v = FirstGenDatalogger
+                       ? checked::div(double(platform::rtl::StrToInt(Fuel.at(i))) * values.FuelMult1, revs)
+                       : checked::div(lineValue(Fuel, i), values.FuelMult1);
+        v -= values.FuelOffset;
+        if (v < 0)
+            v = 0;
+        Fuel[i] = FormatFloat(k1Decimal, checked::finite(v * values.FuelMult2));
+    }
+}
+
 } // namespace
 
-void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
+namespace curves {
+
+void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool WithFuel,
                  const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log) {
     const double m1 = values.CylinderMult1 == 0 ? 1.0 : values.CylinderMult1;
     // A row without the second multiplier is of the older single-multiplier format.
@@ -296,7 +320,7 @@ void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& 
             const double z =
                 zeroLevel(Angles, Pressure, values, mASensor, floatingZero, FirstGenDatalogger, log);
             for (int i = 0; i < Pressure.size(); ++i) {
-                const double s = lineValue(Pressure, i);
+                const double s = Pressure.at(i);
                 double p = 0;
                 if (mASensor && floatingZero) {
                     p = checked::div(checked::div(s - z, m1) - values.CylinderOffset, m2) + pscav;
@@ -315,7 +339,7 @@ void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& 
                 }
                 if (p < 0)
                     p = 0;
-                Pressure[i] = FormatFloat(k2Decimals, checked::finite(p));
+                Pressure.set(i, checked::finite(p), 2);
             }
         } catch (const platform::EConvertError& e) {
             log.log(
@@ -326,23 +350,14 @@ void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& 
         }
     }
 
-    if (!WithFuel || Fuel.isEmpty())
-        return;
-    for (int i = 0; i < Fuel.size(); ++i) {
-        double v = FirstGenDatalogger
-                       ? checked::div(double(platform::rtl::StrToInt(Fuel.at(i))) * values.FuelMult1, revs)
-                       : checked::div(lineValue(Fuel, i), values.FuelMult1);
-        v -= values.FuelOffset;
-        if (v < 0)
-            v = 0;
-        Fuel[i] = FormatFloat(k1Decimal, checked::finite(v * values.FuelMult2));
-    }
+    if (WithFuel && !Fuel.isEmpty())
+        convertFuel(Fuel, values, FirstGenDatalogger);
 }
 
 // ---- cylinder results ----
 
-CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const QStringList& Angles,
-                                            QStringList& Compression) {
+CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const Curve& Angles,
+                                            Curve& Compression) {
     double start = -10.5, end = -4.0;
     if (type.EarlyIgnPoint) {
         start = -14.5;
@@ -351,13 +366,13 @@ CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const 
         start = -8.5;
         end = -2.0;
     }
-    const int n = int(Angles.size());
+    const int n = Angles.size();
     CompressionResult result;
 
     // Back from TDC to the window start.
     int i = FindZeroAngleIndex(Angles);
     int k = 0;
-    while (lineValue(Angles, i) > start) {
+    while (Angles.at(i) > start) {
         i = wrapIndex(i, -1, n);
         if (++k > n)
             walkError("compression window");
@@ -369,10 +384,10 @@ CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const 
     LeastSqrVector x{}, y{};
     int m = 0;
     int b = result.StartIndex;
-    while (lineValue(Angles, b) <= end && m < 15) {
+    while (Angles.at(b) <= end && m < 15) {
         b = wrapIndex(b, step, n);
-        x[m] = lineValue(Angles, b);
-        y[m] = lineValue(Compression, b);
+        x[m] = Angles.at(b);
+        y[m] = Compression.at(b);
         ++m;
     }
     for (int j = 1; j <= m; ++j) {
@@ -381,42 +396,41 @@ CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const 
     }
     const LeastSqrCoefficients c = fitPolynomial(2 * m, x, y, 5);
 
-    for (QString& line : Compression)
-        line = k1Decimal;
+    for (int j = 0; j < Compression.size(); ++j)
+        Compression.set(j, 0.0, 1);
     result.EndIndex = result.StartIndex;
     int steps = 0;
-    for (int j = result.StartIndex; lineValue(Angles, j) < -start; j = wrapIndex(j, 1, n)) {
+    for (int j = result.StartIndex; Angles.at(j) < -start; j = wrapIndex(j, 1, n)) {
         if (++steps > n)
             walkError("compression curve");
-        Compression[j] = FormatFloat(k2Decimals, checked::finite(polynomial(c, 5, lineValue(Angles, j))));
+        Compression.set(j, checked::finite(polynomial(c, 5, Angles.at(j))), 2);
         result.EndIndex = j;
     }
     result.Pcomp = c[0];
     return result;
 }
 
-IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList& Angles,
-                                 const QStringList& Pressure) {
+IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const Curve& Angles, const Curve& Pressure) {
     IgnitionResult result;
-    QStringList compression = Pressure;
+    Curve compression = Pressure;
     const CompressionResult comp = CalculateCompressionCurve(type, Angles, compression);
     result.Pcomp = comp.Pcomp;
     result.StartIndex = comp.StartIndex;
     result.EndIndex = comp.EndIndex;
-    QStringList slope = compression;
-    QStringList diff = compression;
+    Curve slope = compression;
+    Curve diff = compression;
 
-    const int n = int(Angles.size());
+    const int n = Angles.size();
     const double step = checked::div(180.0 * type.Stroke, n);
     int steps = 0;
     for (int i = comp.StartIndex; i != comp.EndIndex; i = wrapIndex(i, 1, n)) {
         if (++steps > n)
             walkError("slope range");
         const int j = wrapIndex(i, 1, n);
-        const double g = degrees(std::atan((lineValue(Pressure, j) - lineValue(Pressure, i)) / step));
-        const double h = degrees(std::atan((lineValue(compression, j) - lineValue(compression, i)) / step));
-        slope[i] = FormatFloat(k1Decimal, g);
-        diff[i] = FormatFloat(k1Decimal, g - h);
+        const double g = degrees(std::atan((Pressure.at(j) - Pressure.at(i)) / step));
+        const double h = degrees(std::atan((compression.at(j) - compression.at(i)) / step));
+        slope.set(i, g, 1);
+        diff.set(i, g - h, 1);
     }
 
     if (type.Stroke == 2) {
@@ -425,12 +439,12 @@ IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList
         while (true) {
             if (++steps > n)
                 walkError("ignition search");
-            if (lineValue(diff, i) < 40) {
+            if (diff.at(i) < 40) {
                 double sum = 0, max = 0;
                 for (int k = 0; k < 5; ++k) {
                     // Indices below 0 all read the last sample.
                     const int at = i - k < 0 ? n - 1 : i - k;
-                    const double v = lineValue(diff, at);
+                    const double v = diff.at(at);
                     sum += v;
                     max = std::max(max, v);
                 }
@@ -457,25 +471,24 @@ IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList
                     ended = true;
                     break;
                 }
-            } while (!(lineValue(diff, t) > 20));
+            } while (!(diff.at(t) > 20));
             if (ended)
                 break;
             // b. Enough rise over five samples.
             double sum = 0;
             for (int k = 0; k < 5; ++k)
-                sum += lineValue(diff, wrapIndex(t, k, n));
+                sum += diff.at(wrapIndex(t, k, n));
             if (sum < 60)
                 continue;
             // c. The lowest pressure among the candidates.
-            if (lineValue(Pressure, t) < lowest) {
-                lowest = lineValue(Pressure, t);
+            if (Pressure.at(t) < lowest) {
+                lowest = Pressure.at(t);
                 best = t;
             }
             // d. Past the rising slope.
             int u = t;
-            while (
-                steps <= 100 && u != endM1 &&
-                (lineValue(slope, u) >= lineValue(slope, wrapIndex(u, -1, n)) || lineValue(slope, u) > 0)) {
+            while (steps <= 100 && u != endM1 &&
+                   (slope.at(u) >= slope.at(wrapIndex(u, -1, n)) || slope.at(u) > 0)) {
                 u = wrapIndex(u, 1, n);
                 ++steps;
             }
@@ -484,7 +497,7 @@ IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList
             // e. A rise right after the candidate rejects it.
             bool rising = false;
             for (int k = 1; k <= w; ++k)
-                if (lineValue(slope, wrapIndex(t, k, n)) > 0)
+                if (slope.at(wrapIndex(t, k, n)) > 0)
                     rising = true;
             if (!rising)
                 break;
@@ -495,26 +508,28 @@ IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList
         result.IgnIndex = comp.EndIndex;
     }
 
-    result.IgnPoint = lineValue(Angles, result.IgnIndex);
+    result.IgnPoint = Angles.at(result.IgnIndex);
     if (result.IgnPoint < -20 || result.IgnPoint > 20)
         result.IgnPoint = 0;
     return result;
 }
 
+} // namespace curves
+
 namespace {
 
 // The first sample at or above angle: back from the last sample while above it, then forward.
-int smoothingIndex(const QStringList& Angles, double angle) {
-    const int n = int(Angles.size());
+int smoothingIndex(const Curve& Angles, double angle) {
+    const int n = Angles.size();
     int i = n - 1;
     int steps = 0;
-    while (lineValue(Angles, i) > angle) {
+    while (Angles.at(i) > angle) {
         i = wrapIndex(i, -1, n);
         if (++steps > n)
             walkError("smoothing index search");
     }
     steps = 0;
-    while (lineValue(Angles, i) < angle) {
+    while (Angles.at(i) < angle) {
         i = wrapIndex(i, 1, n);
         if (++steps > n)
             walkError("smoothing index search");
@@ -522,9 +537,8 @@ int smoothingIndex(const QStringList& Angles, double angle) {
     return i;
 }
 
-void smoothPiece(const QStringList& Angles, QStringList& Pressure, int from, int to, int widenFrom,
-                 int widenTo) {
-    const int n = int(Angles.size());
+void smoothPiece(const Curve& Angles, Curve& Pressure, int from, int to, int widenFrom, int widenTo) {
+    const int n = Angles.size();
     int first = from - widenFrom;
     if (first < 0)
         first += n;
@@ -542,35 +556,36 @@ void smoothPiece(const QStringList& Angles, QStringList& Pressure, int from, int
     const int step = fitStep(f, 28);
     LeastSqrVector x{}, y{};
     int j = 0;
-    const double endAngle = lineValue(Angles, e);
-    while (lineValue(Angles, wrapIndex(first + j * step, 0, n)) <= endAngle && j <= 28) {
+    const double endAngle = Angles.at(e);
+    while (Angles.at(wrapIndex(first + j * step, 0, n)) <= endAngle && j <= 28) {
         ++j;
         const int at = first + j * step > n - 1 ? 0 : first + j * step;
-        x[j - 1] = lineValue(Angles, at);
-        y[j - 1] = lineValue(Pressure, at);
+        x[j - 1] = Angles.at(at);
+        y[j - 1] = Pressure.at(at);
         first = first + j * step >= n ? 0 : first + 1;
     }
     const LeastSqrCoefficients c = fitPolynomial(j, x, y, 3);
 
-    const double toAngle = lineValue(Angles, to);
+    const double toAngle = Angles.at(to);
     int steps = 0;
-    for (int i = from; lineValue(Angles, i) < toAngle; i = wrapIndex(i, 1, n)) {
+    for (int i = from; Angles.at(i) < toAngle; i = wrapIndex(i, 1, n)) {
         if (++steps > n)
             walkError("smoothing piece");
-        Pressure[i] = FormatFloat(k2Decimals, checked::finite(polynomial(c, 3, lineValue(Angles, i))));
+        Pressure.set(i, checked::finite(polynomial(c, 3, Angles.at(i))), 2);
     }
 }
 
-void setMean(QStringList& Pressure, int at, int a, int b) {
-    const int n = int(Pressure.size());
-    Pressure[wrapIndex(at, 0, n)] = FormatFloat(
-        k2Decimals,
-        (lineValue(Pressure, wrapIndex(a, 0, n)) + lineValue(Pressure, wrapIndex(b, 0, n))) / 2.0);
+void setMean(Curve& Pressure, int at, int a, int b) {
+    const int n = Pressure.size();
+    Pressure.set(wrapIndex(at, 0, n),
+                 (Pressure.at(wrapIndex(a, 0, n)) + Pressure.at(wrapIndex(b, 0, n))) / 2.0, 2);
 }
 
 } // namespace
 
-void SmoothCurve(const QStringList& Angles, QStringList& Pressure, double IgnPoint, double PCylPos) {
+namespace curves {
+
+void SmoothCurve(const Curve& Angles, Curve& Pressure, double IgnPoint, double PCylPos) {
     double a[4];
     a[0] = IgnPoint + 0.5;
     if (IgnPoint > 6) {
@@ -597,18 +612,17 @@ void SmoothCurve(const QStringList& Angles, QStringList& Pressure, double IgnPoi
     }
 }
 
-double CalculatePmi(const QStringList& PistonPos, const QStringList& Pressure, double CylStroke) {
-    const int n = int(Pressure.size());
+double CalculatePmi(const Curve& PistonPos, const Curve& Pressure, double CylStroke) {
+    const int n = Pressure.size();
     double sum = 0;
     if (n > 0) {
-        // Each line is read once; the pair (i - 1, i) reuses the values read for i - 1.
-        const double p0 = lineValue(Pressure, 0);
-        const double x0 = lineValue(PistonPos, 0);
+        const double p0 = Pressure.at(0);
+        const double x0 = PistonPos.at(0);
         double p = p0;
         double x = x0;
         for (int i = 1; i < n; ++i) {
-            const double pi = lineValue(Pressure, i);
-            const double xi = lineValue(PistonPos, i);
+            const double pi = Pressure.at(i);
+            const double xi = PistonPos.at(i);
             sum += (p + pi) / 2.0 * (xi - x);
             p = pi;
             x = xi;
@@ -618,21 +632,15 @@ double CalculatePmi(const QStringList& PistonPos, const QStringList& Pressure, d
     return checked::div(sum, CylStroke) + 0.1;
 }
 
-double IndicatedPower(const EngineTypeValues& type, double Pmi, double RPM) {
-    // The cylinder volume in m³ from millimetres; one working cycle per revolution (two-stroke) or per two.
-    const double volume = type.CylDiameter * type.CylDiameter * type.CylStroke;
-    return checked::div(volume * 1e-9 * 100.0 * std::numbers::pi * Pmi * RPM, 120.0 * type.Stroke);
-}
-
-CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const QStringList& Angles,
-                                         const QStringList& PistonPos, QStringList& Pressure,
-                                         const QStringList& Fuel, bool WithFuel, double RPM, int MeasureKey) {
+CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const Curve& Angles,
+                                         const Curve& PistonPos, Curve& Pressure, const Curve& Fuel,
+                                         bool WithFuel, double RPM, int MeasureKey) {
     CylinderResults r;
-    const int n = int(Angles.size());
+    const int n = Angles.size();
     if (type.Stroke == 4 && type.CurveSmoothing && MeasureKey > 0) {
         const IgnitionResult ign = FindIgnitionPoint(type, Angles, Pressure);
         const MaxValue max = FindMaxValue(Pressure);
-        SmoothCurve(Angles, Pressure, ign.IgnPoint, lineValue(Angles, max.Index));
+        SmoothCurve(Angles, Pressure, ign.IgnPoint, Angles.at(max.Index));
     }
 
     MaxValue pmax = FindMaxValue(Pressure);
@@ -644,41 +652,118 @@ CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const QSt
     r.IgnIndex = ign.IgnIndex;
 
     // Not a combustion maximum: search again from ignition up to the first sample at or after 20°.
-    if (lineValue(Angles, pmax.Index) - 5 < r.IgnPoint) {
+    if (Angles.at(pmax.Index) - 5 < r.IgnPoint) {
         pmax.Max = 0;
         int j = ign.IgnIndex;
         int steps = 0;
-        while (lineValue(Angles, j) < 20) {
+        while (Angles.at(j) < 20) {
             if (++steps > n)
                 walkError("maximum search");
             j = wrapIndex(j, 1, n);
-            if (lineValue(Pressure, j) > pmax.Max) {
-                pmax.Max = lineValue(Pressure, j);
+            if (Pressure.at(j) > pmax.Max) {
+                pmax.Max = Pressure.at(j);
                 pmax.Index = j;
             }
         }
     }
     r.PCylMax = pmax.Max;
-    r.PCylPos = lineValue(Angles, pmax.Index);
+    r.PCylPos = Angles.at(pmax.Index);
 
     int i = FindZeroAngleIndex(Angles);
     int steps = 0;
-    while (lineValue(Angles, i) < 40) {
+    while (Angles.at(i) < 40) {
         i = wrapIndex(i, 1, n);
         if (++steps > n)
             walkError("expansion search");
     }
-    r.Pexp = lineValue(Pressure, i);
+    r.Pexp = Pressure.at(i);
     r.PmaxPcomp = r.PCylMax - r.Pcomp;
 
     if (WithFuel) {
         const MaxValue fuel = FindMaxValue(Fuel);
         r.FuelMax = fuel.Max;
-        r.FuelPos = lineValue(Angles, fuel.Index);
+        r.FuelPos = Angles.at(fuel.Index);
     }
     r.Pmi = CalculatePmi(PistonPos, Pressure, type.CylStroke);
     r.Pind = IndicatedPower(type, r.Pmi, RPM);
     return r;
+}
+
+} // namespace curves
+
+// ---- the same on text lists: each list read into a curve, what the calculation wrote put back as text ----
+
+MaxValue FindMaxValue(const QStringList& List) {
+    return curves::FindMaxValue(Curve::fromText(List));
+}
+
+int FindMaxAbsIndex(const QStringList& List) {
+    return curves::FindMaxAbsIndex(Curve::fromText(List));
+}
+
+int FindZeroAngleIndex(const QStringList& List) {
+    return TDM_QVNW::FindZeroAngleIndex(List);
+}
+
+double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const QStringList& Pressure, int Stroke) {
+    return curves::CalibrationOffset(CylNo, TDCOffsetList, Curve::fromText(Pressure), Stroke);
+}
+
+void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QStringList& Pressure,
+                           QStringList& Angles, QStringList& PistonPos) {
+    CurveOnText angles(Angles), pistonPos(PistonPos);
+    curves::FillCrankAndPistonPos(type, offset, Curve::fromText(Pressure), angles.curve(), pistonPos.curve());
+}
+
+void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
+                                    double storedOffset, QStringList& TDCOffsetList,
+                                    const QStringList& Pressure, QStringList& Angles, QStringList& PistonPos,
+                                    ErrorSink& log) {
+    CurveOnText angles(Angles), pistonPos(PistonPos);
+    curves::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, storedOffset, TDCOffsetList,
+                                           Curve::fromText(Pressure), angles.curve(), pistonPos.curve(), log);
+}
+
+void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
+                 const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log) {
+    CurveOnText pressure(Pressure);
+    curves::ConvertData(Curve::fromText(Angles), pressure.curve(), Fuel, WithFuel, values, FirstGenDatalogger,
+                        log);
+}
+
+CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const QStringList& Angles,
+                                            QStringList& Compression) {
+    CurveOnText compression(Compression);
+    return curves::CalculateCompressionCurve(type, Curve::fromText(Angles), compression.curve());
+}
+
+IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList& Angles,
+                                 const QStringList& Pressure) {
+    return curves::FindIgnitionPoint(type, Curve::fromText(Angles), Curve::fromText(Pressure));
+}
+
+void SmoothCurve(const QStringList& Angles, QStringList& Pressure, double IgnPoint, double PCylPos) {
+    CurveOnText pressure(Pressure);
+    curves::SmoothCurve(Curve::fromText(Angles), pressure.curve(), IgnPoint, PCylPos);
+}
+
+double CalculatePmi(const QStringList& PistonPos, const QStringList& Pressure, double CylStroke) {
+    return curves::CalculatePmi(Curve::fromText(PistonPos), Curve::fromText(Pressure), CylStroke);
+}
+
+double IndicatedPower(const EngineTypeValues& type, double Pmi, double RPM) {
+    // The cylinder volume in m³ from millimetres; one working cycle per revolution (two-stroke) or per two.
+    const double volume = type.CylDiameter * type.CylDiameter * type.CylStroke;
+    return checked::div(volume * 1e-9 * 100.0 * std::numbers::pi * Pmi * RPM, 120.0 * type.Stroke);
+}
+
+CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const QStringList& Angles,
+                                         const QStringList& PistonPos, QStringList& Pressure,
+                                         const QStringList& Fuel, bool WithFuel, double RPM, int MeasureKey) {
+    CurveOnText pressure(Pressure);
+    return curves::CalculateCylinderResults(type, Curve::fromText(Angles), Curve::fromText(PistonPos),
+                                            pressure.curve(), WithFuel ? Curve::fromText(Fuel) : Curve(),
+                                            WithFuel, RPM, MeasureKey);
 }
 
 double IsoCorrected(double value, double Ta, double Tw, double a, double b) {

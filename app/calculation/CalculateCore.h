@@ -4,9 +4,13 @@
 // from the firing order, the plausibility checks and the engine means. No table and no Corvel here: the
 // adapter (QVNW_Calculate) reads the rows into these structs and error-log rows go through ErrorSink.
 //
-// The curve lists stay text, written with FormatFloat and read with StrToFloat at every use, because the
-// stored results depend on that quantisation. Every index wraps at the ends of a list. Loops that end only
+// The stored results depend on the curves being text lists written with FormatFloat and read with
+// StrToFloat. The calculation works on Curves (Curve.h), which hold exactly what their text lines read
+// back as, in namespace curves; the functions on QStringList read their lists into curves and write back,
+// as text, the lines the calculation wrote. Every index wraps at the ends of a list. Loops that end only
 // because of the data are bounded by the list length and raise when they run out.
+
+#include "app/calculation/Curve.h"
 
 #include <QString>
 #include <QStringList>
@@ -159,6 +163,30 @@ struct CylinderResults {
 CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const QStringList& Angles,
                                          const QStringList& PistonPos, QStringList& Pressure,
                                          const QStringList& Fuel, bool WithFuel, double RPM, int MeasureKey);
+
+// The same calculation on curves; the text versions above call these. The fuel lines are read and written
+// once each and stay text.
+namespace curves {
+MaxValue FindMaxValue(const Curve& List);
+int FindMaxAbsIndex(const Curve& List);
+int FindZeroAngleIndex(const Curve& List);
+double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pressure, int Stroke);
+void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const Curve& Pressure, Curve& Angles,
+                           Curve& PistonPos);
+void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
+                                    double storedOffset, QStringList& TDCOffsetList, const Curve& Pressure,
+                                    Curve& Angles, Curve& PistonPos, ErrorSink& log);
+void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool WithFuel,
+                 const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log);
+CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const Curve& Angles,
+                                            Curve& Compression);
+IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const Curve& Angles, const Curve& Pressure);
+void SmoothCurve(const Curve& Angles, Curve& Pressure, double IgnPoint, double PCylPos);
+double CalculatePmi(const Curve& PistonPos, const Curve& Pressure, double CylStroke);
+CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const Curve& Angles,
+                                         const Curve& PistonPos, Curve& Pressure, const Curve& Fuel,
+                                         bool WithFuel, double RPM, int MeasureKey);
+} // namespace curves
 
 // value + (value + 1)(Ta − 25)·a + (value + 1)(Tw − 25)·b, pressures as gauge pressures.
 double IsoCorrected(double value, double Ta, double Tw, double a, double b);

@@ -195,6 +195,20 @@ const CylinderCalcTrace& QVNW_Calculate::lastTrace() const {
 void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, QStringList& Angles,
                                                     uint8_t OffsetSource, const QStringList& Pressure,
                                                     QStringList& PistonPos) {
+    calc::CurveOnText angles(Angles), pistonPos(PistonPos);
+    generateCrankAndPistonPos(CylNo, Table, angles.curve(), OffsetSource, calc::Curve::fromText(Pressure),
+                              pistonPos.curve());
+}
+
+void QVNW_Calculate::ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel,
+                                 bool WithFuel, Table& Table) {
+    calc::CurveOnText pressure(Pressure);
+    convertData(calc::Curve::fromText(Angles), pressure.curve(), Fuel, WithFuel, Table);
+}
+
+void QVNW_Calculate::generateCrankAndPistonPos(int CylNo, Table& Table, calc::Curve& Angles,
+                                               uint8_t OffsetSource, const calc::Curve& Pressure,
+                                               calc::Curve& PistonPos) {
     CorvelErrorSink log;
     const bool meas = &Table == &dm_.TBL_Measure;
     if (!meas && &Table != &dm_.TBL_Mean) {
@@ -207,15 +221,15 @@ void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, QSt
         const double stored = OffsetSource == 1 || OffsetSource == 2
                                   ? 0.0
                                   : floatOf(Table, meas ? "TDCOffset" : "MeanTDCOffset");
-        calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList, Pressure,
-                                             Angles, PistonPos, log);
+        calc::curves::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList,
+                                                     Pressure, Angles, PistonPos, log);
     } catch (const platform::Exception& e) {
         log.log(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
                 e.message() + QStringLiteral(" Check System Setup for Engine Types"), 0);
     }
 }
 
-void QVNW_Calculate::ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel,
+void QVNW_Calculate::convertData(const calc::Curve& Angles, calc::Curve& Pressure, QStringList& Fuel,
                                  bool WithFuel, Table& Table) {
     CorvelErrorSink log;
     const bool meas = &Table == &dm_.TBL_Measure;
@@ -223,8 +237,8 @@ void QVNW_Calculate::ConvertData(const QStringList& Angles, QStringList& Pressur
         log.log(calc::kCalculateUnit, QStringLiteral("ConvertData"), QStringLiteral("Unknown DataTable."), 1);
         return;
     }
-    calc::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas), dm_.FirstGenDatalogger,
-                      log);
+    calc::curves::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas),
+                              dm_.FirstGenDatalogger, log);
 }
 
 void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t OffsetSource) {
@@ -243,26 +257,27 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
     const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
     const calc::EngineValues engine = readEngine(dm_.TBL_Engines);
 
-    QStringList pressure;
+    calc::Curve pressure;
     if (engine.FilterActivated) {
         if (!filter_)
             throw platform::Exception(QStringLiteral("Unable to load Filter DLL"));
-        pressure = filter_->FilterCylinderData(dm_, CylNo);
+        pressure = calc::Curve::fromText(filter_->FilterCylinderData(dm_, CylNo));
     } else {
-        pressure = calc::memoLines(textOf(meas, "CylinderRAW"));
+        pressure = calc::Curve::fromText(calc::memoLines(textOf(meas, "CylinderRAW")));
     }
     QStringList fuel;
     if (WithFuel)
         fuel = calc::memoLines(textOf(meas, "FuelRAW"));
 
-    QStringList angles, pistonPos;
-    GenerateCrankAndPistonPosArray(CylNo, meas, angles, OffsetSource, pressure, pistonPos);
-    ConvertData(angles, pressure, fuel, WithFuel, meas);
+    calc::Curve angles, pistonPos;
+    generateCrankAndPistonPos(CylNo, meas, angles, OffsetSource, pressure, pistonPos);
+    convertData(angles, pressure, fuel, WithFuel, meas);
 
     calc::CylinderResults r;
     editAndPost(meas, [&] {
-        r = calc::CalculateCylinderResults(type, angles, pistonPos, pressure, fuel, WithFuel,
-                                           floatOf(meas, "RPM"), intOf(meas, "MeasureKey"));
+        r = calc::curves::CalculateCylinderResults(type, angles, pistonPos, pressure,
+                                                   WithFuel ? calc::Curve::fromText(fuel) : calc::Curve(),
+                                                   WithFuel, floatOf(meas, "RPM"), intOf(meas, "MeasureKey"));
         trace_ = {r.StartIndex, r.EndIndex, r.IgnIndex};
         setFloat(meas, "Pcomp", r.Pcomp);
         setFloat(meas, "IgnPoint", r.IgnPoint);
@@ -403,9 +418,10 @@ void QVNW_Calculate::CalculateMeanData() {
 
         // The mean curves start at TDC: each curve is added from its sample nearest 0°.
         const QStringList raw = calc::memoLines(textOf(meas, "CylinderRAW"));
-        QStringList angles, pistonPos;
-        GenerateCrankAndPistonPosArray(intOf(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
-        const int z = calc::FindZeroAngleIndex(angles);
+        calc::Curve angles, pistonPos;
+        generateCrankAndPistonPos(intOf(meas, "CylinderNo"), meas, angles, 0, calc::Curve::fromText(raw),
+                                  pistonPos);
+        const int z = calc::curves::FindZeroAngleIndex(angles);
         calc::AddCurveFromIndex(curveSum, raw, z);
         calc::AddCurveFromIndex(fuelSum, calc::memoLines(textOf(meas, "FuelRAW")), z);
         const QStringList rpmAngles = calc::memoLines(textOf(meas, "RPMAngles"));

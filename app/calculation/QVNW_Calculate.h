@@ -13,6 +13,9 @@ class Table;
 namespace qvnw {
 
 class TDM_QVNW;
+namespace calc {
+class Curve;
+}
 
 // The filter plug-in call: returns the filtered curve CylinderRAWFilter of the current MeasData.DB row.
 class CylinderFilter {
@@ -54,6 +57,11 @@ public:
                      platform::db::Table& Table);
 
 private:
+    // The two above on curves, which the cylinder calculation and the engine means use.
+    void generateCrankAndPistonPos(int CylNo, platform::db::Table& Table, calc::Curve& Angles,
+                                   uint8_t OffsetSource, const calc::Curve& Pressure, calc::Curve& PistonPos);
+    void convertData(const calc::Curve& Angles, calc::Curve& Pressure, QStringList& Fuel, bool WithFuel,
+                     platform::db::Table& Table);
     bool checkPlausibility(int stroke, int NoOfCylinders, bool moveOffset);
     void storeChannelMeans(int n);
 

@@ -480,6 +480,25 @@ TEST(ConvertData, BadNumberTextIsLoggedAndTheSamplesSoFarStayConverted) {
     EXPECT_EQ(fuel, (QStringList{"50.0", "100.0"}));
 }
 
+TEST(ConvertData, AnErrorThatReachesTheCallerLeavesTheSamplesSoFarConverted) {
+    // Older format without revolutions: the first sample above 2.5 divides by zero.
+    calc::ConversionValues v = secondGen(false, false);
+    v.CylinderMult2 = 0;
+    v.CylinderMult = 0.04;
+    v.NumRevsMeasured = 0;
+    QStringList pressure = repeated(20, "0.2");
+    pressure[12] = "3.2";
+    QStringList fuel;
+    RecordingSink log;
+    EXPECT_THROW(calc::ConvertData(conversionAngles(), pressure, fuel, false, v, false, log),
+                 platform::EMathError);
+    const double z = 0.2;
+    const double converted = ((0.2 - z) / v.CylinderMult1 - v.CylinderOffset) * 0.04 * 1000 + v.ScavPress;
+    EXPECT_EQ(pressure[11], FormatFloat("0.00", converted));
+    EXPECT_EQ(pressure[12], "3.2");
+    EXPECT_EQ(pressure[13], "0.2");
+}
+
 TEST(ConvertData, EmptyPressureConvertsNothing) {
     QStringList pressure, fuel;
     RecordingSink log;
@@ -791,6 +810,27 @@ TEST(SmoothCurve, FlattensNoiseInsideAPiece) {
         const double smooth = StrToFloat(pressure[int(angles.indexOf(FormatFloat("0.00", a)))]);
         EXPECT_NEAR(smooth, clean(a), 1.0) << a;
     }
+}
+
+TEST(SmoothCurve, LinesItDoesNotSmoothKeepTheirText) {
+    const QStringList angles = anglesFor(twoStroke(), 360, 0);
+    QStringList pressure;
+    for (const QString& a : angles)
+        pressure << FloatToStr(std::round(100 - 0.05 * std::pow(StrToFloat(a) - 10, 2)));
+    const QStringList before = pressure;
+    calc::SmoothCurve(angles, pressure, 2, 10);
+    int written = 0;
+    for (int i = 0; i < 360; ++i) {
+        const double a = StrToFloat(angles[i]);
+        if (a < 0 || a > 35) {
+            EXPECT_EQ(pressure[i], before[i]) << "angle " << a;
+        } else if (a >= 3 && a <= 26) {
+            // Inside the pieces every line is written with two decimals.
+            EXPECT_EQ(pressure[i], FormatFloat("0.00", StrToFloat(pressure[i]))) << "angle " << a;
+            ++written;
+        }
+    }
+    EXPECT_GT(written, 20);
 }
 
 // ---- TDC offsets ----

@@ -1,0 +1,131 @@
+#include "app/calculation/Curve.h"
+
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/NumberText.h"
+
+#include <limits>
+#include <utility>
+
+namespace qvnw::calc {
+
+using platform::rtl::FormatFloat;
+
+namespace {
+
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
+QString fixedPattern(int decimals) {
+    static const QString patterns[] = {QStringLiteral("0"), QStringLiteral("0.0"), QStringLiteral("0.00")};
+    if (decimals < int(std::size(patterns)))
+        return patterns[decimals];
+    return QStringLiteral("0.") + QString(decimals, u'0');
+}
+
+} // namespace
+
+Curve Curve::fromText(const QStringList& lines) {
+    Curve curve;
+    const int n = int(lines.size());
+    curve.values_.resize(size_t(n));
+    curve.decimals_.assign(size_t(n), kAsRead);
+    for (int i = 0; i < n; ++i) {
+        double value = 0;
+        if (platform::rtl::TryStrToFloat(lines.at(i), value)) {
+            curve.values_[size_t(i)] = value;
+        } else {
+            curve.values_[size_t(i)] = kNotANumber;
+            curve.unreadable_.emplace(i, lines.at(i));
+        }
+    }
+    return curve;
+}
+
+void Curve::indexError(int index) {
+    throw platform::Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+void Curve::unreadable(int index) const {
+    // StrToFloat raises its own error for the line's text; the throw below only states it.
+    platform::rtl::StrToFloat(unreadable_.at(index));
+    throw platform::EConvertError(
+        QStringLiteral("'%1' is not a valid floating point value").arg(unreadable_.at(index)));
+}
+
+void Curve::store(size_t index, double value, int decimals) {
+    decimals_[index] = static_cast<signed char>(decimals);
+    if (!unreadable_.empty())
+        unreadable_.erase(int(index));
+    if (std::isfinite(value)) {
+        values_[index] = platform::rtl::RoundFixed(value, decimals);
+    } else {
+        // FormatFloat writes "NAN" or "INF" here, which no reader takes for a number.
+        values_[index] = kNotANumber;
+        unreadable_.emplace(int(index), FormatFloat(fixedPattern(decimals), value));
+    }
+}
+
+void Curve::set(int index, double value, int decimals) {
+    if (index < 0 || index >= size())
+        indexError(index);
+    store(size_t(index), value, decimals);
+}
+
+void Curve::append(double value, int decimals) {
+    values_.push_back(0);
+    decimals_.push_back(kAsRead);
+    store(values_.size() - 1, value, decimals);
+}
+
+void Curve::swap(int a, int b) {
+    if (a < 0 || a >= size())
+        indexError(a);
+    if (b < 0 || b >= size())
+        indexError(b);
+    std::swap(values_[size_t(a)], values_[size_t(b)]);
+    std::swap(decimals_[size_t(a)], decimals_[size_t(b)]);
+    if (unreadable_.empty())
+        return;
+    auto ta = unreadable_.extract(a);
+    auto tb = unreadable_.extract(b);
+    if (ta) {
+        ta.key() = b;
+        unreadable_.insert(std::move(ta));
+    }
+    if (tb) {
+        tb.key() = a;
+        unreadable_.insert(std::move(tb));
+    }
+}
+
+void Curve::clear() {
+    values_.clear();
+    decimals_.clear();
+    unreadable_.clear();
+}
+
+void Curve::reserve(int count) {
+    values_.reserve(size_t(count));
+    decimals_.reserve(size_t(count));
+}
+
+QString Curve::textOf(size_t index) const {
+    if (std::isnan(values_[index]))
+        return unreadable_.at(int(index));
+    // The stored value is what the text reads back as, and written again it gives that same text.
+    return FormatFloat(fixedPattern(decimals_[index]), values_[index]);
+}
+
+void Curve::writeTo(QStringList& lines) const {
+    lines.resize(size());
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (decimals_[i] != kAsRead)
+            lines[qsizetype(i)] = textOf(i);
+}
+
+QStringList Curve::toText() const {
+    QStringList lines;
+    writeTo(lines);
+    return lines;
+}
+
+} // namespace qvnw::calc

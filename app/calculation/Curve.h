@@ -1,0 +1,81 @@
+#pragma once
+// A curve of the calculation as the numbers its text list holds. The stored curves and every list the
+// calculation writes are text (FormatFloat "0.00" or "0.0"), and the results depend on that quantisation;
+// reading the same lines again and again was most of the work. A Curve reads each line once and keeps,
+// for every line, exactly the double StrToFloat gives for its text: a written value is stored as the
+// value its FormatFloat text reads back as (RoundFixed). Its text list is produced only where a caller
+// needs one.
+
+#include <QString>
+#include <QStringList>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace qvnw::calc {
+
+class Curve {
+public:
+    Curve() = default;
+    // Every line read once; a line that is not a number raises only when it is read (at), as its text did.
+    static Curve fromText(const QStringList& lines);
+
+    int size() const { return int(values_.size()); }
+    bool isEmpty() const { return values_.empty(); }
+
+    // The value of line index; raises the list-index error or StrToFloat's error as the text list did.
+    double at(int index) const {
+        if (index < 0 || index >= size())
+            indexError(index);
+        const double value = values_[size_t(index)];
+        if (std::isnan(value))
+            unreadable(index);
+        return value;
+    }
+
+    // Line index (or a new last line) becomes FormatFloat with `decimals` decimals of value.
+    void set(int index, double value, int decimals);
+    void append(double value, int decimals);
+    void swap(int a, int b);
+    void clear();
+    void reserve(int count);
+
+    // The curve as text into the list it was read from (or any list, when every line was written): written
+    // lines get their FormatFloat text, lines never written keep the list's text; the list gets the
+    // curve's length.
+    void writeTo(QStringList& lines) const;
+    QStringList toText() const;
+
+    // The error of reading or writing a line the list does not have.
+    [[noreturn]] static void indexError(int index);
+
+private:
+    static constexpr signed char kAsRead = -1;
+
+    [[noreturn]] void unreadable(int index) const;
+    void store(size_t index, double value, int decimals);
+    QString textOf(size_t index) const;
+
+    // A line that is no number holds NaN here and its text in unreadable_ (there are none in real data).
+    std::vector<double> values_;
+    std::vector<signed char> decimals_; // of the last write, kAsRead for a line as it was read
+    std::map<int, QString> unreadable_;
+};
+
+// Reads a text list into a curve and writes the curve back when it goes out of scope, also when the
+// calculation raises: the list keeps what was written before the error, as the text list did.
+class CurveOnText {
+public:
+    explicit CurveOnText(QStringList& lines) : lines_(lines), curve_(Curve::fromText(lines)) {}
+    ~CurveOnText() { curve_.writeTo(lines_); }
+    CurveOnText(const CurveOnText&) = delete;
+    CurveOnText& operator=(const CurveOnText&) = delete;
+
+    Curve& curve() { return curve_; }
+
+private:
+    QStringList& lines_;
+    Curve curve_;
+};
+
+} // namespace qvnw::calc

@@ -1,0 +1,147 @@
+// A curve holds what its text lines read back as, and gives back as text what was written into it.
+
+#include "app/calculation/Curve.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/NumberText.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <stdexcept>
+
+namespace qvnw::test {
+namespace {
+
+using calc::Curve;
+using calc::CurveOnText;
+using platform::rtl::FormatFloat;
+using platform::rtl::StrToFloat;
+
+// The message a failed read raised, empty when it did not raise.
+QString readError(const Curve& curve, int index) {
+    try {
+        curve.at(index);
+    } catch (const platform::Exception& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString textError(const QString& text) {
+    try {
+        StrToFloat(text);
+    } catch (const platform::Exception& e) {
+        return e.message();
+    }
+    return {};
+}
+
+TEST(Curve, ReadsEveryLineAsStrToFloatDoes) {
+    const QStringList lines{"12.34", "-0.05", " 7 ", "1e3", "0", "-0", "123456789012.5"};
+    const Curve curve = Curve::fromText(lines);
+    ASSERT_EQ(curve.size(), lines.size());
+    for (int i = 0; i < curve.size(); ++i)
+        EXPECT_EQ(curve.at(i), StrToFloat(lines[i])) << lines[i].toStdString();
+}
+
+TEST(Curve, ALineThatIsNoNumberRaisesOnlyWhenItIsRead) {
+    const Curve curve = Curve::fromText({"1.5", "1,5", "abc"});
+    EXPECT_EQ(curve.at(0), 1.5);
+    EXPECT_FALSE(readError(curve, 1).isEmpty());
+    EXPECT_EQ(readError(curve, 1), textError("1,5"));
+    EXPECT_EQ(readError(curve, 2), textError("abc"));
+    EXPECT_THROW(curve.at(2), platform::EConvertError);
+}
+
+TEST(Curve, ALineTheListDoesNotHaveRaises) {
+    Curve curve = Curve::fromText({"1", "2"});
+    EXPECT_THROW(curve.at(2), platform::Exception);
+    EXPECT_THROW(curve.at(-1), platform::Exception);
+    EXPECT_THROW(curve.set(2, 1.0, 2), platform::Exception);
+    EXPECT_THROW(curve.swap(0, 5), platform::Exception);
+}
+
+TEST(Curve, AWrittenValueIsWhatItsTextReadsBack) {
+    Curve curve;
+    const double values[] = {1.005, -0.004, 2.675, 99.995, 1234.5678, -7.25, 0.125, 1e20, -3.14159};
+    for (double v : values) {
+        curve.append(v, 2);
+        curve.append(v, 1);
+    }
+    const QStringList text = curve.toText();
+    ASSERT_EQ(text.size(), curve.size());
+    for (int i = 0; i < curve.size(); ++i) {
+        const double v = values[i / 2];
+        const QString expected = FormatFloat(i % 2 == 0 ? "0.00" : "0.0", v);
+        EXPECT_EQ(text[i], expected) << v;
+        EXPECT_EQ(curve.at(i), StrToFloat(expected)) << v;
+    }
+}
+
+TEST(Curve, LinesNeverWrittenKeepTheirText) {
+    QStringList lines{"10", "abc", "3.000", "-0"};
+    Curve curve = Curve::fromText(lines);
+    curve.set(1, 2.5, 2);
+    curve.set(3, -0.001, 2); // rounds to zero, which is written without a sign
+    curve.writeTo(lines);
+    EXPECT_EQ(lines, (QStringList{"10", "2.50", "3.000", "0.00"}));
+    EXPECT_EQ(curve.at(1), 2.5);
+}
+
+TEST(Curve, ANumberThatCannotBeWrittenReadsAsItsText) {
+    Curve curve;
+    curve.append(std::numeric_limits<double>::infinity(), 2);
+    curve.append(std::numeric_limits<double>::quiet_NaN(), 1);
+    const QStringList text = curve.toText();
+    EXPECT_EQ(text[0], FormatFloat("0.00", std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(text[1], FormatFloat("0.0", std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(readError(curve, 0), textError(text[0]));
+    EXPECT_EQ(readError(curve, 1), textError(text[1]));
+    // Written over with a number, the line reads again.
+    curve.set(0, 4.0, 2);
+    EXPECT_EQ(curve.at(0), 4.0);
+    EXPECT_EQ(curve.toText()[0], "4.00");
+}
+
+TEST(Curve, SwapMovesValuesTextsAndUnreadableLines) {
+    QStringList lines{"1", "x", "3"};
+    Curve curve = Curve::fromText(lines);
+    curve.set(2, 3.333, 2);
+    curve.swap(0, 1);
+    curve.swap(1, 2);
+    // Line 0 now holds "x", line 1 the written 3.33, line 2 the "1" read from line 0.
+    EXPECT_EQ(readError(curve, 0), textError("x"));
+    EXPECT_EQ(curve.at(1), 3.33);
+    EXPECT_EQ(curve.at(2), 1.0);
+    QStringList text{"?", "?", "?"};
+    Curve written;
+    for (int i = 0; i < 3; ++i)
+        written.append(i + 0.5, 1);
+    written.swap(0, 2);
+    written.writeTo(text);
+    EXPECT_EQ(text, (QStringList{"2.5", "1.5", "0.5"}));
+}
+
+TEST(Curve, WrittenToAListItTakesTheCurvesLength) {
+    QStringList text{"stale", "stale", "stale"};
+    Curve curve;
+    curve.append(1, 2);
+    curve.writeTo(text);
+    EXPECT_EQ(text, QStringList{"1.00"});
+    curve.clear();
+    curve.writeTo(text);
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(CurveOnText, WritesBackWhatWasWrittenBeforeAnError) {
+    QStringList lines{"1", "2", "3"};
+    try {
+        CurveOnText curve(lines);
+        curve.curve().set(0, 9.999, 2);
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(lines, (QStringList{"10.00", "2", "3"}));
+}
+
+} // namespace
+} // namespace qvnw::test
