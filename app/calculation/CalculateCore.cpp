@@ -5,7 +5,6 @@
 #include "platform/rtl/NumberText.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <numbers>
 
@@ -114,12 +113,8 @@ double offsetLineValue(const QStringList& list, int index) {
 }
 
 QStringList memoLines(const QString& text) {
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(breaks);
-    if (lines.last().isEmpty())
-        lines.removeLast();
+    QStringList lines;
+    forEachMemoLine(text, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
@@ -396,8 +391,7 @@ CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const 
     }
     const LeastSqrCoefficients c = fitPolynomial(2 * m, x, y, 5);
 
-    for (int j = 0; j < Compression.size(); ++j)
-        Compression.set(j, 0.0, 1);
+    Compression.fill(0.0, 1);
     result.EndIndex = result.StartIndex;
     int steps = 0;
     for (int j = result.StartIndex; Angles.at(j) < -start; j = wrapIndex(j, 1, n)) {

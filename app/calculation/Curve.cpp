@@ -3,6 +3,7 @@
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/NumberText.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -23,20 +24,30 @@ QString fixedPattern(int decimals) {
 
 } // namespace
 
+void Curve::appendRead(QStringView line) {
+    double value = 0;
+    if (platform::rtl::TryStrToFloat(line, value)) {
+        values_.push_back(value);
+    } else {
+        unreadable_.emplace(size(), line.toString());
+        values_.push_back(kNotANumber);
+    }
+    decimals_.push_back(kAsRead);
+}
+
 Curve Curve::fromText(const QStringList& lines) {
     Curve curve;
-    const int n = int(lines.size());
-    curve.values_.resize(size_t(n));
-    curve.decimals_.assign(size_t(n), kAsRead);
-    for (int i = 0; i < n; ++i) {
-        double value = 0;
-        if (platform::rtl::TryStrToFloat(lines.at(i), value)) {
-            curve.values_[size_t(i)] = value;
-        } else {
-            curve.values_[size_t(i)] = kNotANumber;
-            curve.unreadable_.emplace(i, lines.at(i));
-        }
-    }
+    curve.reserve(int(lines.size()));
+    for (const QString& line : lines)
+        curve.appendRead(line);
+    return curve;
+}
+
+Curve Curve::fromMemo(const QString& text) {
+    Curve curve;
+    // Number lines are short: a guess that spares most of the growing.
+    curve.reserve(int(text.size() / 6));
+    forEachMemoLine(text, [&](QStringView line) { curve.appendRead(line); });
     return curve;
 }
 
@@ -74,6 +85,19 @@ void Curve::append(double value, int decimals) {
     values_.push_back(0);
     decimals_.push_back(kAsRead);
     store(values_.size() - 1, value, decimals);
+}
+
+void Curve::fill(double value, int decimals) {
+    if (values_.empty())
+        return;
+    store(0, value, decimals);
+    std::fill(values_.begin() + 1, values_.end(), values_[0]);
+    std::fill(decimals_.begin() + 1, decimals_.end(), decimals_[0]);
+    const auto text = unreadable_.find(0);
+    unreadable_.erase(unreadable_.upper_bound(0), unreadable_.end());
+    if (text != unreadable_.end())
+        for (int i = 1; i < size(); ++i)
+            unreadable_.emplace(i, text->second);
 }
 
 void Curve::swap(int a, int b) {

@@ -14,11 +14,30 @@
 
 namespace qvnw::calc {
 
+// Calls line (QStringView) for every line of a memo text: a line ends at CR LF, LF or CR, and the break
+// after the last line starts no empty line.
+template <typename Line> void forEachMemoLine(QStringView text, Line line) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        line(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        line(text.sliced(start));
+}
+
 class Curve {
 public:
     Curve() = default;
     // Every line read once; a line that is not a number raises only when it is read (at), as its text did.
     static Curve fromText(const QStringList& lines);
+    // The lines of a memo text (forEachMemoLine), without making a string of each.
+    static Curve fromMemo(const QString& text);
 
     int size() const { return int(values_.size()); }
     bool isEmpty() const { return values_.empty(); }
@@ -36,6 +55,8 @@ public:
     // Line index (or a new last line) becomes FormatFloat with `decimals` decimals of value.
     void set(int index, double value, int decimals);
     void append(double value, int decimals);
+    // Every line becomes FormatFloat with `decimals` decimals of value.
+    void fill(double value, int decimals);
     void swap(int a, int b);
     void clear();
     void reserve(int count);
@@ -53,6 +74,7 @@ private:
     static constexpr signed char kAsRead = -1;
 
     [[noreturn]] void unreadable(int index) const;
+    void appendRead(QStringView line);
     void store(size_t index, double value, int decimals);
     QString textOf(size_t index) const;
 

@@ -263,7 +263,7 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
             throw platform::Exception(QStringLiteral("Unable to load Filter DLL"));
         pressure = calc::Curve::fromText(filter_->FilterCylinderData(dm_, CylNo));
     } else {
-        pressure = calc::Curve::fromText(calc::memoLines(textOf(meas, "CylinderRAW")));
+        pressure = calc::Curve::fromMemo(textOf(meas, "CylinderRAW"));
     }
     QStringList fuel;
     if (WithFuel)

@@ -136,10 +136,10 @@ QString FloatToStr(double value) {
 // "-123.45": sign, at most 15 digits and a point, nothing else. An exact integer divided by an exact power
 // of ten, which IEEE rounds correctly, so this is the value from_chars gives, only much faster (curves
 // of thousands of lines are read this way). False leaves the text to the general reader.
-bool tryPlainDecimal(const QString& text, double& value) {
+bool tryPlainDecimal(QStringView text, double& value) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     const bool negative = p < end && *p == u'-';
     p += negative ? 1 : 0;
@@ -166,6 +166,10 @@ bool tryPlainDecimal(const QString& text, double& value) {
 }
 
 bool TryStrToFloat(const QString& text, double& value) {
+    return TryStrToFloat(QStringView(text), value);
+}
+
+bool TryStrToFloat(QStringView text, double& value) {
     if (tryPlainDecimal(text, value))
         return true;
     const qsizetype n = text.size();

@@ -19,6 +19,7 @@ QString FloatToStr(double value);
 // too large for a double.
 double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, double& value);
+bool TryStrToFloat(QStringView text, double& value);
 
 // Optional leading blanks, a sign, then decimal digits, or hexadecimal after "$" or "0x".
 // Raises EConvertError "'<text>' is not a valid integer value" otherwise or when out of range.

@@ -1,11 +1,14 @@
 // A curve holds what its text lines read back as, and gives back as text what was written into it.
 
 #include "app/calculation/Curve.h"
+#include "app/calculation/CalculateCore.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/NumberText.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 namespace qvnw::test {
@@ -102,6 +105,22 @@ TEST(Curve, ANumberThatCannotBeWrittenReadsAsItsText) {
     EXPECT_EQ(curve.toText()[0], "4.00");
 }
 
+TEST(Curve, FillWritesEveryLine) {
+    QStringList lines{"1", "x", "3"};
+    Curve curve = Curve::fromText(lines);
+    curve.fill(0.0, 1);
+    curve.writeTo(lines);
+    EXPECT_EQ(lines, (QStringList{"0.0", "0.0", "0.0"}));
+    EXPECT_EQ(curve.at(1), 0.0);
+    curve.fill(std::numeric_limits<double>::infinity(), 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readError(curve, i),
+                  textError(FormatFloat("0.00", std::numeric_limits<double>::infinity())));
+    curve.fill(1.006, 2);
+    EXPECT_EQ(curve.toText(), (QStringList{"1.01", "1.01", "1.01"}));
+    EXPECT_EQ(curve.at(2), 1.01);
+}
+
 TEST(Curve, SwapMovesValuesTextsAndUnreadableLines) {
     QStringList lines{"1", "x", "3"};
     Curve curve = Curve::fromText(lines);
@@ -130,6 +149,41 @@ TEST(Curve, WrittenToAListItTakesTheCurvesLength) {
     curve.clear();
     curve.writeTo(text);
     EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(Curve, FromMemoTextReadsTheLinesMemoLinesGives) {
+    const QString text = QStringLiteral("1.25\r\n-3\nabc\r\r\n\n7.5\r\n");
+    const QStringList lines = calc::memoLines(text);
+    const Curve memo = Curve::fromMemo(text);
+    const Curve listed = Curve::fromText(lines);
+    ASSERT_EQ(memo.size(), lines.size());
+    for (int i = 0; i < memo.size(); ++i) {
+        EXPECT_EQ(readError(memo, i), readError(listed, i)) << i;
+        if (readError(listed, i).isEmpty()) {
+            EXPECT_EQ(memo.at(i), listed.at(i)) << i;
+        }
+    }
+    EXPECT_TRUE(Curve::fromMemo(QString()).isEmpty());
+}
+
+TEST(MemoLines, BreakWhereTheLineBreaksAre) {
+    // Against a split at CR LF, LF or CR whose last, empty part after a final break is dropped.
+    const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    const QString alphabet = QStringLiteral("a1.\r\n");
+    std::mt19937 random(42);
+    for (int k = 0; k < 2000; ++k) {
+        QString text;
+        const int length = int(random() % 12);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int(random() % alphabet.size())];
+        QStringList expected;
+        if (!text.isEmpty()) {
+            expected = text.split(breaks);
+            if (expected.last().isEmpty())
+                expected.removeLast();
+        }
+        ASSERT_EQ(calc::memoLines(text), expected) << text.toStdString();
+    }
 }
 
 TEST(CurveOnText, WritesBackWhatWasWrittenBeforeAnError) {

@@ -153,6 +153,19 @@ TEST_P(NumberTextTest, StrToFloatReadsEveryDecimalTextToTheNearestDouble) {
     }
 }
 
+TEST_P(NumberTextTest, TryStrToFloatReadsOnlyTheViewedText) {
+    const QString text = QStringLiteral("12.5\r\n-0.25e1x\r\n1,5");
+    double value = 0;
+    EXPECT_TRUE(TryStrToFloat(QStringView(text).sliced(0, 4), value));
+    EXPECT_EQ(value, 12.5);
+    EXPECT_TRUE(TryStrToFloat(QStringView(text).sliced(6, 7), value));
+    EXPECT_EQ(value, -2.5);
+    EXPECT_FALSE(TryStrToFloat(QStringView(text).sliced(6, 8), value));
+    EXPECT_FALSE(TryStrToFloat(QStringView(text).sliced(16), value));
+    EXPECT_FALSE(TryStrToFloat(QStringView(), value));
+    EXPECT_EQ(value, -2.5); // a failed read leaves the value alone
+}
+
 RTL_UNDER_BOTH_LOCALES(NumberTextTest);
 
 } // namespace
