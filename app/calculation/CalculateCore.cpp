@@ -882,13 +882,33 @@ void AddRPMAngles(QStringList& sum, const QStringList& angles) {
 }
 
 QStringList MeanCurve(const QStringList& sum, int n, bool FirstGenDatalogger) {
+    return curves::MeanCurve(Curve::fromText(sum), n, FirstGenDatalogger);
+}
+
+namespace curves {
+
+void AddCurveFromIndex(Curve& sum, const Curve& curve, int z) {
+    const int n = curve.size();
+    for (int k = 0; k < n; ++k) {
+        const int at = wrapIndex(z, k, n);
+        if (k < sum.size())
+            sum.setGeneral(k, sum.at(k) + curve.at(at));
+        else
+            sum.appendLine(curve, at);
+    }
+}
+
+QStringList MeanCurve(const Curve& sum, int n, bool FirstGenDatalogger) {
     QStringList mean;
+    mean.reserve(sum.size());
     for (int i = 0; i < sum.size(); ++i) {
-        const double v = checked::div(lineValue(sum, i), n);
+        const double v = checked::div(sum.at(i), n);
         mean.append(FirstGenDatalogger ? platform::rtl::IntToStr(platform::rtl::Round(v)) : FloatToStr(v));
     }
     return mean;
 }
+
+} // namespace curves
 
 QStringList MeanRPMAngles(const QStringList& sum, int n) {
     QStringList mean;

@@ -216,6 +216,12 @@ void AddRPMAngles(QStringList& sum, const QStringList& angles);
 // Each line divided by n: rounded (halves to even) for the first generation, general format otherwise.
 QStringList MeanCurve(const QStringList& sum, int n, bool FirstGenDatalogger);
 QStringList MeanRPMAngles(const QStringList& sum, int n);
+namespace curves {
+// The two above for the cylinder curves, which the adapter reads once per row. Lines the sum does not have
+// yet are the samples as they read, so the sum is read (by MeanCurve), not written as text.
+void AddCurveFromIndex(Curve& sum, const Curve& curve, int z);
+QStringList MeanCurve(const Curve& sum, int n, bool FirstGenDatalogger);
+} // namespace curves
 // Rounded mean, halves to even.
 int MeanNumRevs(qint64 sum, int n);
 // Shaft power against the summed indicated power; 0 (with a row) outside 75 .. 98 %, 0 without a row when

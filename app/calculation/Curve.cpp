@@ -9,6 +9,7 @@
 
 namespace qvnw::calc {
 
+using platform::rtl::FloatToStr;
 using platform::rtl::FormatFloat;
 
 namespace {
@@ -67,11 +68,12 @@ void Curve::store(size_t index, double value, int decimals) {
     if (!unreadable_.empty())
         unreadable_.erase(int(index));
     if (std::isfinite(value)) {
-        values_[index] = platform::rtl::RoundFixed(value, decimals);
+        values_[index] = decimals == kGeneral ? platform::rtl::RoundGeneral(value)
+                                              : platform::rtl::RoundFixed(value, decimals);
     } else {
-        // FormatFloat writes "NAN" or "INF" here, which no reader takes for a number.
+        // Both formats write "NAN" or "INF" here, which no reader takes for a number.
         values_[index] = kNotANumber;
-        unreadable_.emplace(int(index), FormatFloat(fixedPattern(decimals), value));
+        unreadable_.emplace(int(index), FloatToStr(value));
     }
 }
 
@@ -98,6 +100,21 @@ void Curve::fill(double value, int decimals) {
     if (text != unreadable_.end())
         for (int i = 1; i < size(); ++i)
             unreadable_.emplace(i, text->second);
+}
+
+void Curve::setGeneral(int index, double value) {
+    if (index < 0 || index >= size())
+        indexError(index);
+    store(size_t(index), value, kGeneral);
+}
+
+void Curve::appendLine(const Curve& other, int index) {
+    if (index < 0 || index >= other.size())
+        indexError(index);
+    values_.push_back(other.values_[size_t(index)]);
+    decimals_.push_back(other.decimals_[size_t(index)]);
+    if (const auto text = other.unreadable_.find(index); text != other.unreadable_.end())
+        unreadable_.emplace(size() - 1, text->second);
 }
 
 void Curve::swap(int a, int b) {
@@ -136,6 +153,8 @@ QString Curve::textOf(size_t index) const {
     if (std::isnan(values_[index]))
         return unreadable_.at(int(index));
     // The stored value is what the text reads back as, and written again it gives that same text.
+    if (decimals_[index] == kGeneral)
+        return FloatToStr(values_[index]);
     return FormatFloat(fixedPattern(decimals_[index]), values_[index]);
 }
 

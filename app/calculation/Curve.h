@@ -57,6 +57,11 @@ public:
     void append(double value, int decimals);
     // Every line becomes FormatFloat with `decimals` decimals of value.
     void fill(double value, int decimals);
+    // Line index becomes FloatToStr (value), the general format.
+    void setGeneral(int index, double value);
+    // Appends line index of other as it reads (its value, or the error of a line that is no number). A
+    // line other holds as read keeps its text there: a curve built this way is read, not written as text.
+    void appendLine(const Curve& other, int index);
     void swap(int a, int b);
     void clear();
     void reserve(int count);
@@ -72,6 +77,7 @@ public:
 
 private:
     static constexpr signed char kAsRead = -1;
+    static constexpr signed char kGeneral = -2; // written with FloatToStr
 
     [[noreturn]] void unreadable(int index) const;
     void appendRead(QStringView line);
@@ -80,7 +86,7 @@ private:
 
     // A line that is no number holds NaN here and its text in unreadable_ (there are none in real data).
     std::vector<double> values_;
-    std::vector<signed char> decimals_; // of the last write, kAsRead for a line as it was read
+    std::vector<signed char> decimals_; // of the last write, kGeneral or kAsRead
     std::map<int, QString> unreadable_;
 };
 

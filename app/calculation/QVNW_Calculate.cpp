@@ -403,7 +403,8 @@ void QVNW_Calculate::CalculateMeanData() {
     std::array<double, kIsoMeans.size()> isoSums{};
     qint64 revsSum = 0;
     double pindSum = 0;
-    QStringList curveSum, fuelSum, rpmSum;
+    calc::Curve curveSum, fuelSum;
+    QStringList rpmSum;
     bool floatingZero = false, mASensor = false;
     int n = 0;
     for (meas.First(); !meas.Eof(); meas.Next()) {
@@ -417,13 +418,12 @@ void QVNW_Calculate::CalculateMeanData() {
         pindSum += floatOf(meas, "Pind");
 
         // The mean curves start at TDC: each curve is added from its sample nearest 0°.
-        const QStringList raw = calc::memoLines(textOf(meas, "CylinderRAW"));
+        const calc::Curve raw = calc::Curve::fromMemo(textOf(meas, "CylinderRAW"));
         calc::Curve angles, pistonPos;
-        generateCrankAndPistonPos(intOf(meas, "CylinderNo"), meas, angles, 0, calc::Curve::fromText(raw),
-                                  pistonPos);
+        generateCrankAndPistonPos(intOf(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
         const int z = calc::curves::FindZeroAngleIndex(angles);
-        calc::AddCurveFromIndex(curveSum, raw, z);
-        calc::AddCurveFromIndex(fuelSum, calc::memoLines(textOf(meas, "FuelRAW")), z);
+        calc::curves::AddCurveFromIndex(curveSum, raw, z);
+        calc::curves::AddCurveFromIndex(fuelSum, calc::Curve::fromMemo(textOf(meas, "FuelRAW")), z);
         const QStringList rpmAngles = calc::memoLines(textOf(meas, "RPMAngles"));
         if (includeRPMAngles && severalRows && !rpmAngles.isEmpty())
             calc::AddRPMAngles(rpmSum, rpmAngles);
@@ -451,9 +451,9 @@ void QVNW_Calculate::CalculateMeanData() {
                  calc::MechEff(floatOf(mean, "ShaftPower"), pindSum, n,
                                textOf(dm_.TBL_Engines, "ShaftPowerInputDriver"), log));
         mean.FieldByName(QStringLiteral("MeanCylinderRAW"))
-            .setAsString(calc::memoText(calc::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
+            .setAsString(calc::memoText(calc::curves::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
         mean.FieldByName(QStringLiteral("MeanFuelRAW"))
-            .setAsString(calc::memoText(calc::MeanCurve(fuelSum, n, dm_.FirstGenDatalogger)));
+            .setAsString(calc::memoText(calc::curves::MeanCurve(fuelSum, n, dm_.FirstGenDatalogger)));
         if (includeRPMAngles && !rpmSum.isEmpty())
             mean.FieldByName(QStringLiteral("MeanRPMAngles"))
                 .setAsString(calc::memoText(calc::MeanRPMAngles(rpmSum, n)));

@@ -12,6 +12,9 @@ namespace platform::rtl {
 // General format, 15 significant digits: "0.333333333333333", "2.5", "100", "0.00001", "1E-6",
 // "1E15". Zero is "0" (never "-0"); NaN and infinities give "NAN", "INF", "-INF".
 QString FloatToStr(double value);
+// StrToFloat (FloatToStr (value)) without the text: the value a number written in general format and read
+// back holds. Raises as StrToFloat does for NaN and infinities.
+double RoundGeneral(double value);
 
 // Accepts optional blanks, a sign, digits with at most one ".", an optional exponent ("e" or "E",
 // optional sign, digits), optional blanks; nothing else. Raises EConvertError

@@ -186,6 +186,47 @@ TEST(MemoLines, BreakWhereTheLineBreaksAre) {
     }
 }
 
+TEST(Curve, GeneralFormatLinesReadAsFloatToStrWritesThem) {
+    Curve curve = Curve::fromText({"0", "0"});
+    curve.setGeneral(0, 0.1 + 0.2);
+    curve.setGeneral(1, 1.0 / 3);
+    EXPECT_EQ(curve.toText(), (QStringList{"0.3", "0.333333333333333"}));
+    EXPECT_EQ(curve.at(0), 0.3);
+    EXPECT_EQ(curve.at(1), StrToFloat("0.333333333333333"));
+    EXPECT_THROW(curve.setGeneral(2, 1), platform::Exception);
+}
+
+TEST(Curve, AppendedLinesReadAsTheyDidInTheirCurve) {
+    const Curve source = Curve::fromText({"1.5", "x"});
+    Curve copy;
+    copy.appendLine(source, 1);
+    copy.appendLine(source, 0);
+    EXPECT_EQ(readError(copy, 0), textError("x"));
+    EXPECT_EQ(copy.at(1), 1.5);
+    EXPECT_THROW(copy.appendLine(source, 2), platform::Exception);
+}
+
+TEST(EngineMeansOnCurves, SumAndMeanAsTheTextListsGiveThem) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(0, 99999);
+    for (bool firstGen : {false, true}) {
+        QStringList textSum;
+        Curve curveSum;
+        for (int row = 0; row < 6; ++row) {
+            // Rows of different lengths, four-decimal samples (whole numbers for the first generation).
+            QStringList raw;
+            const int n = 40 + row * 3;
+            for (int i = 0; i < n; ++i)
+                raw << (firstGen ? QString::number(sample(random))
+                                 : FormatFloat("0.0000", sample(random) / 10000.0));
+            const int z = (row * 7) % n;
+            calc::AddCurveFromIndex(textSum, raw, z);
+            calc::curves::AddCurveFromIndex(curveSum, Curve::fromText(raw), z);
+        }
+        EXPECT_EQ(calc::curves::MeanCurve(curveSum, 6, firstGen), calc::MeanCurve(textSum, 6, firstGen));
+    }
+}
+
 TEST(CurveOnText, WritesBackWhatWasWrittenBeforeAnError) {
     QStringList lines{"1", "2", "3"};
     try {

@@ -2,8 +2,11 @@
 #include "tests/platform/rtl/LocaleFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace platform::rtl::test {
 namespace {
@@ -60,6 +63,51 @@ TEST_P(FloatToStrTest, TextReadsBackToTheSameText) {
         EXPECT_EQ(FloatToStr(StrToFloat(text)), text);
         EXPECT_NEAR(StrToFloat(text), value, std::abs(value) * 1e-14);
     }
+}
+
+TEST_P(FloatToStrTest, RoundGeneralIsWhatTheTextReadsBackAs) {
+    std::mt19937_64 random(1512);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::uniform_int_distribution<int> samples(0, 99999);
+    std::vector<double> values{0.0,
+                               -0.0,
+                               1.0 / 3,
+                               2.0 / 3,
+                               0.1 + 0.2,
+                               1e15,
+                               1e15 + 1,
+                               999999999999999.5,
+                               123456789012345678.0,
+                               1e-5,
+                               1e-30,
+                               5e-324,
+                               1.7976931348623157e308,
+                               -2.5};
+    for (int i = 0; i < 30000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    // Sums of four-decimal samples, as the mean curves add them.
+    for (int i = 0; i < 30000; ++i) {
+        double sum = 0;
+        for (int k = 0; k < 12; ++k)
+            sum += samples(random) / 10000.0;
+        values.push_back(sum);
+        values.push_back(-sum);
+    }
+    for (const double value : values) {
+        double text = 0;
+        if (!TryStrToFloat(FloatToStr(value), text)) {
+            // The largest doubles write a text too large to read: the same error.
+            EXPECT_THROW(RoundGeneral(value), EConvertError) << std::setprecision(17) << value;
+            continue;
+        }
+        const double rounded = RoundGeneral(value);
+        ASSERT_EQ(std::memcmp(&text, &rounded, sizeof text), 0)
+            << std::setprecision(17) << value << " gives " << rounded << " instead of " << text;
+        ASSERT_EQ(FloatToStr(rounded), FloatToStr(value)) << std::setprecision(17) << value;
+    }
+    EXPECT_THROW(RoundGeneral(std::numeric_limits<double>::infinity()), EConvertError);
+    EXPECT_THROW(RoundGeneral(std::numeric_limits<double>::quiet_NaN()), EConvertError);
 }
 
 RTL_UNDER_BOTH_LOCALES(FloatToStrTest);
