@@ -246,15 +246,13 @@ void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uin
     }
 }
 
-} // namespace curves
-
 namespace {
 
 // Zero level of the curve from the 10 samples farthest from TDC, with its plausibility clamp.
 double zeroLevel(const Curve& Angles, const Curve& Pressure, const ConversionValues& v, bool mASensor,
                  bool floatingZero, bool firstGen, ErrorSink& log) {
     const int n = Pressure.size();
-    const int start = curves::FindMaxAbsIndex(Angles);
+    const int start = FindMaxAbsIndex(Angles);
     double s = 0;
     for (int k = 0; k < 10; ++k)
         s += Pressure.at((start + k) % n);
@@ -296,8 +294,6 @@ void convertFuel(QStringList& Fuel, const ConversionValues& values, bool FirstGe
 }
 
 } // namespace
-
-namespace curves {
 
 void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool WithFuel,
                  const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log) {
@@ -508,8 +504,6 @@ IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const Curve& Angl
     return result;
 }
 
-} // namespace curves
-
 namespace {
 
 // The first sample at or above angle: back from the last sample while above it, then forward.
@@ -576,8 +570,6 @@ void setMean(Curve& Pressure, int at, int a, int b) {
 }
 
 } // namespace
-
-namespace curves {
 
 void SmoothCurve(const Curve& Angles, Curve& Pressure, double IgnPoint, double PCylPos) {
     double a[4];

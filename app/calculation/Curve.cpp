@@ -4,6 +4,7 @@
 #include "platform/rtl/NumberText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 

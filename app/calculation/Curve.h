@@ -3,8 +3,8 @@
 // calculation writes are text (FormatFloat "0.00" or "0.0"), and the results depend on that quantisation;
 // reading the same lines again and again was most of the work. A Curve reads each line once and keeps,
 // for every line, exactly the double StrToFloat gives for its text: a written value is stored as the
-// value its FormatFloat text reads back as (RoundFixed). Its text list is produced only where a caller
-// needs one.
+// value its FormatFloat or FloatToStr text reads back as (RoundFixed, RoundGeneral). Its text list is
+// produced only where a caller needs one.
 
 #include <QString>
 #include <QStringList>
@@ -67,8 +67,8 @@ public:
     void reserve(int count);
 
     // The curve as text into the list it was read from (or any list, when every line was written): written
-    // lines get their FormatFloat text, lines never written keep the list's text; the list gets the
-    // curve's length.
+    // lines get the text they were written with, lines never written keep the list's text; the list gets
+    // the curve's length.
     void writeTo(QStringList& lines) const;
     QStringList toText() const;
 
