@@ -15,7 +15,8 @@ TEST_F(QVNStart, SecondInstanceEndsAtOnceAndFirstClosesCleanly) {
 
     auto second = start();
     ASSERT_TRUE(second->waitForStarted(5000));
-    ASSERT_TRUE(second->waitForFinished(3000)) << "a second QVN kept running";
+    // A bound for a hang, not a speed check: a loaded machine may take seconds to start Qt.
+    ASSERT_TRUE(second->waitForFinished(15000)) << "a second QVN kept running";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running) << "the second start must not disturb the first";
