@@ -78,6 +78,23 @@ def firing_offsets(first, firing_order, cycle):
     return out
 
 
+def vee_offsets(first, firing_order, cylinders, v_angle, cycle, span=360.0):
+    """Offsets of a Vee engine as the offset derivation gives them: the odd cylinders (one bank) by
+    their place among the even positions of the firing order, each even cylinder V_Angle behind
+    its odd partner on the same throw; every offset brought into 0 .. span."""
+    reduced = firing_order.split("-")[0::2]
+    out = []
+    for j in range(cylinders // 2):
+        a = first - cycle / (cylinders // 2) * reduced.index(str(2 * j + 1))
+        for o in (a, a - v_angle):
+            while o < 0:
+                o += span
+            while o > span:
+                o -= span
+            out.append(round(o, 2))
+    return out
+
+
 # ---------------------------------------------------------------------------------------------
 # Raw samples as the dataloggers store them
 
@@ -178,6 +195,14 @@ def mean_row(key, cylinders, with_fuel, **fields):
     return row
 
 
+def first_gen_fields(revs, rpm, pscav, fuel_raw):
+    """Conversion fields of a first-generation row: counts summed over `revs` revolutions, fuel
+    counts with a 5 bar line-pressure offset."""
+    return dict(NumRevsMeasured=revs, CylinderMult1=1.0, CylinderMult2=COUNT_M2,
+                CylinderOffset=0.0, CylinderMult=0.0, FuelMult1=COUNT_F1, FuelMult2=1.0,
+                FuelOffset=5.0, CylFloatingZero=True, RPM=rpm, ScavPress=pscav, FuelRAW=fuel_raw)
+
+
 def call(offset_source=0, with_fuel=False, offsets=(), open_key=0, means=False):
     return {"OffsetSource": offset_source, "WithFuel": with_fuel,
             "TDCOffsetList": list(offsets), "OpenMeasureKey": open_key, "means": means}
@@ -200,9 +225,9 @@ def two_stroke_model(rnd, heat=11.5, soc=1.0, pscav=2.8, ratio=17.0, bore=500, s
                          wiebe_m=0.8)
 
 
-def four_stroke_model(rnd, heat=8.0, soc=-2.0, pscav=3.0):
+def four_stroke_model(rnd, heat=8.0, soc=-2.0, pscav=3.0, duration=35.0):
     return CylinderModel(4, 320, 400, 800, 14.0 + 0.2 * (2 * rnd.random() - 1), pscav, -145, 130,
-                         soc=soc + 0.5 * (2 * rnd.random() - 1), duration=35.0,
+                         soc=soc + 0.5 * (2 * rnd.random() - 1), duration=duration,
                          heat=heat * (1 + 0.04 * (2 * rnd.random() - 1)), wiebe_m=0.9,
                          blowdown=15.0)
 
@@ -278,17 +303,24 @@ def case_two_stroke_window_wraps():
         call())
 
 
-def four_stroke_rows(rnd, key, n, offsets, true_offsets, cylinders):
+def four_stroke_fuel(rnd, start=-12.0, peak_angle=-2.0, end=12.0, peak=1250.0):
+    return FuelModel(720.0, start + rnd.random(), peak_angle + rnd.random(), end,
+                     peak * (1 + 0.03 * rnd.random()), base=4.0)
+
+
+def four_stroke_rows(rnd, key, n, offsets, true_offsets, cylinders, make_model=four_stroke_model,
+                     make_fuel=four_stroke_fuel, rpm=742.0, rpm_step=1.0, pscav=3.0):
+    """Rows of a second-generation four-stroke data set; each cylinder's curves are made at its
+    true offset and stored with the offset the engine has on record."""
     rows = []
     for cyl in cylinders:
-        model = four_stroke_model(rnd)
-        fuel = FuelModel(720.0, -12.0 + rnd.random(), -2.0 + rnd.random(), 12.0,
-                         1250.0 * (1 + 0.03 * rnd.random()), base=4.0)
+        model = make_model(rnd)
+        fuel = make_fuel(rnd)
         true = true_offsets[cyl - 1]
         rows.append(cylinder_row(
             key, cyl, offsets[cyl - 1], volts_curve(model, n, true, rnd, VOLT4_M2, zero=0.08),
-            FuelRAW=fuel_volts(fuel, n, 720.0, true, rnd, FUEL4_F1), RPM=742.0 + cyl,
-            ScavPress=3.0, CylinderMult2=VOLT4_M2, FuelMult1=FUEL4_F1))
+            FuelRAW=fuel_volts(fuel, n, 720.0, true, rnd, FUEL4_F1), RPM=rpm + rpm_step * cyl,
+            ScavPress=pscav, CylinderMult2=VOLT4_M2, FuelMult1=FUEL4_F1))
     return rows
 
 
@@ -342,10 +374,8 @@ def case_first_gen_fuel():
         fuel = FuelModel(360.0, -11.0 + rnd.random(), -1.0 + rnd.random(), 12.0, 820.0)
         off = offsets[cyl - 1]
         raw = counts_curve(model, 360, off, rnd, revs, COUNT_M2, zero)
-        fields = dict(NumRevsMeasured=revs, CylinderMult1=1.0, CylinderMult2=COUNT_M2,
-                      CylinderOffset=0.0, CylinderMult=0.0, FuelMult1=COUNT_F1, FuelMult2=1.0,
-                      FuelOffset=5.0, CylFloatingZero=True, RPM=101.5 + 0.3 * cyl,
-                      ScavPress=2.6, FuelRAW=fuel_counts(fuel, 360, 360.0, off, rnd, revs, COUNT_F1, 5.0))
+        fields = first_gen_fields(revs, 101.5 + 0.3 * cyl, 2.6,
+                                  fuel_counts(fuel, 360, 360.0, off, rnd, revs, COUNT_F1, 5.0))
         if older:
             # A row of the older format: one multiplier, whatever the stored flags say.
             fields.update(CylinderMult2=0.0, CylinderMult=COUNT_M2, CylFloatingZero=False)
@@ -670,6 +700,121 @@ def case_four_stroke_early_fast_burn():
         call(with_fuel=True))
 
 
+def case_four_stroke_late_smoothing():
+    rnd = random.Random(1717)
+    et = four_stroke_type(CurveSmoothing=True)
+    stored = firing_offsets(333.3, et["FiringOrder"], 720)
+    # Cylinder 1's curve is stored with its zero on the gas-exchange TDC.
+    true = [o + 360 if c == 1 else o for c, o in enumerate(stored, start=1)]
+    # Injection retarded for low emissions at part load: combustion starts about 7 degrees after
+    # TDC and burns fast enough to rise well above the compression pressure.
+    rows = four_stroke_rows(
+        rnd, 34, 1440, stored, true, (1, 2),
+        make_model=lambda r: four_stroke_model(r, heat=12.0, soc=7.0, pscav=2.2, duration=30.0),
+        make_fuel=lambda r: four_stroke_fuel(r, 0.0, 8.0, 16.0, 1050.0), rpm=600.0, pscav=2.2)
+    return make_case(
+        "Four-stroke, 1440 samples, curve smoothing with a late ignition (above 6 degrees after "
+        "TDC): the smoothing pieces end at the maximum's angle - 2.5 and + 4 degrees and at "
+        "20 degrees after ignition. Cylinder 1 gets the half-cycle exchange.",
+        et,
+        engine(et["EngineType"], stored),
+        mean_row(34, "1..6", True),
+        rows,
+        call(with_fuel=True))
+
+
+def case_first_gen_four_stroke_coarse():
+    rnd = random.Random(1818)
+    et = four_stroke_type(EngineType="8MS26", NoOfCylinders=8, FiringOrder="1-6-2-5-8-3-7-4",
+                          CylDiameter=260, CylStroke=320, ConnectingRod=650, MCRPower=2400.0,
+                          MCRRpm=900.0, CurveSmoothing=True)
+    stored = firing_offsets(95.1, et["FiringOrder"], 720)
+    true = [o + 360 if c == 2 else o for c, o in enumerate(stored, start=1)]
+    rows = []
+    # (cylinder, revolutions, zero counts per revolution)
+    for cyl, revs, zero in ((1, 10, 11.0), (2, 10, 12.0), (3, 9, 10.5)):
+        # A fast burn: the maximum comes about 8 degrees after ignition, so at two degrees per
+        # sample the first smoothing piece is shorter than four samples.
+        model = CylinderModel(4, 260, 320, 650, 15.0 + 0.2 * (2 * rnd.random() - 1), 2.5, -145,
+                              130, soc=-0.5 + 0.4 * (2 * rnd.random() - 1), duration=13.0,
+                              heat=8.5 * (1 + 0.04 * (2 * rnd.random() - 1)), wiebe_m=0.9,
+                              blowdown=15.0)
+        fuel = FuelModel(720.0, -14.0 + rnd.random(), -7.0 + rnd.random(), 4.0,
+                         1150.0 * (1 + 0.03 * rnd.random()), base=4.0)
+        t = true[cyl - 1]
+        raw = counts_curve(model, 360, t, rnd, revs, COUNT_M2, zero)
+        rows.append(cylinder_row(42, cyl, stored[cyl - 1], raw, **first_gen_fields(
+            revs, 880.0 + cyl, 2.5, fuel_counts(fuel, 360, 720.0, t, rnd, revs, COUNT_F1, 5.0))))
+    return make_case(
+        "First-generation four-stroke with fuel-injection pressure: 360 samples per cycle (two "
+        "degrees per sample), integer sums over 9 and 10 revolutions, curve smoothing. The "
+        "maximum lies so close after ignition that the first smoothing piece of cylinders 2 and "
+        "3 spans fewer than four samples and is not smoothed; cylinder 1's spans four and is. "
+        "Cylinder 2 gets the half-cycle exchange; engine means with integer mean curves.",
+        et,
+        engine(et["EngineType"], stored, ShaftPowerInputDriver="None"),
+        mean_row(42, "1..8", True),
+        rows,
+        call(with_fuel=True, means=True),
+        first_gen=True)
+
+
+def case_vee_engine_means():
+    rnd = random.Random(1919)
+    et = four_stroke_type(EngineType="12VM32", Layout="Vee", NoOfCylinders=12,
+                          FiringOrder="1-2-9-10-5-6-11-12-3-4-7-8", V_Angle=45, MCRPower=5760.0,
+                          MCRRpm=750.0, LateIgnPoint=True, CheckIndPower=True)
+    # The stored offsets lie in 0 .. 360; half the cylinders fire in the other revolution and
+    # need the half-cycle exchange.
+    stored = vee_offsets(130.7, et["FiringOrder"], 12, 45, 720)
+    true = vee_offsets(130.7, et["FiringOrder"], 12, 45, 720, span=720.0)
+    rows = four_stroke_rows(
+        rnd, 35, 720, stored, true, range(1, 13),
+        make_model=lambda r: four_stroke_model(r, soc=1.0),
+        make_fuel=lambda r: four_stroke_fuel(r, -8.0, 2.0, 14.0, 1180.0), rpm=712.0, rpm_step=0.3)
+    case = make_case(
+        "Vee engine, twelve cylinders on two banks 45 degrees apart, late ignition window: every "
+        "cylinder measured with fuel, the power check accepts the maximum's angle at once, and "
+        "the engine means align the twelve curves at TDC; mechanical efficiency from the shaft "
+        "power.",
+        et,
+        engine(et["EngineType"], stored, ShaftPowerInputDriver="QVNShaft_QXV.dll"),
+        mean_row(35, "1..12", True, ShaftSpeed=713.9),
+        rows,
+        call(with_fuel=True, means=True))
+    # A healthy engine delivers 93 % of its indicated power at the shaft.
+    indicated = sum(c["fields"]["Pind"] for c in expected_for(case)["cylinders"])
+    case["mean"]["ShaftPower"] = round(0.93 * indicated, 1)
+    return case
+
+
+def case_two_stroke_offsets_swapped():
+    rnd = random.Random(2020)
+    et = two_stroke_type()
+    true = firing_offsets(100.35, et["FiringOrder"], 360)
+    # The offsets were typed in against the wrong cylinders: cylinder 1 holds cylinder 5's offset
+    # (one firing interval, 60 degrees, too small) and cylinder 2 holds cylinder 4's (60 degrees
+    # too large). Without the power check nothing moves them.
+    stored = list(true)
+    stored[0], stored[1] = true[4], true[3]
+    rows = []
+    for cyl in (1, 2):
+        model = two_stroke_model(rnd)
+        rows.append(cylinder_row(24, cyl, stored[cyl - 1],
+                                 volts_curve(model, 360, true[cyl - 1], rnd, VOLT_M2),
+                                 RPM=103.9 + 0.2 * cyl))
+    return make_case(
+        "Two-stroke data set whose stored offsets belong to other cylinders (60 degrees off "
+        "either way) and no power check: cylinder 1's compression window lies on the expansion "
+        "(negative indicated work, the ignition at the compression curve's end and the maximum "
+        "searched again after it), cylinder 2's lies early on the compression stroke.",
+        et,
+        engine(et["EngineType"], stored),
+        mean_row(24, "1..6", False),
+        rows,
+        call())
+
+
 CASE_BUILDERS = {
     "two_stroke_motoring": case_two_stroke_motoring,
     "two_stroke_combustion": case_two_stroke_combustion,
@@ -687,6 +832,10 @@ CASE_BUILDERS = {
     "two_stroke_plausibility_moves_down": case_two_stroke_plausibility_moves_down,
     "tdc_calibration_pump_blocked": case_tdc_calibration_pump_blocked,
     "four_stroke_early_fast_burn": case_four_stroke_early_fast_burn,
+    "four_stroke_late_smoothing": case_four_stroke_late_smoothing,
+    "first_gen_four_stroke_coarse": case_first_gen_four_stroke_coarse,
+    "vee_engine_means": case_vee_engine_means,
+    "two_stroke_offsets_swapped": case_two_stroke_offsets_swapped,
 }
 
 
