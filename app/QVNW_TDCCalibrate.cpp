@@ -2,6 +2,7 @@
 
 #include "app/QVNW_ToolBox.h"
 #include "platform/db/DataBinderLink.h"
+#include "platform/db/SavedCursorState.h"
 #include "platform/db/TableModel.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/CorvelInterface.h"
@@ -11,47 +12,11 @@
 #include <QButtonGroup>
 #include <QHeaderView>
 
-using platform::db::Bookmark;
 using platform::db::Table;
 
 namespace {
 
 const QString kUnit = QStringLiteral("QVNW_TDCCalibrate");
-
-// Keeps a table's filter and row to put them back after a lookup under another filter.
-class SavedFilter {
-public:
-    explicit SavedFilter(Table& table)
-        : table_(table), filter_(table.Filter()), filtered_(table.Filtered()),
-          row_(table.IsEmpty() ? Bookmark{} : table.GetBookmark()) {}
-    // When a database error passes, the table still gets its filter back; a second error is not raised
-    // over the first.
-    ~SavedFilter() {
-        if (restored_)
-            return;
-        try {
-            restore();
-        } catch (...) {
-        }
-    }
-    SavedFilter(const SavedFilter&) = delete;
-    SavedFilter& operator=(const SavedFilter&) = delete;
-
-    void restore() {
-        restored_ = true;
-        table_.setFilter(filter_);
-        table_.setFiltered(filtered_);
-        if (row_.isValid() && table_.BookmarkValid(row_))
-            table_.GotoBookmark(row_);
-    }
-
-private:
-    Table& table_;
-    QString filter_;
-    bool filtered_;
-    Bookmark row_;
-    bool restored_ = false;
-};
 
 void setFilterOn(Table& table, const QString& filter) {
     table.setFilter(filter);
@@ -82,7 +47,7 @@ int32_t findTDCCalibrationSet(qvnw::TDM_QVNW& dm) {
     if (engines.IsEmpty() || engines.FieldByName(QStringLiteral("IDNumber")).IsNull())
         return 0;
     const int engineNo = engines.FieldByName(QStringLiteral("IDNumber")).AsInteger();
-    SavedFilter saved(dm.TBL_Mean);
+    platform::db::SavedCursorState saved(dm.TBL_Mean);
     setFilterOn(dm.TBL_Mean, tdcCalibrationSetFilter(engineNo));
     const int32_t key =
         dm.TBL_Mean.IsEmpty() ? 0 : dm.TBL_Mean.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
@@ -96,13 +61,11 @@ bool currentEngineIsVee(qvnw::TDM_QVNW& dm) {
     if (engines.IsEmpty())
         return false;
     const QString type = engines.FieldByName(QStringLiteral("EngineType")).AsString();
-    const Bookmark row = types.IsEmpty() ? Bookmark{} : types.GetBookmark();
-    // A failed FindKey leaves the cursor where it was.
+    platform::db::SavedCursorState saved(types);
     if (!types.FindKey({type}))
         return false;
     const bool vee = types.FieldByName(QStringLiteral("Layout")).AsString() == QLatin1String("Vee");
-    if (row.isValid())
-        types.GotoBookmark(row);
+    saved.restore();
     return vee;
 }
 

@@ -1,6 +1,7 @@
 #include "app/calculation/QVNW_Calculate.h"
 
 #include "app/calculation/CalculateCore.h"
+#include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableFile.h"
 #include "platform/rtl/Arithmetic.h"
@@ -136,40 +137,6 @@ template <typename Write> void editAndPost(Table& table, Write write) {
         throw;
     }
 }
-
-// Puts MeasData.DB back as CalculateMeanData found it, on every way out.
-class MeasurePositionGuard {
-public:
-    explicit MeasurePositionGuard(Table& meas)
-        : meas_(meas), filter_(meas.Filter()), filtered_(meas.Filtered()), hasRow_(!meas.IsEmpty()) {
-        if (hasRow_) {
-            key_ = meas.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
-            cylinder_ = meas.FieldByName(QStringLiteral("CylinderNo")).AsInteger();
-        }
-    }
-    ~MeasurePositionGuard() {
-        try {
-            if (meas_.State() != platform::db::DataSetState::Browse && meas_.Active())
-                meas_.Cancel();
-            meas_.setFilter(filter_);
-            meas_.setFiltered(filtered_);
-            if (hasRow_)
-                meas_.FindKey({key_, cylinder_});
-        } catch (...) {
-            // A destructor must not throw; the exception already on its way is the one to report.
-        }
-    }
-    MeasurePositionGuard(const MeasurePositionGuard&) = delete;
-    MeasurePositionGuard& operator=(const MeasurePositionGuard&) = delete;
-
-private:
-    Table& meas_;
-    QString filter_;
-    bool filtered_;
-    bool hasRow_;
-    int key_ = 0;
-    int cylinder_ = 0;
-};
 
 // The variable's SI value in the current row of table; a value Corvel cannot give counts as 0 (it has
 // logged why).
@@ -389,7 +356,8 @@ void QVNW_Calculate::CalculateMeanData() {
     Table& meas = dm_.TBL_Measure;
     Table& mean = dm_.TBL_Mean;
     CorvelErrorSink log;
-    const MeasurePositionGuard guard(meas);
+    // MeasData.DB goes back to its filter and row on every way out.
+    const platform::db::SavedCursorState guard(meas);
 
     const int key = intOf(mean, "MeasureKey");
     meas.setFilter(QStringLiteral("MeasureKey = ") + QString::number(key));

@@ -4,6 +4,7 @@
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 
 #include "platform/db/RestructureTransaction.h"
+#include "platform/db/SavedCursorState.h"
 #include "platform/db/TableFile.h"
 
 namespace qvnw {
@@ -28,26 +29,6 @@ void checkBrowseMode(Table& table) {
         table.Cancel();
 }
 
-// The filter of a cursor as it was, put back however the scope is left.
-class FilterRestorer {
-public:
-    explicit FilterRestorer(Table& table)
-        : table_(table), filter_(table.Filter()), filtered_(table.Filtered()) {}
-    ~FilterRestorer() {
-        if (table_.Filter() != filter_)
-            table_.setFilter(filter_);
-        if (table_.Filtered() != filtered_)
-            table_.setFiltered(filtered_);
-    }
-    FilterRestorer(const FilterRestorer&) = delete;
-    FilterRestorer& operator=(const FilterRestorer&) = delete;
-
-private:
-    Table& table_;
-    QString filter_;
-    bool filtered_;
-};
-
 } // namespace
 
 void TDM_QVNWTables::TBL_MeanBeforeDelete(Table& dataSet) {
@@ -58,7 +39,7 @@ void TDM_QVNWTables::TBL_MeanBeforeDelete(Table& dataSet) {
     const bool hasCylinderTable =
         platform::db::tableFileExists(TBL_Measure.databaseFolder(), TBL_Measure.TableName());
     checkBrowseMode(TBL_Measure);
-    FilterRestorer restore(TBL_Measure);
+    const platform::db::SavedCursorState restore(TBL_Measure, platform::db::SavedCursorState::Row::Keep);
     try {
         // Cylinder rows and the mean row go in one transaction: a failure part-way deletes nothing. The
         // cursor's own delete that follows finds its row gone already.
