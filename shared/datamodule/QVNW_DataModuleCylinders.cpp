@@ -26,6 +26,17 @@ void logFault(const cylinders::NumberingFault& fault) {
     corvel::writeToErrSystemDB(QStringLiteral("QVNW_DataModule"), fault.routine, fault.message, none, none, 1);
 }
 
+using StepRoutine = cylinders::CylinderStep (*)(const cylinders::EngineTypeNumbering&, int, uint8_t,
+                                                 cylinders::NumberingFault*);
+
+void step(StepRoutine routine, platform::db::Table& types, int& cyl, uint8_t mode, bool& bankChange) {
+    cylinders::NumberingFault fault;
+    const cylinders::CylinderStep next = routine(numberingOf(types), cyl, mode, &fault);
+    cyl = next.cyl;
+    bankChange = next.bankChange;
+    logFault(fault);
+}
+
 } // namespace
 
 void TDM_QVNWTables::CylNoCrankToCylDisplayID(int CrankNo, QString& Text) {
@@ -45,21 +56,11 @@ int TDM_QVNWTables::CylDisplayIDToCylNoCrank(const QString& DisplayID) {
 }
 
 void TDM_QVNWTables::GetNextCylinder(int& Cyl, uint8_t Mode, bool& BankChange) {
-    cylinders::NumberingFault fault;
-    const cylinders::CylinderStep step =
-        cylinders::GetNextCylinder(numberingOf(TBL_EngineTypes), Cyl, Mode, &fault);
-    Cyl = step.cyl;
-    BankChange = step.bankChange;
-    logFault(fault);
+    step(cylinders::GetNextCylinder, TBL_EngineTypes, Cyl, Mode, BankChange);
 }
 
 void TDM_QVNWTables::GetPrevCylinder(int& Cyl, uint8_t Mode, bool& BankChange) {
-    cylinders::NumberingFault fault;
-    const cylinders::CylinderStep step =
-        cylinders::GetPrevCylinder(numberingOf(TBL_EngineTypes), Cyl, Mode, &fault);
-    Cyl = step.cyl;
-    BankChange = step.bankChange;
-    logFault(fault);
+    step(cylinders::GetPrevCylinder, TBL_EngineTypes, Cyl, Mode, BankChange);
 }
 
 } // namespace qvnw
