@@ -6,6 +6,7 @@
 #include "platform/db/Restructure.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Registry.h"
+#include "tests/platform/os/TestEnv.h"
 #include "platform/ui/Responder.h"
 #include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -28,6 +29,8 @@ using platform::db::FieldKind;
 using platform::db::Table;
 
 namespace {
+
+using platform::os::test::ScopedEnv;
 
 // Memos hold their lines as the calculation writes them.
 using qvnw::calc::memoLines;
@@ -58,45 +61,43 @@ const QStringList kMeanResults = {
 // afterwards.
 class RunWorld {
 public:
-    RunWorld() {
+    RunWorld()
+        : temp_("TEMP", path("temp")), config_("XDG_CONFIG_HOME", path("config")),
+          configDirs_("XDG_CONFIG_DIRS", path("sysconfig")), state_("XDG_STATE_HOME", path("state")) {
         if (!root_.isValid())
             throw std::runtime_error("cannot create a temporary folder for the run");
         for (const char* sub : {"temp", "config/Vesk", "sysconfig", "state", "data"})
             if (!QDir().mkpath(root_.filePath(sub)))
                 throw std::runtime_error("cannot create the run's folders");
-        setEnv("TEMP", "temp");
-        setEnv("XDG_CONFIG_HOME", "config");
-        setEnv("XDG_CONFIG_DIRS", "sysconfig");
-        setEnv("XDG_STATE_HOME", "state");
         platform::db::reloadEngineConfig();
         platform::db::addEngineAlias(QStringLiteral("QVN"), dataDir());
         platform::os::Registry::reloadPaths();
         platform::os::Registry().writeInteger(QStringLiteral("ProgramMode"), 0);
     }
 
-    ~RunWorld() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-        platform::db::reloadEngineConfig();
-        platform::os::Registry::reloadPaths();
-    }
     RunWorld(const RunWorld&) = delete;
     RunWorld& operator=(const RunWorld&) = delete;
 
     QString dataDir() const { return root_.filePath("data") + u'/'; }
 
 private:
-    void setEnv(const char* name, const char* sub) {
-        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        qputenv(name, root_.filePath(QString::fromLatin1(sub)).toLocal8Bit());
-    }
+    QString path(const char* sub) const { return root_.filePath(QString::fromLatin1(sub)); }
+
+    // Declared before the variables, so it goes after them: the configuration is read again from the
+    // restored environment.
+    struct ReloadOnExit {
+        ~ReloadOnExit() {
+            platform::db::reloadEngineConfig();
+            platform::os::Registry::reloadPaths();
+        }
+    };
 
     QTemporaryDir root_;
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+    ReloadOnExit reload_;
+    ScopedEnv temp_;
+    ScopedEnv config_;
+    ScopedEnv configDirs_;
+    ScopedEnv state_;
 };
 
 // Error boxes and other prompts of the calculation get OK (or what closing them gives), so the run never
