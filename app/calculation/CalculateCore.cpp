@@ -3,6 +3,7 @@
 #include "app/calculation/LeastSqr.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
+#include "shared/datamodule/NearestToZero.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <cmath>
@@ -168,17 +169,7 @@ int FindMaxAbsIndex(const Curve& List) {
 }
 
 int FindZeroAngleIndex(const Curve& List) {
-    // As TDM_QVNW::FindZeroAngleIndex reads the text list.
-    double best = 99999;
-    int index = 0;
-    for (int i = 0; i < List.size(); ++i) {
-        const double distance = std::fabs(List.at(i));
-        if (distance < best) {
-            best = distance;
-            index = i;
-        }
-    }
-    return index;
+    return nearestToZeroIndex(List.size(), [&](int i) { return List.at(i); });
 }
 
 double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pressure, int Stroke) {

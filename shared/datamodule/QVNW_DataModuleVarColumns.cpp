@@ -2,6 +2,7 @@
 // list, the trend-and-analysis report table, and the small value and curve routines of the data module.
 
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/datamodule/NearestToZero.h"
 
 #include "platform/db/CursorRegistry.h"
 #include "platform/db/Filter.h"
@@ -467,16 +468,7 @@ void TDM_QVNW::GetMinMaxValues(const QStringList& List, double& Min, double& Max
 }
 
 int TDM_QVNW::FindZeroAngleIndex(const QStringList& List) {
-    double best = 99999;
-    int result = 0;
-    for (int i = 0; i < List.size(); ++i) {
-        const double distance = std::fabs(platform::rtl::StrToFloat(List[i]));
-        if (distance < best) {
-            best = distance;
-            result = i;
-        }
-    }
-    return result;
+    return nearestToZeroIndex(int(List.size()), [&](int i) { return platform::rtl::StrToFloat(List[i]); });
 }
 
 } // namespace qvnw
