@@ -66,6 +66,7 @@ private:
         if (rc != SQLITE_OK)
             throwSqliteError(raw, rc, what());
         sqlite3_extended_result_codes(raw, 1);
+        refuseQuotedStrings(raw);
         sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     }
 

@@ -34,10 +34,13 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
 Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 
-// A row of a table file; valid across every cursor on the same file while the row exists.
+// A row of a table file; valid across every cursor on the same file while the row exists. The rowid finds
+// the row; the primary key makes sure it is still the same row (SQLite gives the rowid of a deleted last row
+// to the next new row). A bookmark without key goes by the rowid alone.
 struct Bookmark {
     qint64 rowid = 0;
     QString file;
+    QVariantList key = {}; // stored values of the primary key when the bookmark was taken
     bool isValid() const { return !file.isEmpty(); }
 };
 
@@ -133,7 +136,9 @@ public:
 
     // ---- bookmarks ----
     Bookmark GetBookmark() const;
-    void GotoBookmark(const Bookmark& bookmark); // raises EDatabaseError when the row is gone
+    // Raises EDatabaseError, and stays where it was, when the row is gone or outside the filter or range.
+    void GotoBookmark(const Bookmark& bookmark);
+    // True when GotoBookmark would reach the row.
     bool BookmarkValid(const Bookmark& bookmark);
 
     // ---- filter ----
@@ -238,7 +243,13 @@ private:
     bool endRow(bool backwards);
     bool fetchSql(const QString& sql, const QVariantList& params);
     bool fetchOne(const QString& where, const QVariantList& params, bool backwards);
-    bool fetchRowid(qint64 rowid);
+    // The row with this rowid while it still has this primary key (any key when key is empty).
+    QString identityCondition(qint64 rowid, const QVariantList& key, QVariantList& params) const;
+    bool fetchRow(qint64 rowid, const QVariantList& key);
+    bool reloadRow() { return fetchRow(rowid_, rowKey_); } // the current row as the file holds it now
+    void rememberKey();
+    bool rowExists(qint64 rowid, const QVariantList& key, bool underFilter);
+    [[noreturn]] void rowDeleted(const QString& which) const;
     void setRow(bool has);
     void firstRow(); // First without the scroll event
     void afterScroll();
@@ -258,7 +269,8 @@ private:
     bool postRecord(bool implicit);
     void checkRules() const;
     void writeRow();
-    QList<int> primaryKeyColumns() const;
+    // Text and bytes cut to the column's size, as a post stores them; other values as they are.
+    QVariant fitToColumn(int column, const QVariant& stored) const;
     void checkBlankKey();
     [[noreturn]] void throwKeyViolation() const;
     void setStored(int column, const QVariant& stored);
@@ -292,6 +304,7 @@ private:
     QHash<QString, int> fieldExact_; // name as declared -> field (the usual spelling, no case folding)
     QList<KeyColumn> order_;         // the active order's columns, then rowid
     QList<int> orderColumns_;        // their columns in the record (rowid not included)
+    QList<int> keyColumns_;          // the primary key's columns in the record
     CompiledFilter compiledFilter_;
     std::optional<Range> range_;
     mutable QHash<int, std::shared_ptr<LookupLink>> lookups_;
@@ -299,6 +312,7 @@ private:
     // current row
     bool hasRow_ = false;
     qint64 rowid_ = 0;
+    QVariantList rowKey_; // the primary key of the current row as it was read (an edit may change values_)
     QVariantList values_; // stored values
     QList<bool> changed_;
     QList<bool> loaded_; // false: a column of the current row not read yet
@@ -309,6 +323,7 @@ private:
     // the row to return to when an insert is cancelled
     bool savedHasRow_ = false;
     qint64 savedRowid_ = 0;
+    QVariantList savedKey_;
     std::optional<int> count_;
     qint64 countStamp_ = -1;
     // The filter and range as SQL, built once per change.
@@ -318,8 +333,7 @@ private:
     // Rows read ahead by a scan, valid while nothing in this process wrote to the file.
     std::deque<Prefetched> ahead_;
     bool aheadBackwards_ = false;
-    bool aheadToEnd_ = false;  // the rows ahead are all there are
-    qint64 atFirstStamp_ = -1; // on the first row since First(), with nothing written since: the write count
+    bool aheadToEnd_ = false; // the rows ahead are all there are
     qint64 aheadStamp_ = -1;
     int batch_ = 0;
     bool inSession_ = false; // registered as a client of session_

@@ -82,13 +82,18 @@ const QVariant& Table::storedValue(int column) {
             QStringList names;
             for (int c : wanted)
                 names.append(quoteSqlIdentifier(columns_[c]));
-            Statement st = connection_.prepare(
-                QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                    .arg(names.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName())));
-            st.bind(1, rowid_);
-            const bool found = st.next();
+            QVariantList p;
+            const QString where = identityCondition(rowid_, rowKey_, p);
+            Statement st = connection_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                                   .arg(names.join(QStringLiteral(", ")),
+                                                        quoteSqlIdentifier(connection_.tableName()), where));
+            st.bindAll(p);
+            // Never the fields of a row that took over the rowid.
+            if (!st.next())
+                rowDeleted(QStringLiteral("the field \"%1\" of the current row cannot be read")
+                               .arg(columns_[column]));
             for (int i = 0; i < wanted.size(); ++i) {
-                values_[wanted[i]] = found ? st.value(i) : QVariant();
+                values_[wanted[i]] = st.value(i);
                 loaded_[wanted[i]] = true;
             }
         }
@@ -105,7 +110,7 @@ const QVariant& Table::storedValue(int column) {
 void Table::startInsert() {
     savedHasRow_ = hasRow_;
     savedRowid_ = rowid_;
-    atFirstStamp_ = -1;
+    savedKey_ = rowKey_;
     resetBuffers();
     for (int c = 0; c < columns_.size(); ++c) {
         const FieldDef& rules = columnDefs_[c];
@@ -146,9 +151,8 @@ void Table::Edit() {
     if (beforeEdit_)
         beforeEdit_(*this);
     // Another cursor may have changed the row since we read it: edit what the file holds now.
-    if (!fetchRowid(rowid_))
-        fail(QStringLiteral("the current row was deleted by another user"),
-             QStringLiteral("Refresh the table and choose the row again."));
+    if (!reloadRow())
+        rowDeleted(QStringLiteral("the row to edit is gone"));
     state_ = DataSetState::Edit;
     modified_ = false;
     if (afterEdit_)
@@ -231,12 +235,12 @@ void Table::writeRow() {
         }
         if (sets.isEmpty())
             return;
-        params.append(rowid_);
-        if (connection_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                    .arg(table, sets.join(QStringLiteral(", "))),
+        // The row as it was read: its key, not only its rowid, which a new row may have taken over.
+        const QString where = identityCondition(rowid_, rowKey_, params);
+        if (connection_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                    .arg(table, sets.join(QStringLiteral(", ")), where),
                                 params) == 0)
-            fail(QStringLiteral("the row being edited was deleted by another user"),
-                 QStringLiteral("Cancel the edit and refresh the table."));
+            rowDeleted(QStringLiteral("the row being edited is gone; cancel the edit"));
     } catch (const EDatabaseError& e) {
         const int code = e.sqliteCode();
         if (code != SQLITE_CONSTRAINT_UNIQUE && code != SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -245,18 +249,23 @@ void Table::writeRow() {
     }
 }
 
-QList<int> Table::primaryKeyColumns() const {
-    QList<int> out;
-    for (const QString& k : fileDef_.primaryKey)
-        for (int c = 0; c < columns_.size(); ++c)
-            if (columns_[c].compare(k, Qt::CaseInsensitive) == 0)
-                out.append(c);
-    return out;
+QVariant Table::fitToColumn(int column, const QVariant& stored) const {
+    const int size = columnDefs_[column].size;
+    if (isBlank(stored) || size <= 0)
+        return stored;
+    if (kinds_[column] == FieldKind::Alpha) {
+        const QString cut = cutToCharacters(stored.toString(), size);
+        if (cut.size() != stored.toString().size())
+            return cut;
+    } else if (kinds_[column] == FieldKind::Bytes && stored.toByteArray().size() > size) {
+        return stored.toByteArray().left(size);
+    }
+    return stored;
 }
 
 void Table::throwKeyViolation() const {
     QStringList key;
-    for (int c : primaryKeyColumns())
+    for (int c : keyColumns_)
         key.append(QStringLiteral("%1 = %2").arg(columns_[c], isBlank(values_[c]) ? QStringLiteral("blank")
                                                                                   : values_[c].toString()));
     throw EKeyViolation(
@@ -267,7 +276,7 @@ void Table::throwKeyViolation() const {
 
 // SQLite lets blank keys repeat; a key with blanks is a value like any other and may exist once.
 void Table::checkBlankKey() {
-    const QList<int> key = primaryKeyColumns();
+    const QList<int>& key = keyColumns_;
     if (key.isEmpty() || std::none_of(key.begin(), key.end(), [&](int c) { return isBlank(values_[c]); }))
         return;
     QStringList conditions;
@@ -297,24 +306,22 @@ bool Table::postRecord(bool implicit) {
             throw;
         return false;
     }
-    for (int c = 0; c < columns_.size(); ++c) {
-        if (!loaded_[c] || isBlank(values_[c]) || columnDefs_[c].size <= 0)
-            continue;
-        if (kinds_[c] == FieldKind::Alpha) {
-            const QString cut = cutToCharacters(values_[c].toString(), columnDefs_[c].size);
-            if (cut.size() != values_[c].toString().size())
-                values_[c] = cut;
-        } else if (kinds_[c] == FieldKind::Bytes && values_[c].toByteArray().size() > columnDefs_[c].size) {
-            values_[c] = values_[c].toByteArray().left(columnDefs_[c].size);
-        }
-    }
+    for (int c = 0; c < columns_.size(); ++c)
+        if (loaded_[c])
+            values_[c] = fitToColumn(c, values_[c]);
     checkRules();
     checkBlankKey();
+    const bool inserted = state_ == DataSetState::Insert;
     writeRow();
     state_ = DataSetState::Browse;
     modified_ = false;
     count_.reset();
-    if (!fetchRowid(rowid_))
+    // An edited row has the key just written; a new row's key may have taken a default of the file's own.
+    QVariantList written;
+    if (!inserted)
+        for (int c : keyColumns_)
+            written.append(values_[c]);
+    if (!fetchRow(rowid_, written))
         fail(QStringLiteral("the posted row cannot be read back"), QStringLiteral("Refresh the table."));
     eof_ = bof_ = false;
     if (afterPost_)
@@ -332,13 +339,13 @@ void Table::Cancel() {
         state_ = DataSetState::Browse;
         resetBuffers();
         hasRow_ = false;
-        if (savedHasRow_ && fetchRowid(savedRowid_))
+        if (savedHasRow_ && fetchRow(savedRowid_, savedKey_))
             return;
         firstRow();
     } else if (state_ == DataSetState::Edit) {
         state_ = DataSetState::Browse;
         const QVariantList key = currentKey();
-        if (!fetchRowid(rowid_))
+        if (!reloadRow())
             repositionAfterLoss(key);
         modified_ = false;
     }
@@ -353,6 +360,10 @@ bool Table::Delete() {
     if (!hasRow_)
         fail(QStringLiteral("cannot delete: there is no current row"),
              QStringLiteral("Move to a row first."));
+    // A row someone else deleted is not reported as deleted now. Checked before BeforeDelete, which may
+    // remove the row itself as part of this delete (with the rows that belong to it).
+    if (!rowExists(rowid_, rowKey_, false))
+        rowDeleted(QStringLiteral("the row to delete is gone already"));
     if (state_ == DataSetState::Edit)
         Cancel();
     try {
@@ -362,9 +373,10 @@ bool Table::Delete() {
         return false;
     }
     const QVariantList key = currentKey();
+    QVariantList p;
+    const QString where = identityCondition(rowid_, rowKey_, p);
     connection_.execute(
-        QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteSqlIdentifier(connection_.tableName())),
-        {rowid_});
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteSqlIdentifier(connection_.tableName()), where), p);
     count_.reset();
     repositionAfterLoss(key);
     afterScroll();

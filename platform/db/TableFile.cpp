@@ -122,7 +122,22 @@ void throwSqliteError(sqlite3* db, int rc, const QString& what) {
         advice = QStringLiteral("Check the table and try again.");
     }
     const int code = db ? sqlite3_extended_errcode(db) : rc;
+    // A column the statement names is not in the file: another program changed the table's structure.
+    const QString missingColumn = QStringLiteral("no such column: ");
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (detail.startsWith(missingColumn) && file && *file)
+        throw EDatabaseError(
+            QStringLiteral(
+                "%1: table \"%2\" has no column \"%3\" (another program may have renamed or dropped "
+                "it). Close the table and open it again, or restructure it to have the column.")
+                .arg(what, tableBaseName(QString::fromUtf8(file)), detail.mid(missingColumn.size())),
+            code);
     throw EDatabaseError(QStringLiteral("%1: %2. %3").arg(what, detail, advice), code);
+}
+
+void refuseQuotedStrings(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
 QString tableFileKey(const QString& path) {
@@ -320,6 +335,7 @@ Connection Connection::open(const QString& path, OpenMode mode) {
         }
     }
     sqlite3_extended_result_codes(shared->db, 1);
+    refuseQuotedStrings(shared->db);
     sqlite3_busy_timeout(shared->db, busyTimeoutMs.load());
     // DELETE journal: a closed table is exactly one file. FULL sync: a post is on disk when it returns.
     char* err = nullptr;

@@ -159,6 +159,10 @@ private:
 // Raises EDatabaseError built from a SQLite result code and the connection's message.
 [[noreturn]] void throwSqliteError(sqlite3* db, int rc, const QString& what);
 
+// Every connection on table files (the engine's, a query's, a check's): text in double quotes is a name,
+// never a string, so a column that is gone is an error instead of the text of its own name.
+void refuseQuotedStrings(sqlite3* db);
+
 // Binding and reading values on any prepared statement, also one of a connection of its own (a query's).
 // Parameters are 1-based. Invalid/null QVariant binds NULL; bool binds 0/1; integers and doubles bind as
 // such; QByteArray binds a blob; anything else binds its UTF-8 text. Returns SQLite's result code.

@@ -41,7 +41,6 @@ void Table::clearAhead() {
     ahead_.clear();
     aheadToEnd_ = false;
     batch_ = 0;
-    atFirstStamp_ = -1;
 }
 
 void Table::fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
@@ -71,6 +70,14 @@ void Table::loadPrefetched(Prefetched& row) {
     changed_.fill(false);
     loaded_ = std::move(row.loaded);
     hasRow_ = true;
+    rememberKey();
+}
+
+// Key columns are read with every row, so the key is there whatever else the row lacks.
+void Table::rememberKey() {
+    rowKey_.clear();
+    for (int c : keyColumns_)
+        rowKey_.append(values_[c]);
 }
 
 bool Table::fetchSql(const QString& sql, const QVariantList& params) {
@@ -85,6 +92,7 @@ bool Table::fetchSql(const QString& sql, const QVariantList& params) {
     changed_.fill(false);
     loaded_ = eager_;
     hasRow_ = true;
+    rememberKey();
     return true;
 }
 
@@ -95,8 +103,29 @@ bool Table::fetchOne(const QString& where, const QVariantList& params, bool back
     return fetchSql(sql + orderBy(backwards) + QStringLiteral(" LIMIT 1"), params);
 }
 
-bool Table::fetchRowid(qint64 rowid) {
-    return fetchSql(selectSql_ + QStringLiteral(" WHERE rowid = ?"), {rowid});
+QString Table::identityCondition(qint64 rowid, const QVariantList& key, QVariantList& params) const {
+    QString sql = QStringLiteral("rowid = ?");
+    params.append(rowid);
+    // A key of another shape (a bookmark made without one, a key restructured since) cannot be compared.
+    if (key.size() != keyColumns_.size())
+        return sql;
+    for (int i = 0; i < key.size(); ++i) {
+        sql +=
+            QStringLiteral(" AND ") + quoteSqlIdentifier(columns_[keyColumns_[i]]) + QStringLiteral(" IS ?");
+        params.append(key[i]);
+    }
+    return sql;
+}
+
+bool Table::fetchRow(qint64 rowid, const QVariantList& key) {
+    QVariantList p;
+    const QString where = identityCondition(rowid, key, p);
+    return fetchSql(selectSql_ + QStringLiteral(" WHERE ") + where, p);
+}
+
+void Table::rowDeleted(const QString& which) const {
+    fail(QStringLiteral("record deleted by another user (%1)").arg(which),
+         QStringLiteral("Refresh the table and find the row again."));
 }
 
 void Table::setRow(bool has) {
@@ -104,6 +133,7 @@ void Table::setRow(bool has) {
         return;
     hasRow_ = false;
     rowid_ = 0;
+    rowKey_.clear();
     resetBuffers();
 }
 
@@ -217,18 +247,14 @@ void Table::firstRow() {
     const bool found = endRow(false);
     bof_ = true;
     eof_ = !found;
-    atFirstStamp_ = connection_.totalChanges();
 }
 
 void Table::First() {
     checkActive("move to the first row");
     checkBrowseMode();
-    // Setting a filter or range moves to the first row already; the usual First() after it reads nothing
-    // again while the cursor has not moved and nothing was written since.
-    if (atFirstStamp_ < 0 || atFirstStamp_ != connection_.totalChanges())
-        firstRow();
-    bof_ = true;
-    eof_ = !hasRow_;
+    // Read again even right after a filter or range change moved here: another program may have committed a
+    // row in between, and only a plain Next or Prior may miss it.
+    firstRow();
     afterScroll();
 }
 
@@ -264,7 +290,6 @@ int Table::MoveBy(int distance) {
             break;
         }
         eof_ = bof_ = false;
-        atFirstStamp_ = -1;
         moved += backwards ? -1 : 1;
     }
     if (moved != 0)
@@ -345,8 +370,8 @@ void Table::Refresh() {
     }
     const QVariantList key = currentKey();
     QVariantList p;
-    const QString where = joinAnd({baseWhere(p), QStringLiteral("rowid = ?")});
-    p.append(rowid_);
+    const QString base = baseWhere(p);
+    const QString where = joinAnd({base, identityCondition(rowid_, rowKey_, p)});
     if (fetchOne(where, p, false))
         eof_ = bof_ = false; // rows may have come after (or before) it since
     else
@@ -356,7 +381,7 @@ void Table::Refresh() {
 Bookmark Table::GetBookmark() const {
     if (!Active() || !hasRow_)
         return {};
-    return {rowid_, tableFileKey(path_)};
+    return {rowid_, tableFileKey(path_), rowKey_};
 }
 
 void Table::GotoBookmark(const Bookmark& bookmark) {
@@ -368,20 +393,39 @@ void Table::GotoBookmark(const Bookmark& bookmark) {
         fail(QStringLiteral("the bookmark belongs to another table file (%1)").arg(bookmark.file),
              QStringLiteral("Use bookmarks only on cursors of the same table."));
     checkBrowseMode();
-    if (!fetchRowid(bookmark.rowid))
-        fail(QStringLiteral("the bookmarked row no longer exists"),
-             QStringLiteral("Refresh the table and find the row again."));
+    QVariantList p;
+    const QString base = baseWhere(p);
+    const QString where = joinAnd({base, identityCondition(bookmark.rowid, bookmark.key, p)});
+    if (!fetchSql(selectSql_ + QStringLiteral(" WHERE ") + where, p)) {
+        // As FindKey: a row the cursor does not show is not reached, and the cursor stays on its row.
+        if (!base.isEmpty() && rowExists(bookmark.rowid, bookmark.key, false)) {
+            const bool filter = filtered_ && !filter_.trimmed().isEmpty();
+            fail(QStringLiteral("the bookmarked row is outside the cursor's %1")
+                     .arg(filter && range_ ? QStringLiteral("filter and range")
+                          : range_         ? QStringLiteral("range")
+                                           : QStringLiteral("filter")),
+                 QStringLiteral("Cancel the filter or range to go to the row."));
+        }
+        rowDeleted(QStringLiteral("the bookmarked row is gone"));
+    }
     eof_ = bof_ = false;
     afterScroll();
+}
+
+bool Table::rowExists(qint64 rowid, const QVariantList& key, bool underFilter) {
+    QVariantList p;
+    const QString base = underFilter ? baseWhere(p) : QString();
+    const QString where = joinAnd({base, identityCondition(rowid, key, p)});
+    Statement st = connection_.prepare(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoteSqlIdentifier(connection_.tableName()), where));
+    st.bindAll(p);
+    return st.next();
 }
 
 bool Table::BookmarkValid(const Bookmark& bookmark) {
     if (!Active() || !bookmark.isValid() || bookmark.file != tableFileKey(path_))
         return false;
-    Statement st = connection_.prepare(
-        QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteSqlIdentifier(connection_.tableName())));
-    st.bind(1, bookmark.rowid);
-    return st.next();
+    return rowExists(bookmark.rowid, bookmark.key, true);
 }
 
 } // namespace platform::db

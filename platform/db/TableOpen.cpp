@@ -229,7 +229,7 @@ void Table::RefreshFieldDefs() {
     buildOrder();
     recompileFilter();
     count_.reset();
-    if (hasRow_ && !fetchRowid(rowid_))
+    if (hasRow_ && !reloadRow())
         First();
 }
 
@@ -288,6 +288,10 @@ void Table::buildFields() {
     for (const QString& k : keyFields)
         if (const FieldDef* stored = fileDef_.field(k))
             addColumn(*stored);
+    keyColumns_.clear();
+    for (const QString& k : fileDef_.primaryKey)
+        if (const FieldDef* stored = fileDef_.field(k))
+            keyColumns_.append(columnOf.value(stored->name.toLower()));
     // A row is read with its key columns and the columns fields have asked for so far; the others are read
     // when a field first asks. Long texts and binaries (a curve of thousands of lines) are always read on
     // demand. So moving and searching read only what the caller uses.
@@ -416,7 +420,7 @@ void Table::changeOrder(const QString& name, const QString& fields, bool byField
     invalidatePlan();
     count_.reset();
     if (byFields && hasRow_)
-        fetchRowid(rowid_);
+        reloadRow();
 }
 
 QStringList Table::indexFields() const {

@@ -49,6 +49,7 @@ FileLook lookAtFile(const QString& path, int busyWaitMs) {
     const int flags = QFileInfo(path).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
+        refuseQuotedStrings(db);
         sqlite3_busy_timeout(db, busyWaitMs);
         // writable_schema lets SQLite read a file shorter than its header says (a cut-off copy).
         rc = sqlite3_exec(

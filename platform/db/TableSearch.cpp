@@ -25,7 +25,8 @@ QVariantList Table::storedKeyValues(const QVariantList& values, const char* oper
                                "Pass a value of the field's type.")
                     .arg(displayName(), QLatin1String(operation), values[i].toString(), columns_[column],
                          kindName(kinds_[column])));
-        stored.append(*s);
+        // A post cuts a text to the field's size: so does a search, or the longer text would find nothing.
+        stored.append(fitToColumn(column, *s));
     }
     return stored;
 }
@@ -101,7 +102,7 @@ QString Table::matchCondition(const QStringList& fields, const QVariantList& val
                 QStringLiteral("Table \"%1\": \"%2\" is not a valid value for the field \"%3\" (%4). "
                                "Search with a value of the field's type.")
                     .arg(displayName(), v.toString(), f.FieldName(), kindName(f.kind())));
-        params.append(*stored);
+        params.append(fitToColumn(f.column(), *stored));
         const bool text = isTextKind(f.kind());
         const bool ci = text && options.testFlag(LocateOption::CaseInsensitive);
         const bool partial = text && options.testFlag(LocateOption::PartialKey);
