@@ -17,8 +17,11 @@ inline bool isBlank(const QVariant& value) {
 }
 
 // The stored form of a native or foreign value (a string for a date field, an int for a number field,
-// ...). Returns std::nullopt when the value cannot be converted to the kind.
-std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value);
+// ...). Returns std::nullopt when the value cannot be converted to the kind; problem, when given, then
+// says why ("it is outside the range of a short field (-32768 to 32767)"). Text and numbers meet the
+// same range checks; an integer kind refuses text with a fraction and rounds a number's halves to even;
+// dates keep to the years 1 to 9999, the years their stored form holds.
+std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value, QString* problem = nullptr);
 
 // The native value of a stored one; a stored value of the wrong type is converted as far as it can be.
 QVariant nativeFromStored(FieldKind kind, const QVariant& stored);
