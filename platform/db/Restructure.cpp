@@ -121,13 +121,8 @@ const FieldDef& requireField(const TableDef& def, const QString& name) {
 }
 
 void requireNewName(const TableDef& def, const QString& name, const FieldDef* except = nullptr) {
-    if (name.trimmed().isEmpty())
-        refuse(def.name, QStringLiteral("a field needs a name"), QStringLiteral("Give the field a name."));
-    if (name.contains(u';'))
-        refuse(def.name,
-               QStringLiteral("the field name \"%1\" holds a \";\", which separates fields in index lists")
-                   .arg(name),
-               QStringLiteral("Choose a name without \";\"."));
+    if (const QString problem = fieldNameProblem(name); !problem.isEmpty())
+        refuse(def.name, problem, QStringLiteral("Choose another name."));
     const FieldDef* existing = def.field(name);
     if (existing && existing != except)
         refuse(def.name, QStringLiteral("it has a field \"%1\" already").arg(existing->name),
@@ -296,15 +291,9 @@ void dropIndex(const QString& folder, const QString& tableName, const QString& i
 void restructureTable(const QString& folder, const QString& tableName, const TableDef& def) {
     run(folder, tableName, [&](Connection& c, const TableDef& current) {
         const TableDef to = storedDef(c, def);
-        if (to.fields.isEmpty())
-            refuse(current.name, QStringLiteral("the new structure has no stored field"),
-                   QStringLiteral("Declare at least one stored field."));
-        for (const FieldDef& f : to.fields)
-            requireNewName(to, f.name, &f);
-        if (!to.primaryKey.isEmpty())
-            requireIndexFields(to, to.primaryKey, QStringLiteral("the primary key"));
-        for (const IndexDef& ix : to.indexes)
-            requireIndexFields(to, ix.fields, QStringLiteral("the index \"%1\"").arg(ix.name));
+        if (const QString problem = tableDefProblem(to); !problem.isEmpty())
+            refuse(current.name, QStringLiteral("the new structure is not valid: %1").arg(problem),
+                   QStringLiteral("Correct the new structure."));
         rebuildByCopy(c, to, sameNames(current, to));
     });
 }
@@ -314,7 +303,10 @@ void createOrReplaceTable(const QString& folder, const TableDef& def) {
         createTable(folder, def);
         return;
     }
-    run(folder, def.name, [&](Connection& c, const TableDef&) {
+    run(folder, def.name, [&](Connection& c, const TableDef& current) {
+        if (const QString problem = tableDefProblem(storedDef(c, def)); !problem.isEmpty())
+            refuse(current.name, QStringLiteral("the new structure is not valid: %1").arg(problem),
+                   QStringLiteral("Correct the new structure."));
         dropTableObjects(c);
         defineTable(c, def);
     });
