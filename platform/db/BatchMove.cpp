@@ -62,6 +62,11 @@ qint64 copyRows(const QString& srcPath, const TableDef& source, const QString& d
                      QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
                          .arg(q(c.tableName()), columns.join(u','), tx.table(srcPath)),
                      srcPath);
+        // The destination's cursors take its new structure after the commit, when nothing may fail.
+        if (const auto conflict = cursorConflictOnFile(dstPath, readTableDef(c)))
+            refuse(QStringLiteral("the destination \"%1\" cannot be replaced: %2")
+                       .arg(dstPath, conflict->problem),
+                   conflict->advice);
         tx.commit();
         return moved;
     } catch (...) {
@@ -133,6 +138,10 @@ BatchMoveResult batchMove(const QString& sourceFolder, const QString& sourceTabl
         refuse(QStringLiteral("source and destination are the same table \"%1\"").arg(srcPath),
                QStringLiteral("Choose another destination."));
     const TableDef source = readTableDef(sourceFolder, sourceTable);
+    // Edits pending on the destination are posted first: afterwards they could not be.
+    if (const auto conflict = settleEditsOnFile(dstPath))
+        refuse(QStringLiteral("the destination \"%1\" cannot be changed: %2").arg(dstPath, conflict->problem),
+               conflict->advice);
     BatchMoveResult result;
     if (mode == BatchMoveMode::Copy)
         result.rowsMoved = copyRows(srcPath, source, destFolder, dstPath, withIndexes);

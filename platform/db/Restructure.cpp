@@ -4,6 +4,7 @@
 #include "platform/db/Filter.h"
 #include "platform/db/Schema.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace platform::db {
@@ -38,15 +39,22 @@ QString existingPath(const QString& folder, const QString& tableName) {
 
 using Change = std::function<void(Connection&, const TableDef&)>;
 
-// One change in one transaction; cursors on the file read their fields again once it is committed.
+// One change in one transaction. What the open cursors on the file need is settled before the commit:
+// their pending edits are posted first, and a change one of them could not go on with is refused. After
+// the commit nothing may fail any more: the cursors read their fields again and cannot stop it.
 void run(const QString& folder, const QString& tableName, const Change& change) {
     const QString path = existingPath(folder, tableName);
+    const QString name = QFileInfo(path).fileName();
+    if (const auto conflict = settleEditsOnFile(path))
+        refuse(name, conflict->problem, conflict->advice);
     {
         Connection c = Connection::open(path);
         try {
             Transaction tx(c);
             // Read under the transaction's lock, so no other program changes the structure meanwhile.
             change(c, readTableDef(c));
+            if (const auto conflict = cursorConflictOnFile(path, readTableDef(c)))
+                refuse(name, conflict->problem, conflict->advice);
             step("commit");
             tx.commit();
         } catch (...) {
