@@ -289,4 +289,124 @@ QVariant nativeFromStored(FieldKind kind, const QVariant& stored) {
     return QVariant();
 }
 
+QString cutToCharacters(const QString& text, int size) {
+    int chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate())
+            continue;
+        if (chars == size)
+            return text.left(i);
+        ++chars;
+    }
+    return text;
+}
+
+QVariant fitToSize(const FieldDef& field, const QVariant& stored) {
+    if (isBlank(stored) || field.size <= 0)
+        return stored;
+    if (field.kind == FieldKind::Alpha) {
+        const QString text = stored.toString();
+        const QString cut = cutToCharacters(text, field.size);
+        return cut.size() == text.size() ? stored : QVariant(cut);
+    }
+    if (field.kind == FieldKind::Bytes && stored.toByteArray().size() > field.size)
+        return QVariant(stored.toByteArray().left(field.size));
+    return stored;
+}
+
+namespace {
+
+bool isNumeric(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameStored(const QVariant& a, const QVariant& b) {
+    if (isBlank(a) || isBlank(b))
+        return isBlank(a) == isBlank(b);
+    if (isNumeric(a) && isNumeric(b))
+        return a.toDouble() == b.toDouble();
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+bool conversionNeeded(const FieldDef& from, const FieldDef& to) {
+    if (from.kind != to.kind)
+        return true;
+    const bool sized = to.kind == FieldKind::Alpha || to.kind == FieldKind::Bytes;
+    return sized && to.size > 0 && (from.size <= 0 || to.size < from.size);
+}
+
+ValueChange convertStored(const FieldDef& from, const FieldDef& to, QVariant& stored) {
+    if (isBlank(stored))
+        return ValueChange::None;
+    const QVariant old = stored;
+    const QVariant native = nativeFromStored(from.kind, old);
+    const auto converted = isBlank(native) ? std::nullopt : storedFromValue(to.kind, native);
+    if (!converted || isBlank(*converted)) {
+        stored = QVariant();
+        return ValueChange::Blanked;
+    }
+    stored = fitToSize(to, *converted);
+    if (!sameStored(stored, *converted))
+        return ValueChange::Cut;
+    // Read back as the old kind, a value that comes back otherwise was rounded or lost a part.
+    const auto back = storedFromValue(from.kind, nativeFromStored(to.kind, stored));
+    return back && sameStored(*back, old) ? ValueChange::None : ValueChange::Altered;
+}
+
+QString storedMisfitSql(const FieldDef& field, const QString& column) {
+    const QString& c = column;
+    const QString type = storageClassOf(field.kind) == StorageClass::Text      ? QStringLiteral("'text'")
+                         : storageClassOf(field.kind) == StorageClass::Integer ? QStringLiteral("'integer'")
+                         : storageClassOf(field.kind) == StorageClass::Real
+                             ? QStringLiteral("'real', 'integer'")
+                             : QStringLiteral("'blob'");
+    QStringList bad{QStringLiteral("typeof(%1) NOT IN (%2)").arg(c, type)};
+    switch (field.kind) {
+    case FieldKind::Alpha:
+    case FieldKind::Bytes:
+        if (field.size > 0)
+            bad.append(QStringLiteral("length(%1) > %2").arg(c).arg(field.size));
+        break;
+    case FieldKind::Short:
+    case FieldKind::Long:
+    case FieldKind::AutoInc: {
+        const auto [lowest, highest] = integerRange(field.kind);
+        bad.append(QStringLiteral("%1 NOT BETWEEN %2 AND %3").arg(c).arg(lowest).arg(highest));
+        break;
+    }
+    case FieldKind::Logical:
+        bad.append(QStringLiteral("%1 NOT IN (0, 1)").arg(c));
+        break;
+    // Dates and times in their stored form, and real ones: SQLite's date functions take 30 February,
+    // which a "+0 days" puts right, and year 0, which no date has.
+    case FieldKind::Date:
+        bad.append(QStringLiteral("date(%1, '+0 days') IS NOT %1 OR substr(%1, 1, 4) = '0000'").arg(c));
+        break;
+    case FieldKind::Time:
+        bad.append(
+            QStringLiteral("length(%1) <> 12 OR strftime('%H:%M:%f', %1, '+0 seconds') IS NOT %1").arg(c));
+        break;
+    case FieldKind::Timestamp:
+        bad.append(
+            QStringLiteral("length(%1) <> 23 OR strftime('%Y-%m-%d %H:%M:%f', %1, '+0 seconds') IS NOT "
+                           "%1 OR substr(%1, 1, 4) = '0000'")
+                .arg(c));
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("(%1 IS NOT NULL AND (%2))").arg(c, bad.join(QStringLiteral(" OR ")));
+}
+
 } // namespace platform::db

@@ -26,6 +26,24 @@ std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value, Q
 // The native value of a stored one; a stored value of the wrong type is converted as far as it can be.
 QVariant nativeFromStored(FieldKind kind, const QVariant& stored);
 
+// Text cut to at most size characters (code points: a letter outside the basic plane is never split).
+QString cutToCharacters(const QString& text, int size);
+// A stored value cut to what its field holds: an alpha field's text to its size in characters, a bytes
+// field's bytes to its size. Other values stay as they are.
+QVariant fitToSize(const FieldDef& field, const QVariant& stored);
+
+// Values of field from that become values of field to (a restructure): true when to's kind or smaller
+// size may change them.
+bool conversionNeeded(const FieldDef& from, const FieldDef& to);
+enum class ValueChange { None, Cut, Altered, Blanked };
+// Converts a stored value of field from into what field to stores, as entering its value into to would,
+// then cut to to's size; a value to cannot hold becomes blank. Says how the value it stands for changed.
+ValueChange convertStored(const FieldDef& from, const FieldDef& to, QVariant& stored);
+
+// An SQL condition, true for a row whose column (quoted SQL) holds a value that is not what the field
+// stores: of another type, longer than its size, out of its range, a date that is no date.
+QString storedMisfitSql(const FieldDef& field, const QString& column);
+
 // Dates, times and timestamps as stored.
 QString dateToStored(const QDate& date);
 QString timeToStored(const QTime& time);

@@ -11,19 +11,6 @@ namespace platform::db {
 
 namespace {
 
-// Cuts text to a number of characters (code points, so a multibyte letter is never split).
-QString cutToCharacters(const QString& text, int size) {
-    int chars = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isLowSurrogate())
-            continue;
-        if (chars == size)
-            return text.left(i);
-        ++chars;
-    }
-    return text;
-}
-
 // -1, 0, 1 comparing two stored values of one kind.
 int compareStored(FieldKind kind, const QVariant& a, const QVariant& b) {
     switch (storageClassOf(kind)) {
@@ -297,17 +284,9 @@ bool Table::postRecord(bool implicit) {
             throw;
         return false;
     }
-    for (int c = 0; c < columns_.size(); ++c) {
-        if (!loaded_[c] || isBlank(values_[c]) || columnDefs_[c].size <= 0)
-            continue;
-        if (kinds_[c] == FieldKind::Alpha) {
-            const QString cut = cutToCharacters(values_[c].toString(), columnDefs_[c].size);
-            if (cut.size() != values_[c].toString().size())
-                values_[c] = cut;
-        } else if (kinds_[c] == FieldKind::Bytes && values_[c].toByteArray().size() > columnDefs_[c].size) {
-            values_[c] = values_[c].toByteArray().left(columnDefs_[c].size);
-        }
-    }
+    for (int c = 0; c < columns_.size(); ++c)
+        if (loaded_[c])
+            values_[c] = fitToSize(columnDefs_[c], values_[c]);
     checkRules();
     checkBlankKey();
     writeRow();
