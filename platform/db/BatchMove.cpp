@@ -62,6 +62,11 @@ qint64 copyRows(const QString& srcPath, const TableDef& source, const QString& d
                      QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
                          .arg(q(c.tableName()), columns.join(u','), tx.table(srcPath)),
                      srcPath);
+        // The destination's cursors take its new structure after the commit, when nothing may fail.
+        if (const auto conflict = cursorConflictOnFile(dstPath, readTableDef(c)))
+            refuse(QStringLiteral("the destination \"%1\" cannot be replaced: %2")
+                       .arg(dstPath, conflict->problem),
+                   conflict->advice);
         tx.commit();
         return moved;
     } catch (...) {
@@ -85,7 +90,10 @@ BatchMoveResult appendUpdate(const QString& srcPath, const TableDef& source, con
     for (const FieldDef& f : source.fields)
         if (!dest.field(f.name))
             result.skippedColumns.append(f.name);
-    QStringList target, values, updates;
+    // A key with a blank is a value like any other, but a unique index lets blanks repeat, so an upsert
+    // would append such a row again: rows are matched by key with IS, which takes a blank as equal to a
+    // blank. Of source rows with the same key the last one counts, as posting them in turn would.
+    QStringList target, values, updates, match, sourceKey;
     for (const FieldDef& f : dest.fields) {
         const FieldDef* from = source.field(f.name);
         if (!from) {
@@ -98,23 +106,34 @@ BatchMoveResult appendUpdate(const QString& srcPath, const TableDef& source, con
         }
         target.append(q(f.name));
         // Text longer than an alpha field takes is cut, as a post does.
-        values.append(f.kind == FieldKind::Alpha && f.size > 0
-                          ? QStringLiteral("substr(%1, 1, %2)").arg(q(from->name)).arg(f.size)
-                          : q(from->name));
-        if (!dest.primaryKey.contains(f.name, Qt::CaseInsensitive))
-            updates.append(QStringLiteral("%1 = excluded.%1").arg(q(f.name)));
+        const QString value = f.kind == FieldKind::Alpha && f.size > 0
+                                  ? QStringLiteral("substr(s.%1, 1, %2)").arg(q(from->name)).arg(f.size)
+                                  : QStringLiteral("s.%1").arg(q(from->name));
+        values.append(value);
+        if (dest.primaryKey.contains(f.name, Qt::CaseInsensitive)) {
+            match.append(QStringLiteral("d.%1 IS %2").arg(q(f.name), value));
+            sourceKey.append(value);
+        } else {
+            updates.append(QStringLiteral("%1 = %2").arg(q(f.name), value));
+        }
     }
-    QStringList key;
-    for (const QString& k : dest.primaryKey)
-        key.append(q(dest.field(k)->name));
-    const QString onConflict = updates.isEmpty() ? QStringLiteral("DO NOTHING")
-                                                 : QStringLiteral("DO UPDATE SET ") + updates.join(u',');
-    result.rowsMoved = moveRows(c,
-                                QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4 WHERE true "
-                                               "ON CONFLICT (%5) %6")
-                                    .arg(q(c.tableName()), target.join(u','), values.join(u','),
-                                         tx.table(srcPath), key.join(u','), onConflict),
-                                srcPath);
+    const QString sourceRows =
+        QStringLiteral("%1 AS s WHERE s.rowid IN (SELECT max(s.rowid) FROM %1 AS s GROUP BY %2)")
+            .arg(tx.table(srcPath), sourceKey.join(u','));
+    const QString destTable = QStringLiteral("main.%1").arg(q(c.tableName()));
+    if (!updates.isEmpty())
+        result.rowsMoved +=
+            moveRows(c,
+                     QStringLiteral("UPDATE %1 AS d SET %2 FROM (SELECT * FROM %3) AS s WHERE %4")
+                         .arg(destTable, updates.join(u','), sourceRows, match.join(QStringLiteral(" AND "))),
+                     srcPath);
+    result.rowsMoved +=
+        moveRows(c,
+                 QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 AND NOT EXISTS (SELECT 1 FROM %1 AS d "
+                                "WHERE %5) ORDER BY s.rowid")
+                     .arg(destTable, target.join(u','), values.join(u','), sourceRows,
+                          match.join(QStringLiteral(" AND "))),
+                 srcPath);
     tx.commit();
     return result;
 }
@@ -133,6 +152,10 @@ BatchMoveResult batchMove(const QString& sourceFolder, const QString& sourceTabl
         refuse(QStringLiteral("source and destination are the same table \"%1\"").arg(srcPath),
                QStringLiteral("Choose another destination."));
     const TableDef source = readTableDef(sourceFolder, sourceTable);
+    // Edits pending on the destination are posted first: afterwards they could not be.
+    if (const auto conflict = settleEditsOnFile(dstPath))
+        refuse(QStringLiteral("the destination \"%1\" cannot be changed: %2").arg(dstPath, conflict->problem),
+               conflict->advice);
     BatchMoveResult result;
     if (mode == BatchMoveMode::Copy)
         result.rowsMoved = copyRows(srcPath, source, destFolder, dstPath, withIndexes);

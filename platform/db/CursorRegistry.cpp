@@ -49,9 +49,49 @@ QList<Table*> cursorsOnFile(const QString& path) {
     return snapshot(path);
 }
 
-void refreshCursorsOnFile(const QString& path) {
-    for (Table* t : snapshot(path))
-        t->RefreshFieldDefs();
+std::optional<CursorConflict> settleEditsOnFile(const QString& path) {
+    const CursorConflict unposted{
+        {}, QStringLiteral("Post or cancel that edit first, then change the structure again.")};
+    for (Table* t : snapshot(path)) {
+        if (t->State() != DataSetState::Edit && t->State() != DataSetState::Insert)
+            continue;
+        if (!t->Modified()) {
+            t->Cancel();
+            continue;
+        }
+        try {
+            if (t->Post())
+                continue;
+            return CursorConflict{QStringLiteral("a cursor on it holds an edit that its BeforePost handler "
+                                                 "keeps from being posted"),
+                                  unposted.advice};
+        } catch (const std::exception& e) {
+            return CursorConflict{QStringLiteral("a cursor on it holds an edit that cannot be posted (%1)")
+                                      .arg(QString::fromUtf8(e.what())),
+                                  unposted.advice};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CursorConflict> cursorConflictOnFile(const QString& path, const TableDef& def) {
+    for (Table* t : snapshot(path)) {
+        const QString problem = t->structureConflict(def);
+        if (!problem.isEmpty())
+            return CursorConflict{problem, QStringLiteral("Close that cursor or change its order, range or "
+                                                          "filter first, then change the structure again.")};
+    }
+    return std::nullopt;
+}
+
+void refreshCursorsOnFile(const QString& path) noexcept {
+    try {
+        for (Table* t : snapshot(path))
+            t->adoptStructure();
+    } catch (const std::exception& e) {
+        // Only the list of cursors itself can fail here (out of memory).
+        qWarning("The cursors on %s could not read the new structure: %s", qPrintable(path), e.what());
+    }
 }
 
 void closeCursorsOnFile(const QString& path) {

@@ -47,12 +47,13 @@ void Field::setValue(const QVariant& value) {
             QStringLiteral("Cannot write field \"%1\": the table file \"%2\" has no such column (an older "
                            "layout). Restructure the table to add the column.")
                 .arg(def_.name, table_.displayName()));
-    const auto stored = storedFromValue(def_.kind, value);
+    QString problem;
+    const auto stored = storedFromValue(def_.kind, value, &problem);
     if (!stored)
         throw EFieldError(
-            QStringLiteral("\"%1\" is not a valid value for field \"%2\" (%3) of table \"%4\". Enter a "
-                           "value of the field's type.")
-                .arg(value.toString(), def_.name, kindName(def_.kind), table_.displayName()));
+            QStringLiteral("\"%1\" is not a valid value for field \"%2\" (%3) of table \"%4\": %5. Enter a "
+                           "value the field can hold.")
+                .arg(value.toString(), def_.name, kindName(def_.kind), table_.displayName(), problem));
     table_.setStored(column_, *stored);
     if (onChange_)
         onChange_(*this);

@@ -80,6 +80,12 @@ QString kindName(FieldKind kind) {
     return QString::fromLatin1(infoOf(kind).name);
 }
 
+QString kindAndSizeName(const FieldDef& field) {
+    const bool sized = field.kind == FieldKind::Alpha || field.kind == FieldKind::Bytes;
+    return sized && field.size > 0 ? QStringLiteral("%1 %2").arg(kindName(field.kind)).arg(field.size)
+                                   : kindName(field.kind);
+}
+
 std::optional<FieldKind> kindFromName(const QString& name) {
     for (const KindInfo& k : kKinds)
         if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)

@@ -79,6 +79,8 @@ QString sqlStorageType(FieldKind kind);
 // Kind names as kept in a table file's metadata ("alpha", "short", ... "bytes").
 QString kindName(FieldKind kind);
 std::optional<FieldKind> kindFromName(const QString& name);
+// The kind with the size that limits it, for messages: "alpha 20", "bytes 16", "long".
+QString kindAndSizeName(const FieldDef& field);
 
 // Kind and size described by a declared SQL column type ("CHAR(20)", "SMALLINT", "BLOB(240, 1)",
 // "REAL", ...); used for columns a table file's metadata does not list.

@@ -1,10 +1,12 @@
 #include "platform/db/FieldStorage.h"
 
+#include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace platform::db {
 
@@ -94,7 +96,67 @@ QString timestampToStored(const QDateTime& ts) {
     return ts.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value) {
+namespace {
+
+std::optional<QVariant> refused(QString* problem, const QString& why) {
+    if (problem)
+        *problem = why;
+    return std::nullopt;
+}
+
+// The stored form of a date keeps four digits of year, so years before 1 and after 9999 would read back
+// blank.
+bool yearStorable(const QDate& date) {
+    return date.year() >= 1 && date.year() <= 9999;
+}
+
+std::optional<QVariant> refuseYear(QString* problem, const QDate& date) {
+    return refused(
+        problem,
+        QStringLiteral("the year %1 is outside the years a date can hold (1 to 9999)").arg(date.year()));
+}
+
+// What a short (16 bits) and a long or autoinc (32 bits) field holds.
+std::pair<qint64, qint64> integerRange(FieldKind kind) {
+    if (kind == FieldKind::Short)
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+}
+
+std::optional<QVariant> storedInteger(FieldKind kind, const QVariant& value, QString* problem) {
+    const qint64 lowest = integerRange(kind).first;
+    const qint64 highest = integerRange(kind).second;
+    const auto outOfRange = [&] {
+        return refused(problem, QStringLiteral("it is outside the range of a %1 field (%2 to %3)")
+                                    .arg(kindName(kind))
+                                    .arg(lowest)
+                                    .arg(highest));
+    };
+    qint64 i = 0;
+    if (value.typeId() == QMetaType::QString && !platform::rtl::TryStrToInt64(value.toString(), i)) {
+        // Text is what someone typed: a fraction there is a mistake, not something to round away.
+        double d = 0;
+        if (!platform::rtl::TryStrToFloat(value.toString(), d) || d != std::trunc(d))
+            return refused(problem, QStringLiteral("it is not a whole number"));
+        if (d < double(lowest) || d > double(highest))
+            return outOfRange();
+        i = qint64(d);
+    } else if (value.typeId() != QMetaType::QString) {
+        const auto d = numberFrom(value);
+        if (!d)
+            return refused(problem, QStringLiteral("it is not a number"));
+        if (*d < double(lowest) - 1 || *d > double(highest) + 1)
+            return outOfRange();
+        i = platform::rtl::Round(*d); // halves to even
+    }
+    if (i < lowest || i > highest)
+        return outOfRange();
+    return QVariant(qlonglong(i));
+}
+
+} // namespace
+
+std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value, QString* problem) {
     if (isBlank(value))
         return QVariant();
     switch (kind) {
@@ -110,38 +172,25 @@ std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value) {
         return QVariant(value.toString());
     case FieldKind::Short:
     case FieldKind::Long:
-    case FieldKind::AutoInc: {
-        if (value.typeId() == QMetaType::QString) {
-            qint64 i = 0;
-            if (platform::rtl::TryStrToInt64(value.toString(), i))
-                return QVariant(qlonglong(i));
-        }
-        const auto d = numberFrom(value);
-        if (!d)
-            return std::nullopt;
-        const double r = std::round(*d);
-        const double limit = kind == FieldKind::Short ? 32767.0 : 2147483647.0;
-        if (r > limit || r < -limit - 1)
-            return std::nullopt;
-        return QVariant(qlonglong(r));
-    }
+    case FieldKind::AutoInc:
+        return storedInteger(kind, value, problem);
     case FieldKind::Number:
     case FieldKind::Money: {
         const auto d = numberFrom(value);
         if (!d)
-            return std::nullopt;
+            return refused(problem, QStringLiteral("it is not a number"));
         return QVariant(*d);
     }
     case FieldKind::Logical: {
         if (value.typeId() == QMetaType::QString) {
             const auto b = logicalFromText(value.toString());
             if (!b)
-                return std::nullopt;
+                return refused(problem, QStringLiteral("it is not True or False"));
             return QVariant(qlonglong(*b ? 1 : 0));
         }
         const auto d = numberFrom(value);
         if (!d)
-            return std::nullopt;
+            return refused(problem, QStringLiteral("it is not True or False"));
         return QVariant(qlonglong(*d != 0 ? 1 : 0));
     }
     case FieldKind::Date: {
@@ -153,7 +202,9 @@ std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value) {
         else if (value.typeId() == QMetaType::QString)
             d = dateFromText(value.toString());
         if (!d.isValid())
-            return std::nullopt;
+            return refused(problem, QStringLiteral("it is not a date"));
+        if (!yearStorable(d))
+            return refuseYear(problem, d);
         return QVariant(dateToStored(d));
     }
     case FieldKind::Time: {
@@ -165,7 +216,7 @@ std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value) {
         else if (value.typeId() == QMetaType::QString)
             t = timeFromText(value.toString());
         if (!t.isValid())
-            return std::nullopt;
+            return refused(problem, QStringLiteral("it is not a time"));
         return QVariant(timeToStored(t));
     }
     case FieldKind::Timestamp: {
@@ -179,7 +230,9 @@ std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value) {
         else if (value.typeId() == QMetaType::QString)
             ts = timestampFromText(value.toString());
         if (!ts.isValid())
-            return std::nullopt;
+            return refused(problem, QStringLiteral("it is not a date and time"));
+        if (!yearStorable(ts.date()))
+            return refuseYear(problem, ts.date());
         return QVariant(timestampToStored(ts));
     }
     case FieldKind::Blob:
@@ -188,10 +241,10 @@ std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value) {
         if (value.typeId() == QMetaType::QString)
             return QVariant(value.toString().toUtf8());
         if (value.typeId() != QMetaType::QByteArray)
-            return std::nullopt;
+            return refused(problem, QStringLiteral("it is not binary data"));
         return QVariant(value.toByteArray());
     }
-    return std::nullopt;
+    return refused(problem, QStringLiteral("the field's kind is unknown"));
 }
 
 QVariant nativeFromStored(FieldKind kind, const QVariant& stored) {
@@ -234,6 +287,126 @@ QVariant nativeFromStored(FieldKind kind, const QVariant& stored) {
         return QVariant(stored.toByteArray());
     }
     return QVariant();
+}
+
+QString cutToCharacters(const QString& text, int size) {
+    int chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate())
+            continue;
+        if (chars == size)
+            return text.left(i);
+        ++chars;
+    }
+    return text;
+}
+
+QVariant fitToSize(const FieldDef& field, const QVariant& stored) {
+    if (isBlank(stored) || field.size <= 0)
+        return stored;
+    if (field.kind == FieldKind::Alpha) {
+        const QString text = stored.toString();
+        const QString cut = cutToCharacters(text, field.size);
+        return cut.size() == text.size() ? stored : QVariant(cut);
+    }
+    if (field.kind == FieldKind::Bytes && stored.toByteArray().size() > field.size)
+        return QVariant(stored.toByteArray().left(field.size));
+    return stored;
+}
+
+namespace {
+
+bool isNumeric(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameStored(const QVariant& a, const QVariant& b) {
+    if (isBlank(a) || isBlank(b))
+        return isBlank(a) == isBlank(b);
+    if (isNumeric(a) && isNumeric(b))
+        return a.toDouble() == b.toDouble();
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+bool conversionNeeded(const FieldDef& from, const FieldDef& to) {
+    if (from.kind != to.kind)
+        return true;
+    const bool sized = to.kind == FieldKind::Alpha || to.kind == FieldKind::Bytes;
+    return sized && to.size > 0 && (from.size <= 0 || to.size < from.size);
+}
+
+ValueChange convertStored(const FieldDef& from, const FieldDef& to, QVariant& stored) {
+    if (isBlank(stored))
+        return ValueChange::None;
+    const QVariant old = stored;
+    const QVariant native = nativeFromStored(from.kind, old);
+    const auto converted = isBlank(native) ? std::nullopt : storedFromValue(to.kind, native);
+    if (!converted || isBlank(*converted)) {
+        stored = QVariant();
+        return ValueChange::Blanked;
+    }
+    stored = fitToSize(to, *converted);
+    if (!sameStored(stored, *converted))
+        return ValueChange::Cut;
+    // Read back as the old kind, a value that comes back otherwise was rounded or lost a part.
+    const auto back = storedFromValue(from.kind, nativeFromStored(to.kind, stored));
+    return back && sameStored(*back, old) ? ValueChange::None : ValueChange::Altered;
+}
+
+QString storedMisfitSql(const FieldDef& field, const QString& column) {
+    const QString& c = column;
+    const QString type = storageClassOf(field.kind) == StorageClass::Text      ? QStringLiteral("'text'")
+                         : storageClassOf(field.kind) == StorageClass::Integer ? QStringLiteral("'integer'")
+                         : storageClassOf(field.kind) == StorageClass::Real
+                             ? QStringLiteral("'real', 'integer'")
+                             : QStringLiteral("'blob'");
+    QStringList bad{QStringLiteral("typeof(%1) NOT IN (%2)").arg(c, type)};
+    switch (field.kind) {
+    case FieldKind::Alpha:
+    case FieldKind::Bytes:
+        if (field.size > 0)
+            bad.append(QStringLiteral("length(%1) > %2").arg(c).arg(field.size));
+        break;
+    case FieldKind::Short:
+    case FieldKind::Long:
+    case FieldKind::AutoInc: {
+        const auto [lowest, highest] = integerRange(field.kind);
+        bad.append(QStringLiteral("%1 NOT BETWEEN %2 AND %3").arg(c).arg(lowest).arg(highest));
+        break;
+    }
+    case FieldKind::Logical:
+        bad.append(QStringLiteral("%1 NOT IN (0, 1)").arg(c));
+        break;
+    // Dates and times in their stored form, and real ones: SQLite's date functions take 30 February,
+    // which a "+0 days" puts right, and year 0, which no date has.
+    case FieldKind::Date:
+        bad.append(QStringLiteral("date(%1, '+0 days') IS NOT %1 OR substr(%1, 1, 4) = '0000'").arg(c));
+        break;
+    case FieldKind::Time:
+        bad.append(
+            QStringLiteral("length(%1) <> 12 OR strftime('%H:%M:%f', %1, '+0 seconds') IS NOT %1").arg(c));
+        break;
+    case FieldKind::Timestamp:
+        bad.append(
+            QStringLiteral("length(%1) <> 23 OR strftime('%Y-%m-%d %H:%M:%f', %1, '+0 seconds') IS NOT "
+                           "%1 OR substr(%1, 1, 4) = '0000'")
+                .arg(c));
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("(%1 IS NOT NULL AND (%2))").arg(c, bad.join(QStringLiteral(" OR ")));
 }
 
 } // namespace platform::db

@@ -17,11 +17,32 @@ inline bool isBlank(const QVariant& value) {
 }
 
 // The stored form of a native or foreign value (a string for a date field, an int for a number field,
-// ...). Returns std::nullopt when the value cannot be converted to the kind.
-std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value);
+// ...). Returns std::nullopt when the value cannot be converted to the kind; problem, when given, then
+// says why ("it is outside the range of a short field (-32768 to 32767)"). Text and numbers meet the
+// same range checks; an integer kind refuses text with a fraction and rounds a number's halves to even;
+// dates keep to the years 1 to 9999, the years their stored form holds.
+std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value, QString* problem = nullptr);
 
 // The native value of a stored one; a stored value of the wrong type is converted as far as it can be.
 QVariant nativeFromStored(FieldKind kind, const QVariant& stored);
+
+// Text cut to at most size characters (code points: a letter outside the basic plane is never split).
+QString cutToCharacters(const QString& text, int size);
+// A stored value cut to what its field holds: an alpha field's text to its size in characters, a bytes
+// field's bytes to its size. Other values stay as they are.
+QVariant fitToSize(const FieldDef& field, const QVariant& stored);
+
+// Values of field from that become values of field to (a restructure): true when to's kind or smaller
+// size may change them.
+bool conversionNeeded(const FieldDef& from, const FieldDef& to);
+enum class ValueChange { None, Cut, Altered, Blanked };
+// Converts a stored value of field from into what field to stores, as entering its value into to would,
+// then cut to to's size; a value to cannot hold becomes blank. Says how the value it stands for changed.
+ValueChange convertStored(const FieldDef& from, const FieldDef& to, QVariant& stored);
+
+// An SQL condition, true for a row whose column (quoted SQL) holds a value that is not what the field
+// stores: of another type, longer than its size, out of its range, a date that is no date.
+QString storedMisfitSql(const FieldDef& field, const QString& column);
 
 // Dates, times and timestamps as stored.
 QString dateToStored(const QDate& date);

@@ -1,9 +1,11 @@
 #include "platform/db/Restructure.h"
 
 #include "platform/db/CursorRegistry.h"
+#include "platform/db/FieldStorage.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Schema.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace platform::db {
@@ -38,15 +40,22 @@ QString existingPath(const QString& folder, const QString& tableName) {
 
 using Change = std::function<void(Connection&, const TableDef&)>;
 
-// One change in one transaction; cursors on the file read their fields again once it is committed.
+// One change in one transaction. What the open cursors on the file need is settled before the commit:
+// their pending edits are posted first, and a change one of them could not go on with is refused. After
+// the commit nothing may fail any more: the cursors read their fields again and cannot stop it.
 void run(const QString& folder, const QString& tableName, const Change& change) {
     const QString path = existingPath(folder, tableName);
+    const QString name = QFileInfo(path).fileName();
+    if (const auto conflict = settleEditsOnFile(path))
+        refuse(name, conflict->problem, conflict->advice);
     {
         Connection c = Connection::open(path);
         try {
             Transaction tx(c);
             // Read under the transaction's lock, so no other program changes the structure meanwhile.
             change(c, readTableDef(c));
+            if (const auto conflict = cursorConflictOnFile(path, readTableDef(c)))
+                refuse(name, conflict->problem, conflict->advice);
             step("commit");
             tx.commit();
         } catch (...) {
@@ -58,9 +67,89 @@ void run(const QString& folder, const QString& tableName, const Change& change) 
     refreshCursorsOnFile(path);
 }
 
+QString changeLine(const FieldDef& from, const FieldDef& to, qint64 cut, qint64 altered, qint64 blanked) {
+    QStringList parts;
+    if (cut > 0)
+        parts.append(QStringLiteral("%1 cut to %2").arg(cut).arg(to.size));
+    if (altered > 0)
+        parts.append(QStringLiteral("%1 rounded or shortened to fit").arg(altered));
+    if (blanked > 0)
+        parts.append(QStringLiteral("%1 blanked, as a %2 field cannot hold them")
+                         .arg(blanked)
+                         .arg(kindAndSizeName(to)));
+    return QStringLiteral("Field \"%1\" (%2 to %3): %4.")
+        .arg(to.name, kindAndSizeName(from), kindAndSizeName(to), parts.join(QStringLiteral(", ")));
+}
+
+// The copy took the values as they were; those whose field changes its kind or size are converted now.
+// Read from the old table, written to the new one, so no statement reads a table it changes.
+RestructureResult convertValues(Connection& c, const QString& scratch, const TableDef& from,
+                                const TableDef& to, const QHash<QString, QString>& sourceOf) {
+    struct Column {
+        FieldDef from, to;
+        qint64 cut = 0, altered = 0, blanked = 0;
+    };
+    QList<Column> columns;
+    for (const FieldDef& f : to.fields) {
+        const auto it = sourceOf.constFind(f.name.toLower());
+        const FieldDef* old = it == sourceOf.constEnd() ? nullptr : from.field(*it);
+        if (old && conversionNeeded(*old, f))
+            columns.append({*old, f});
+    }
+    RestructureResult result;
+    if (columns.isEmpty())
+        return result;
+    step("convert");
+    QStringList read, write, present;
+    for (const Column& col : columns) {
+        read.append(q(col.from.name));
+        write.append(q(col.to.name) + QStringLiteral(" = ?"));
+        present.append(q(col.from.name) + QStringLiteral(" IS NOT NULL"));
+    }
+    const QString update =
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(q(scratch), write.join(QStringLiteral(", ")));
+    Statement rows = c.prepare(
+        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3")
+            .arg(read.join(QStringLiteral(", ")), q(c.tableName()), present.join(QStringLiteral(" OR "))));
+    while (rows.next()) {
+        QVariantList params;
+        bool changed = false;
+        for (int i = 0; i < columns.size(); ++i) {
+            Column& col = columns[i];
+            QVariant value = rows.value(i + 1);
+            switch (convertStored(col.from, col.to, value)) {
+            case ValueChange::None:
+                break;
+            case ValueChange::Cut:
+                ++col.cut;
+                changed = true;
+                break;
+            case ValueChange::Altered:
+                ++col.altered;
+                changed = true;
+                break;
+            case ValueChange::Blanked:
+                ++col.blanked;
+                changed = true;
+                break;
+            }
+            params.append(value);
+        }
+        params.append(rows.int64(0));
+        c.execute(update, params);
+        if (changed)
+            ++result.changedRows;
+    }
+    for (const Column& col : columns)
+        if (col.cut + col.altered + col.blanked > 0)
+            result.changes.append(changeLine(col.from, col.to, col.cut, col.altered, col.blanked));
+    return result;
+}
+
 // The copy way: a new table beside the old one gets the rows (rowids kept, so bookmarks stay valid), the old
 // one is dropped and the new one takes its name. sourceOf maps a new column (lower case) to its old column.
-void rebuildByCopy(Connection& c, const TableDef& to, const QHash<QString, QString>& sourceOf) {
+RestructureResult rebuildByCopy(Connection& c, const TableDef& from, const TableDef& to,
+                                const QHash<QString, QString>& sourceOf) {
     const QString base = c.tableName();
     const QString scratch = QStringLiteral("_vx_restructure_") + base;
     step("create");
@@ -77,6 +166,7 @@ void rebuildByCopy(Connection& c, const TableDef& to, const QHash<QString, QStri
     }
     c.execScript(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                      .arg(q(scratch), target.join(u','), source.join(u','), q(base)));
+    RestructureResult result = convertValues(c, scratch, from, to, sourceOf);
     step("drop");
     c.execScript(QStringLiteral("DROP TABLE %1").arg(q(base)));
     step("rename");
@@ -85,6 +175,7 @@ void rebuildByCopy(Connection& c, const TableDef& to, const QHash<QString, QStri
     createIndexes(c, to);
     step("metadata");
     writeMetadata(c, to);
+    return result;
 }
 
 // Every column of from that to still has, under the same name.
@@ -121,13 +212,8 @@ const FieldDef& requireField(const TableDef& def, const QString& name) {
 }
 
 void requireNewName(const TableDef& def, const QString& name, const FieldDef* except = nullptr) {
-    if (name.trimmed().isEmpty())
-        refuse(def.name, QStringLiteral("a field needs a name"), QStringLiteral("Give the field a name."));
-    if (name.contains(u';'))
-        refuse(def.name,
-               QStringLiteral("the field name \"%1\" holds a \";\", which separates fields in index lists")
-                   .arg(name),
-               QStringLiteral("Choose a name without \";\"."));
+    if (const QString problem = fieldNameProblem(name); !problem.isEmpty())
+        refuse(def.name, problem, QStringLiteral("Choose another name."));
     const FieldDef* existing = def.field(name);
     if (existing && existing != except)
         refuse(def.name, QStringLiteral("it has a field \"%1\" already").arg(existing->name),
@@ -198,7 +284,7 @@ void dropColumn(const QString& folder, const QString& tableName, const QString& 
             removeName(ix.fields, gone.name);
         to.indexes.removeIf([](const IndexDef& ix) { return ix.fields.isEmpty(); });
         if (columnIsIndexed(c, gone.name)) {
-            rebuildByCopy(c, to, sameNames(current, to));
+            rebuildByCopy(c, current, to, sameNames(current, to));
             return;
         }
         step("drop column");
@@ -250,7 +336,7 @@ void addIndex(const QString& folder, const QString& tableName, const IndexDef& i
         if (index.primary) {
             requireIndexFields(current, index.fields, QStringLiteral("the primary key"));
             to.primaryKey = index.fields;
-            rebuildByCopy(c, to, sameNames(current, to));
+            rebuildByCopy(c, current, to, sameNames(current, to));
             return;
         }
         if (index.name.trimmed().isEmpty())
@@ -276,7 +362,7 @@ void dropIndex(const QString& folder, const QString& tableName, const QString& i
                 refuse(current.name, QStringLiteral("it has no primary index"),
                        QStringLiteral("Nothing to drop."));
             to.primaryKey.clear();
-            rebuildByCopy(c, to, sameNames(current, to));
+            rebuildByCopy(c, current, to, sameNames(current, to));
             return;
         }
         const IndexDef* ix = current.index(indexName);
@@ -293,20 +379,16 @@ void dropIndex(const QString& folder, const QString& tableName, const QString& i
     });
 }
 
-void restructureTable(const QString& folder, const QString& tableName, const TableDef& def) {
+RestructureResult restructureTable(const QString& folder, const QString& tableName, const TableDef& def) {
+    RestructureResult result;
     run(folder, tableName, [&](Connection& c, const TableDef& current) {
         const TableDef to = storedDef(c, def);
-        if (to.fields.isEmpty())
-            refuse(current.name, QStringLiteral("the new structure has no stored field"),
-                   QStringLiteral("Declare at least one stored field."));
-        for (const FieldDef& f : to.fields)
-            requireNewName(to, f.name, &f);
-        if (!to.primaryKey.isEmpty())
-            requireIndexFields(to, to.primaryKey, QStringLiteral("the primary key"));
-        for (const IndexDef& ix : to.indexes)
-            requireIndexFields(to, ix.fields, QStringLiteral("the index \"%1\"").arg(ix.name));
-        rebuildByCopy(c, to, sameNames(current, to));
+        if (const QString problem = tableDefProblem(to); !problem.isEmpty())
+            refuse(current.name, QStringLiteral("the new structure is not valid: %1").arg(problem),
+                   QStringLiteral("Correct the new structure."));
+        result = rebuildByCopy(c, current, to, sameNames(current, to));
     });
+    return result;
 }
 
 void createOrReplaceTable(const QString& folder, const TableDef& def) {
@@ -314,7 +396,10 @@ void createOrReplaceTable(const QString& folder, const TableDef& def) {
         createTable(folder, def);
         return;
     }
-    run(folder, def.name, [&](Connection& c, const TableDef&) {
+    run(folder, def.name, [&](Connection& c, const TableDef& current) {
+        if (const QString problem = tableDefProblem(storedDef(c, def)); !problem.isEmpty())
+            refuse(current.name, QStringLiteral("the new structure is not valid: %1").arg(problem),
+                   QStringLiteral("Correct the new structure."));
         dropTableObjects(c);
         defineTable(c, def);
     });

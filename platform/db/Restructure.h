@@ -5,11 +5,15 @@
 // table; a failure leaves the file exactly as it was. Changes SQLite cannot make in place (dropping an
 // indexed or key column, changing the primary key) build the table anew beside the old one, copy the rows
 // (with their rowids, so bookmarks stay valid), drop the old table and rename the new one, all inside the
-// same transaction. Afterwards every open cursor on the file reads its field list again.
+// same transaction. A change that an open cursor of this process could not go on with (its order, range or
+// filter names what the change takes away, its pending edit cannot be posted) is refused before anything
+// changes; once committed, every open cursor on the file reads its field list again and the change is
+// never reported as failed.
 
 #include "platform/db/FieldDef.h"
 #include "platform/db/TableFile.h"
 
+#include <QStringList>
 #include <functional>
 
 namespace platform::db {
@@ -28,8 +32,19 @@ void copyColumn(const QString& folder, const QString& tableName, const QString& 
 void addIndex(const QString& folder, const QString& tableName, const IndexDef& index);
 // Drops the secondary index of that name, or the primary index when indexName is empty.
 void dropIndex(const QString& folder, const QString& tableName, const QString& indexName);
-// Gives the table def's structure, keeping the values of every column whose name stays.
-void restructureTable(const QString& folder, const QString& tableName, const TableDef& def);
+// What a restructure did to the stored values.
+struct RestructureResult {
+    // Rows where a value changed: cut to a shorter size, rounded, or blanked because the new kind cannot
+    // hold it (a text that is not a number in a number field).
+    qint64 changedRows = 0;
+    // One line per field whose values changed, saying how and how many, for the caller's log.
+    QStringList changes;
+};
+
+// Gives the table def's structure, keeping the values of every column whose name stays. A value whose
+// field changes its kind or size is converted as entering it into the new field would convert it:
+// cut to the new size, rounded to a whole number, or blank when the new kind cannot hold it.
+RestructureResult restructureTable(const QString& folder, const QString& tableName, const TableDef& def);
 // Creates the table def.name in folder from def; an existing table of that name is replaced (its rows go).
 void createOrReplaceTable(const QString& folder, const TableDef& def);
 

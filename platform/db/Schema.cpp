@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -32,37 +33,106 @@ const QString& indexesMeta() {
                              .arg(def.name, problem));
 }
 
-void checkFields(const TableDef& def, const QStringList& fields, const QString& what) {
+QString fieldsProblem(const TableDef& def, const QStringList& fields, const QString& what) {
     if (fields.isEmpty())
-        badDef(def, QStringLiteral("%1 has no fields").arg(what));
+        return QStringLiteral("%1 has no fields").arg(what);
     for (const QString& f : fields) {
         const FieldDef* fd = def.field(f);
         if (!fd || !fd->isStored())
-            badDef(def, QStringLiteral("%1 names \"%2\", which is not a stored field").arg(what, f));
+            return QStringLiteral("%1 names \"%2\", which is not a stored field").arg(what, f);
     }
+    return {};
 }
 
-void validate(const TableDef& def) {
+bool hasControlCharacter(const QString& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// The file is found by its name inside the data folder, and the SQL table inside it is named after it.
+QString tableNameProblem(const QString& name) {
+    const QString base = tableBaseName(name);
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("the table name \"%1\" holds a folder separator; give the folder as the "
+                              "database path and the table by its name alone")
+            .arg(name);
+    if (base.trimmed().isEmpty() || base == u"." || base == u".." || hasControlCharacter(name))
+        return QStringLiteral("\"%1\" is not a table name").arg(name);
+    if (base.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+        base.startsWith(QLatin1String("_vx_"), Qt::CaseInsensitive))
+        return QStringLiteral("the table name \"%1\" starts like the names the engine keeps for itself "
+                              "(\"sqlite_\", \"_vx_\")")
+            .arg(name);
+    return {};
+}
+
+QString indexNameProblem(const TableDef& def, const IndexDef& ix, const QSet<QString>& taken) {
+    if (ix.name.trimmed().isEmpty())
+        return QStringLiteral("a secondary index has no name");
+    if (hasControlCharacter(ix.name) || ix.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return QStringLiteral("\"%1\" is not an index name").arg(ix.name);
+    if (taken.contains(ix.name.toLower()))
+        return QStringLiteral("the name of the index \"%1\" is taken by another index or table of the file")
+            .arg(ix.name);
+    return fieldsProblem(def, ix.fields, QStringLiteral("the index \"%1\"").arg(ix.name));
+}
+
+} // namespace
+
+QString fieldNameProblem(const QString& name) {
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("a field has no name");
+    if (name != name.trimmed())
+        return QStringLiteral("the field name \"%1\" starts or ends with a blank, which index lists drop")
+            .arg(name);
+    if (name.contains(u';'))
+        return QStringLiteral("the field name \"%1\" holds a \";\", which separates fields in index lists")
+            .arg(name);
+    if (hasControlCharacter(name))
+        return QStringLiteral("the field name \"%1\" holds a control character").arg(name);
+    for (const char* rowid : {"rowid", "oid", "_rowid_"})
+        if (name.compare(QLatin1String(rowid), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("the field name \"%1\" is the name of the row's own id in the table file")
+                .arg(name);
+    return {};
+}
+
+QString tableDefProblem(const TableDef& def) {
+    if (QString p = tableNameProblem(def.name); !p.isEmpty())
+        return p;
     QSet<QString> seen;
     int stored = 0;
     for (const FieldDef& f : def.fields) {
-        if (f.name.trimmed().isEmpty())
-            badDef(def, QStringLiteral("a field has no name"));
+        if (QString p = fieldNameProblem(f.name); !p.isEmpty())
+            return p;
         if (seen.contains(f.name.toLower()))
-            badDef(def, QStringLiteral("the field \"%1\" is declared twice").arg(f.name));
+            return QStringLiteral("the field \"%1\" is declared twice").arg(f.name);
         seen.insert(f.name.toLower());
         if (f.isStored())
             ++stored;
     }
     if (stored == 0)
-        badDef(def, QStringLiteral("it declares no stored field"));
+        return QStringLiteral("it declares no stored field");
     if (!def.primaryKey.isEmpty())
-        checkFields(def, def.primaryKey, QStringLiteral("the primary key"));
+        if (QString p = fieldsProblem(def, def.primaryKey, QStringLiteral("the primary key")); !p.isEmpty())
+            return p;
+    // Indexes share one name space with the tables of the file.
+    const QString base = tableBaseName(def.name);
+    QSet<QString> taken{base.toLower(), primaryIndexSqlName(base).toLower(), fieldsMeta().toLower(),
+                        indexesMeta().toLower()};
     for (const IndexDef& ix : def.indexes) {
-        if (ix.name.trimmed().isEmpty())
-            badDef(def, QStringLiteral("a secondary index has no name"));
-        checkFields(def, ix.fields, QStringLiteral("the index \"%1\"").arg(ix.name));
+        if (QString p = indexNameProblem(def, ix, taken); !p.isEmpty())
+            return p;
+        taken.insert(ix.name.toLower());
     }
+    return {};
+}
+
+namespace {
+
+void validate(const TableDef& def) {
+    if (QString p = tableDefProblem(def); !p.isEmpty())
+        badDef(def, p);
 }
 
 QVariant storedRule(const FieldDef& f, const QVariant& v) {

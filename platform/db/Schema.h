@@ -15,6 +15,14 @@ namespace platform::db {
 // or index on an unknown field); nothing is left behind on failure.
 void createTable(const QString& folder, const TableDef& def);
 
+// Why def cannot be a table file's structure, as a phrase ("the field \"rowid\" ... "); empty when it can.
+// Refuses what the engine could not use afterwards: names that are no file name in the folder, field
+// names SQLite reserves for the row's own id or that an index list cannot carry, duplicates, keys and
+// indexes on fields def lacks.
+QString tableDefProblem(const TableDef& def);
+// The part of it about one field name.
+QString fieldNameProblem(const QString& name);
+
 // The structure a table file describes: its stored columns in order with kinds, sizes and rules, its
 // primary key and secondary indexes. name is the file's name. Files without our metadata are described
 // from their declared SQL types (see README.md).

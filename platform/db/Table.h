@@ -86,6 +86,12 @@ public:
     void EmptyTable();
     // The file's structure changed (restructure): read the fields again and keep the position.
     void RefreshFieldDefs();
+    // Why the cursor could not go on if its file had the structure def (its order, range or filter names a
+    // field or index def lacks or gives another kind); empty when it could. Asked before a change commits.
+    QString structureConflict(const TableDef& def) const;
+    // RefreshFieldDefs after a committed change of structure, which nothing may stop any more: a cursor
+    // that cannot read the new structure is closed, and the log says why.
+    void adoptStructure() noexcept;
 
     // ---- order ----
     // "" is the primary index (or the file's order when the table has no key).
@@ -217,6 +223,8 @@ private:
     void checkActive(const char* operation) const;
     [[noreturn]] void fail(const QString& problem, const QString& advice) const;
     void buildFields();
+    void readStructure();
+    QStringList orderFieldsIn(const TableDef& def, bool& descending, bool& caseInsensitive) const;
     void buildOrder();
     void changeOrder(const QString& name, const QString& fields, bool byFields);
     void rebuildSelect();
@@ -270,7 +278,6 @@ private:
     void checkRules() const;
     void writeRow();
     // Text and bytes cut to the column's size, as a post stores them; other values as they are.
-    QVariant fitToColumn(int column, const QVariant& stored) const;
     void checkBlankKey();
     [[noreturn]] void throwKeyViolation() const;
     void setStored(int column, const QVariant& stored);

@@ -11,19 +11,6 @@ namespace platform::db {
 
 namespace {
 
-// Cuts text to a number of characters (code points, so a multibyte letter is never split).
-QString cutToCharacters(const QString& text, int size) {
-    int chars = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isLowSurrogate())
-            continue;
-        if (chars == size)
-            return text.left(i);
-        ++chars;
-    }
-    return text;
-}
-
 // -1, 0, 1 comparing two stored values of one kind.
 int compareStored(FieldKind kind, const QVariant& a, const QVariant& b) {
     switch (storageClassOf(kind)) {
@@ -249,20 +236,6 @@ void Table::writeRow() {
     }
 }
 
-QVariant Table::fitToColumn(int column, const QVariant& stored) const {
-    const int size = columnDefs_[column].size;
-    if (isBlank(stored) || size <= 0)
-        return stored;
-    if (kinds_[column] == FieldKind::Alpha) {
-        const QString cut = cutToCharacters(stored.toString(), size);
-        if (cut.size() != stored.toString().size())
-            return cut;
-    } else if (kinds_[column] == FieldKind::Bytes && stored.toByteArray().size() > size) {
-        return stored.toByteArray().left(size);
-    }
-    return stored;
-}
-
 void Table::throwKeyViolation() const {
     QStringList key;
     for (int c : keyColumns_)
@@ -308,7 +281,7 @@ bool Table::postRecord(bool implicit) {
     }
     for (int c = 0; c < columns_.size(); ++c)
         if (loaded_[c])
-            values_[c] = fitToColumn(c, values_[c]);
+            values_[c] = fitToSize(columnDefs_[c], values_[c]);
     checkRules();
     checkBlankKey();
     const bool inserted = state_ == DataSetState::Insert;

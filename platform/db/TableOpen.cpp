@@ -222,6 +222,12 @@ void Table::RefreshFieldDefs() {
     if (!Active())
         return;
     checkBrowseMode();
+    readStructure();
+    if (hasRow_ && !reloadRow())
+        First();
+}
+
+void Table::readStructure() {
     connection_.clearStatementCache();
     lookups_.clear();
     fileDef_ = readTableDef(connection_);
@@ -229,8 +235,78 @@ void Table::RefreshFieldDefs() {
     buildOrder();
     recompileFilter();
     count_.reset();
-    if (hasRow_ && !reloadRow())
-        First();
+}
+
+void Table::adoptStructure() noexcept {
+    if (!Active())
+        return;
+    try {
+        if (state_ != DataSetState::Browse) {
+            qWarning("Table %s: an edit started during a change of its structure is dropped.",
+                     qPrintable(displayName()));
+            state_ = DataSetState::Browse;
+        }
+        readStructure();
+    } catch (const std::exception& e) {
+        // Half read, its fields would name columns the file no longer has.
+        qWarning("Table %s is closed: it cannot read the new structure of its file (%s). Open it again.",
+                 qPrintable(displayName()), e.what());
+        try {
+            Close();
+        } catch (const std::exception& closing) {
+            qWarning("Closing table %s failed: %s", qPrintable(displayName()), closing.what());
+        }
+        return;
+    }
+    try {
+        if (hasRow_ && !reloadRow())
+            First();
+    } catch (const std::exception& e) {
+        qWarning("Table %s follows the new structure of its file, but finding its row again failed: %s",
+                 qPrintable(displayName()), e.what());
+    }
+}
+
+QString Table::structureConflict(const TableDef& def) const {
+    if (!Active())
+        return {};
+    const QString order = !indexFieldNames_.isEmpty()
+                              ? QStringLiteral("the fields \"%1\"").arg(indexFieldNames_)
+                          : !indexName_.isEmpty() ? QStringLiteral("the index \"%1\"").arg(indexName_)
+                                                  : QStringLiteral("the primary index");
+    bool descending = false;
+    bool caseInsensitive = false;
+    QStringList fields;
+    try {
+        fields = orderFieldsIn(def, descending, caseInsensitive);
+    } catch (const EDatabaseError&) {
+        return QStringLiteral("a cursor on it is ordered by %1, which the new structure lacks").arg(order);
+    }
+    for (const QString& f : fields)
+        if (!def.field(f))
+            return QStringLiteral(
+                       "a cursor on it is ordered by %1, and the new structure lacks the field \"%2\"")
+                .arg(order, f);
+    if (range_) {
+        // The range's values were made for the fields and kinds of the order as it is.
+        bool same = fields.size() == orderColumns_.size();
+        for (int i = 0; same && i < fields.size(); ++i)
+            same = columns_[orderColumns_[i]].compare(fields[i], Qt::CaseInsensitive) == 0 &&
+                   kinds_[orderColumns_[i]] == def.field(fields[i])->kind;
+        if (!same)
+            return QStringLiteral("a cursor on it has a range on %1, whose fields the new structure changes")
+                .arg(order);
+    }
+    if (filtered_ && !filter_.trimmed().isEmpty()) {
+        try {
+            compileFilter(filter_, filterResolverFor(def));
+        } catch (const std::exception& e) {
+            return QStringLiteral("a cursor on it is filtered with \"%1\", which the new structure cannot "
+                                  "take (%2)")
+                .arg(filter_, QString::fromUtf8(e.what()));
+        }
+    }
+    return {};
 }
 
 void Table::buildFields() {
@@ -320,16 +396,12 @@ void Table::rebuildSelect() {
     sqlMemo_.clear();
 }
 
-void Table::buildOrder() {
-    order_.clear();
-    orderColumns_.clear();
+QStringList Table::orderFieldsIn(const TableDef& def, bool& descending, bool& caseInsensitive) const {
     QStringList fields;
-    bool descending = false;
-    bool caseInsensitive = false;
     if (!indexFieldNames_.isEmpty()) {
         fields = splitFieldList(indexFieldNames_);
         // Take the options of an index that starts with these fields, as the engine would use it.
-        for (const IndexDef& ix : fileDef_.indexes) {
+        for (const IndexDef& ix : def.indexes) {
             if (ix.fields.size() >= fields.size() &&
                 std::equal(fields.begin(), fields.end(), ix.fields.begin(),
                            [](const QString& a, const QString& b) {
@@ -340,7 +412,7 @@ void Table::buildOrder() {
             }
         }
     } else if (!indexName_.isEmpty()) {
-        const IndexDef* ix = fileDef_.index(indexName_);
+        const IndexDef* ix = def.index(indexName_);
         if (!ix)
             fail(QStringLiteral("has no index \"%1\"").arg(indexName_),
                  QStringLiteral("Check the index name or rebuild the table with its indexes."));
@@ -348,12 +420,21 @@ void Table::buildOrder() {
         descending = ix->descending;
         caseInsensitive = ix->caseInsensitive;
         if (!ix->unique)
-            for (const QString& k : fileDef_.primaryKey)
+            for (const QString& k : def.primaryKey)
                 if (!fields.contains(k, Qt::CaseInsensitive))
                     fields.append(k);
     } else {
-        fields = fileDef_.primaryKey;
+        fields = def.primaryKey;
     }
+    return fields;
+}
+
+void Table::buildOrder() {
+    order_.clear();
+    orderColumns_.clear();
+    bool descending = false;
+    bool caseInsensitive = false;
+    const QStringList fields = orderFieldsIn(fileDef_, descending, caseInsensitive);
     for (const QString& f : fields) {
         int column = -1;
         for (int i = 0; i < columns_.size(); ++i)

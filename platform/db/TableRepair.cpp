@@ -135,7 +135,10 @@ void checkStructure(Connection& c, Findings& f) {
         return;
     }
     checkFieldMetadata(c, f);
-    checkIndexMetadata(c, readTableDef(c), f);
+    const TableDef def = readTableDef(c);
+    checkIndexMetadata(c, def, f);
+    for (const QString& problem : repair::valuesThatDoNotFit(c, def))
+        f.add(1, problem);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "platform/db/TableRepairCheck.h"
 
+#include "platform/db/FieldStorage.h"
+#include "platform/db/Filter.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -86,6 +89,35 @@ bool hasTable(Connection& connection, const QString& name) {
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     st.bind(1, name);
     return st.next();
+}
+
+QStringList valuesThatDoNotFit(Connection& connection, const TableDef& def) {
+    QStringList columns;
+    for (const FieldDef& f : def.fields) {
+        const QString column = quoteSqlIdentifier(f.name);
+        const QString misfit = storedMisfitSql(f, column);
+        columns.append(
+            QStringLiteral("sum(%1), min(CASE WHEN %1 THEN CAST(%2 AS TEXT) END)").arg(misfit, column));
+    }
+    QStringList problems;
+    if (columns.isEmpty())
+        return problems;
+    Statement st = connection.prepare(
+        QStringLiteral("SELECT %1 FROM %2 NOT INDEXED")
+            .arg(columns.join(QStringLiteral(", ")), quoteSqlIdentifier(connection.tableName())));
+    if (!st.next())
+        return problems;
+    for (int i = 0; i < def.fields.size(); ++i) {
+        const qint64 count = st.int64(2 * i);
+        if (count == 0)
+            continue;
+        problems.append(
+            QStringLiteral("Field \"%2\" (%3): %1 stored value(s) do not fit it (for example "
+                           "\"%4\"); they read as blank, cut or as another value.")
+                .arg(count)
+                .arg(def.fields[i].name, kindAndSizeName(def.fields[i]), st.text(2 * i + 1).left(40)));
+    }
+    return problems;
 }
 
 bool isDamage(const EDatabaseError& e) {

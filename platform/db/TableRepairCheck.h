@@ -2,6 +2,7 @@
 // Shared pieces of verify and rebuild: a first look at a file before the engine opens it, and how
 // SQLite's errors are told apart (damage, lock, other).
 
+#include "platform/db/FieldDef.h"
 #include "platform/db/TableFile.h"
 
 namespace platform::db::repair {
@@ -26,6 +27,10 @@ FileLook lookAtFile(const QString& path, int busyWaitMs);
 
 // True when the connection's file has a table of that name (letter case ignored).
 bool hasTable(Connection& connection, const QString& name);
+
+// Values that are not what their field stores (a text in a number field, a text longer than its alpha
+// field, a date that is no date): one problem line per field that has any, in one pass over the rows.
+QStringList valuesThatDoNotFit(Connection& connection, const TableDef& def);
 
 // SQLite result codes of an engine error.
 bool isDamage(const EDatabaseError& e); // corrupt, not a database, format, read error

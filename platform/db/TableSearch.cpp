@@ -26,7 +26,7 @@ QVariantList Table::storedKeyValues(const QVariantList& values, const char* oper
                     .arg(displayName(), QLatin1String(operation), values[i].toString(), columns_[column],
                          kindName(kinds_[column])));
         // A post cuts a text to the field's size: so does a search, or the longer text would find nothing.
-        stored.append(fitToColumn(column, *s));
+        stored.append(fitToSize(columnDefs_[column], *s));
     }
     return stored;
 }
@@ -102,7 +102,7 @@ QString Table::matchCondition(const QStringList& fields, const QVariantList& val
                 QStringLiteral("Table \"%1\": \"%2\" is not a valid value for the field \"%3\" (%4). "
                                "Search with a value of the field's type.")
                     .arg(displayName(), v.toString(), f.FieldName(), kindName(f.kind())));
-        params.append(fitToColumn(f.column(), *stored));
+        params.append(fitToSize(columnDefs_[f.column()], *stored));
         const bool text = isTextKind(f.kind());
         const bool ci = text && options.testFlag(LocateOption::CaseInsensitive);
         const bool partial = text && options.testFlag(LocateOption::PartialKey);

@@ -1,5 +1,6 @@
 #include "platform/db/BatchMove.h"
 #include "RestructureTestSupport.h"
+#include "platform/db/TableRepair.h"
 
 #include <QDir>
 
@@ -88,6 +89,40 @@ TEST_F(BatchMoveTest, AppendUpdateMatchesColumnsByNameAndRowsByKey) {
     EXPECT_EQ(column(*t, "name"), QStringList({"ME", "ME", "ME", ""})); // cut to the field's size
     EXPECT_EQ(column(*t, "Power"), QStringList({"100", "200", "300", "9"}));
     EXPECT_EQ(column(*t, "Notes2"), QStringList({"", "kept", "", ""}));
+}
+
+TEST_F(BatchMoveTest, AppendUpdateMatchesKeysWithBlanksAsValues) {
+    // Cylinder data keyed on engine and cylinder; the engine's own row has a blank cylinder.
+    TableDef parts;
+    parts.name = "Parts.DB";
+    parts.fields = {field("Engine", FieldKind::Long), field("Cyl", FieldKind::Short),
+                    field("Power", FieldKind::Number)};
+    parts.primaryKey = {"Engine", "Cyl"};
+    createTable(folder(), parts);
+    createTable(dest(), parts);
+    const auto fill = [](Table& t, const QList<std::tuple<int, QVariant, double>>& rows) {
+        for (const auto& [engine, cyl, power] : rows) {
+            t.Append();
+            t.FieldByName("Engine").setAsInteger(engine);
+            t.FieldByName("Cyl").setValue(cyl);
+            t.FieldByName("Power").setAsFloat(power);
+            ASSERT_TRUE(t.Post());
+        }
+    };
+    fill(*open("Parts.DB"), {{1, QVariant(), 10}, {1, 2, 20}, {2, QVariant(), 30}});
+    fill(*openDest("Parts.DB"), {{1, QVariant(), 5}});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const BatchMoveResult r =
+            batchMove(folder(), "Parts.DB", dest(), "Parts.DB", BatchMoveMode::AppendUpdate);
+        EXPECT_EQ(r.rowsMoved, 3); // first: (1, blank) updated, two appended; then three updated
+        auto t = openDest("Parts.DB");
+        EXPECT_EQ(column(*t, "Engine"), QStringList({"1", "1", "2"}));
+        EXPECT_EQ(column(*t, "Cyl"), QStringList({"", "2", ""}));
+        EXPECT_EQ(column(*t, "Power"), QStringList({"10", "20", "30"}));
+    }
+    const VerifyResult v = verifyTable(resolveTablePath(dest(), "Parts.DB"));
+    EXPECT_EQ(v.level, 0) << v.problems.join(u'\n').toStdString();
 }
 
 TEST_F(BatchMoveTest, AppendUpdateRefusesWhatItCannotMatch) {

@@ -63,6 +63,91 @@ TEST_F(FieldTest, OutOfRangeIntegersAreRefused) {
     EXPECT_THROW(f("Active").setAsString("maybe"), EFieldError);
 }
 
+TEST_F(FieldTest, TextAndNumbersMeetTheSameIntegerChecks) {
+    struct Case {
+        const char* field;
+        QVariant input;
+        std::optional<int> stored; // nullopt: refused
+    };
+    const QList<Case> cases = {
+        {"Cylinders", QString("70000"), std::nullopt},
+        {"Cylinders", QString("-32769"), std::nullopt},
+        {"Cylinders", 70000, std::nullopt},
+        {"Cylinders", QString("32767"), 32767},
+        {"Cylinders", QString("-32768"), -32768},
+        {"Cylinders", QString("2.5"), std::nullopt},
+        {"Cylinders", QString("6.0"), 6},
+        {"IDNumber", QString("4294967297"), std::nullopt},
+        {"IDNumber", QString("2147483648"), std::nullopt},
+        {"IDNumber", qlonglong(4294967297LL), std::nullopt},
+        {"IDNumber", QString("99999999999999999999"), std::nullopt},
+        {"IDNumber", QString("-2147483648"), -2147483647 - 1},
+        {"IDNumber", QString("2.5"), std::nullopt},
+        {"IDNumber", QString("seven"), std::nullopt},
+        // Numbers round halves to even, as Round does.
+        {"Cylinders", 2.5, 2},
+        {"Cylinders", 3.5, 4},
+        {"Cylinders", -2.5, -2},
+        {"IDNumber", 2.4999, 2},
+        {"Cylinders", 32767.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 <- %2").arg(c.field, c.input.toString()).toStdString());
+        f(c.field).setAsInteger(1);
+        if (!c.stored) {
+            try {
+                f(c.field).setValue(c.input);
+                ADD_FAILURE() << "accepted";
+            } catch (const EFieldError& e) {
+                EXPECT_TRUE(e.message().contains(c.field) && e.message().contains(c.input.toString()))
+                    << e.message().toStdString();
+            }
+            EXPECT_EQ(f(c.field).AsInteger(), 1) << "a refused value leaves the field as it was";
+            continue;
+        }
+        f(c.field).setValue(c.input);
+        EXPECT_EQ(f(c.field).AsInteger(), *c.stored);
+    }
+    f("IDNumber").setAsString("2147483647");
+    f("Cylinders").setAsFloat(4.5);
+    ASSERT_TRUE(t->Post());
+    auto other = open("Engines.DB");
+    EXPECT_EQ(other->FieldByName("IDNumber").AsInteger(), 2147483647);
+    EXPECT_EQ(other->FieldByName("Cylinders").AsInteger(), 4);
+}
+
+TEST_F(FieldTest, DatesOutsideTheYearsTheyCanBeStoredInAreRefused) {
+    struct Case {
+        const char* name;
+        const char* field;
+        QVariant input;
+    };
+    const QList<Case> cases = {
+        {"date in 10000", "Built", QDate(10000, 1, 1)},
+        {"date and time in 12345", "Built", QDateTime(QDate(12345, 6, 7), QTime(1, 2))},
+        {"date before year 1", "Built", QDate(-1, 12, 31)},
+        {"timestamp in 10000", "Stamp", QDateTime(QDate(10000, 1, 1), QTime(0, 0))},
+        {"timestamp before year 1", "Stamp", QDate(-44, 3, 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            f(c.field).setValue(c.input);
+            ADD_FAILURE() << "accepted";
+        } catch (const EFieldError& e) {
+            EXPECT_TRUE(e.message().contains(c.field) && e.message().contains("9999"))
+                << e.message().toStdString();
+        }
+        EXPECT_TRUE(f(c.field).IsNull());
+    }
+    f("Built").setValue(QDate(9999, 12, 31));
+    f("Stamp").setValue(QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+    ASSERT_TRUE(t->Post());
+    auto other = open("Engines.DB");
+    EXPECT_EQ(other->FieldByName("Built").Value().toDate(), QDate(9999, 12, 31));
+    EXPECT_EQ(other->FieldByName("Stamp").AsDateTime().date(), QDate(1, 1, 1));
+}
+
 TEST_F(FieldTest, DisplayTextUsesHandlerThenFormat) {
     f("Power").setAsFloat(1234.5678);
     f("Built").setValue(QDate(2023, 7, 4));

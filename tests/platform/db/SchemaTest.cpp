@@ -1,4 +1,5 @@
 #include "TableFixture.h"
+#include "platform/db/Restructure.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,76 @@ TEST_F(SchemaTest, InconsistentDeclarationsAreRefusedAndLeaveNoFile) {
     create(enginesDef());
     EXPECT_THROW(create(enginesDef()), EDatabaseError) << "exists already";
     EXPECT_THROW(createTable(folder() + "/missing", enginesDef()), EDatabaseError);
+}
+
+TEST_F(SchemaTest, NamesTheEngineCouldNotUseAfterwardsAreRefusedAtCreation) {
+    struct Case {
+        const char* name;
+        QString inMessage;
+        std::function<void(TableDef&)> spoil;
+    };
+    const auto renameField = [](const QString& from, const QString& to) {
+        return [=](TableDef& d) {
+            d.fields[d.fieldIndex(from)].name = to;
+            d.primaryKey.replaceInStrings(from, to);
+            for (IndexDef& ix : d.indexes)
+                ix.fields.replaceInStrings(from, to);
+        };
+    };
+    const QList<Case> cases = {
+        {"key field with the list separator", "a;b", renameField("IDNumber", "a;b")},
+        {"indexed field with the list separator", "N;ame", renameField("Name", "N;ame")},
+        {"field named rowid", "rowid", renameField("Power", "rowid")},
+        {"field named OID", "OID", renameField("Power", "OID")},
+        {"field named _rowid_", "_rowid_", renameField("IDNumber", "_rowid_")},
+        {"field name with a leading blank", " Power", renameField("Power", " Power")},
+        {"field name with a line break", "Po\nwer", renameField("Power", "Po\nwer")},
+        {"table name climbing folders", "a/../b", [](TableDef& d) { d.name = "a/../b"; }},
+        {"table name with a folder", "sub\\Engines.DB", [](TableDef& d) { d.name = "sub\\Engines.DB"; }},
+        {"table name ..", "..", [](TableDef& d) { d.name = ".."; }},
+        {"table name of SQLite's own", "sqlite_stat1", [](TableDef& d) { d.name = "sqlite_stat1.DB"; }},
+        {"table name of the metadata", "_vx_fields", [](TableDef& d) { d.name = "_vx_fields.DB"; }},
+        {"two indexes of one name", "byname",
+         [](TableDef& d) {
+             IndexDef again = d.indexes[0];
+             again.name = "byname";
+             d.indexes.append(again);
+         }},
+        {"index named as the primary index", "Engines.PRIMARY",
+         [](TableDef& d) { d.indexes[0].name = "Engines.PRIMARY"; }},
+        {"index named as the table", "engines", [](TableDef& d) { d.indexes[0].name = "engines"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDef def = enginesDef();
+        c.spoil(def);
+        try {
+            createTable(folder(), def);
+            ADD_FAILURE() << "created";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(c.inMessage)) << e.message().toStdString();
+        }
+        EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+}
+
+TEST_F(SchemaTest, ChangesOfStructureRefuseTheSameNames) {
+    create(enginesDef());
+    const QString before = QDir(folder()).entryList().join(u',');
+    EXPECT_THROW(renameColumn(folder(), "Engines.DB", "Power", "rowid"), EDatabaseError);
+    EXPECT_THROW(addColumn(folder(), "Engines.DB", field("_ROWID_", FieldKind::Long)), EDatabaseError);
+    TableDef to = enginesDef();
+    to.fields[2].name = "oid";
+    EXPECT_THROW(restructureTable(folder(), "Engines.DB", to), EDatabaseError);
+    to = enginesDef();
+    to.fields[1].name = "a;b";
+    to.indexes.clear();
+    EXPECT_THROW(createOrReplaceTable(folder(), to), EDatabaseError);
+    EXPECT_EQ(readTableDef(folder(), "Engines.DB").fields.size(), enginesDef().fields.size());
+    EXPECT_EQ(readTableDef(folder(), "Engines.DB").fields[2].name, "Power");
+    auto t = open("Engines.DB");
+    addEngines(*t, {{1, "a", 1}});
+    EXPECT_EQ(t->RecordCount(), 1);
 }
 
 TEST_F(SchemaTest, FileNamesAndCaseInsensitiveResolution) {
