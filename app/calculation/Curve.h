@@ -90,20 +90,4 @@ private:
     std::map<int, QString> unreadable_;
 };
 
-// Reads a text list into a curve and writes the curve back when it goes out of scope, also when the
-// calculation raises: the list keeps what was written before the error, as the text list did.
-class CurveOnText {
-public:
-    explicit CurveOnText(QStringList& lines) : lines_(lines), curve_(Curve::fromText(lines)) {}
-    ~CurveOnText() { curve_.writeTo(lines_); }
-    CurveOnText(const CurveOnText&) = delete;
-    CurveOnText& operator=(const CurveOnText&) = delete;
-
-    Curve& curve() { return curve_; }
-
-private:
-    QStringList& lines_;
-    Curve curve_;
-};
-
 } // namespace qvnw::calc

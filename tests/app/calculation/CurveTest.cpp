@@ -4,6 +4,7 @@
 #include "app/calculation/CalculateCore.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/NumberText.h"
+#include "tests/app/calculation/TextCalls.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ namespace qvnw::test {
 namespace {
 
 using calc::Curve;
-using calc::CurveOnText;
 using platform::rtl::FormatFloat;
 using platform::rtl::StrToFloat;
 
@@ -220,10 +220,10 @@ TEST(EngineMeansOnCurves, SumAndMeanAsTheTextListsGiveThem) {
                 raw << (firstGen ? QString::number(sample(random))
                                  : FormatFloat("0.0000", sample(random) / 10000.0));
             const int z = (row * 7) % n;
-            calc::AddCurveFromIndex(textSum, raw, z);
-            calc::curves::AddCurveFromIndex(curveSum, Curve::fromText(raw), z);
+            text::AddCurveFromIndex(textSum, raw, z);
+            calc::AddCurveFromIndex(curveSum, Curve::fromText(raw), z);
         }
-        EXPECT_EQ(calc::curves::MeanCurve(curveSum, 6, firstGen), calc::MeanCurve(textSum, 6, firstGen));
+        EXPECT_EQ(calc::MeanCurve(curveSum, 6, firstGen), text::MeanCurve(textSum, 6, firstGen));
     }
 }
 
