@@ -52,7 +52,8 @@ public:
         return value;
     }
 
-    // Line index (or a new last line) becomes FormatFloat with `decimals` decimals of value.
+    // Line index (or a new last line) becomes FormatFloat with `decimals` decimals of value. A NaN or an
+    // infinity raises EInvalidOp, as FormatFloat does, and leaves the curve as it was.
     void set(int index, double value, int decimals);
     void append(double value, int decimals);
     // Every line becomes FormatFloat with `decimals` decimals of value.
@@ -81,6 +82,8 @@ private:
 
     [[noreturn]] void unreadable(int index) const;
     void appendRead(QStringView line);
+    // What line text written with `decimals` (or kGeneral) reads back as.
+    static double written(double value, int decimals);
     void store(size_t index, double value, int decimals);
     QString textOf(size_t index) const;
 

@@ -348,6 +348,21 @@ TEST(EngineMeans, RpmAnglesFoldTheFirstTwoLines) {
     EXPECT_EQ(calc::MeanRPMAngles(sum, 4), (QStringList{"1.5", "2.5", "3.5"}));
 }
 
+TEST(EngineMeans, ASumIsItsGeneralTextReadBack) {
+    // Three samples whose sum written as text reads 26.60215: its third is 8.86738333333333450..., which is
+    // 8.86738333333333 at 15 digits of the exact value (not ...334 from its shortest text).
+    calc::Curve sum;
+    for (const char* sample : {"8.94376", "9.82647", "7.83192"})
+        calc::AddCurveFromIndex(sum, calc::Curve::fromText({sample}), 0);
+    EXPECT_EQ(sum.toText(), QStringList{"26.60215"});
+    EXPECT_EQ(calc::MeanCurve(sum, 3, false), QStringList{"8.86738333333333"});
+    EXPECT_EQ(calc::MeanRPMAngles(sum, 3), QStringList{"8.86738333333333"});
+    calc::Curve small;
+    calc::AddCurveFromIndex(small, calc::Curve::fromText({"0.1448"}), 0);
+    calc::AddCurveFromIndex(small, calc::Curve::fromText({"0.1448"}), 0);
+    EXPECT_EQ(calc::MeanCurve(small, 3, false), QStringList{"0.0965333333333333"});
+}
+
 TEST(EngineMeans, SummedCurvesAgreeWithTheSumsOfTheTextLists) {
     // The sums on text (every partial sum written with FloatToStr and read back) are what the stored lists
     // hold; the sums on curves must give the same mean texts.

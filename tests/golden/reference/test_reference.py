@@ -36,6 +36,29 @@ class NumberText(unittest.TestCase):
         self.assertEqual(nt.float_to_str(-0.0), "0")
         self.assertEqual(nt.float_to_str(0.1 + 0.2), "0.3")
 
+    def test_the_exact_value_is_rounded_once_halves_away_from_zero(self):
+        cases = [
+            (5e-324, "4.94065645841247E-324"),  # shortest text "5e-324"
+            (26.60215 / 3, "8.86738333333333"),  # 8.8673833333333345..., shortest ...3335
+            (0.2896 / 3, "0.0965333333333333"),
+            (12345678901234.25, "12345678901234.3"),  # exact ties at the 16th digit: away from zero
+            (-12345678901234.25, "-12345678901234.3"),
+            (1234567890123445.0, "1.23456789012345E15"),
+            (math.nextafter(1234567890123445.0, 0), "1.23456789012344E15"),
+            (7.957208734440745e-15, "7.95720873444074E-15"),  # 17 digits end in 50, the value below
+        ]
+        for value, text in cases:
+            self.assertEqual(nt.float_to_str(value), text, repr(value))
+        self.assertEqual(nt.FF2(1.924999999999995), "1.92")  # 1.92499999999999494 at 15 digits
+        self.assertEqual(nt.FF2(-1.924999999999995), "-1.92")
+
+    def test_no_text_for_nan_or_infinity(self):
+        for value in (math.nan, math.inf, -math.inf):
+            for write in (nt.float_to_str, nt.FF1, nt.FF2):
+                with self.assertRaises(nt.MathError) as raised:
+                    write(value)
+                self.assertEqual(str(raised.exception), "Invalid floating point operation")
+
     def test_str_to_float_accepts_only_plain_numbers(self):
         self.assertEqual(nt.str_to_float(" -1.5e2 "), -150.0)
         self.assertEqual(nt.str_to_float("5."), 5.0)
