@@ -246,7 +246,9 @@ std::vector<int> SmoothingFitSamples(const Curve& Angles, int first, int end, in
     for (int j = 0; Angles.at(wrapIndex(first + j * step, 0, n)) <= endAngle && j <= 28;) {
         ++j;
         samples.push_back(first + j * step > n - 1 ? 0 : first + j * step);
-        first = first + j * step >= n ? 0 : first + 1;
+        // The start moves on first and is tested after.
+        if (++first + j * step >= n)
+            first = 0;
     }
     return samples;
 }

@@ -97,8 +97,10 @@ struct MaxValue {
     double Max = 0;
     int Index = 0;
 };
-// Largest value (the first of equal maxima) moved to the middle of its run of equal values; on a list whose
-// values are all equal the walk ends after one pass and keeps the first index.
+// Largest value above 0 (Max 0 and index 0 when there is none), the first of equal maxima, moved to the
+// middle of the run of samples equal to Max that starts there: the run ends at the first differing sample,
+// wrapping past the last; a walk that comes back to its start has found the whole list to be the run, whose
+// middle is (N − 1) div 2.
 MaxValue FindMaxValue(const Curve& List);
 // First index whose absolute value is strictly greater than all before it (0 for empty or all zeros).
 int FindMaxAbsIndex(const Curve& List);
@@ -145,8 +147,8 @@ IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const Curve& Angl
 // Smooths Pressure in place around ignition and the maximum.
 void SmoothCurve(const Curve& Angles, Curve& Pressure, double IgnPoint, double PCylPos);
 // The samples whose points the fit of one smoothing piece takes, from the widened start `first` up to the
-// sample `end`, `step` apart: after each point the start goes to 0 once it and the points so far reach the
-// end of the list, else one on. At most 29.
+// sample `end`, `step` apart: after each point the start moves one on, and to 0 once the start plus the
+// points so far reach the end of the list. At most 29.
 std::vector<int> SmoothingFitSamples(const Curve& Angles, int first, int end, int step);
 
 // ==== results, TDC offsets and means (CalculateResults.cpp) ====
@@ -190,8 +192,10 @@ inline constexpr double kIsoMissingScavPress = 0.0;
 
 // ---- TDC offsets and the plausibility checks ----
 // Replaces TDCOffsetList by the offsets of all cylinders from its line 0 and the firing order; line 0 counts
-// as 0 when it is not a number.
+// as 0 when it is not a number or the list has none.
 void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& type, ErrorSink& log);
+// Whether the indicated-power check exists for the stroke: only two- and four-stroke engines have one.
+bool hasIndPowerCheck(int Stroke);
 // The new offset when the check fails, none when it is accepted.
 std::optional<double> CheckIndPower2StrokeOffset(const EngineTypeValues& type, int NoOfCylinders, double RPM,
                                                  double Pind, int RpmPulsesPerRev, double TDCOffset);

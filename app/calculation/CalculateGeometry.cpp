@@ -102,11 +102,12 @@ MaxValue FindMaxValue(const Curve& List) {
     if (n == 0)
         return result;
     int last = result.Index;
-    int steps = 0;
     for (int next = wrapIndex(last, 1, n); List.at(next) == result.Max; next = wrapIndex(next, 1, n)) {
-        // Every other sample equals the maximum: a flat run has no middle.
-        if (++steps >= n - 1)
-            return result;
+        // Back at the start without a differing sample: the run is the whole list, up to the sample before.
+        if (next == result.Index) {
+            last = result.Index + n - 1;
+            break;
+        }
         last = next;
     }
     if (last != result.Index)

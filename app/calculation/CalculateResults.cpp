@@ -120,7 +120,8 @@ IsoResults IsoCorrections(double ScavPress, double PCylMax, double Pcomp, double
 // ---- TDC offsets and the plausibility checks ----
 
 void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& type, ErrorSink& log) {
-    const double f = offsetLineValue(TDCOffsetList, 0);
+    // Cylinder 1's offset; without a line 0 it is 0, as a line that is not a number is.
+    const double f = TDCOffsetList.isEmpty() ? 0.0 : offsetLineValue(TDCOffsetList, 0);
     QStringList firing =
         QString(type.FiringOrder).replace(QLatin1Char('-'), QLatin1Char('\n')).split(QLatin1Char('\n'));
     TDCOffsetList.clear();
@@ -161,6 +162,10 @@ void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& typ
         for (int j = 0; j < pairs; ++j)
             TDCOffsetList[2 * j + 1] = text(lineValue(TDCOffsetList, 2 * j) - type.V_Angle);
     }
+}
+
+bool hasIndPowerCheck(int Stroke) {
+    return Stroke == 2 || Stroke == 4;
 }
 
 std::optional<double> CheckIndPower2StrokeOffset(const EngineTypeValues& type, int NoOfCylinders, double RPM,

@@ -323,8 +323,10 @@ int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, ui
     while (true) {
         CalculateCylinderData(CylNo, WithFuel, OffsetSource);
         const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
-        // TDC-calibration sets (negative keys) are never corrected.
-        if (!type.CheckIndPower || intOf(dm_.TBL_Measure, "MeasureKey") < 1)
+        // TDC-calibration sets (negative keys) are never corrected, nor an engine whose stroke has no check
+        // (the system set-up takes only two and four).
+        if (!type.CheckIndPower || intOf(dm_.TBL_Measure, "MeasureKey") < 1 ||
+            !calc::hasIndPowerCheck(type.Stroke))
             return checks;
         ++checks;
         // The last check moves nothing: the stored offset stays the one the stored results were made with.

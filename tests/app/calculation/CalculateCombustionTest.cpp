@@ -10,6 +10,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace qvnw::test {
 namespace {
@@ -181,6 +183,46 @@ INSTANTIATE_TEST_SUITE_P(Walks, BoundedWalk,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- smoothing ----
+
+struct FitCase {
+    const char* name;
+    int first;
+    int end;
+    int step;
+    std::vector<int> samples;
+};
+
+class SmoothingFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(SmoothingFit, TakesItsPointsStepPlusOneApart) {
+    // 1440 samples half a degree apart; sample 1436 lies at 0°, the last (1439) at 1.5° and sample 0 at 2°.
+    const calc::Curve angles = calc::Curve::fromText(anglesFor(fourStroke(), 1440, -718));
+    ASSERT_EQ(angles.at(1436), 0.0);
+    ASSERT_EQ(angles.at(0), 2.0);
+    const FitCase& c = GetParam();
+    EXPECT_EQ(calc::SmoothingFitSamples(angles, c.first, c.end, c.step), c.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmoothCurve, SmoothingFit,
+    ::testing::Values(
+        // The start moves on after each point and is then tested: 1438 + 2 reaches the end, so the third
+        // point is 0 + 3.
+        FitCase{"StartReachesTheListEnd", 1436, 20, 1, {1437, 1439, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21}},
+        // A point past the last sample is sample 0.
+        FitCase{
+            "PointPastTheListEnd", 1436, 40, 2, {1438, 0, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42}},
+        FitCase{"InsideTheList", 100, 160, 2, {102, 105, 108, 111, 114, 117, 120, 123, 126, 129, 132,
+                                               135, 138, 141, 144, 147, 150, 153, 156, 159, 162}},
+        // At most 29 points.
+        FitCase{"TwentyNinePoints", 0, 700, 1,
+                [] {
+                    std::vector<int> v;
+                    for (int j = 1; j <= 29; ++j)
+                        v.push_back(2 * j - 1);
+                    return v;
+                }()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmoothCurve, ReproducesAQuadraticCurveAwayFromTheJunctions) {
     // Ignition 2°, maximum 10°: pieces 2.5 .. 5, 5 .. 15, 15 .. 27 with junctions at 3°, 5°, 15° and 27°.

@@ -197,8 +197,11 @@ TEST_P(OffsetSource, PlacesTheCurve) {
     const QStringList before = tdc;
     QStringList angles, piston;
     RecordingSink log;
-    text::GenerateCrankAndPistonPosArray(1, twoStroke(), c.source, c.stored, tdc, repeated(36, "1"), angles,
-                                         piston, log);
+    // The pressure maximum at sample 0: a calibration puts sample 0 at the line's angle.
+    QStringList pressure = repeated(36, "1");
+    pressure[0] = "2";
+    text::GenerateCrankAndPistonPosArray(1, twoStroke(), c.source, c.stored, tdc, pressure, angles, piston,
+                                         log);
     EXPECT_EQ(angles.value(0), c.firstAngle);
     EXPECT_TRUE(log.events.isEmpty());
     if (c.source != 1) {
@@ -248,13 +251,27 @@ std::vector<double> plateau10To13() {
     return v;
 }
 
+// A raw calibration curve of the fuel pump blocked at zero pressure: "-0.01", then 719 × "0.00".
+std::vector<double> calibrationCurveOfZeros() {
+    std::vector<double> v(720, 0.0);
+    v[0] = -0.01;
+    return v;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FindMaxValue, MaxValue,
     ::testing::Values(MaxCase{"Single", {1, 5, 2}, 5, 1}, MaxCase{"Plateau10To13", plateau10To13(), 9, 11},
                       MaxCase{"PlateauOfThree", {0, 4, 4, 4, 1}, 4, 2},
                       // Only the last sample repeats the maximum at 0: the walk meets sample 1 first.
                       MaxCase{"MaxAtZeroRepeatedByTheLast", {7, 1, 2, 7}, 7, 0},
-                      MaxCase{"Flat", {3, 3, 3, 3}, 3, 0}, MaxCase{"FlatZero", {0, 0, 0}, 0, 0},
+                      // A walk that comes back to its start: the whole list is the run, (N − 1) div 2.
+                      MaxCase{"Flat", {3, 3, 3, 3}, 3, 1}, MaxCase{"FlatZero", {0, 0, 0}, 0, 1},
+                      MaxCase{"FlatOfFive", {2, 2, 2, 2, 2}, 2, 2}, MaxCase{"OneSample", {4}, 4, 0},
+                      MaxCase{"FlatNegative", {-1, -1, -1}, 0, 0},
+                      // The run of zeros after sample 0 ends only when the walk wraps back to sample 0.
+                      MaxCase{"ZerosAfterOneNegative", calibrationCurveOfZeros(), 0, 359},
+                      MaxCase{"ThreeZerosAfterOneNegative", {-0.01, 0, 0, 0}, 0, 1},
+                      MaxCase{"RunToTheLastBehindALowerStart", {5, 9, 9, 9, 9}, 9, 2},
                       MaxCase{"Empty", {}, 0, 0}, MaxCase{"AllNegative", {-1, -5}, 0, 0},
                       MaxCase{"RunToTheEnd", {1, 2, 6, 6}, 6, 2}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -196,7 +196,43 @@ TEST(TDCOffsets, FirstLineNotANumberCountsAsZeroAndOtherLayoutsLeaveTheListEmpty
     EXPECT_TRUE(list.isEmpty());
 }
 
+TEST(TDCOffsets, NoLineZeroCountsAsZeroAsALineThatIsNoNumber) {
+    calc::EngineTypeValues inLineThree = twoStroke();
+    inLineThree.NoOfCylinders = 3;
+    inLineThree.Layout = "In-Line";
+    inLineThree.FiringOrder = "1-3-2";
+    calc::EngineTypeValues vee = twoStroke();
+    vee.NoOfCylinders = 4;
+    vee.Layout = "Vee";
+    vee.V_Angle = 45;
+    vee.FiringOrder = "1-2-3-4";
+    const struct {
+        calc::EngineTypeValues type;
+        QStringList offsets;
+    } cases[] = {
+        {inLineThree, {"0.00", "120.00", "240.00"}},
+        {vee, {"0.00", "315.00", "180.00", "135.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.Layout.toStdString());
+        for (const QStringList& before : {QStringList(), QStringList{"abc"}}) {
+            QStringList list = before;
+            RecordingSink log;
+            calc::CalculateTDCOffsets(list, c.type, log);
+            EXPECT_EQ(list, c.offsets) << before.join(',').toStdString();
+            EXPECT_TRUE(log.events.isEmpty());
+        }
+    }
+}
+
 // ---- plausibility checks ----
+
+TEST(Plausibility, OnlyTwoAndFourStrokeEnginesHaveTheCheck) {
+    for (const int stroke : {2, 4})
+        EXPECT_TRUE(calc::hasIndPowerCheck(stroke)) << stroke;
+    for (const int stroke : {-2, 0, 1, 3, 5, 6, 8})
+        EXPECT_FALSE(calc::hasIndPowerCheck(stroke)) << stroke;
+}
 
 calc::EngineTypeValues mcrEngine() {
     calc::EngineTypeValues t = twoStroke();

@@ -379,6 +379,22 @@ TEST_F(CalculateAdapter, CalibrationSetsAndEnginesWithoutTheCheckAreNeverCorrect
     EXPECT_NE(cell("Pmi", 5, 1), "null");
 }
 
+TEST_F(CalculateAdapter, AStrokeOtherThanTwoOrFourRunsNoCheck) {
+    dm().FirstGenDatalogger = false;
+    dm().OpenMeasureKey = 5;
+    setType("CheckIndPower", true);
+    setType("MCRPower", "1e9"); // a two-stroke check would fail low at every pass
+    QVNW_Calculate calc(dm());
+    for (const int stroke : {1, 3, 6}) {
+        SCOPED_TRACE(stroke);
+        addCylinder(5, stroke, pressureCurve(40), 10);
+        setType("Stroke", stroke);
+        EXPECT_EQ(calc.CalculateCylinderWithCorrection(stroke, false, 0), 0);
+        EXPECT_EQ(value("TDCOffset", 5, stroke), 10.0);
+        EXPECT_NE(cell("Pmi", 5, stroke), "null"); // calculated all the same
+    }
+}
+
 TEST_F(CalculateAdapter, ChecksMoveTheStoredOffset) {
     addCylinder(5, 1, pressureCurve(40), 0);
     Table& meas = dm().TBL_Measure;
