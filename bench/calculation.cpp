@@ -39,7 +39,8 @@ constexpr int kDataSetSamples = 3600;
 
 class NullSink : public ErrorSink {
 public:
-    void log(const QString&, const QString&, const QString&, uint8_t, const QString&, const QString&) override {}
+    void log(const QString&, const QString&, const QString&, uint8_t, const QString&,
+             const QString&) override {}
     void beep() override {}
 };
 
@@ -89,9 +90,9 @@ CylinderResults calculateCylinder(const QStringList& raw, const EngineTypeValues
     Curve pressure = Curve::fromText(raw);
     Curve angles, piston;
     QStringList fuel, offsets;
-    curves::GenerateCrankAndPistonPosArray(1, type, 0, kTDCOffset, offsets, pressure, angles, piston, sink);
-    curves::ConvertData(angles, pressure, fuel, false, values, false, sink);
-    return curves::CalculateCylinderResults(type, angles, piston, pressure, Curve(), false, kRPM, 1);
+    GenerateCrankAndPistonPosArray(1, type, 0, kTDCOffset, offsets, pressure, angles, piston, sink);
+    ConvertData(angles, pressure, fuel, false, values, false, sink);
+    return CalculateCylinderResults(type, angles, piston, pressure, Curve(), false, kRPM, 1);
 }
 
 void BM_CylinderCore(benchmark::State& state) {
@@ -129,26 +130,31 @@ BENCHMARK(BM_DataSetCore)->Unit(benchmark::kMillisecond);
 golden::GoldenCase dataSetCase() {
     golden::GoldenCase c;
     c.firstGenDatalogger = false;
-    c.engineType = QJsonObject{{"Name", "Bench 2S"},      {"Stroke", 2},
-                               {"CylDiameter", kCylDiameter}, {"CylStroke", kCylStroke},
-                               {"ConnectingRod", kConnectingRod}, {"NoOfCylinders", kDataSetCylinders},
-                               {"Layout", "In-Line"},     {"FiringOrder", "1-8-2-10-4-6-12-5-11-3-9-7"}};
+    c.engineType = QJsonObject{{"Name", "Bench 2S"},
+                               {"Stroke", 2},
+                               {"CylDiameter", kCylDiameter},
+                               {"CylStroke", kCylStroke},
+                               {"ConnectingRod", kConnectingRod},
+                               {"NoOfCylinders", kDataSetCylinders},
+                               {"Layout", "In-Line"},
+                               {"FiringOrder", "1-8-2-10-4-6-12-5-11-3-9-7"}};
     c.engine = QJsonObject{{"IDNumber", 1}, {"Name", "Bench engine"}, {"EngineType", "Bench 2S"}};
     c.mean = QJsonObject{{"MeasureKey", 1}, {"EngineNo", 1}};
     for (int cyl = 1; cyl <= kDataSetCylinders; ++cyl) {
         const ConversionValues v = conversion();
-        c.cylinders << QJsonObject{{"MeasureKey", 1},
-                                   {"CylinderNo", cyl},
-                                   {"TDCOffset", kTDCOffset},
-                                   {"NumRevsMeasured", v.NumRevsMeasured},
-                                   {"ScavPress", v.ScavPress},
-                                   {"CylinderMult1", v.CylinderMult1},
-                                   {"CylinderMult2", v.CylinderMult2},
-                                   {"CylinderOffset", 0.0},
-                                   {"CylFloatingZero", false},
-                                   {"CylismASensor", false},
-                                   {"RPM", kRPM},
-                                   {"CylinderRAW", QJsonArray::fromStringList(rawCurve(kDataSetSamples, 0.5 * (cyl - 1)))}};
+        c.cylinders << QJsonObject{
+            {"MeasureKey", 1},
+            {"CylinderNo", cyl},
+            {"TDCOffset", kTDCOffset},
+            {"NumRevsMeasured", v.NumRevsMeasured},
+            {"ScavPress", v.ScavPress},
+            {"CylinderMult1", v.CylinderMult1},
+            {"CylinderMult2", v.CylinderMult2},
+            {"CylinderOffset", 0.0},
+            {"CylFloatingZero", false},
+            {"CylismASensor", false},
+            {"RPM", kRPM},
+            {"CylinderRAW", QJsonArray::fromStringList(rawCurve(kDataSetSamples, 0.5 * (cyl - 1)))}};
     }
     c.call.means = true;
     return c;

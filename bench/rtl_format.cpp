@@ -73,6 +73,41 @@ void Snprintf_15g(benchmark::State& state) {
     overCurve(state, curve(), [](double v) { return printed("%.15g", v); });
 }
 
+// The writes of the calculation's curves and sums that need the value rather than the text.
+void RoundFixed_2(benchmark::State& state) {
+    overCurve(state, curve(), [](double v) { return platform::rtl::RoundFixed(v, 2); });
+}
+
+void RoundGeneral(benchmark::State& state) {
+    overCurve(state, curve(), [](double v) { return platform::rtl::RoundGeneral(v); });
+}
+
+// A pattern the short path does not take: every value goes through the decimal digits.
+void FormatFloat_Grouped(benchmark::State& state) {
+    const QString pattern = QStringLiteral("#,##0.00");
+    overCurve(state, curve(), [&](double v) { return platform::rtl::FormatFloat(pattern, v); });
+}
+
+// Values far from the curve's range (tiny and huge), where the digits come the long way.
+const std::vector<double>& farValues() {
+    static const std::vector<double> values = [] {
+        std::vector<double> v;
+        v.reserve(samples);
+        for (double value : curve())
+            v.push_back(v.size() % 2 == 0 ? value * 1e-12 : value * 1e18);
+        return v;
+    }();
+    return values;
+}
+
+void FloatToStr_FarRange(benchmark::State& state) {
+    overCurve(state, farValues(), [](double v) { return platform::rtl::FloatToStr(v); });
+}
+
+void Snprintf_15g_FarRange(benchmark::State& state) {
+    overCurve(state, farValues(), [](double v) { return printed("%.15g", v); });
+}
+
 void StrToFloat(benchmark::State& state) {
     overCurve(state, curveTexts(), [](const QString& t) { return platform::rtl::StrToFloat(t); });
 }
@@ -88,6 +123,11 @@ BENCHMARK(FormatFloat_0_00);
 BENCHMARK(Snprintf_2f);
 BENCHMARK(FloatToStr);
 BENCHMARK(Snprintf_15g);
+BENCHMARK(RoundFixed_2);
+BENCHMARK(RoundGeneral);
+BENCHMARK(FormatFloat_Grouped);
+BENCHMARK(FloatToStr_FarRange);
+BENCHMARK(Snprintf_15g_FarRange);
 BENCHMARK(StrToFloat);
 BENCHMARK(Strtod);
 

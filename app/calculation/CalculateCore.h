@@ -6,9 +6,10 @@
 //
 // The stored results depend on the curves being text lists written with FormatFloat and read with
 // StrToFloat. The calculation works on Curves (Curve.h), which hold exactly what their text lines read
-// back as, in namespace curves; the functions on QStringList read their lists into curves and write back,
-// as text, the lines the calculation wrote. Every index wraps at the ends of a list. Loops that end only
-// because of the data are bounded by the list length and raise when they run out.
+// back as, and give back as text the lines the calculation wrote. Every index wraps at the ends of a
+// curve. Loops that end only because of the data are bounded by the curve's length and raise when they
+// run out. The routines live in three files: geometry and conversion (CalculateGeometry.cpp); compression,
+// ignition and smoothing (CalculateCombustion.cpp); results, TDC offsets and means (CalculateResults.cpp).
 
 #include "app/calculation/Curve.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qvnw::calc {
 
@@ -75,7 +77,9 @@ struct ConversionValues {
     double CylinderMult = 0; // the older single-multiplier format
 };
 
-// ---- list access ----
+// ==== geometry and conversion (CalculateGeometry.cpp) ====
+
+// ---- text lists ----
 // The value of line index, read with "." as decimal separator; raises when the line does not exist.
 double lineValue(const QStringList& list, int index);
 // Index moved by delta, wrapping at both ends.
@@ -88,45 +92,49 @@ double offsetLineValue(const QStringList& list, int index);
 QStringList memoLines(const QString& text);
 QString memoText(const QStringList& lines);
 
-// ---- crank geometry and conversion ----
+// ---- maxima and the zero angle ----
 struct MaxValue {
     double Max = 0;
     int Index = 0;
 };
-// Largest value (the first of equal maxima) moved to the middle of its run of equal values; on a list whose
-// values are all equal the walk ends after one pass and keeps the first index.
-MaxValue FindMaxValue(const QStringList& List);
+// Largest value above 0 (Max 0 and index 0 when there is none), the first of equal maxima, moved to the
+// middle of the run of samples equal to Max that starts there: the run ends at the first differing sample,
+// wrapping past the last; a walk that comes back to its start has found the whole list to be the run, whose
+// middle is (N − 1) div 2.
+MaxValue FindMaxValue(const Curve& List);
 // First index whose absolute value is strictly greater than all before it (0 for empty or all zeros).
-int FindMaxAbsIndex(const QStringList& List);
+int FindMaxAbsIndex(const Curve& List);
 // Index of the first entry nearest to 0 (0 for an empty list).
-int FindZeroAngleIndex(const QStringList& List);
+int FindZeroAngleIndex(const Curve& List);
 
+// ---- crank geometry and conversion ----
 // The offset of OffsetSource 1: puts the pressure maximum at the angle of TDCOffsetList line CylNo − 1, and
 // writes the offset back into that line with one decimal.
-double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const QStringList& Pressure, int Stroke);
+double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pressure, int Stroke);
 // Fills Angles and PistonPos for the sample count of Pressure with the given offset; four-stroke curves
 // whose TDC lies on the gas-exchange TDC get the halves of Angles exchanged. Raises on bad data.
-void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const QStringList& Pressure,
-                           QStringList& Angles, QStringList& PistonPos);
+void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const Curve& Pressure, Curve& Angles,
+                           Curve& PistonPos);
 // Both of the above with the offset by OffsetSource (0: storedOffset, 1: calibration, 2: TDCOffsetList);
 // any exception becomes the error-log row of GenerateCrankAndPistonPosArray.
 void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
-                                    double storedOffset, QStringList& TDCOffsetList,
-                                    const QStringList& Pressure, QStringList& Angles, QStringList& PistonPos,
-                                    ErrorSink& log);
-// Converts Pressure (and Fuel when WithFuel) in place.
-void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
+                                    double storedOffset, QStringList& TDCOffsetList, const Curve& Pressure,
+                                    Curve& Angles, Curve& PistonPos, ErrorSink& log);
+// Converts Pressure (and Fuel when WithFuel) in place. The fuel lines are read and written once each and
+// stay text.
+void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool WithFuel,
                  const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log);
 
-// ---- cylinder results ----
+// ==== compression, ignition and smoothing (CalculateCombustion.cpp) ====
+
 struct CompressionResult {
     double Pcomp = 0;
     int StartIndex = 0;
     int EndIndex = 0;
 };
 // Compression is a copy of the pressure curve on entry and the compression curve on return.
-CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const QStringList& Angles,
-                                            QStringList& Compression);
+CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const Curve& Angles,
+                                            Curve& Compression);
 
 struct IgnitionResult {
     double Pcomp = 0;
@@ -135,12 +143,18 @@ struct IgnitionResult {
     int StartIndex = 0;
     int EndIndex = 0;
 };
-IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const QStringList& Angles,
-                                 const QStringList& Pressure);
+IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const Curve& Angles, const Curve& Pressure);
 // Smooths Pressure in place around ignition and the maximum.
-void SmoothCurve(const QStringList& Angles, QStringList& Pressure, double IgnPoint, double PCylPos);
+void SmoothCurve(const Curve& Angles, Curve& Pressure, double IgnPoint, double PCylPos);
+// The samples whose points the fit of one smoothing piece takes, from the widened start `first` up to the
+// sample `end`, `step` apart: after each point the start moves one on, and to 0 once the start plus the
+// points so far reach the end of the list. At most 29.
+std::vector<int> SmoothingFitSamples(const Curve& Angles, int first, int end, int step);
+
+// ==== results, TDC offsets and means (CalculateResults.cpp) ====
+
 // Closed-loop integral of p over the piston travel divided by the stroke, plus 0.1 (bar).
-double CalculatePmi(const QStringList& PistonPos, const QStringList& Pressure, double CylStroke);
+double CalculatePmi(const Curve& PistonPos, const Curve& Pressure, double CylStroke);
 // kW per cylinder.
 double IndicatedPower(const EngineTypeValues& type, double Pmi, double RPM);
 
@@ -159,34 +173,10 @@ struct CylinderResults {
     int EndIndex = -1;
     int IgnIndex = -1;
 };
-// Steps 4 to 11 of the cylinder calculation on converted lists (Pressure may be smoothed in place).
-CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const QStringList& Angles,
-                                         const QStringList& PistonPos, QStringList& Pressure,
-                                         const QStringList& Fuel, bool WithFuel, double RPM, int MeasureKey);
-
-// The same calculation on curves; the text versions above call these. The fuel lines are read and written
-// once each and stay text.
-namespace curves {
-MaxValue FindMaxValue(const Curve& List);
-int FindMaxAbsIndex(const Curve& List);
-int FindZeroAngleIndex(const Curve& List);
-double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pressure, int Stroke);
-void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const Curve& Pressure, Curve& Angles,
-                           Curve& PistonPos);
-void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uint8_t OffsetSource,
-                                    double storedOffset, QStringList& TDCOffsetList, const Curve& Pressure,
-                                    Curve& Angles, Curve& PistonPos, ErrorSink& log);
-void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool WithFuel,
-                 const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log);
-CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const Curve& Angles,
-                                            Curve& Compression);
-IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const Curve& Angles, const Curve& Pressure);
-void SmoothCurve(const Curve& Angles, Curve& Pressure, double IgnPoint, double PCylPos);
-double CalculatePmi(const Curve& PistonPos, const Curve& Pressure, double CylStroke);
+// Steps 4 to 11 of the cylinder calculation on converted curves (Pressure may be smoothed in place).
 CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const Curve& Angles,
                                          const Curve& PistonPos, Curve& Pressure, const Curve& Fuel,
                                          bool WithFuel, double RPM, int MeasureKey);
-} // namespace curves
 
 // value + (value + 1)(Ta − 25)·a + (value + 1)(Tw − 25)·b, pressures as gauge pressures.
 double IsoCorrected(double value, double Ta, double Tw, double a, double b);
@@ -200,28 +190,26 @@ IsoResults IsoCorrections(double ScavPress, double PCylMax, double Pcomp, double
 inline constexpr double kIsoReferenceTemp = 25.0;
 inline constexpr double kIsoMissingScavPress = 0.0;
 
-// ---- TDC offsets ----
-// Replaces TDCOffsetList by the offsets of all cylinders from its line 0 and the firing order.
+// ---- TDC offsets and the plausibility checks ----
+// Replaces TDCOffsetList by the offsets of all cylinders from its line 0 and the firing order; line 0 counts
+// as 0 when it is not a number or the list has none.
 void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& type, ErrorSink& log);
+// Whether the indicated-power check exists for the stroke: only two- and four-stroke engines have one.
+bool hasIndPowerCheck(int Stroke);
 // The new offset when the check fails, none when it is accepted.
 std::optional<double> CheckIndPower2StrokeOffset(const EngineTypeValues& type, int NoOfCylinders, double RPM,
                                                  double Pind, int RpmPulsesPerRev, double TDCOffset);
 std::optional<double> CheckIndPower4StrokeOffset(int NoOfCylinders, double PCylPos, double TDCOffset);
 
 // ---- engine means ----
-// Adds curve into sum so that line k of the sum receives sample z + k (wrapping).
-void AddCurveFromIndex(QStringList& sum, const QStringList& curve, int z);
-// Lines 0 and 1 go into entry 0, every further line j into entry j − 1.
-void AddRPMAngles(QStringList& sum, const QStringList& angles);
-// Each line divided by n: rounded (halves to even) for the first generation, general format otherwise.
-QStringList MeanCurve(const QStringList& sum, int n, bool FirstGenDatalogger);
-QStringList MeanRPMAngles(const QStringList& sum, int n);
-namespace curves {
-// The two above for the cylinder curves, which the adapter reads once per row. Lines the sum does not have
-// yet are the samples as they read, so the sum is read (by MeanCurve), not written as text.
+// Adds curve into sum so that line k of the sum receives sample z + k (wrapping). Lines the sum does not have
+// yet are the samples as they read, so a sum is read (by MeanCurve), never written as text.
 void AddCurveFromIndex(Curve& sum, const Curve& curve, int z);
+// Lines 0 and 1 go into entry 0, every further line j into entry j − 1.
+void AddRPMAngles(Curve& sum, const Curve& angles);
+// Each line divided by n: rounded (halves to even) for the first generation, general format otherwise.
 QStringList MeanCurve(const Curve& sum, int n, bool FirstGenDatalogger);
-} // namespace curves
+QStringList MeanRPMAngles(const Curve& sum, int n);
 // Rounded mean, halves to even.
 int MeanNumRevs(qint64 sum, int n);
 // Shaft power against the summed indicated power; 0 (with a row) outside 75 .. 98 %, 0 without a row when

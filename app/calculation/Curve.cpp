@@ -64,18 +64,17 @@ void Curve::unreadable(int index) const {
         QStringLiteral("'%1' is not a valid floating point value").arg(unreadable_.at(index)));
 }
 
+double Curve::written(double value, int decimals) {
+    // A NaN or an infinity has no text: both raise EInvalidOp, before anything is stored.
+    return decimals == kGeneral ? platform::rtl::RoundGeneral(value)
+                                : platform::rtl::RoundFixed(value, decimals);
+}
+
 void Curve::store(size_t index, double value, int decimals) {
+    values_[index] = written(value, decimals);
     decimals_[index] = static_cast<signed char>(decimals);
     if (!unreadable_.empty())
         unreadable_.erase(int(index));
-    if (std::isfinite(value)) {
-        values_[index] = decimals == kGeneral ? platform::rtl::RoundGeneral(value)
-                                              : platform::rtl::RoundFixed(value, decimals);
-    } else {
-        // Both formats write "NAN" or "INF" here, which no reader takes for a number.
-        values_[index] = kNotANumber;
-        unreadable_.emplace(int(index), FloatToStr(value));
-    }
 }
 
 void Curve::set(int index, double value, int decimals) {
@@ -85,22 +84,16 @@ void Curve::set(int index, double value, int decimals) {
 }
 
 void Curve::append(double value, int decimals) {
-    values_.push_back(0);
-    decimals_.push_back(kAsRead);
-    store(values_.size() - 1, value, decimals);
+    values_.push_back(written(value, decimals));
+    decimals_.push_back(static_cast<signed char>(decimals));
 }
 
 void Curve::fill(double value, int decimals) {
     if (values_.empty())
         return;
-    store(0, value, decimals);
-    std::fill(values_.begin() + 1, values_.end(), values_[0]);
-    std::fill(decimals_.begin() + 1, decimals_.end(), decimals_[0]);
-    const auto text = unreadable_.find(0);
-    unreadable_.erase(unreadable_.upper_bound(0), unreadable_.end());
-    if (text != unreadable_.end())
-        for (int i = 1; i < size(); ++i)
-            unreadable_.emplace(i, text->second);
+    std::fill(values_.begin(), values_.end(), written(value, decimals));
+    std::fill(decimals_.begin(), decimals_.end(), static_cast<signed char>(decimals));
+    unreadable_.clear();
 }
 
 void Curve::setGeneral(int index, double value) {

@@ -52,7 +52,8 @@ public:
         return value;
     }
 
-    // Line index (or a new last line) becomes FormatFloat with `decimals` decimals of value.
+    // Line index (or a new last line) becomes FormatFloat with `decimals` decimals of value. A NaN or an
+    // infinity raises EInvalidOp, as FormatFloat does, and leaves the curve as it was.
     void set(int index, double value, int decimals);
     void append(double value, int decimals);
     // Every line becomes FormatFloat with `decimals` decimals of value.
@@ -81,6 +82,8 @@ private:
 
     [[noreturn]] void unreadable(int index) const;
     void appendRead(QStringView line);
+    // What line text written with `decimals` (or kGeneral) reads back as.
+    static double written(double value, int decimals);
     void store(size_t index, double value, int decimals);
     QString textOf(size_t index) const;
 
@@ -88,22 +91,6 @@ private:
     std::vector<double> values_;
     std::vector<signed char> decimals_; // of the last write, kGeneral or kAsRead
     std::map<int, QString> unreadable_;
-};
-
-// Reads a text list into a curve and writes the curve back when it goes out of scope, also when the
-// calculation raises: the list keeps what was written before the error, as the text list did.
-class CurveOnText {
-public:
-    explicit CurveOnText(QStringList& lines) : lines_(lines), curve_(Curve::fromText(lines)) {}
-    ~CurveOnText() { curve_.writeTo(lines_); }
-    CurveOnText(const CurveOnText&) = delete;
-    CurveOnText& operator=(const CurveOnText&) = delete;
-
-    Curve& curve() { return curve_; }
-
-private:
-    QStringList& lines_;
-    Curve curve_;
 };
 
 } // namespace qvnw::calc

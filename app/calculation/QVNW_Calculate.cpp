@@ -159,23 +159,9 @@ const CylinderCalcTrace& QVNW_Calculate::lastTrace() const {
     return trace_;
 }
 
-void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, QStringList& Angles,
-                                                    uint8_t OffsetSource, const QStringList& Pressure,
-                                                    QStringList& PistonPos) {
-    calc::CurveOnText angles(Angles), pistonPos(PistonPos);
-    generateCrankAndPistonPos(CylNo, Table, angles.curve(), OffsetSource, calc::Curve::fromText(Pressure),
-                              pistonPos.curve());
-}
-
-void QVNW_Calculate::ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel,
-                                 bool WithFuel, Table& Table) {
-    calc::CurveOnText pressure(Pressure);
-    convertData(calc::Curve::fromText(Angles), pressure.curve(), Fuel, WithFuel, Table);
-}
-
-void QVNW_Calculate::generateCrankAndPistonPos(int CylNo, Table& Table, calc::Curve& Angles,
-                                               uint8_t OffsetSource, const calc::Curve& Pressure,
-                                               calc::Curve& PistonPos) {
+void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, calc::Curve& Angles,
+                                                    uint8_t OffsetSource, const calc::Curve& Pressure,
+                                                    calc::Curve& PistonPos) {
     CorvelErrorSink log;
     const bool meas = &Table == &dm_.TBL_Measure;
     if (!meas && &Table != &dm_.TBL_Mean) {
@@ -188,15 +174,15 @@ void QVNW_Calculate::generateCrankAndPistonPos(int CylNo, Table& Table, calc::Cu
         const double stored = OffsetSource == 1 || OffsetSource == 2
                                   ? 0.0
                                   : floatOf(Table, meas ? "TDCOffset" : "MeanTDCOffset");
-        calc::curves::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList,
-                                                     Pressure, Angles, PistonPos, log);
+        calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList, Pressure,
+                                             Angles, PistonPos, log);
     } catch (const platform::Exception& e) {
         log.log(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
                 e.message() + QStringLiteral(" Check System Setup for Engine Types"), 0);
     }
 }
 
-void QVNW_Calculate::convertData(const calc::Curve& Angles, calc::Curve& Pressure, QStringList& Fuel,
+void QVNW_Calculate::ConvertData(const calc::Curve& Angles, calc::Curve& Pressure, QStringList& Fuel,
                                  bool WithFuel, Table& Table) {
     CorvelErrorSink log;
     const bool meas = &Table == &dm_.TBL_Measure;
@@ -204,8 +190,8 @@ void QVNW_Calculate::convertData(const calc::Curve& Angles, calc::Curve& Pressur
         log.log(calc::kCalculateUnit, QStringLiteral("ConvertData"), QStringLiteral("Unknown DataTable."), 1);
         return;
     }
-    calc::curves::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas),
-                              dm_.FirstGenDatalogger, log);
+    calc::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas), dm_.FirstGenDatalogger,
+                      log);
 }
 
 void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t OffsetSource) {
@@ -237,14 +223,14 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
         fuel = calc::memoLines(textOf(meas, "FuelRAW"));
 
     calc::Curve angles, pistonPos;
-    generateCrankAndPistonPos(CylNo, meas, angles, OffsetSource, pressure, pistonPos);
-    convertData(angles, pressure, fuel, WithFuel, meas);
+    GenerateCrankAndPistonPosArray(CylNo, meas, angles, OffsetSource, pressure, pistonPos);
+    ConvertData(angles, pressure, fuel, WithFuel, meas);
 
     calc::CylinderResults r;
     editAndPost(meas, [&] {
-        r = calc::curves::CalculateCylinderResults(type, angles, pistonPos, pressure,
-                                                   WithFuel ? calc::Curve::fromText(fuel) : calc::Curve(),
-                                                   WithFuel, floatOf(meas, "RPM"), intOf(meas, "MeasureKey"));
+        r = calc::CalculateCylinderResults(type, angles, pistonPos, pressure,
+                                           WithFuel ? calc::Curve::fromText(fuel) : calc::Curve(), WithFuel,
+                                           floatOf(meas, "RPM"), intOf(meas, "MeasureKey"));
         trace_ = {r.StartIndex, r.EndIndex, r.IgnIndex};
         setFloat(meas, "Pcomp", r.Pcomp);
         setFloat(meas, "IgnPoint", r.IgnPoint);
@@ -337,8 +323,10 @@ int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, ui
     while (true) {
         CalculateCylinderData(CylNo, WithFuel, OffsetSource);
         const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
-        // TDC-calibration sets (negative keys) are never corrected.
-        if (!type.CheckIndPower || intOf(dm_.TBL_Measure, "MeasureKey") < 1)
+        // TDC-calibration sets (negative keys) are never corrected, nor an engine whose stroke has no check
+        // (the system set-up takes only two and four).
+        if (!type.CheckIndPower || intOf(dm_.TBL_Measure, "MeasureKey") < 1 ||
+            !calc::hasIndPowerCheck(type.Stroke))
             return checks;
         ++checks;
         // The last check moves nothing: the stored offset stays the one the stored results were made with.
@@ -371,8 +359,7 @@ void QVNW_Calculate::CalculateMeanData() {
     std::array<double, kIsoMeans.size()> isoSums{};
     qint64 revsSum = 0;
     double pindSum = 0;
-    calc::Curve curveSum, fuelSum;
-    QStringList rpmSum;
+    calc::Curve curveSum, fuelSum, rpmSum;
     bool floatingZero = false, mASensor = false;
     int n = 0;
     for (meas.First(); !meas.Eof(); meas.Next()) {
@@ -388,11 +375,11 @@ void QVNW_Calculate::CalculateMeanData() {
         // The mean curves start at TDC: each curve is added from its sample nearest 0°.
         const calc::Curve raw = calc::Curve::fromMemo(textOf(meas, "CylinderRAW"));
         calc::Curve angles, pistonPos;
-        generateCrankAndPistonPos(intOf(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
-        const int z = calc::curves::FindZeroAngleIndex(angles);
-        calc::curves::AddCurveFromIndex(curveSum, raw, z);
-        calc::curves::AddCurveFromIndex(fuelSum, calc::Curve::fromMemo(textOf(meas, "FuelRAW")), z);
-        const QStringList rpmAngles = calc::memoLines(textOf(meas, "RPMAngles"));
+        GenerateCrankAndPistonPosArray(intOf(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
+        const int z = calc::FindZeroAngleIndex(angles);
+        calc::AddCurveFromIndex(curveSum, raw, z);
+        calc::AddCurveFromIndex(fuelSum, calc::Curve::fromMemo(textOf(meas, "FuelRAW")), z);
+        const calc::Curve rpmAngles = calc::Curve::fromMemo(textOf(meas, "RPMAngles"));
         if (includeRPMAngles && severalRows && !rpmAngles.isEmpty())
             calc::AddRPMAngles(rpmSum, rpmAngles);
         floatingZero = boolOf(meas, "CylFloatingZero");
@@ -419,9 +406,9 @@ void QVNW_Calculate::CalculateMeanData() {
                  calc::MechEff(floatOf(mean, "ShaftPower"), pindSum, n,
                                textOf(dm_.TBL_Engines, "ShaftPowerInputDriver"), log));
         mean.FieldByName(QStringLiteral("MeanCylinderRAW"))
-            .setAsString(calc::memoText(calc::curves::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
+            .setAsString(calc::memoText(calc::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
         mean.FieldByName(QStringLiteral("MeanFuelRAW"))
-            .setAsString(calc::memoText(calc::curves::MeanCurve(fuelSum, n, dm_.FirstGenDatalogger)));
+            .setAsString(calc::memoText(calc::MeanCurve(fuelSum, n, dm_.FirstGenDatalogger)));
         if (includeRPMAngles && !rpmSum.isEmpty())
             mean.FieldByName(QStringLiteral("MeanRPMAngles"))
                 .setAsString(calc::memoText(calc::MeanRPMAngles(rpmSum, n)));

@@ -47,21 +47,16 @@ public:
     void CalculateTDCOffsets();
     const CylinderCalcTrace& lastTrace() const;
 
-    // The crank-angle and piston-position lists of a curve of Table (TBL_Measure or TBL_Mean, positioned on
+    // The crank-angle and piston-position curves of a curve of Table (TBL_Measure or TBL_Mean, positioned on
     // the row); for another table an error-log row "Unknown DataTable." and nothing else.
-    void GenerateCrankAndPistonPosArray(int CylNo, platform::db::Table& Table, QStringList& Angles,
-                                        uint8_t OffsetSource, const QStringList& Pressure,
-                                        QStringList& PistonPos);
+    void GenerateCrankAndPistonPosArray(int CylNo, platform::db::Table& Table, calc::Curve& Angles,
+                                        uint8_t OffsetSource, const calc::Curve& Pressure,
+                                        calc::Curve& PistonPos);
     // Converts the raw curves of the current row of Table in place (same tables as above).
-    void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
+    void ConvertData(const calc::Curve& Angles, calc::Curve& Pressure, QStringList& Fuel, bool WithFuel,
                      platform::db::Table& Table);
 
 private:
-    // The two above on curves, which the cylinder calculation and the engine means use.
-    void generateCrankAndPistonPos(int CylNo, platform::db::Table& Table, calc::Curve& Angles,
-                                   uint8_t OffsetSource, const calc::Curve& Pressure, calc::Curve& PistonPos);
-    void convertData(const calc::Curve& Angles, calc::Curve& Pressure, QStringList& Fuel, bool WithFuel,
-                     platform::db::Table& Table);
     bool checkPlausibility(int stroke, int NoOfCylinders, bool moveOffset);
     void storeChannelMeans(int n);
 

@@ -172,19 +172,30 @@ private:
     QString out_;
 };
 
+// The patterns write the year with at most four digits and no sign: other years have no text.
+const QDate& writableDate(const QDate& date, const QString& pattern) {
+    if (date.year() < 1 || date.year() > 9999)
+        throw EConvertError(
+            QStringLiteral("Cannot format a date of the year %1 (pattern '%2'): dates must lie in the years "
+                           "1 to 9999")
+                .arg(date.year())
+                .arg(pattern));
+    return date;
+}
+
 } // namespace
 
 QString FormatDateTime(const QString& pattern, const QDateTime& value) {
     if (!value.isValid())
         throw EConvertError(
             QStringLiteral("Cannot format an invalid date and time (pattern '%1')").arg(pattern));
-    return Formatter(value.date(), value.time()).format(pattern);
+    return Formatter(writableDate(value.date(), pattern), value.time()).format(pattern);
 }
 
 QString FormatDateTime(const QString& pattern, const QDate& value) {
     if (!value.isValid())
         throw EConvertError(QStringLiteral("Cannot format an invalid date (pattern '%1')").arg(pattern));
-    return Formatter(value, QTime(0, 0)).format(pattern);
+    return Formatter(writableDate(value, pattern), QTime(0, 0)).format(pattern);
 }
 
 QString FormatDateTime(const QString& pattern, const QTime& value) {

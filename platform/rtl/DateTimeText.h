@@ -17,7 +17,7 @@
 
 namespace platform::rtl {
 
-// Raises EConvertError for an invalid date or time.
+// Raises EConvertError for an invalid date or time and for a year outside 1 .. 9999.
 QString FormatDateTime(const QString& pattern, const QDateTime& value);
 QString FormatDateTime(const QString& pattern, const QDate& value); // time 00:00:00
 QString FormatDateTime(const QString& pattern, const QTime& value); // date 30-Dec-1899, the zero day

@@ -115,7 +115,7 @@ Layout scanSection(QStringView s) {
             layout.scientific = true;
             Token exponent{Kind::Exponent, s.sliced(i, 1), s[i + 1] == u'+'};
             i += 2;
-            while (i < s.size() && s[i] == u'0' && exponent.digits < 4) {
+            while (i < s.size() && s[i] == u'0') {
                 ++exponent.digits;
                 ++i;
             }
@@ -340,7 +340,8 @@ bool tryFormatPlainFixedScaled(double value, int decimals, QString& out) {
 } // namespace
 
 QString FormatFloat(const QString& pattern, double value) {
-    if (pattern.isEmpty() || !std::isfinite(value))
+    detail::finiteForText(value);
+    if (pattern.isEmpty())
         return FloatToStr(value);
     const int decimals = plainFixedDecimals(pattern);
     QString fast;
@@ -370,6 +371,7 @@ QString FormatFloat(const QString& pattern, double value) {
 }
 
 double RoundFixed(double value, int decimals) {
+    detail::finiteForText(value);
     quint64 q = 0;
     if (tryScaledFixed(value, decimals, q)) {
         // The text is q with a point before its last `decimals` digits, never "-0": StrToFloat reads such

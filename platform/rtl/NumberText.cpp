@@ -84,11 +84,7 @@ bool parseInteger(QStringView s, qint64 lowest, quint64 highest, qint64& value) 
 } // namespace
 
 QString FloatToStr(double value) {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    const detail::Decimal d = detail::toDecimal15(value);
+    const detail::Decimal d = detail::toDecimal15(detail::finiteForText(value));
     if (d.isZero())
         return QStringLiteral("0");
 
@@ -137,25 +133,21 @@ double RoundGeneral(double value) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (!std::isfinite(value))
-        return StrToFloat(FloatToStr(value));
-    const detail::Decimal d = detail::toDecimal15(value);
-    if (d.isZero())
+    const detail::Rounded15 r = detail::round15(detail::finiteForText(value));
+    if (r.mantissa == 0)
         return 0.0;
     // The text's value is q × 10^scale with q below 10^15, an exact double; one multiplication or division
     // by an exact power of ten rounds it correctly, as reading the text does.
-    quint64 q = 0;
-    for (const char c : d.digits)
-        q = q * 10 + quint64(c - '0');
-    const int scale = d.exponent - static_cast<int>(d.digits.size());
+    const double q = double(r.mantissa);
+    const int scale = r.exponent - 15;
     double magnitude = 0;
     if (scale >= 0 && scale <= 22)
-        magnitude = double(q) * kPowers[scale];
+        magnitude = q * kPowers[scale];
     else if (scale < 0 && scale >= -22)
-        magnitude = double(q) / kPowers[-scale];
+        magnitude = q / kPowers[-scale];
     else
         return StrToFloat(FloatToStr(value));
-    return d.negative ? -magnitude : magnitude;
+    return r.negative ? -magnitude : magnitude;
 }
 
 // "-123.45": sign, at most 15 digits and a point, nothing else. An exact integer divided by an exact power

@@ -9,11 +9,12 @@
 
 namespace platform::rtl {
 
-// General format, 15 significant digits: "0.333333333333333", "2.5", "100", "0.00001", "1E-6",
-// "1E15". Zero is "0" (never "-0"); NaN and infinities give "NAN", "INF", "-INF".
+// General format: the double's exact value rounded once, halves away from zero, to 15 significant digits:
+// "0.333333333333333", "2.5", "100", "0.00001", "1E-6", "1E15", "4.94065645841247E-324". Zero is "0"
+// (never "-0"). NaN and infinities raise EInvalidOp: they have no text that StrToFloat reads back.
 QString FloatToStr(double value);
 // StrToFloat (FloatToStr (value)) without the text: the value a number written in general format and read
-// back holds. Raises as StrToFloat does for NaN and infinities.
+// back holds. Raises EInvalidOp for NaN and infinities, as FloatToStr does.
 double RoundGeneral(double value);
 
 // Accepts optional blanks, a sign, digits with at most one ".", an optional exponent ("e" or "E",
@@ -35,17 +36,19 @@ QString IntToStr(qint64 value);
 // Formats with the pattern language of the original platform:
 //   "0" digit (zero-padded), "#" optional digit, "." the decimal point (the first one),
 //   "," thousands separators (when it appears in the integer part), '...' and "..." literals,
-//   "E+", "E-", "e+", "e-" scientific (the "0"s that follow give the minimum exponent digits),
+//   "E+", "E-", "e+", "e-" scientific (all the "0"s that follow give the minimum exponent digits:
+//   "0.0E+00000" of 12 is "1.2E+00001"),
 //   ";" sections positive;negative;zero (the negative section prints without sign, an empty or
 //   missing section falls back to the first); every other character, "%" included, is literal.
-// Rounds halves away from zero after first rounding to 15 significant digits; a value that
-// rounds to zero is printed with the zero section and without sign. An empty pattern (or an
-// empty chosen section) gives FloatToStr's text, as do fixed patterns for values of 1E18 and more.
+// Rounds halves away from zero after first rounding the exact value to 15 significant digits (as
+// FloatToStr does); a value that rounds to zero is printed with the zero section and without sign. An
+// empty pattern (or an empty chosen section) gives FloatToStr's text, as do fixed patterns for values of
+// 1E18 and more. NaN and infinities raise EInvalidOp.
 QString FormatFloat(const QString& pattern, double value);
 
 // StrToFloat (FormatFloat (pattern, value)) for the plain fixed pattern with `decimals` decimals ("0",
 // "0.0", "0.00", ...), without the text in the common case: the value a number written that way and read
-// back holds. Raises as StrToFloat does when the text is no number (NaN and infinities).
+// back holds. Raises EInvalidOp for NaN and infinities, as FormatFloat does.
 double RoundFixed(double value, int decimals);
 
 // Wraps text in single quotes, doubling the single quotes inside: the only safe way to put a

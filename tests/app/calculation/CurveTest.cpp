@@ -4,6 +4,7 @@
 #include "app/calculation/CalculateCore.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/NumberText.h"
+#include "tests/app/calculation/TextCalls.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ namespace qvnw::test {
 namespace {
 
 using calc::Curve;
-using calc::CurveOnText;
 using platform::rtl::FormatFloat;
 using platform::rtl::StrToFloat;
 
@@ -90,19 +90,30 @@ TEST(Curve, LinesNeverWrittenKeepTheirText) {
     EXPECT_EQ(curve.at(1), 2.5);
 }
 
-TEST(Curve, ANumberThatCannotBeWrittenReadsAsItsText) {
-    Curve curve;
-    curve.append(std::numeric_limits<double>::infinity(), 2);
-    curve.append(std::numeric_limits<double>::quiet_NaN(), 1);
-    const QStringList text = curve.toText();
-    EXPECT_EQ(text[0], FormatFloat("0.00", std::numeric_limits<double>::infinity()));
-    EXPECT_EQ(text[1], FormatFloat("0.0", std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_EQ(readError(curve, 0), textError(text[0]));
-    EXPECT_EQ(readError(curve, 1), textError(text[1]));
-    // Written over with a number, the line reads again.
-    curve.set(0, 4.0, 2);
-    EXPECT_EQ(curve.at(0), 4.0);
-    EXPECT_EQ(curve.toText()[0], "4.00");
+TEST(Curve, ANumberThatCannotBeWrittenRaisesAndLeavesTheCurveAsItWas) {
+    // FormatFloat refuses NaN and infinities ("NAN" would break the next read of the curve): so does a curve.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double bad : {inf, -inf, nan}) {
+        SCOPED_TRACE(bad);
+        QStringList lines{"1.5", "x"};
+        Curve curve = Curve::fromText(lines);
+        curve.set(0, 2.25, 2);
+        EXPECT_THROW(curve.set(0, bad, 2), platform::EInvalidOp);
+        EXPECT_THROW(curve.set(1, bad, 1), platform::EInvalidOp);
+        EXPECT_THROW(curve.setGeneral(0, bad), platform::EInvalidOp);
+        EXPECT_THROW(curve.append(bad, 2), platform::EInvalidOp);
+        EXPECT_THROW(curve.fill(bad, 2), platform::EInvalidOp);
+        EXPECT_EQ(curve.size(), 2);
+        EXPECT_EQ(curve.at(0), 2.25);
+        EXPECT_EQ(readError(curve, 1), textError("x"));
+        curve.writeTo(lines);
+        EXPECT_EQ(lines, (QStringList{"2.25", "x"}));
+        // Written over with a number, the line reads again.
+        curve.set(1, 4.0, 2);
+        EXPECT_EQ(curve.at(1), 4.0);
+        EXPECT_EQ(curve.toText()[1], "4.00");
+    }
 }
 
 TEST(Curve, FillWritesEveryLine) {
@@ -112,10 +123,6 @@ TEST(Curve, FillWritesEveryLine) {
     curve.writeTo(lines);
     EXPECT_EQ(lines, (QStringList{"0.0", "0.0", "0.0"}));
     EXPECT_EQ(curve.at(1), 0.0);
-    curve.fill(std::numeric_limits<double>::infinity(), 2);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(readError(curve, i),
-                  textError(FormatFloat("0.00", std::numeric_limits<double>::infinity())));
     curve.fill(1.006, 2);
     EXPECT_EQ(curve.toText(), (QStringList{"1.01", "1.01", "1.01"}));
     EXPECT_EQ(curve.at(2), 1.01);
@@ -220,10 +227,10 @@ TEST(EngineMeansOnCurves, SumAndMeanAsTheTextListsGiveThem) {
                 raw << (firstGen ? QString::number(sample(random))
                                  : FormatFloat("0.0000", sample(random) / 10000.0));
             const int z = (row * 7) % n;
-            calc::AddCurveFromIndex(textSum, raw, z);
-            calc::curves::AddCurveFromIndex(curveSum, Curve::fromText(raw), z);
+            text::AddCurveFromIndex(textSum, raw, z);
+            calc::AddCurveFromIndex(curveSum, Curve::fromText(raw), z);
         }
-        EXPECT_EQ(calc::curves::MeanCurve(curveSum, 6, firstGen), calc::MeanCurve(textSum, 6, firstGen));
+        EXPECT_EQ(calc::MeanCurve(curveSum, 6, firstGen), text::MeanCurve(textSum, 6, firstGen));
     }
 }
 

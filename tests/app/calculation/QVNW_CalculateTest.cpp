@@ -176,8 +176,8 @@ protected:
         type.CylStroke = 2000;
         type.ConnectingRod = 2500;
         RecordingSink log;
-        QStringList tdc, angles, piston, fuel;
-        QStringList pressure = raw;
+        QStringList tdc, fuel;
+        calc::Curve pressure = calc::Curve::fromText(raw), angles, piston;
         calc::GenerateCrankAndPistonPosArray(1, type, 0, tdcOffset, tdc, pressure, angles, piston, log);
         calc::ConversionValues v;
         v.NumRevsMeasured = 4;
@@ -186,7 +186,7 @@ protected:
         v.CylinderMult2 = 0.001;
         calc::ConvertData(angles, pressure, fuel, false, v, dm().FirstGenDatalogger, log);
         EXPECT_TRUE(log.events.isEmpty()) << log.events.join('\n').toStdString();
-        return calc::CalculateCylinderResults(type, angles, piston, pressure, fuel, false, 90, 1);
+        return calc::CalculateCylinderResults(type, angles, piston, pressure, calc::Curve(), false, 90, 1);
     }
 
     ventrix::test::ScriptedResponder responder_;
@@ -269,7 +269,7 @@ TEST_F(CalculateAdapter, CalibrationRunWritesTheOffsetBackIntoTheList) {
     dm().TDCOffsetList = QStringList{"12.0"};
     QVNW_Calculate calc(dm());
     calc.CalculateCylinderData(1, false, 1);
-    const int peak = calc::FindMaxValue(pressureCurve(80)).Index;
+    const int peak = calc::FindMaxValue(calc::Curve::fromText(pressureCurve(80))).Index;
     EXPECT_EQ(dm().TDCOffsetList, QStringList{FormatFloat("0.0", calc::into360(12.0 - peak))});
 }
 
@@ -379,6 +379,22 @@ TEST_F(CalculateAdapter, CalibrationSetsAndEnginesWithoutTheCheckAreNeverCorrect
     EXPECT_NE(cell("Pmi", 5, 1), "null");
 }
 
+TEST_F(CalculateAdapter, AStrokeOtherThanTwoOrFourRunsNoCheck) {
+    dm().FirstGenDatalogger = false;
+    dm().OpenMeasureKey = 5;
+    setType("CheckIndPower", true);
+    setType("MCRPower", "1e9"); // a two-stroke check would fail low at every pass
+    QVNW_Calculate calc(dm());
+    for (const int stroke : {1, 3, 6}) {
+        SCOPED_TRACE(stroke);
+        addCylinder(5, stroke, pressureCurve(40), 10);
+        setType("Stroke", stroke);
+        EXPECT_EQ(calc.CalculateCylinderWithCorrection(stroke, false, 0), 0);
+        EXPECT_EQ(value("TDCOffset", 5, stroke), 10.0);
+        EXPECT_NE(cell("Pmi", 5, stroke), "null"); // calculated all the same
+    }
+}
+
 TEST_F(CalculateAdapter, ChecksMoveTheStoredOffset) {
     addCylinder(5, 1, pressureCurve(40), 0);
     Table& meas = dm().TBL_Measure;
@@ -413,14 +429,21 @@ TEST_F(CalculateAdapter, TdcOffsetsFromCylinderOneAndTheFiringOrder) {
 
 TEST_F(CalculateAdapter, AnotherTableIsAnUnknownDataTable) {
     QVNW_Calculate calc(dm());
-    QStringList angles{"keep"}, piston{"keep"}, pressure{"1", "2"}, fuel;
+    calc::Curve angles = calc::Curve::fromText({"7"}), piston = calc::Curve::fromText({"8"});
+    calc::Curve pressure = calc::Curve::fromText({"1", "2"});
+    QStringList fuel{"3"};
     expectErrorBox();
     calc.GenerateCrankAndPistonPosArray(1, dm().TBL_General, angles, 0, pressure, piston);
     expectErrorBox();
-    calc.ConvertData(angles, pressure, fuel, false, dm().TBL_General);
-    EXPECT_EQ(angles, QStringList{"keep"});
-    EXPECT_EQ(piston, QStringList{"keep"});
-    EXPECT_EQ(pressure, (QStringList{"1", "2"}));
+    calc.ConvertData(angles, pressure, fuel, true, dm().TBL_General);
+    EXPECT_EQ(angles.size(), 1);
+    EXPECT_EQ(angles.at(0), 7.0);
+    EXPECT_EQ(piston.size(), 1);
+    EXPECT_EQ(piston.at(0), 8.0);
+    QStringList pressureText{"1", "2"};
+    pressure.writeTo(pressureText);
+    EXPECT_EQ(pressureText, (QStringList{"1", "2"}));
+    EXPECT_EQ(fuel, QStringList{"3"});
     // The log's routine column holds 25 characters.
     EXPECT_EQ(logRows(), (QStringList{"QVNW_Calculate|GenerateCrankAndPistonPos|Unknown DataTable.|1",
                                       "QVNW_Calculate|ConvertData|Unknown DataTable.|1"}))
@@ -437,12 +460,13 @@ TEST_F(CalculateAdapter, MeanRowConvertsWithItsMeanFields) {
     mean.FieldByName("MeanNumRevsMeasured").setAsInteger(4);
     ASSERT_TRUE(mean.Post());
     QVNW_Calculate calc(dm());
-    QStringList angles, piston, pressure = QStringList(36, "40"), fuel;
+    calc::Curve angles, piston, pressure = calc::Curve::fromText(QStringList(36, "40"));
+    QStringList fuel;
     calc.GenerateCrankAndPistonPosArray(1, mean, angles, 0, pressure, piston);
-    EXPECT_EQ(angles.value(0), "90.00");
+    EXPECT_EQ(angles.toText().value(0), "90.00");
     calc.ConvertData(angles, pressure, fuel, false,
                      mean); // first generation, no floating zero: s / M1 × M2 / n
-    EXPECT_EQ(pressure.value(0), "5.00");
+    EXPECT_EQ(pressure.toText().value(0), "5.00");
 }
 
 // ---- engine means ----

@@ -93,18 +93,16 @@ def find_max_value(lst):
             mx, index = v, i
     if n == 0:
         return mx, index
-    # The run of equal maxima that starts at Index; a flat list ends after one pass.
+    # The run of equal maxima that starts at Index. A walk that comes back to its start has met no other
+    # value: the whole list is the run, from Index to the sample before it.
     last = index
-    j = index
-    for _ in range(n - 1):
-        nxt = (j + 1) % n
-        if vals[nxt] != mx:
+    nxt = (index + 1) % n
+    while vals[nxt] == mx:
+        if nxt == index:
+            last = index + n - 1
             break
-        j = nxt
-        last = j
-    else:
-        if n > 1:
-            last = index
+        last = nxt
+        nxt = (nxt + 1) % n
     if last != index:
         index = index + trunc((last - index) / 2)
     return mx, index
@@ -124,6 +122,24 @@ def find_zero_angle_index(lst):
         if abs(v) < best:
             best, result = abs(v), i
     return result
+
+
+def smoothing_fit_samples(ang, lo, e, step):
+    """The samples whose points the fit of a smoothing piece takes: from the widened start lo up to the
+    sample e, `step` apart; after each point n := n + 1, and n := 0 when n + j * step then reaches N."""
+    n = len(ang)
+    taken = []
+    j = 0
+    while ang[(lo + j * step) % n] <= ang[e] and j <= 28:
+        j += 1
+        idx = lo + j * step
+        if idx > n - 1:
+            idx = 0
+        taken.append(idx)
+        lo += 1
+        if lo + j * step >= n:  # tested after the increment
+            lo = 0
+    return taken
 
 
 # ---------------------------------------------------------------------------------------------
@@ -583,19 +599,9 @@ class Reference:
                 f += n
             if f < 4:
                 continue
-            step = spacing(f, 28)
             pv = values(pressure)
-            xs, ys = [], []
-            j = 0
-            while ang[(lo + j * step) % n] <= ang[e] and j <= 28:
-                j += 1
-                idx = lo + j * step
-                if idx > n - 1:
-                    idx = 0
-                xs.append(ang[idx])
-                ys.append(pv[idx])
-                lo = 0 if lo + j * step >= n else lo + 1
-            coef = least_squares_poly(xs, ys, 3)
+            taken = smoothing_fit_samples(ang, lo, e, spacing(f, 28))
+            coef = least_squares_poly([ang[i] for i in taken], [pv[i] for i in taken], 3)
             i = marks[k]
             walk = Bounded(n, "smoothing piece")
             while ang[i] < ang[marks[k + 1]]:
@@ -748,6 +754,8 @@ class Reference:
             self.calculate_cylinder_data(row, cyl_no, with_fuel, offset_source)
             if not (flag(self.et, "CheckIndPower") and integer(row, "MeasureKey") >= 1):
                 break
+            if self.stroke not in (2, 4):
+                break  # no check exists for another stroke (the set-up refuses one)
             if self.stroke == 2:
                 ok, moved = self.check_ind_power_2stroke(row, cylinders)
             else:

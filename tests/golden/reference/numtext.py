@@ -1,10 +1,11 @@
 """Number text and checked arithmetic with the platform's semantics.
 
 The calculation keeps its curves as text lists, so every result depends on how numbers are written
-and read back. These routines follow platform/rtl exactly: FormatFloat rounds halves away from
-zero after first rounding to 15 significant digits and never prints "-0"; FloatToStr is the
-general format with 15 significant digits; StrToFloat accepts only blanks, a sign, digits, one
-"." and an exponent; Round takes halves to the even neighbour.
+and read back. These routines follow platform/rtl exactly: FloatToStr is the general format of the
+double's exact value rounded once, halves away from zero, to 15 significant digits; FormatFloat
+rounds halves away from zero after that same first rounding and never prints "-0"; neither writes
+NaN or an infinity (they raise); StrToFloat accepts only blanks, a sign, digits, one "." and an
+exponent; Round takes halves to the even neighbour.
 """
 
 import math
@@ -61,8 +62,11 @@ def mul(a, b):
 
 
 def _decimal15(value):
-    """The value's shortest round-trip digits, rounded half away from zero to 15 digits."""
-    d = Decimal(repr(float(value)))
+    """The double's exact value (not its shortest text), rounded half away from zero to 15 digits."""
+    value = float(value)
+    if not math.isfinite(value):
+        raise invalid_op()  # "NAN" or "INF" would be a text no reader takes back
+    d = Decimal(value)
     if d == 0:
         return Decimal(0)
     quantum = Decimal(1).scaleb(d.adjusted() - 14)
@@ -71,10 +75,6 @@ def _decimal15(value):
 
 def float_to_str(value):
     value = float(value)
-    if math.isnan(value):
-        return "NAN"
-    if math.isinf(value):
-        return "-INF" if value < 0 else "INF"
     d = _decimal15(value)
     if d == 0:
         return "0"
@@ -100,8 +100,6 @@ def float_to_str(value):
 def format_fixed(decimals, value):
     """FormatFloat with the patterns "0", "0.0", "0.00" ...: `decimals` places after the point."""
     value = float(value)
-    if not math.isfinite(value):
-        return float_to_str(value)
     d = _decimal15(value)
     if d != 0 and d.adjusted() + 1 > 18:
         return float_to_str(value)

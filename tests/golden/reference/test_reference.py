@@ -36,6 +36,29 @@ class NumberText(unittest.TestCase):
         self.assertEqual(nt.float_to_str(-0.0), "0")
         self.assertEqual(nt.float_to_str(0.1 + 0.2), "0.3")
 
+    def test_the_exact_value_is_rounded_once_halves_away_from_zero(self):
+        cases = [
+            (5e-324, "4.94065645841247E-324"),  # shortest text "5e-324"
+            (26.60215 / 3, "8.86738333333333"),  # 8.8673833333333345..., shortest ...3335
+            (0.2896 / 3, "0.0965333333333333"),
+            (12345678901234.25, "12345678901234.3"),  # exact ties at the 16th digit: away from zero
+            (-12345678901234.25, "-12345678901234.3"),
+            (1234567890123445.0, "1.23456789012345E15"),
+            (math.nextafter(1234567890123445.0, 0), "1.23456789012344E15"),
+            (7.957208734440745e-15, "7.95720873444074E-15"),  # 17 digits end in 50, the value below
+        ]
+        for value, text in cases:
+            self.assertEqual(nt.float_to_str(value), text, repr(value))
+        self.assertEqual(nt.FF2(1.924999999999995), "1.92")  # 1.92499999999999494 at 15 digits
+        self.assertEqual(nt.FF2(-1.924999999999995), "-1.92")
+
+    def test_no_text_for_nan_or_infinity(self):
+        for value in (math.nan, math.inf, -math.inf):
+            for write in (nt.float_to_str, nt.FF1, nt.FF2):
+                with self.assertRaises(nt.MathError) as raised:
+                    write(value)
+                self.assertEqual(str(raised.exception), "Invalid floating point operation")
+
     def test_str_to_float_accepts_only_plain_numbers(self):
         self.assertEqual(nt.str_to_float(" -1.5e2 "), -150.0)
         self.assertEqual(nt.str_to_float("5."), 5.0)
@@ -59,8 +82,18 @@ class Lists(unittest.TestCase):
         values = ["9", "1", "2", "3", "9"]
         self.assertEqual(cr.find_max_value(values), (9.0, 0))
 
-    def test_flat_list_ends_after_one_pass(self):
-        self.assertEqual(cr.find_max_value(["4.0"] * 7), (4.0, 0))
+    def test_flat_list_is_one_run_with_its_middle_at_n_minus_1_div_2(self):
+        self.assertEqual(cr.find_max_value(["4.0"] * 7), (4.0, 3))
+        self.assertEqual(cr.find_max_value(["0"] * 4), (0.0, 1))
+        self.assertEqual(cr.find_max_value(["4.0"]), (4.0, 0))
+
+    def test_run_of_zeros_after_one_negative_sample_ends_back_at_sample_0(self):
+        self.assertEqual(cr.find_max_value(["-0.01"] + ["0.00"] * 719), (0.0, 359))
+
+    def test_smoothing_points_test_the_start_after_its_increment(self):
+        angles = [(i * 0.5 - 718) + (720 if i < 716 else 0) for i in range(1440)]
+        self.assertEqual((angles[1436], angles[1439], angles[0]), (0.0, 1.5, 2.0))
+        self.assertEqual(cr.smoothing_fit_samples(angles, 1436, 20, 1)[:4], [1437, 1439, 3, 5])
 
     def test_zero_angle_index_keeps_the_first_of_ties(self):
         self.assertEqual(cr.find_zero_angle_index(["-0.5", "0.25", "0.25"]), 1)
@@ -216,6 +249,17 @@ class Checks(unittest.TestCase):
                              (True, None))
         self.assertEqual(ref.check_ind_power_4stroke(dict(ref.rows[0], PCylPos=25.5, TDCOffset=100.0), 6),
                          (False, 340.0))
+
+
+class Strokes(unittest.TestCase):
+    def test_a_stroke_other_than_2_or_4_runs_no_check(self):
+        for stroke in (1, 3, 6):
+            case = small_case(stroke=stroke)
+            case["engineType"].update(CheckIndPower=True, MCRPower=1e9)
+            ref = cr.Reference(case)
+            row = ref.rows[0]
+            passes = ref.correction_loop(row, 1, False, 0)
+            self.assertEqual((passes, row["TDCOffset"]), (0, 100.0), stroke)
 
 
 class Means(unittest.TestCase):

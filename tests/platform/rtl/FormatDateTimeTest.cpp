@@ -149,6 +149,39 @@ TEST_P(FormatDateTimeTest, InvalidValuesRaise) {
     }
 }
 
+TEST_P(FormatDateTimeTest, YearsOutsideOneToNineThousandNineHundredNinetyNineRaise) {
+    // The patterns have no sign and at most four digits for a year: "yyyy" of the year -44 was "0-44".
+    const struct {
+        QDateTime value;
+        const char* pattern;
+    } refused[] = {
+        {QDateTime(QDate(-44, 3, 15), QTime(12, 0)), "yyyy"},
+        {QDateTime(QDate(-1, 12, 31), QTime(23, 59)), "dd mmm yy"},
+        {QDateTime(QDate(10000, 1, 1), QTime(0, 0)), "dd/mm/yyyy"},
+        {QDateTime(QDate(10000, 1, 1), QTime(0, 0)), "hh:nn"}, // even without a date letter
+        {QDateTime(QDate(-4713, 11, 25), QTime(0, 0)), ""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.value.toString(Qt::ISODate).toStdString() + " " + c.pattern);
+        const QString pattern = QString::fromLatin1(c.pattern);
+        try {
+            FormatDateTime(pattern, c.value);
+            ADD_FAILURE() << "no exception";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.message().contains(QString::number(c.value.date().year()))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("'%1'").arg(pattern))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("1 to 9999"))) << e.what();
+        }
+        EXPECT_THROW(FormatDateTime(pattern, c.value.date()), EConvertError);
+    }
+    EXPECT_THROW(DateTimeToStr(QDateTime(QDate(-44, 3, 15), QTime(12, 0))), EConvertError);
+    // The first and the last year still have their text.
+    check(QDateTime(QDate(1, 1, 1), QTime(0, 0)), {{"dd/mm/yyyy", "01/01/0001"}, {"yy", "01"}});
+    check(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),
+          {{"dd/mm/yyyy hh:nn:ss", "31/12/9999 23:59:59"}});
+    EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy"), QDate(1, 1, 1)), QStringLiteral("0001"));
+}
+
 RTL_UNDER_BOTH_LOCALES(FormatDateTimeTest);
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "tests/platform/rtl/LocaleFixture.h"
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <locale.h>
 #include <random>
@@ -26,6 +28,33 @@ void expectRefused(const QString& text, T (*read)(const QString&), bool (*tryRea
     T untouched = 42;
     EXPECT_FALSE(tryRead(text, untouched));
     EXPECT_EQ(untouched, 42);
+}
+
+TEST_P(NumberTextTest, NoTextForNaNOrInfinity) {
+    // "NAN" or "INF" in a curve would break its next read: every writer refuses them instead.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::function<void(double)> writers[] = {
+        [](double v) { FloatToStr(v); },
+        [](double v) { RoundGeneral(v); },
+        [](double v) { FormatFloat(QString(), v); },
+        [](double v) { FormatFloat(QStringLiteral("0.00"), v); },
+        [](double v) { FormatFloat(QStringLiteral("#,##0.0;(0.0);zero"), v); },
+        [](double v) { FormatFloat(QStringLiteral("0.00E+00"), v); },
+        [](double v) { RoundFixed(v, 0); },
+        [](double v) { RoundFixed(v, 2); },
+        [](double v) { RoundFixed(v, 9); },
+    };
+    for (const double value : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+        for (size_t k = 0; k < std::size(writers); ++k) {
+            SCOPED_TRACE(::testing::Message() << "writer " << k << " value " << value);
+            try {
+                writers[k](value);
+                ADD_FAILURE() << "no exception";
+            } catch (const EInvalidOp& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Invalid floating point operation"));
+            }
+        }
+    }
 }
 
 TEST_P(NumberTextTest, StrToFloatReadsPointNotation) {
