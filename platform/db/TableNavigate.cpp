@@ -21,10 +21,8 @@ QString Table::baseWhere(QVariantList& params) const {
             parts.append(compiledFilter_.whereSql);
             p += compiledFilter_.params;
         }
-        if (range_) {
-            parts.append(keyCondition(order_, range_->start, KeyCompare::AtOrAfter, p));
-            parts.append(keyCondition(order_, range_->end, KeyCompare::AtOrBefore, p));
-        }
+        if (range_)
+            parts.append(rangeCondition(order_, range_->start, range_->end, p));
         base_.emplace(joinAnd(parts), p);
     }
     params += base_->second;
