@@ -1,6 +1,7 @@
 // What a cursor's ranges and filters cost must not grow with the table: the same work on a small and on
 // a large file, measured without clocks. SQLite's virtual-machine steps count the rows a query visits
-// (an index seek is one step however deep the tree).
+// (an index seek is one step however deep the tree), and its cache-miss counter counts pages read from
+// the file.
 #include "TableFixture.h"
 
 #include <sqlite3.h>
@@ -57,6 +58,16 @@ template <typename Work> qint64 vmSteps(Table& t, Work work) {
     return steps;
 }
 
+// Pages the connection of t's file reads from the file during work.
+template <typename Work> int cacheMisses(Table& t, Work work) {
+    sqlite3* db = Connection::open(t.filePath()).handle();
+    int current = 0, highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+    work();
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+    return current;
+}
+
 // First to Eof and Last to Bof; the rows seen each way.
 std::pair<int, int> walkBothWays(Table& t) {
     int forwards = 0, backwards = 0;
@@ -106,6 +117,32 @@ TEST_F(CursorCostTest, RangeWorkDoesNotGrowWithTheTable) {
         EXPECT_LE(double(steps[1]), 1.2 * double(steps[0]))
             << sizes[0] << " rows: " << steps[0] << " steps, " << sizes[1] << " rows: " << steps[1];
     }
+}
+
+// A filter on an indexed field keeps 100 rows of each grade, spread over a file larger than SQLite's
+// default page cache; every third grade has rows on every page. After one walk over those grades, a
+// second walk reads every page it needs from the cache.
+TEST_F(CursorCostTest, FilteredRowsAreReadFromTheCacheOnTheNextWalk) {
+    constexpr int kRows = 60000;
+    constexpr int kGrades = kRows / 100;
+    fillReadings(folder(), kRows, kGrades);
+    const QFileInfo file(resolveTablePath(folder(), "Readings.DB"));
+    ASSERT_GT(file.size(), 3 * 1024 * 1024) << "the file must be larger than SQLite's default cache";
+    auto t = open("Readings.DB");
+    t->setFiltered(true);
+    auto walkEveryThirdGrade = [&] {
+        int rows = 0;
+        for (int grade = 0; grade < kGrades; grade += 3) {
+            t->setFilter(QStringLiteral("Grade = %1").arg(grade));
+            for (t->First(); !t->Eof(); t->Next())
+                rows += t->FieldByName("Pmi").AsFloat() > 0;
+        }
+        return rows;
+    };
+    EXPECT_EQ(walkEveryThirdGrade(), 200 * 100);
+    int rows = 0;
+    EXPECT_EQ(cacheMisses(*t, [&] { rows = walkEveryThirdGrade(); }), 0);
+    EXPECT_EQ(rows, 200 * 100);
 }
 
 } // namespace platform::db::test
