@@ -42,13 +42,16 @@ void Table::clearAhead() {
     atFirstStamp_ = -1;
 }
 
-void Table::fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
-                      std::vector<Prefetched>& out) {
+QString Table::rowsSql(const QString& where, bool backwards) const {
     QString sql = selectSql_;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += orderBy(backwards) + QStringLiteral(" LIMIT ?");
-    Statement st = connection_.prepare(sql);
+    return sql + orderBy(backwards) + QStringLiteral(" LIMIT ?");
+}
+
+void Table::fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
+                      std::vector<Prefetched>& out) {
+    Statement st = connection_.prepare(rowsSql(where, backwards));
     st.bindAll(params);
     st.bind(int(params.size()) + 1, limit);
     const int n = int(columns_.size());
