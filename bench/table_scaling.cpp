@@ -6,10 +6,15 @@
 //   filter: "Grade = g" on a field with a secondary index (100 rows for every g at either size), walked
 //           First to Eof in primary-key order reading two fields.
 //
-// The walks take places spread over the whole file; the two sizes take turns and are timed by this
-// thread's processor time. The files are filled with raw SQLite in one transaction, and every place is
-// walked once, before any clock runs. The last line printed is "ratio range=<x> filter=<y>": the cost
-// per matching row at 100,000 rows over the cost at 10,000 (at most 1.2 is the goal).
+// Raw SQLite reads the same rows with one prepared statement on its own connection, in the same run: its
+// ratio is what SQLite itself pays for the larger file (the rows of a grade lie on as many pages as they
+// are rows, ten times as far apart at 100,000 rows).
+//
+// The walks take places spread over the whole file; the engine and raw SQLite on both sizes take turns
+// and are timed by this thread's processor time. The files are filled with raw SQLite in one
+// transaction, and every place is walked once each way, before any clock runs. The last line printed is
+// "ratio range=<x> filter=<y>": the engine's cost per matching row at 100,000 rows over its cost at
+// 10,000 (at most 1.2 is the goal); the line before it gives the same for raw SQLite.
 
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
@@ -21,10 +26,12 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,19 +145,46 @@ int place(long long i, int count) {
     return int((i * 7919) % count);
 }
 
-// A job: one place of the table (0 <= place < places(rows)) made the cursor's rows and walked.
+// A job: one place of the table (0 <= place < places(rows)) made the cursor's rows and walked, and the
+// same rows read by raw SQLite with one prepared statement (condition rawWhere, bound by bindRaw).
 struct Job {
     const char* name;
     int expectedRows;
     int (*places)(int rows);
     int (*run)(platform::db::Table& t, int place, double& sum);
+    const char* rawWhere;
+    void (*bindRaw)(sqlite3_stmt* st, int place);
 };
 
-int walkOnce(const Job& job, platform::db::Table& t, int at, double& sum) {
-    const int n = job.run(t, at, sum);
-    if (n != job.expectedRows)
-        throw std::runtime_error(std::string(job.name) + " walked " + std::to_string(n) + " rows, not " +
-                                 std::to_string(job.expectedRows));
+// Raw SQLite on one file: its own connection, with the engine's page cache size.
+struct RawFile {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    RawFile(int rows, const Job& job) {
+        const QByteArray path = folder().filePath(fileName(rows)).toUtf8();
+        check(sqlite3_open(path.constData(), &db), db, "open");
+        check(sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr), db, "cache size");
+        const QByteArray sql =
+            QStringLiteral("SELECT \"CylinderNo\", \"Pmi\" FROM \"%1\" WHERE %2 ORDER BY "
+                           "\"MeasureKey\", \"CylinderNo\"")
+                .arg(platform::db::tableBaseName(fileName(rows)), QLatin1String(job.rawWhere))
+                .toUtf8();
+        check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare");
+    }
+    ~RawFile() {
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+};
+
+int rawWalk(const Job& job, RawFile& raw, int at, double& sum) {
+    job.bindRaw(raw.st, at);
+    int n = 0;
+    for (; sqlite3_step(raw.st) == SQLITE_ROW; ++n)
+        sum += sqlite3_column_int(raw.st, 0) + sqlite3_column_double(raw.st, 1);
+    sqlite3_reset(raw.st);
     return n;
 }
 
@@ -162,71 +196,106 @@ double threadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// One way of doing a job on one size.
 struct Side {
-    int rows;
-    platform::db::Table* cursor;
+    std::string name;
     int places;
+    std::function<int(int place, double& sum)> walkAt;
     double seconds = 0;
     long long matched = 0;
     long long walks = 0;
-};
 
-// Walks a turn of places on one size and adds its time.
-void turn(const Job& job, Side& side, int walks, double& sum) {
-    const double start = threadSeconds();
-    for (int w = 0; w < walks; ++w)
-        side.matched += walkOnce(job, *side.cursor, place(side.walks++, side.places), sum);
-    side.seconds += threadSeconds() - start;
-}
+    int walkOnce(const Job& job, int at, double& sum) {
+        const int n = walkAt(at, sum);
+        if (n != job.expectedRows)
+            throw std::runtime_error(std::string(job.name) + " " + name + " walked " + std::to_string(n) +
+                                     " rows, not " + std::to_string(job.expectedRows));
+        return n;
+    }
+    // A turn of walks at the next places; adds its time.
+    void turn(const Job& job, int walksPerTurn, double& sum) {
+        const double start = threadSeconds();
+        for (int w = 0; w < walksPerTurn; ++w)
+            matched += walkOnce(job, place(walks++, places), sum);
+        seconds += threadSeconds() - start;
+    }
+    double perRow() const { return seconds / double(matched); }
+};
 
 std::map<std::string, double> ratios;
 
-// The two sizes take turns (who goes first alternates), so a change in the machine's load falls on both
-// alike. Before that, every place of both files is walked once: both sizes are measured with the file's
-// pages in the cache and the statements prepared, and what is left is the work per row.
+// The engine and raw SQLite on both sizes take turns (who goes first moves on each round), so a change in
+// the machine's load falls on all alike. Before that, every place is walked once each way: all are measured
+// with the file's pages in the cache and the statements prepared, and what is left is the work per row.
 void measure(benchmark::State& state, const Job& job) {
-    constexpr int kTurns = 200;
+    constexpr int kRounds = 200;
     constexpr int kWalksPerTurn = 10;
-    Side small{kSmall, &cursor(kSmall, job.name), job.places(kSmall)};
-    Side large{kLarge, &cursor(kLarge, job.name), job.places(kLarge)};
+    platform::db::Table& engineSmall = cursor(kSmall, job.name); // fills the files on first use
+    platform::db::Table& engineLarge = cursor(kLarge, job.name);
+    RawFile rawSmall(kSmall, job), rawLarge(kLarge, job);
+    std::vector<Side> sides = {
+        {"engine/10000", job.places(kSmall),
+         [&](int at, double& sum) { return job.run(engineSmall, at, sum); }},
+        {"engine/100000", job.places(kLarge),
+         [&](int at, double& sum) { return job.run(engineLarge, at, sum); }},
+        {"raw/10000", job.places(kSmall),
+         [&](int at, double& sum) { return rawWalk(job, rawSmall, at, sum); }},
+        {"raw/100000", job.places(kLarge),
+         [&](int at, double& sum) { return rawWalk(job, rawLarge, at, sum); }},
+    };
     double sum = 0;
-    for (Side* side : {&small, &large})
-        for (int at = 0; at < side->places; ++at)
-            walkOnce(job, *side->cursor, at, sum);
+    for (Side& side : sides)
+        for (int at = 0; at < side.places; ++at)
+            side.walkOnce(job, at, sum);
     for (auto _ : state) {
-        small.seconds = large.seconds = 0;
-        small.matched = large.matched = 0;
-        for (int t = 0; t < kTurns; ++t) {
-            Side& first = t % 2 == 0 ? small : large;
-            Side& second = t % 2 == 0 ? large : small;
-            turn(job, first, kWalksPerTurn, sum);
-            turn(job, second, kWalksPerTurn, sum);
-        }
-        state.SetIterationTime(small.seconds + large.seconds);
+        double total = 0;
+        for (Side& side : sides)
+            side.seconds = 0, side.matched = 0;
+        for (int round = 0; round < kRounds; ++round)
+            for (size_t i = 0; i < sides.size(); ++i)
+                sides[(size_t(round) + i) % sides.size()].turn(job, kWalksPerTurn, sum);
+        for (const Side& side : sides)
+            total += side.seconds;
+        state.SetIterationTime(total);
     }
     benchmark::DoNotOptimize(sum);
-    const double smallPerRow = small.seconds / double(small.matched);
-    const double largePerRow = large.seconds / double(large.matched);
-    state.counters["us_per_row_10000"] = smallPerRow * 1e6;
-    state.counters["us_per_row_100000"] = largePerRow * 1e6;
-    state.counters["ratio"] = largePerRow / smallPerRow;
-    ratios[job.name] = largePerRow / smallPerRow;
-    std::printf("%s: %.2f us per matching row at %d rows, %.2f us at %d rows\n", job.name, smallPerRow * 1e6,
-                kSmall, largePerRow * 1e6, kLarge);
+    for (const Side& side : sides)
+        state.counters["us_per_row_" + side.name] = side.perRow() * 1e6;
+    const double engineRatio = sides[1].perRow() / sides[0].perRow();
+    const double rawRatio = sides[3].perRow() / sides[2].perRow();
+    state.counters["ratio_engine"] = engineRatio;
+    state.counters["ratio_raw"] = rawRatio;
+    ratios[std::string(job.name)] = engineRatio;
+    ratios[std::string(job.name) + "_raw"] = rawRatio;
+    std::printf("%s: engine %.2f us per matching row at %d rows, %.2f us at %d rows (ratio %.2f); "
+                "raw SQLite %.2f us, %.2f us (ratio %.2f)\n",
+                job.name, sides[0].perRow() * 1e6, kSmall, sides[1].perRow() * 1e6, kLarge, engineRatio,
+                sides[2].perRow() * 1e6, sides[3].perRow() * 1e6, rawRatio);
 }
 
-const Job rangeJob{"range", kRangeKeys* kCylinders,
+const Job rangeJob{"range",
+                   kRangeKeys* kCylinders,
                    [](int rows) { return rows / kCylinders - kRangeKeys + 1; },
                    [](platform::db::Table& t, int at, double& sum) {
                        t.SetRange({at + 1}, {at + kRangeKeys});
                        return walk(t, sum);
+                   },
+                   "\"MeasureKey\" BETWEEN ? AND ?",
+                   [](sqlite3_stmt* st, int at) {
+                       sqlite3_bind_int(st, 1, at + 1);
+                       sqlite3_bind_int(st, 2, at + kRangeKeys);
                    }};
 
-const Job filterJob{"filter", kRowsPerGrade, gradesOf, [](platform::db::Table& t, int at, double& sum) {
+const Job filterJob{"filter",
+                    kRowsPerGrade,
+                    gradesOf,
+                    [](platform::db::Table& t, int at, double& sum) {
                         t.setFilter(QStringLiteral("Grade = %1").arg(at));
                         t.setFiltered(true);
                         return walk(t, sum);
-                    }};
+                    },
+                    "\"Grade\" = ?",
+                    [](sqlite3_stmt* st, int at) { sqlite3_bind_int(st, 1, at); }};
 
 void RangeOverTenKeys(benchmark::State& state) {
     measure(state, rangeJob);
@@ -262,6 +331,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Shutdown();
     cursors.clear();
+    std::printf("raw SQLite: ratio range=%.2f filter=%.2f\n", ratio("range_raw"), ratio("filter_raw"));
     std::printf("ratio range=%.2f filter=%.2f\n", ratio("range"), ratio("filter"));
     return 0;
 }
