@@ -17,9 +17,8 @@ struct Token {
 };
 
 [[noreturn]] void fail(const QString& filter, int pos, const QString& problem) {
-    throw EFilterError(
-        QStringLiteral("Invalid filter \"%1\" at position %2: %3. Correct the filter expression.")
-            .arg(filter, QString::number(pos), problem));
+    throw EFilterError(QStringLiteral("Invalid filter %1 at position %2: %3. Correct the filter expression.")
+                           .arg(filterForMessage(filter), QString::number(pos), problem));
 }
 
 bool isWordBreak(QChar c) {
@@ -89,9 +88,36 @@ QList<Token> tokenize(const QString& s) {
     return out;
 }
 
+// Terms joined by one operator, at most kFlatTerms side by side and longer lists as a tree of such
+// groups: neither SQLite's parser stack nor its expression depth (at most 1000) grows with the length of
+// the list, and the terms keep their order, so the parameters do too.
+constexpr qsizetype kFlatTerms = 64;
+
+QString joinTerms(QStringList terms, const QString& op) {
+    const QString glue = u' ' + op + u' ';
+    while (terms.size() > kFlatTerms) {
+        QStringList groups;
+        for (qsizetype i = 0; i < terms.size(); i += kFlatTerms) {
+            const QStringList group = terms.mid(i, kFlatTerms);
+            groups.append(group.size() == 1 ? group.first() : u'(' + group.join(glue) + u')');
+        }
+        terms = std::move(groups);
+    }
+    return u'(' + terms.join(glue) + u')';
+}
+
 bool isKeyword(const Token& t, const char* word) {
     return t.kind == TokKind::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
+
+// Comparisons a filter may hold. SQLite takes seconds to plan a statement with some 30,000 of them, and
+// the cursor plans several; the system's filters hold a handful.
+constexpr int kMaxComparisons = 10000;
+
+// Levels of "(" and "not" a filter may nest. The system's filters use two or three; SQLite's parser has
+// room for about thirty levels in the cursor's statements, which add a few of their own and of long
+// term lists.
+constexpr int kMaxNesting = 20;
 
 class Parser {
 public:
@@ -118,22 +144,40 @@ private:
 
     // operand (word operand)*, left to right
     QString chain(QString (Parser::*operand)(), const char* word) {
-        QString sql = (this->*operand)();
+        QStringList terms{(this->*operand)()};
         while (isKeyword(peek(), word)) {
             take();
-            sql = QStringLiteral("(%1 %2 %3)")
-                      .arg(sql, QString::fromLatin1(word).toUpper(), (this->*operand)());
+            terms.append((this->*operand)());
         }
-        return sql;
+        return terms.size() == 1 ? terms.first()
+                                 : joinTerms(std::move(terms), QString::fromLatin1(word).toUpper());
     }
+
+    // One level of "(" or "not": a level of recursion here and of nesting in the SQL, which SQLite's
+    // parser bounds too. Deeper filters are refused before either runs out of stack.
+    class Level {
+    public:
+        Level(Parser& parser, const Token& at) : parser_(parser) {
+            if (++parser_.depth_ > kMaxNesting)
+                fail(parser_.text_, at.pos,
+                     QStringLiteral("parentheses and \"not\" are nested more than %1 deep").arg(kMaxNesting));
+        }
+        ~Level() { --parser_.depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        Parser& parser_;
+    };
 
     QString notExpr() {
         if (isKeyword(peek(), "not")) {
-            take();
+            const Level level(*this, take());
             return QStringLiteral("(NOT %1)").arg(notExpr());
         }
         if (peek().kind == TokKind::LParen) {
             const Token open = take();
+            const Level level(*this, open);
             QString sql = orExpr();
             if (peek().kind != TokKind::RParen)
                 fail(text_, peek().pos,
@@ -152,6 +196,9 @@ private:
                  field.kind == TokKind::End
                      ? QStringLiteral("a field name is missing at the end")
                      : QStringLiteral("a field name was expected, not \"%1\"").arg(field.text));
+        if (++comparisons_ > kMaxComparisons)
+            fail(text_, field.pos,
+                 QStringLiteral("a filter may hold at most %1 comparisons").arg(kMaxComparisons));
         const std::optional<FilterColumn> column = resolver_ ? resolver_(field.text) : std::nullopt;
         if (!column)
             fail(text_, field.pos, QStringLiteral("unknown field \"%1\"").arg(field.text));
@@ -185,6 +232,8 @@ private:
     const FilterColumnResolver& resolver_;
     QList<Token> tokens_;
     qsizetype at_ = 0;
+    int depth_ = 0;
+    int comparisons_ = 0;
     QVariantList params_;
 };
 
@@ -192,6 +241,13 @@ private:
 
 CompiledFilter compileFilter(const QString& text, const FilterColumnResolver& resolver) {
     return Parser(text, resolver).run();
+}
+
+QString filterForMessage(const QString& text) {
+    constexpr qsizetype kShown = 120;
+    if (text.size() <= kShown)
+        return u'"' + text + u'"';
+    return QStringLiteral("\"%1...\" (%2 characters)").arg(text.left(kShown)).arg(text.size());
 }
 
 FilterColumnResolver filterResolverFor(const TableDef& table) {

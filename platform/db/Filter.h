@@ -40,6 +40,9 @@ public:
 // Compiles a filter text; empty or blank text gives an empty condition. Throws EFilterError.
 CompiledFilter compileFilter(const QString& text, const FilterColumnResolver& resolver);
 
+// The filter text in quotes as messages show it: a long text is cut, with its length given.
+QString filterForMessage(const QString& text);
+
 // A resolver over a table's declared stored fields, matched case-insensitively; the SQL column is the
 // declared field name. The TableDef must outlive the resolver.
 FilterColumnResolver filterResolverFor(const TableDef& table);

@@ -67,6 +67,35 @@ QString keyCondition(const QList<KeyColumn>& columns, const QVariantList& values
     return out + closing;
 }
 
+QString rangeCondition(const QList<KeyColumn>& columns, const QVariantList& start, const QVariantList& end,
+                       QVariantList& params) {
+    if (columns.isEmpty())
+        return {};
+    // The first column's bounds by value: a descending column starts the range at its highest value.
+    const KeyColumn& first = columns.first();
+    const QVariantList& low = first.descending ? end : start;
+    const QVariantList& high = first.descending ? start : end;
+    const bool lowBlank = !low.isEmpty() && isBlank(low.first());
+    QStringList parts;
+    if (!low.isEmpty() && !lowBlank)
+        parts.append(columnCompare(first, ">=", low.first(), params));
+    if (!high.isEmpty()) {
+        if (isBlank(high.first()))
+            parts.append(first.sql + QStringLiteral(" IS NULL"));
+        else if (low.isEmpty() || lowBlank) // blanks sort below every value and lie in the range then
+            parts.append(QStringLiteral("%1 OR %2 IS NULL")
+                             .arg(columnCompare(first, "<=", high.first(), params), first.sql));
+        else
+            parts.append(columnCompare(first, "<=", high.first(), params));
+    }
+    // The bounds say it all for one column; longer keys also compare the following columns.
+    if (start.size() > 1)
+        parts.append(keyCondition(columns, start, KeyCompare::AtOrAfter, params));
+    if (end.size() > 1)
+        parts.append(keyCondition(columns, end, KeyCompare::AtOrBefore, params));
+    return joinAnd(parts);
+}
+
 QString columnCompare(const KeyColumn& column, const char* op, const QVariant& value, QVariantList& params) {
     params.append(value);
     return QStringLiteral("%1 %2 ?").arg(lhs(column), QLatin1String(op));

@@ -20,6 +20,11 @@ enum class KeyCompare { After, AtOrAfter, Before, AtOrBefore };
 // order: "After" is later in the index. Appends the parameters it uses.
 QString keyCondition(const QList<KeyColumn>& columns, const QVariantList& values, KeyCompare compare,
                      QVariantList& params);
+// Rows whose key lies between start and end (both included, either may be a prefix or empty for no
+// bound). The first column is also bounded on its own, in a form SQLite can seek and stop on in an index,
+// so a range costs what its rows cost whatever the size of the table.
+QString rangeCondition(const QList<KeyColumn>& columns, const QVariantList& start, const QVariantList& end,
+                       QVariantList& params);
 // Every given value equals its column (NULL matches blank).
 QString keyEquals(const QList<KeyColumn>& columns, const QVariantList& values, QVariantList& params);
 

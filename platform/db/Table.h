@@ -242,6 +242,8 @@ private:
     QString baseWhere(QVariantList& params) const;
     void invalidatePlan();
     void clearAhead();
+    // The rows under where along the order, "LIMIT ?" to bind after where's parameters.
+    QString rowsSql(const QString& where, bool backwards) const;
     void fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
                    std::vector<Prefetched>& out);
     void collectFrom(const QVariantList& key, bool backwards, int limit, std::vector<Prefetched>& out);

@@ -338,9 +338,13 @@ Connection Connection::open(const QString& path, OpenMode mode) {
     refuseQuotedStrings(shared->db);
     sqlite3_busy_timeout(shared->db, busyTimeoutMs.load());
     // DELETE journal: a closed table is exactly one file. FULL sync: a post is on disk when it returns.
+    // A page cache of up to 64 MiB (taken only as pages are read): rows a filter or an index finds lie
+    // anywhere in the file, and with SQLite's 2 MiB each of them would be read from the file again once
+    // the table outgrows it.
     char* err = nullptr;
-    rc = sqlite3_exec(shared->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                      &err);
+    rc = sqlite3_exec(shared->db,
+                      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536;",
+                      nullptr, nullptr, &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK)
         throwSqliteError(shared->db, rc, QStringLiteral("Cannot prepare table file \"%1\"").arg(path));

@@ -21,10 +21,8 @@ QString Table::baseWhere(QVariantList& params) const {
             parts.append(compiledFilter_.whereSql);
             p += compiledFilter_.params;
         }
-        if (range_) {
-            parts.append(keyCondition(order_, range_->start, KeyCompare::AtOrAfter, p));
-            parts.append(keyCondition(order_, range_->end, KeyCompare::AtOrBefore, p));
-        }
+        if (range_)
+            parts.append(rangeCondition(order_, range_->start, range_->end, p));
         base_.emplace(joinAnd(parts), p);
     }
     params += base_->second;
@@ -43,13 +41,16 @@ void Table::clearAhead() {
     batch_ = 0;
 }
 
-void Table::fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
-                      std::vector<Prefetched>& out) {
+QString Table::rowsSql(const QString& where, bool backwards) const {
     QString sql = selectSql_;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += orderBy(backwards) + QStringLiteral(" LIMIT ?");
-    Statement st = connection_.prepare(sql);
+    return sql + orderBy(backwards) + QStringLiteral(" LIMIT ?");
+}
+
+void Table::fetchRows(const QString& where, const QVariantList& params, bool backwards, int limit,
+                      std::vector<Prefetched>& out) {
+    Statement st = connection_.prepare(rowsSql(where, backwards));
     st.bindAll(params);
     st.bind(int(params.size()) + 1, limit);
     const int n = int(columns_.size());

@@ -3,6 +3,8 @@
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -524,6 +526,22 @@ void Table::recompileFilter() {
             return std::nullopt;
         return FilterColumn{f->name, f->kind};
     });
+    // SQLite may still refuse what the parser took (more values than one statement binds): the filter is
+    // tried on the statement First runs before the cursor depends on it.
+    QVariantList params;
+    const QString sql = rowsSql(baseWhere(params), false);
+    try {
+        connection_.prepare(sql);
+    } catch (const EDatabaseError& e) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(connection_.handle()));
+        compiledFilter_ = {};
+        invalidatePlan();
+        if ((e.sqliteCode() & 0xff) != SQLITE_ERROR)
+            throw; // the file failed (a lock, a damaged page), not the filter
+        throw EFilterError(QStringLiteral("Invalid filter %1 on table \"%2\": the table engine cannot run it "
+                                          "(%3). Use a shorter filter, with fewer values and less nesting.")
+                               .arg(filterForMessage(filter_), displayName(), reason));
+    }
 }
 
 void Table::setFilter(const QString& text) {

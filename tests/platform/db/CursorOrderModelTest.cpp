@@ -166,4 +166,94 @@ TEST_F(CursorOrderModelTest, DescendingRangeAndFilterTogether) {
     EXPECT_EQ(backward(), ids(expected));
 }
 
+namespace {
+
+// A row's place against a range bound in an index's order: negative before, 0 at, positive after. The
+// bound may be shorter than the key; an empty bound is no bound.
+using KeyOrder = int (*)(const Row& r, const QVariantList& bound);
+
+std::optional<QString> groupOf(const QVariant& v) {
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+std::optional<double> valueOf(const QVariant& v) {
+    return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+}
+
+int againstByGroup(const Row& r, const QVariantList& bound) {
+    int c = bound.isEmpty() ? 0 : compareGroup(r.group, groupOf(bound[0]));
+    if (c == 0 && bound.size() > 1)
+        c = r.id - bound[1].toInt();
+    return c;
+}
+
+int againstByValueDesc(const Row& r, const QVariantList& bound) {
+    int c = bound.isEmpty() ? 0 : -compareValue(r.value, valueOf(bound[0]));
+    if (c == 0 && bound.size() > 1)
+        c = bound[1].toInt() - r.id;
+    return c;
+}
+
+struct RangeModelCase {
+    QVariantList start;
+    QVariantList end;
+};
+
+} // namespace
+
+// Ranges whose ends are blank, missing or longer than one field, on an ascending case-insensitive index and
+// on a descending one: forwards, backwards and counted, they keep exactly the rows the model keeps.
+TEST_F(CursorOrderModelTest, RangesWithBlankAndPartialEndsFollowTheModel) {
+    const QVariant blank;
+    struct IndexCases {
+        QString index;
+        bool (*less)(const Row&, const Row&);
+        KeyOrder against;
+        QList<RangeModelCase> ranges;
+    };
+    const QList<IndexCases> all = {
+        {"ByGroup",
+         byGroup,
+         againstByGroup,
+         {{{blank}, {blank}},
+          {{blank}, {"beta"}},
+          {{"beta"}, {blank}},
+          {{}, {"ALPHA"}},
+          {{"Beta"}, {}},
+          {{"delta"}, {"DELTA"}},
+          {{blank, 50}, {"alpha", 40}},
+          {{"ALPHA", 30}, {"gamma", 10}},
+          {{"alpha", 30}, {"alpha", 90}}}},
+        {"ByValueDesc",
+         byValueDesc,
+         againstByValueDesc,
+         {{{5.0}, {blank}},
+          {{blank}, {blank}},
+          {{blank}, {3.0}},
+          {{}, {2.0}},
+          {{4.0}, {}},
+          {{3.0}, {3.0}},
+          {{3.0, 60}, {1.0, 40}},
+          {{6.0}, {blank, 30}}}},
+    };
+    for (const IndexCases& ix : all) {
+        t->setIndexName(ix.index);
+        const std::vector<Row> order = sorted(ix.less);
+        for (const RangeModelCase& range : ix.ranges) {
+            SCOPED_TRACE(QStringLiteral("%1 from (%2) to (%3)")
+                             .arg(ix.index, QVariant(range.start).toStringList().join(u','),
+                                  QVariant(range.end).toStringList().join(u','))
+                             .toStdString());
+            std::vector<Row> expected;
+            for (const Row& r : order)
+                if (ix.against(r, range.start) >= 0 && ix.against(r, range.end) <= 0)
+                    expected.push_back(r);
+            t->SetRange(range.start, range.end);
+            EXPECT_EQ(forward(), ids(expected));
+            EXPECT_EQ(backward(), ids(expected));
+            EXPECT_EQ(t->RecordCount(), int(expected.size()));
+        }
+        t->CancelRange();
+    }
+}
+
 } // namespace platform::db::test

@@ -1,6 +1,7 @@
 // Filter texts run against a small table made with plain SQL: each case states which rows it matches.
 
 #include "platform/db/Filter.h"
+#include "FilterTexts.h"
 #include "platform/db/TableFile.h"
 #include "platform/rtl/NumberText.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 using namespace platform::db;
+using platform::db::test::termList;
 using platform::rtl::QuotedStr;
 
 namespace {
@@ -257,6 +259,75 @@ TEST_F(FilterTable, InjectionInFieldNamesIsRefused) {
     for (const QString& filter : attempts)
         EXPECT_THROW(compileFilter(filter, resolver()), EFilterError) << filter.toStdString();
     EXPECT_EQ(matching("MeasureKey = 5"), QList<int>({1}));
+}
+
+// Levels of alternating "or (" and "and (" around "EngineNo = 1"; keeps rows 1 and 3 at any depth.
+QString nestedFilter(int levels) {
+    QString out;
+    for (int i = 0; i < levels; ++i)
+        out += i % 2 == 0 ? QStringLiteral("EngineNo = 4 or (") : QStringLiteral("MeasureKey > -5 and (");
+    return out + QStringLiteral("EngineNo = 1") + QString(levels, u')');
+}
+
+struct LongCase {
+    QString term;
+    QString op;
+    int count;
+    QString last;
+    QList<int> ids;
+};
+
+TEST_F(FilterTable, LongTermListsMatchLikeShortOnes) {
+    const QList<LongCase> cases = {
+        {"EngineNo = 1", "or", 89, "EngineNo = 4", {1, 3}},
+        {"EngineNo = 1", "OR", 5000, "EngineNo = 4", {1, 3}},
+        {"EngineNo = 1", "or", 9999, "EngineNo = 4", {1, 3}}, // as many comparisons as a filter may hold
+        {"MeasureKey > -5", "and", 89, "EngineNo = 3", {2, 4}},
+        {"MeasureKey > -5", "AND", 5000, "EngineNo = 3", {2, 4}},
+        {"(EngineNo = 1 and Reference = True)", "or", 3000, "EngineNo = 3 and MeasureKey > 0", {1, 2}},
+        {"not EngineNo = 3", "and", 1000, "(Source = 'ab' or Power > 0)", {1, 3}},
+    };
+    for (const LongCase& c : cases) {
+        const QString filter = termList(c.term, c.op, c.count, c.last);
+        SCOPED_TRACE(QStringLiteral("%1 x \"%2\" joined by %3").arg(c.count).arg(c.term, c.op).toStdString());
+        EXPECT_EQ(matching(filter), c.ids);
+        EXPECT_EQ(compileFilter(filter, resolver()).params.size(), filter.count(u'=') + filter.count(u'>'))
+            << "one parameter per value";
+    }
+}
+
+TEST_F(FilterTable, NestingUpToTheLimitMatches) {
+    EXPECT_EQ(matching(nestedFilter(20)), QList<int>({1, 3}));
+    EXPECT_EQ(matching(QString(20, u'(') + "EngineNo = 3" + QString(20, u')')), QList<int>({2, 4}));
+    const QString nots = QStringLiteral("not ").repeated(20);
+    EXPECT_EQ(matching(nots + "EngineNo = 3"), QList<int>({2, 4}));
+    EXPECT_EQ(matching(nots.left(19 * 4) + "EngineNo = 3"), QList<int>({1, 3}));
+}
+
+// Deeper or longer filters are refused with the position of the level or comparison too many, and without
+// running out of stack however deep they go.
+TEST_F(FilterTable, TooDeepOrTooLongFiltersAreRefusedWithThePosition) {
+    const QString manyNots = QStringLiteral("not ").repeated(100000);
+    const QList<ErrorCase> cases = {
+        {nestedFilter(21), QStringLiteral("position %1: parentheses and \"not\" are nested more than 20 deep")
+                               .arg(nestedFilter(20).indexOf("EngineNo = 1") + 17)},
+        {QString(15000, u'(') + "EngineNo = 3" + QString(15000, u')'), "position 21: parentheses"},
+        {manyNots + "EngineNo = 3", "position 81: parentheses"},
+        {"(not " + manyNots + "(EngineNo = 3)", "nested more than 20 deep"},
+        {termList("EngineNo = 1", "or", 10000, "EngineNo = 4"),
+         QStringLiteral("position %1: a filter may hold at most 10000 comparisons").arg(10000 * 16 + 1)},
+    };
+    for (const ErrorCase& c : cases) {
+        try {
+            compileFilter(c.filter, resolver());
+            ADD_FAILURE() << "no error for a filter of " << c.filter.size() << " characters";
+        } catch (const EFilterError& e) {
+            EXPECT_TRUE(e.message().contains(c.expected)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.filter.left(100)))
+                << "the message shows how the filter starts";
+            EXPECT_LT(e.message().size(), 400) << "the message quotes a long filter cut short";
+        }
+    }
 }
 
 TEST(FilterResolver, UsesTheDeclaredStoredFields) {
