@@ -34,6 +34,9 @@ qint64 declaredSize(const QByteArray& header) {
 FileLook lookAtFile(const QString& path, int busyWaitMs) {
     if (!QFileInfo::exists(path))
         return look(FileState::Unreadable, QStringLiteral("the file does not exist"));
+    // Opening a named pipe would wait for a writer for ever.
+    if (const QString kind = notARegularFile(path); !kind.isEmpty())
+        return look(FileState::NotADatabase, QStringLiteral("it is %1, not a regular file").arg(kind));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return look(FileState::Unreadable,
