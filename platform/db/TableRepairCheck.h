@@ -4,6 +4,8 @@
 
 #include "platform/db/TableFile.h"
 
+#include <optional>
+
 namespace platform::db::repair {
 
 enum class FileState {
@@ -23,6 +25,16 @@ struct FileLook {
 
 // Looks at the header and the table list of the file; rolls back a hot journal left by a crash.
 FileLook lookAtFile(const QString& path, int busyWaitMs);
+
+// What the 100-byte header of a table file says about it; readable even when the rest is damaged.
+struct FileHeader {
+    int pageSize = 0;
+    qint64 declaredSize = 0;  // pages times page size when the page count is valid, else 0
+    quint32 schemaCookie = 0; // changes with every change of the structure
+    int textEncoding = 0;     // 1 UTF-8, 2 UTF-16le, 3 UTF-16be
+};
+// The header of the file at path; nullopt when it is no regular file or does not start with one.
+std::optional<FileHeader> readFileHeader(const QString& path);
 
 // True when the connection's file has a table of that name (letter case ignored).
 bool hasTable(Connection& connection, const QString& name);

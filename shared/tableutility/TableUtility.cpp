@@ -55,8 +55,12 @@ QList<QLabel*> TFRM_TableUtility::valueLabels() const {
 }
 
 void TFRM_TableUtility::ClearDisplay() {
-    for (QLabel* label : valueLabels())
+    for (QLabel* label : valueLabels()) {
         label->setText(QStringLiteral("0"));
+        label->setVisible(true);
+        if (QLabel* caption = findChild<QLabel*>(QStringLiteral("Cap_") + label->objectName()))
+            caption->setVisible(true);
+    }
     ui_->MessageLB->clear();
     for (auto phase : {tableutility::Phase::Header, tableutility::Phase::Indexes, tableutility::Phase::Data,
                        tableutility::Phase::Rebuild})
@@ -65,15 +69,20 @@ void TFRM_TableUtility::ClearDisplay() {
 
 void TFRM_TableUtility::ShowTableInfo(const QString& fileName, const tableutility::TableProps* props) {
     ui_->TableLocEdit->setText(fileName);
-    if (!props)
-        return;
-    const int values[] = {props->fields,       props->recordSize, props->indexes,
-                          props->validities,   props->references, props->restructureVersion,
-                          props->auxPasswords, props->codePage,   props->blockSize,
-                          props->tableLevel};
+    const tableutility::TableProps none;
+    const tableutility::TableProps& p = props ? *props : none;
+    const std::optional<int> values[] = {p.fields,     p.recordSize,         p.indexes,      p.validities,
+                                         p.references, p.restructureVersion, p.auxPasswords, p.codePage,
+                                         p.blockSize,  p.tableLevel};
     const QList<QLabel*> labels = valueLabels();
-    for (int i = 0; i < labels.size(); ++i)
-        labels[i]->setText(QString::number(values[i]));
+    for (int i = 0; i < labels.size(); ++i) {
+        // A value nothing tells is left out, never shown as 0.
+        if (values[i])
+            labels[i]->setText(QString::number(*values[i]));
+        labels[i]->setVisible(values[i].has_value());
+        if (QLabel* caption = findChild<QLabel*>(QStringLiteral("Cap_") + labels[i]->objectName()))
+            caption->setVisible(values[i].has_value());
+    }
 }
 
 void TFRM_TableUtility::setProgress(tableutility::Phase phase, int percent) {

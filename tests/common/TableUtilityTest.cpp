@@ -3,6 +3,7 @@
 
 #include "shared/tableutility/TableUtility.h"
 #include "platform/db/Schema.h"
+#include "shared/schema/SchemaRegistry.h"
 #include "tests/common/DataFolderEnv.h"
 
 #include <QFile>
@@ -137,7 +138,63 @@ TEST_F(TableUtilityTest, PropertiesOfAGarbageFileAreNotRead) {
     TBDEUtil util;
     EXPECT_FALSE(util.GetTableProps(garbageFile("Junk.DB")));
     EXPECT_FALSE(util.GetTableProps(dataDir() + "Missing.DB"));
-    EXPECT_EQ(util.props().fields, 0);
+    EXPECT_FALSE(util.props().fields.has_value()) << "nothing is known, so nothing is 0";
+}
+
+TEST_F(TableUtilityTest, TheWindowShowsWhatIsKnownOfADamagedTableAndHidesTheRest) {
+    struct Case {
+        const char* what;
+        QString path;
+        QStringList shown; // the value labels on view in order, with their texts ("FieldsLB=3")
+    };
+    // MeanData.DB with its header intact and the rest overwritten: the header and the declaration tell.
+    const TableDef* declared = schema::declaredTable("MeanData.DB");
+    ASSERT_NE(declared, nullptr);
+    platform::db::createTable(dataDir(), *declared);
+    const QString meanData = tablePath("MeanData.DB");
+    {
+        QFile file(meanData);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(100);
+        file.write(QByteArray(int(file.size()) - 100, '#'));
+    }
+    TBDEUtil sound;
+    ASSERT_TRUE(sound.GetTableProps(makeTable()));
+    const QString restructured = QString::number(*sound.props().restructureVersion);
+    const QList<Case> cases = {
+        {"garbage", garbageFile("Junk.DB"), {}},
+        {"a sound undeclared table",
+         tablePath("Parts.DB"),
+         {"FieldsLB=3", "RecSizeLB=32", "IndexLB=1", "ValidLB=0", "RestructLB=" + restructured,
+          "CodePageLB=65001", "BlockSizeLB=4096", "TabLvlLB=3"}},
+        {"a damaged declared table",
+         meanData,
+         {"FieldsLB=" + QString::number(declared->fields.size()), "RecSizeLB", "IndexLB=2", "ValidLB",
+          "RefLB=0", "RestructLB", "CodePageLB=65001", "BlockSizeLB=4096", "TabLvlLB=3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBDEUtil util;
+        util.GetTableProps(c.path);
+        TFRM_TableUtility form;
+        form.ClearDisplay();
+        form.ShowTableInfo(c.path, &util.props());
+        // "Name=text" of every line on view; an expected entry without "=" leaves the value open.
+        QStringList shown;
+        for (QLabel* label : form.valueLabels()) {
+            const QLabel* caption = form.findChild<QLabel*>("Cap_" + label->objectName());
+            EXPECT_EQ(caption->isVisibleTo(&form), label->isVisibleTo(&form))
+                << label->objectName().toStdString();
+            if (label->isVisibleTo(&form))
+                shown << label->objectName() + "=" + label->text();
+        }
+        ASSERT_EQ(shown.size(), c.shown.size()) << shown.join(' ').toStdString();
+        for (int i = 0; i < shown.size(); ++i) {
+            const bool open = !c.shown[i].contains(u'=');
+            EXPECT_TRUE(open ? shown[i].startsWith(c.shown[i] + "=") : shown[i] == c.shown[i])
+                << shown[i].toStdString() << " where " << c.shown[i].toStdString() << " was expected";
+        }
+    }
 }
 
 TEST_F(TableUtilityTest, ProgressFeedsTheBarOfItsPhase) {
