@@ -284,7 +284,42 @@ TEST_F(TableUtilityTest, RowsBreakingTheKeyAreMovedAndLoggedWithTheSideTable) {
     EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Parts.DB moved 1 row(s)"))
         << logged_[0].toStdString();
     EXPECT_TRUE(logged_[0].contains("KEYVIOL.DB")) << logged_[0].toStdString();
+    EXPECT_TRUE(logged_[0].contains("the old file is kept as " + backupDir() + "Parts-"))
+        << logged_[0].toStdString();
     EXPECT_TRUE(logged_[0].endsWith("|0"));
+}
+
+TEST_F(TableUtilityTest, ACutOffTableLogsTheRowsItLostAndWhereTheOldFileIs) {
+    const QString path = makeTable();
+    {
+        platform::db::Connection c = platform::db::Connection::open(path);
+        platform::db::Transaction tx(c);
+        for (int id = 4; id <= 3000; ++id)
+            c.execute("INSERT INTO Parts VALUES (?, ?, ?)",
+                      {id, QStringLiteral("Part %1").arg(id), id / 10.0});
+        tx.commit();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() * 6 / 10 + 1000));
+    const QByteArray cut = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TBDEUtil util;
+    RecordingView view;
+    EXPECT_TRUE(DoRebuild(util, path, view));
+    ASSERT_EQ(logged_.size(), 1) << logged_.join('\n').toStdString();
+    EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Parts.DB could not read "))
+        << logged_[0].toStdString();
+    ASSERT_TRUE(logged_[0].endsWith(".|0")) << logged_[0].toStdString();
+    const QString backup = logged_[0].section("; the old file is kept as ", 1).chopped(3);
+    EXPECT_TRUE(backup.startsWith(backupDir() + "Parts-")) << logged_[0].toStdString();
+    QFile kept(backup);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << backup.toStdString();
+    EXPECT_EQ(kept.readAll(), cut) << "the backup is the file as it was";
+    const int rows = rowCount("Parts.DB");
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 3000);
 }
 
 TEST_F(TableUtilityTest, GarbageIsNotRebuiltAndTheFailureIsLogged) {
