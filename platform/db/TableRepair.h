@@ -18,7 +18,8 @@ namespace platform::db {
 struct VerifyResult {
     // 0 sound, 1 structure problems a rebuild repairs (metadata, missing index, rows breaking the key),
     // 2 damaged indexes (every row readable), 3 damaged rows or no data table (a rebuild keeps what can be
-    // read), 4 cannot be rebuilt (not a table file, unreadable); -1 when the check could not run (busy).
+    // read), 4 cannot be rebuilt (not a table file, unreadable); -1 when the check could not run (busy, or
+    // stopped by a termination request).
     int level = 0;
     // Another program holds the table locked: nothing is known about damage; try again later.
     bool busy = false;

@@ -1,5 +1,7 @@
 #include "platform/db/TableRepairCheck.h"
 
+#include "platform/os/Termination.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -107,6 +109,15 @@ bool hasTable(Connection& connection, const QString& name) {
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     st.bind(1, name);
     return st.next();
+}
+
+InterruptOnTermination::InterruptOnTermination(sqlite3* db) : db_(db) {
+    sqlite3_progress_handler(
+        db_, 1000, [](void*) { return platform::os::terminationRequested() ? 1 : 0; }, nullptr);
+}
+
+InterruptOnTermination::~InterruptOnTermination() {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
 }
 
 bool isDamage(const EDatabaseError& e) {

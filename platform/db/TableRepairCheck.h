@@ -39,6 +39,19 @@ std::optional<FileHeader> readFileHeader(const QString& path);
 // True when the connection's file has a table of that name (letter case ignored).
 bool hasTable(Connection& connection, const QString& name);
 
+// Lets a termination request (platform::os::terminationRequested) interrupt the connection's statements for
+// its lifetime: they fail with SQLITE_INTERRUPT.
+class InterruptOnTermination {
+public:
+    explicit InterruptOnTermination(sqlite3* db);
+    ~InterruptOnTermination();
+    InterruptOnTermination(const InterruptOnTermination&) = delete;
+    InterruptOnTermination& operator=(const InterruptOnTermination&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 // SQLite result codes of an engine error.
 bool isDamage(const EDatabaseError& e); // corrupt, not a database, format, read error
 bool isBusy(const EDatabaseError& e);   // busy or locked

@@ -127,21 +127,6 @@ void stopWhenTerminating() {
                              SQLITE_INTERRUPT);
 }
 
-// Lets a termination request interrupt the connection's statements for its lifetime.
-class InterruptOnTermination {
-public:
-    explicit InterruptOnTermination(sqlite3* db) : db_(db) {
-        sqlite3_progress_handler(
-            db_, 1000, [](void*) { return platform::os::terminationRequested() ? 1 : 0; }, nullptr);
-    }
-    ~InterruptOnTermination() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-    InterruptOnTermination(const InterruptOnTermination&) = delete;
-    InterruptOnTermination& operator=(const InterruptOnTermination&) = delete;
-
-private:
-    sqlite3* db_;
-};
-
 // True when SQLite's quick check finds the file sound; a damaged file gets the stricter look at its rows.
 bool passesQuickCheck(Connection& src) {
     try {
@@ -556,8 +541,8 @@ struct Source {
 void copyRows(const Source& source, Connection& dst, KeyViolations& violations, Progress& report,
               RebuildResult& result) {
     Connection& src = source.rows;
-    InterruptOnTermination interruptSource(src.handle());
-    InterruptOnTermination interruptTarget(dst.handle());
+    repair::InterruptOnTermination interruptSource(src.handle());
+    repair::InterruptOnTermination interruptTarget(dst.handle());
     const TableDef target = readTableDef(dst);
     const std::optional<qint64> expected = countRows(src);
     QSet<QString> present;
@@ -669,7 +654,7 @@ RebuildResult rebuild(const QString& path, const QString& privateFolder, const R
         rowsToRead = found.dataTable;
         result.lossUnknown = !rowsToRead;
         if (rowsToRead && !damagedFile) {
-            InterruptOnTermination interrupt(src->handle());
+            repair::InterruptOnTermination interrupt(src->handle());
             damagedFile = !passesQuickCheck(*src);
         }
     } else {

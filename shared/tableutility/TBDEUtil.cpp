@@ -102,11 +102,15 @@ bool TBDEUtil::GetTableProps(const QString& fileName) {
 
 int TBDEUtil::verify(const QString& fileName) {
     const VerifyResult result = verifyTable(fileName);
-    if (result.busy || result.level < 0)
+    if (result.busy)
         throw EDatabaseError(QStringLiteral("The table %1 could not be verified: %2 Try again when the other "
                                             "program has finished with it.")
                                  .arg(fileName, result.problems.join(u' ')),
                              SQLITE_BUSY);
+    if (result.level < 0)
+        throw EDatabaseError(QStringLiteral("The table %1 could not be verified: %2")
+                                 .arg(fileName, result.problems.join(u' ')),
+                             SQLITE_INTERRUPT);
     return result.level;
 }
 

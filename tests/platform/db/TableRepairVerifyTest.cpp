@@ -1,4 +1,5 @@
 #include "TableRepairTestSupport.h"
+#include "platform/os/Termination.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -129,6 +130,30 @@ TEST_F(TableRepairVerifyTest, ANamedPipeOrFolderIsRefusedAtOnceNeverWaitedOn) {
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is left as it was";
+}
+
+TEST_F(TableRepairVerifyTest, ATerminationRequestStopsVerifyAndRebuildAndLeavesTheFileAlone) {
+    addManyEngines(2000);
+    const QByteArray before = bytes();
+    struct Requested {
+        Requested() { platform::os::noteTerminationRequest(); }
+        ~Requested() { platform::os::clearTerminationRequest(); }
+    } requested;
+    const VerifyResult v = verifyTable(path());
+    EXPECT_EQ(v.level, -1);
+    EXPECT_FALSE(v.busy);
+    EXPECT_EQ(v.problems, QStringList{"The verification was stopped: the program is ending."});
+    try {
+        rebuildTable(path(), privateFolder(), {}, std::nullopt, 50, backupFolder());
+        ADD_FAILURE() << "the rebuild went on";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqliteCode() & 0xff, SQLITE_INTERRUPT);
+        EXPECT_EQ(e.message(),
+                  "Cannot rebuild table \"Engines.DB\": it was stopped because the program is "
+                  "ending. The file is as it was; it is rebuilt when the program opens it next.");
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(QFileInfo::exists(backupFolder()));
 }
 
 TEST_F(TableRepairVerifyTest, AMissingFileCannotBeRebuilt) {
