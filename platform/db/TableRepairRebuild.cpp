@@ -309,14 +309,7 @@ public:
     qint64 keyDisagrees = 0; // rows whose key disagrees with the primary index
 
 private:
-    bool step(Statement& st) {
-        stopWhenTerminating();
-        if (++steps_ > maxSteps_) {
-            stopped_ = true;
-            return false;
-        }
-        return st.next();
-    }
+    bool step(Statement& st) { return countStep() && st.next(); }
 
     // Rethrows what is not damage, and whatever take raised.
     void damaged(const EDatabaseError& e) const {
@@ -367,32 +360,60 @@ private:
         }
     }
 
-    // Finds where reading can go on; false when no row after the damage can be reached.
+    // One more step of the bound; false (and the scan stopped) when the bound is reached.
+    bool countStep() {
+        stopWhenTerminating();
+        if (++steps_ > maxSteps_)
+            stopped_ = true;
+        return !stopped_;
+    }
+
+    // Seeks the first rowid after `from`: nullopt when the seek met damage, else the rowid found (or none).
+    std::optional<std::optional<qint64>> seek(qint64 from) {
+        try {
+            Statement st = src_.prepare(nextSql_);
+            st.bind(1, from);
+            return st.next() ? std::optional<qint64>(st.int64(0)) : std::optional<qint64>();
+        } catch (const EDatabaseError& e) {
+            damaged(e);
+            return std::nullopt;
+        }
+    }
+
+    // Finds where reading can go on past damage: seeks at growing distances until one works, then narrows
+    // down to the first point that works, so readable rows close behind the damage are not jumped over. The
+    // rows next to the damage are tried one by one. False when no row after the damage can be reached.
     bool resume() {
         const qint64 origin = started_ ? std::max<qint64>(after_, 0) : 0;
+        qint64 failed = origin; // the last seek point known to meet damage
         for (qint64 gap = 1; gap <= (qint64(1) << 61); gap *= 2) {
-            stopWhenTerminating();
-            if (++steps_ > maxSteps_) {
-                stopped_ = true;
+            if (!countStep())
                 return false;
-            }
-            const qint64 seekFrom = origin + gap;
-            std::optional<qint64> next;
-            try {
-                Statement st = src_.prepare(nextSql_);
-                st.bind(1, seekFrom);
-                if (st.next())
-                    next = st.int64(0);
-            } catch (const EDatabaseError& e) {
-                damaged(e);
+            qint64 from = origin + gap;
+            std::optional<std::optional<qint64>> found = seek(from);
+            if (!found) {
+                failed = from;
                 continue;
             }
-            for (qint64 r = origin + 1; r <= seekFrom && r <= origin + 256; ++r)
+            while (from - failed > 1) {
+                if (!countStep())
+                    return false;
+                const qint64 middle = failed + (from - failed) / 2;
+                if (auto there = seek(middle)) {
+                    from = middle;
+                    found = there;
+                } else {
+                    failed = middle;
+                }
+            }
+            for (qint64 r = origin + 1; r <= from && r <= origin + 256; ++r)
                 probe(r);
-            if (!next)
+            if (from > origin + 256)
+                probe(from);
+            if (!*found)
                 return false;
-            // Nothing lies between seekFrom and next; a damaged seek may answer below seekFrom.
-            after_ = std::max({after_, seekFrom, *next - 1});
+            // Nothing lies between from and the row found; a damaged seek may answer below from.
+            after_ = std::max({after_, from, **found - 1});
             started_ = true;
             return true;
         }
@@ -446,15 +467,13 @@ void removeTableFile(const QString& path) {
 // Copies a cut-off file and fills it up to size with the byte fill. Returns the copy's path.
 QString paddedCopy(const QString& path, const QString& copy, qint64 size, char fill) {
     QFile out(copy);
-    if (!QFile::copy(path, copy) || !out.open(QIODevice::WriteOnly | QIODevice::Append))
+    bool written = QFile::copy(path, copy) && out.open(QIODevice::WriteOnly | QIODevice::Append);
+    const QByteArray block(64 * 1024, fill);
+    for (qint64 left = size - out.size(); written && left > 0; left -= block.size())
+        written = out.write(block.constData(), std::min<qint64>(left, block.size())) >= 0;
+    if (!written || !out.flush())
         cannotRebuild(path, QStringLiteral("a working copy could not be written to \"%1\"").arg(copy),
                       QStringLiteral("Check the private folder (free space, permissions)."));
-    const QByteArray block(64 * 1024, fill);
-    for (qint64 left = size - out.size(); left > 0; left -= block.size()) {
-        if (out.write(block.constData(), std::min<qint64>(left, block.size())) < 0)
-            cannotRebuild(path, QStringLiteral("a working copy could not be written to \"%1\"").arg(copy),
-                          QStringLiteral("Check the private folder (free space, permissions)."));
-    }
     return copy;
 }
 

@@ -197,6 +197,34 @@ TEST_F(TableRepairRebuildTest, ADamagedPageLosesOnlyItsRowsAndSaysHowMany) {
     EXPECT_EQ(rows().size(), r.kept);
 }
 
+TEST_F(TableRepairRebuildTest, ADamagedBranchLosesOnlyTheRowsBelowIt) {
+    addManyEngines(6000);
+    // The first branch of the table's tree (an inner page below the root) and the rows its leaves hold; the
+    // rows after it must be found again past the damage.
+    int branch = 0;
+    qint64 below = 0;
+    {
+        Connection c = Connection::open(path());
+        Statement inner = c.prepare("SELECT pageno, path FROM dbstat WHERE name = 'Engines' AND "
+                                    "pagetype = 'internal' AND path <> '/' ORDER BY path LIMIT 1");
+        ASSERT_TRUE(inner.next()) << "the fixture needs a tree of three levels";
+        branch = int(inner.int64(0));
+        Statement rows = c.prepare("SELECT sum(ncell) FROM dbstat WHERE name = 'Engines' AND "
+                                   "pagetype = 'leaf' AND path LIKE ? || '%'");
+        rows.bind(1, inner.text(1));
+        ASSERT_TRUE(rows.next());
+        below = rows.int64(0);
+    }
+    ASSERT_GT(below, 256) << "the branch must hold more rows than are tried one by one";
+    damagePage(branch - 1);
+    const RebuildResult r = rebuild();
+    EXPECT_EQ(r.lost, below) << "only the rows below the damaged branch are gone";
+    EXPECT_EQ(r.kept, 6003 - below);
+    EXPECT_FALSE(r.lossUnknown);
+    expectSound();
+    expectRowsConsistent();
+}
+
 TEST_F(TableRepairRebuildTest, ATruncatedFileKeepsTheRowsBeforeTheCut) {
     addManyEngines(300);
     // Cut at a page boundary, as a file system loses whole blocks; a cut inside a page would leave rows
