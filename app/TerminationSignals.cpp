@@ -1,5 +1,7 @@
 #include "app/TerminationSignals.h"
 
+#include "platform/os/Termination.h"
+
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -11,6 +13,8 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 void onPosixSignal(int) {
+    // Long work that keeps the event loop waiting (a table rebuild at start) polls this and stops.
+    platform::os::noteTerminationRequest();
     const char byte = 1;
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);

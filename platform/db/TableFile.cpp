@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace platform::db {
 
@@ -144,6 +145,21 @@ QString tableFileKey(const QString& path) {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QString notARegularFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
 }
 
 QString tableFileName(const QString& tableName) {
@@ -316,6 +332,12 @@ Connection Connection::open(const QString& path, OpenMode mode) {
         throw EDatabaseError(QStringLiteral("Table file \"%1\" does not exist. Check the data folder and the "
                                             "table name, or create the table first.")
                                  .arg(path));
+    if (const QString kind = notARegularFile(path); !kind.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("Table file \"%1\" is %2, not a regular file, and cannot be opened. "
+                           "Remove or rename it so that the table can be created or restored.")
+                .arg(path, kind),
+            SQLITE_CANTOPEN);
     auto shared = std::make_shared<Shared>();
     shared->path = path;
     shared->key = key;

@@ -40,6 +40,9 @@ QString resolveTablePath(const QString& folder, const QString& tableName);
 bool tableFileExists(const QString& folder, const QString& tableName);
 // One spelling per file (the canonical path when it exists): the key of per-file registries.
 QString tableFileKey(const QString& path);
+// What the entry at path is when it exists but is no regular file ("a named pipe", "a folder", ...), else
+// empty. A table file is always a regular file: reading a named pipe or a device would wait forever.
+QString notARegularFile(const QString& path);
 
 // Names of the metadata tables a table file keeps beside its data table.
 inline constexpr const char* kFieldsMetaTable = "_vx_fields";

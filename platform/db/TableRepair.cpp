@@ -4,9 +4,11 @@
 #include "platform/db/Filter.h"
 #include "platform/db/Schema.h"
 #include "platform/db/TableRepairCheck.h"
+#include "platform/os/Termination.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <sqlite3.h>
 
 namespace platform::db {
 
@@ -182,9 +184,16 @@ VerifyResult verifyTable(const QString& path, int busyWaitMs) {
     Findings f;
     try {
         Connection c = Connection::open(path);
+        // A long check of a large file gives way to a termination request.
+        repair::InterruptOnTermination interrupt(c.handle());
         checkIntegrity(c, f);
         checkStructure(c, f);
     } catch (const EDatabaseError& e) {
+        if (platform::os::terminationRequested()) {
+            result.level = -1;
+            result.problems.append(QStringLiteral("The verification was stopped: the program is ending."));
+            return result;
+        }
         if (repair::isBusy(e)) {
             result.level = -1;
             result.busy = true;

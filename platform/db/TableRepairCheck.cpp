@@ -2,6 +2,7 @@
 
 #include "platform/db/FieldStorage.h"
 #include "platform/db/Filter.h"
+#include "platform/os/Termination.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,19 +25,41 @@ quint32 bigEndian(const QByteArray& bytes, int offset, int count) {
     return v;
 }
 
-// Pages times page size, when the header's page count is valid (its change counter matches).
-qint64 declaredSize(const QByteArray& header) {
-    if (header.size() < 100 || bigEndian(header, 24, 4) != bigEndian(header, 92, 4))
-        return 0;
-    const quint32 pageSize = bigEndian(header, 16, 2) == 1 ? 65536 : bigEndian(header, 16, 2);
-    return qint64(pageSize) * bigEndian(header, 28, 4);
+bool isHeader(const QByteArray& header) {
+    return header.size() >= 100 && header.startsWith(QByteArray(kSqliteMagic, 16));
+}
+
+FileHeader parseHeader(const QByteArray& header) {
+    FileHeader h;
+    h.pageSize = bigEndian(header, 16, 2) == 1 ? 65536 : int(bigEndian(header, 16, 2));
+    // The page count is valid when the change counter beside it matches.
+    if (bigEndian(header, 24, 4) == bigEndian(header, 92, 4))
+        h.declaredSize = qint64(h.pageSize) * bigEndian(header, 28, 4);
+    h.schemaCookie = bigEndian(header, 40, 4);
+    h.textEncoding = int(bigEndian(header, 56, 4));
+    return h;
 }
 
 } // namespace
 
+std::optional<FileHeader> readFileHeader(const QString& path) {
+    if (!QFileInfo::exists(path) || !notARegularFile(path).isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(100);
+    if (!isHeader(header))
+        return std::nullopt;
+    return parseHeader(header);
+}
+
 FileLook lookAtFile(const QString& path, int busyWaitMs) {
     if (!QFileInfo::exists(path))
         return look(FileState::Unreadable, QStringLiteral("the file does not exist"));
+    // Opening a named pipe would wait for a writer for ever.
+    if (const QString kind = notARegularFile(path); !kind.isEmpty())
+        return look(FileState::NotADatabase, QStringLiteral("it is %1, not a regular file").arg(kind));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return look(FileState::Unreadable,
@@ -44,7 +67,7 @@ FileLook lookAtFile(const QString& path, int busyWaitMs) {
     const QByteArray header = file.read(100);
     file.close();
     // An empty file is an empty SQLite database; anything else must start with SQLite's header.
-    if (!header.isEmpty() && (header.size() < 100 || !header.startsWith(QByteArray(kSqliteMagic, 16))))
+    if (!header.isEmpty() && !isHeader(header))
         return look(FileState::NotADatabase,
                     QStringLiteral("the file is not a table file (no SQLite header)"));
 
@@ -65,7 +88,7 @@ FileLook lookAtFile(const QString& path, int busyWaitMs) {
     switch (rc & 0xff) {
     case SQLITE_OK: {
         FileLook readable = look(FileState::Readable, {});
-        readable.declaredSize = declaredSize(header);
+        readable.declaredSize = header.isEmpty() ? 0 : parseHeader(header).declaredSize;
         return readable;
     }
     case SQLITE_BUSY:
@@ -118,6 +141,15 @@ QStringList valuesThatDoNotFit(Connection& connection, const TableDef& def) {
                 .arg(def.fields[i].name, kindAndSizeName(def.fields[i]), st.text(2 * i + 1).left(40)));
     }
     return problems;
+}
+
+InterruptOnTermination::InterruptOnTermination(sqlite3* db) : db_(db) {
+    sqlite3_progress_handler(
+        db_, 1000, [](void*) { return platform::os::terminationRequested() ? 1 : 0; }, nullptr);
+}
+
+InterruptOnTermination::~InterruptOnTermination() {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
 }
 
 bool isDamage(const EDatabaseError& e) {

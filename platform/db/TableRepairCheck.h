@@ -5,6 +5,8 @@
 #include "platform/db/FieldDef.h"
 #include "platform/db/TableFile.h"
 
+#include <optional>
+
 namespace platform::db::repair {
 
 enum class FileState {
@@ -25,12 +27,35 @@ struct FileLook {
 // Looks at the header and the table list of the file; rolls back a hot journal left by a crash.
 FileLook lookAtFile(const QString& path, int busyWaitMs);
 
+// What the 100-byte header of a table file says about it; readable even when the rest is damaged.
+struct FileHeader {
+    int pageSize = 0;
+    qint64 declaredSize = 0;  // pages times page size when the page count is valid, else 0
+    quint32 schemaCookie = 0; // changes with every change of the structure
+    int textEncoding = 0;     // 1 UTF-8, 2 UTF-16le, 3 UTF-16be
+};
+// The header of the file at path; nullopt when it is no regular file or does not start with one.
+std::optional<FileHeader> readFileHeader(const QString& path);
+
 // True when the connection's file has a table of that name (letter case ignored).
 bool hasTable(Connection& connection, const QString& name);
 
 // Values that are not what their field stores (a text in a number field, a text longer than its alpha
 // field, a date that is no date): one problem line per field that has any, in one pass over the rows.
 QStringList valuesThatDoNotFit(Connection& connection, const TableDef& def);
+
+// Lets a termination request (platform::os::terminationRequested) interrupt the connection's statements for
+// its lifetime: they fail with SQLITE_INTERRUPT.
+class InterruptOnTermination {
+public:
+    explicit InterruptOnTermination(sqlite3* db);
+    ~InterruptOnTermination();
+    InterruptOnTermination(const InterruptOnTermination&) = delete;
+    InterruptOnTermination& operator=(const InterruptOnTermination&) = delete;
+
+private:
+    sqlite3* db_;
+};
 
 // SQLite result codes of an engine error.
 bool isDamage(const EDatabaseError& e); // corrupt, not a database, format, read error

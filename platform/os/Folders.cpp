@@ -164,14 +164,18 @@ bool renameCaseInsensitive(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0;
 }
 
-QString writableLogFolder() {
-    const QString program = ProgramFolder();
-    if (::access(QFile::encodeName(program).constData(), W_OK | X_OK) == 0)
-        return program;
+QString stateFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !state.startsWith(u'/'))
         state = joinPath(QDir::homePath(), QStringLiteral(".local/state"));
     return makePrivateFolder(joinPath(state, QStringLiteral("Vesk/Ventrix")));
+}
+
+QString writableLogFolder() {
+    const QString program = ProgramFolder();
+    if (::access(QFile::encodeName(program).constData(), W_OK | X_OK) == 0)
+        return program;
+    return stateFolder();
 }
 
 } // namespace platform::os

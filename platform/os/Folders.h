@@ -46,6 +46,11 @@ bool fileExistsCaseInsensitive(const QString& path);
 // False when from does not exist, another file already has the new name, or the rename fails.
 [[nodiscard]] bool renameCaseInsensitive(const QString& from, const QString& to);
 
+// The user's folder for what must survive a reboot (table backups, logs): $XDG_STATE_HOME when it is an
+// absolute path, else ~/.local/state, then "Vesk/Ventrix"; created private, with a trailing "/". Raises
+// FolderError when it cannot be made.
+QString stateFolder();
+
 // ProgramFolder when the user can write to it, else the per-user state folder (created), with a trailing "/".
 QString writableLogFolder();
 

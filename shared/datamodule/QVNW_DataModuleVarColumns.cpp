@@ -1,13 +1,14 @@
 // The variable columns of MeanData.DB and MeasData.DB, the report-data tables that follow the variable
 // list, the trend-and-analysis report table, and the small value and curve routines of the data module.
 
-#include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/NearestToZero.h"
+#include "shared/datamodule/QVNW_DataModule.h"
 
 #include "platform/db/CursorRegistry.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
+#include "platform/db/TableRepair.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
@@ -17,8 +18,6 @@
 #include "shared/schema/SchemaRegistry.h"
 #include "shared/tableactivation/TableActivation.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -180,22 +179,6 @@ ColumnPlan planColumns(const TableDef& file, const QString& tableName, const QSt
     return plan;
 }
 
-// A copy of the file in the private folder before columns go, from which a dropped column can be
-// recovered. Raises when it cannot be made: nothing is dropped without it.
-QString backupTableFile(const QString& privateFolder, const QString& path) {
-    const QString stamp = platform::time::now().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
-    QString folder = platform::os::joinPath(privateFolder, QStringLiteral("ColumnBackup/") + stamp);
-    for (int n = 2; QFileInfo::exists(platform::os::joinPath(folder, QFileInfo(path).fileName())); ++n)
-        folder =
-            platform::os::joinPath(privateFolder, QStringLiteral("ColumnBackup/%1-%2").arg(stamp).arg(n));
-    const QString target = platform::os::joinPath(folder, QFileInfo(path).fileName());
-    if (!QDir().mkpath(folder) || !QFile::copy(path, target))
-        throw EDatabaseError(QStringLiteral("The table %1 could not be copied to %2 before its fields were "
-                                            "deleted. Check the free space of the temporary folder.")
-                                 .arg(path, folder));
-    return target;
-}
-
 // Takes the field object of a dropped column off a closed table. The other fields are made anew, so they
 // get their formats and handlers back.
 void discardField(Table& table, const QString& name) {
@@ -335,9 +318,8 @@ void TDM_QVNW::updateVariableColumns(Table& table, const QString& oldName, const
 
     if (!plan.isEmpty()) {
         if (plan.dropsAnything()) {
-            const QString privateDir =
-                QVNSession.PrivateDir().isEmpty() ? defaultPrivateFolder() : QVNSession.PrivateDir();
-            const QString backup = backupTableFile(privateDir, path);
+            // A dropped column can be recovered from this copy; nothing is dropped without it.
+            const QString backup = platform::db::keepTableBackup(path, {}, platform::time::now());
             logUpdate(QStringLiteral("Table ") + T + QStringLiteral(" was copied to ") + backup +
                           QStringLiteral(" before fields were deleted."),
                       3);

@@ -3,7 +3,9 @@
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
+#include "platform/os/Termination.h"
 #include "platform/time/Wait.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "shared/tableutility/TableUtility.h"
 
@@ -71,6 +73,15 @@ namespace {
 // A locked table is tried again after this pause before it is reported.
 constexpr int kBusyRetryPauseMs = 1000;
 
+// Besides the log rows, a table that stays closed although it was rebuilt is told to the user: which
+// table, why, what the rebuild kept and where the old file is.
+void reportAfterRebuild(Table& table, const QString& reason, const NotActivatedReport& report) {
+    report(table, reason);
+    if (!platform::os::terminationRequested()) // the program is ending: the log rows say it
+        platform::ui::MessageDlg(tableutility::notOpenedMessage(table.filePath(), reason),
+                                 platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+}
+
 } // namespace
 
 bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& step,
@@ -81,7 +92,11 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
         return true;
     } catch (const std::exception& e) {
         failure = classifyOpenFailure(e);
-        if (failure == OpenFailure::Access || (failure == OpenFailure::Damaged && rebuilt)) {
+        if (failure == OpenFailure::Damaged && rebuilt) {
+            reportAfterRebuild(table, QString::fromUtf8(e.what()), report);
+            return false;
+        }
+        if (failure == OpenFailure::Access) {
             report(table, QString::fromUtf8(e.what()));
             return false;
         }
@@ -99,7 +114,10 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
         step();
         return true;
     } catch (const std::exception& e) {
-        report(table, QString::fromUtf8(e.what()));
+        if (failure == OpenFailure::Damaged)
+            reportAfterRebuild(table, QString::fromUtf8(e.what()), report);
+        else
+            report(table, QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -40,7 +40,9 @@ using NotActivatedReport = std::function<void(const platform::db::Table& table, 
 // Runs one step of table activation (typically the open). A file another program holds locked is tried
 // again after a pause of a second; a damaged one is rebuilt with the window shown (once per activation:
 // rebuilt tells) and the step run again; one that cannot be read (rights, disk) is not rebuilt. A step that
-// still fails is reported and gives false: the table stays closed.
+// still fails is reported and gives false: the table stays closed. When it fails although the table was
+// rebuilt, an error box also tells the user the table, the reason, what the rebuild kept and where the old
+// file is.
 bool activationStep(platform::db::Table& table, bool& rebuilt, const std::function<void()>& step,
                     const NotActivatedReport& report);
 

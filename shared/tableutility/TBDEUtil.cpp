@@ -3,6 +3,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/TableFile.h"
 #include "platform/db/TableRepair.h"
+#include "platform/db/TableRepairCheck.h"
 
 #include "shared/schema/SchemaRegistry.h"
 
@@ -14,11 +15,6 @@ namespace tableutility {
 using namespace platform::db;
 
 namespace {
-
-int pragmaValue(Connection& connection, const char* pragma) {
-    Statement st = connection.prepare(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma)));
-    return st.next() ? int(st.int64(0)) : 0;
-}
 
 // Bytes a fixed-size column takes in a row; text and binary columns count their declared size.
 int columnBytes(const FieldDef& field) {
@@ -42,43 +38,79 @@ int columnBytes(const FieldDef& field) {
     }
 }
 
+std::optional<int> codePageOf(int textEncoding) {
+    switch (textEncoding) {
+    case 1:
+        return 65001;
+    case 2:
+        return 1200;
+    case 3:
+        return 1201;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The structure the file describes, or nullopt when it cannot be read.
+std::optional<TableDef> structureOnFile(const QString& fileName) {
+    try {
+        Connection connection = Connection::open(fileName);
+        return readTableDef(connection);
+    } catch (const std::exception&) {
+        return std::nullopt; // damaged: the declaration, when there is one, tells instead
+    }
+}
+
 } // namespace
 
 bool TBDEUtil::GetTableProps(const QString& fileName) {
     props_ = TableProps{};
-    try {
-        if (!QFileInfo::exists(fileName))
-            return false;
-        Connection connection = Connection::open(fileName);
-        const TableDef def = readTableDef(connection);
-        for (const FieldDef& field : def.fields) {
+    const std::optional<platform::db::repair::FileHeader> header =
+        platform::db::repair::readFileHeader(fileName);
+    if (!header)
+        return false;
+    props_.restructureVersion = int(header->schemaCookie);
+    props_.codePage = codePageOf(header->textEncoding);
+    props_.blockSize = header->pageSize;
+    props_.tableLevel = 3; // "SQLite format 3", as every header says
+    const TableDef* declared = schema::declaredTable(QFileInfo(fileName).fileName());
+    std::optional<TableDef> def = structureOnFile(fileName);
+    if (!def && declared)
+        def = *declared;
+    if (def) {
+        int fields = 0, recordSize = 0, validities = 0;
+        for (const FieldDef& field : def->fields) {
             if (!field.isStored())
                 continue;
-            ++props_.fields;
-            props_.recordSize += columnBytes(field);
+            ++fields;
+            recordSize += columnBytes(field);
             if (field.required || field.defaultValue.isValid() || field.minimum.isValid() ||
                 field.maximum.isValid())
-                ++props_.validities;
+                ++validities;
         }
-        props_.indexes = int(def.indexes.size()) + (def.primaryKey.isEmpty() ? 0 : 1);
-        props_.restructureVersion = pragmaValue(connection, "schema_version");
-        props_.codePage = 65001;
-        props_.blockSize = pragmaValue(connection, "page_size");
-        props_.tableLevel = sqlite3_libversion_number() / 1000000;
-        return true;
-    } catch (const std::exception&) {
-        props_ = TableProps{};
-        return false; // a damaged file has no properties to show; the verification reports it
+        props_.fields = fields;
+        props_.recordSize = recordSize;
+        props_.validities = validities;
+        props_.indexes = int(def->indexes.size()) + (def->primaryKey.isEmpty() ? 0 : 1);
     }
+    // Lookups live in the declaration only; a file never stores them.
+    if (declared)
+        props_.references = int(std::count_if(declared->fields.begin(), declared->fields.end(),
+                                              [](const FieldDef& field) { return !field.isStored(); }));
+    return true;
 }
 
 int TBDEUtil::verify(const QString& fileName) {
     const VerifyResult result = verifyTable(fileName);
-    if (result.busy || result.level < 0)
+    if (result.busy)
         throw EDatabaseError(QStringLiteral("The table %1 could not be verified: %2 Try again when the other "
                                             "program has finished with it.")
                                  .arg(fileName, result.problems.join(u' ')),
                              SQLITE_BUSY);
+    if (result.level < 0)
+        throw EDatabaseError(QStringLiteral("The table %1 could not be verified: %2")
+                                 .arg(fileName, result.problems.join(u' ')),
+                             SQLITE_INTERRUPT);
     return result.level;
 }
 

@@ -7,21 +7,23 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tableutility {
 
-// What the status window shows of a table; each value is our engine's counterpart of the label.
+// What the status window shows of a table; each value is our engine's counterpart of the label, and empty
+// when nothing tells it (the window then hides its line rather than show a 0 that is not so).
 struct TableProps {
-    int fields = 0;             // stored columns
-    int recordSize = 0;         // bytes a row's fixed-size columns take
-    int indexes = 0;            // primary and secondary indexes
-    int validities = 0;         // columns with a rule (required, default, minimum, maximum)
-    int references = 0;         // lookup columns (the rows another table is read from)
-    int restructureVersion = 0; // how often the file's structure was changed
-    int auxPasswords = 0;       // always 0: table files carry no passwords
-    int codePage = 0;           // 65001: text is stored as UTF-8
-    int blockSize = 0;          // the file's page size in bytes
-    int tableLevel = 0;         // the file format's version
+    std::optional<int> fields;             // stored columns
+    std::optional<int> recordSize;         // bytes a row's fixed-size columns take
+    std::optional<int> indexes;            // primary and secondary indexes
+    std::optional<int> validities;         // columns with a rule (required, default, minimum, maximum)
+    std::optional<int> references;         // lookup columns of the declaration (rows read from other tables)
+    std::optional<int> restructureVersion; // the file's schema counter: it moves with every change
+    std::optional<int> auxPasswords;       // never known: table files carry no passwords
+    std::optional<int> codePage;           // 65001 for UTF-8 (1200, 1201 for UTF-16)
+    std::optional<int> blockSize;          // the file's page size in bytes
+    std::optional<int> tableLevel;         // the file format's version (3)
 };
 
 // The bars of the status window, by the engine's phases (Header, Indexes, Data, Rebuild).
@@ -47,7 +49,8 @@ public:
     TBDEUtil(const TBDEUtil&) = delete;
     TBDEUtil& operator=(const TBDEUtil&) = delete;
 
-    // Fills props() from the table file; false when the file cannot be read.
+    // Fills props() with what the table file's header, its structure (else the table's declaration) tell;
+    // false when the file is no table file at all.
     bool GetTableProps(const QString& fileName);
     const TableProps& props() const { return props_; }
 

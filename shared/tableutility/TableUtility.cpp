@@ -1,6 +1,8 @@
 #include "shared/tableutility/TableUtility.h"
 
+#include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
+#include "platform/os/Termination.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/CorvelConstants.h"
@@ -9,7 +11,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QLayout>
+#include <QMutex>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -55,8 +59,12 @@ QList<QLabel*> TFRM_TableUtility::valueLabels() const {
 }
 
 void TFRM_TableUtility::ClearDisplay() {
-    for (QLabel* label : valueLabels())
+    for (QLabel* label : valueLabels()) {
         label->setText(QStringLiteral("0"));
+        label->setVisible(true);
+        if (QLabel* caption = findChild<QLabel*>(QStringLiteral("Cap_") + label->objectName()))
+            caption->setVisible(true);
+    }
     ui_->MessageLB->clear();
     for (auto phase : {tableutility::Phase::Header, tableutility::Phase::Indexes, tableutility::Phase::Data,
                        tableutility::Phase::Rebuild})
@@ -65,15 +73,20 @@ void TFRM_TableUtility::ClearDisplay() {
 
 void TFRM_TableUtility::ShowTableInfo(const QString& fileName, const tableutility::TableProps* props) {
     ui_->TableLocEdit->setText(fileName);
-    if (!props)
-        return;
-    const int values[] = {props->fields,       props->recordSize, props->indexes,
-                          props->validities,   props->references, props->restructureVersion,
-                          props->auxPasswords, props->codePage,   props->blockSize,
-                          props->tableLevel};
+    const tableutility::TableProps none;
+    const tableutility::TableProps& p = props ? *props : none;
+    const std::optional<int> values[] = {p.fields,     p.recordSize,         p.indexes,      p.validities,
+                                         p.references, p.restructureVersion, p.auxPasswords, p.codePage,
+                                         p.blockSize,  p.tableLevel};
     const QList<QLabel*> labels = valueLabels();
-    for (int i = 0; i < labels.size(); ++i)
-        labels[i]->setText(QString::number(values[i]));
+    for (int i = 0; i < labels.size(); ++i) {
+        // A value nothing tells is left out, never shown as 0.
+        if (values[i])
+            labels[i]->setText(QString::number(*values[i]));
+        labels[i]->setVisible(values[i].has_value());
+        if (QLabel* caption = findChild<QLabel*>(QStringLiteral("Cap_") + labels[i]->objectName()))
+            caption->setVisible(values[i].has_value());
+    }
 }
 
 void TFRM_TableUtility::setProgress(tableutility::Phase phase, int percent) {
@@ -118,6 +131,15 @@ void defaultRebuildErrorLog(const QString& unit, const QString& routine, const Q
 
 const QString kUnit = QStringLiteral("TableUtility");
 
+// "12 row(s)", "at least 12 row(s)" or "an unknown number of rows".
+QString lostRows(const RebuildOutcome& result) {
+    if (!result.lossUnknown)
+        return QStringLiteral("%1 row(s)").arg(result.rowsLost);
+    if (result.rowsLost > 0)
+        return QStringLiteral("at least %1 row(s)").arg(result.rowsLost);
+    return QStringLiteral("an unknown number of rows");
+}
+
 void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
     const QString table = QFileInfo(fileName).fileName();
     if (!result.success)
@@ -125,21 +147,26 @@ void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
                           QStringLiteral("Rebuild of %1 was not successful: %2").arg(table, result.problem),
                           corvel::errBeep);
     if (result.rowsMoved > 0)
-        writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
-                          QStringLiteral("Rebuild of %1 moved %2 row(s) that broke the key to %3.")
-                              .arg(table)
-                              .arg(result.rowsMoved)
-                              .arg(result.sideTables.join(QStringLiteral(", "))),
-                          corvel::errBeep);
-    if (result.rowsLost > 0 || result.lossUnknown)
         writeRebuildError(
             kUnit, QStringLiteral("DoRebuild"),
-            QStringLiteral("Rebuild of %1 could not read %2 row(s); the old file is kept as %3.")
-                .arg(table,
-                     result.lossUnknown ? QStringLiteral("an unknown number of")
-                                        : QString::number(result.rowsLost),
-                     result.backupPath),
+            QStringLiteral("Rebuild of %1 moved %2 row(s) that broke the key to %3; the old file "
+                           "is kept as %4.")
+                .arg(table)
+                .arg(result.rowsMoved)
+                .arg(result.sideTables.join(QStringLiteral(", ")), result.backupPath),
             corvel::errBeep);
+    if (result.rowsLost > 0 || result.lossUnknown)
+        writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
+                          QStringLiteral("Rebuild of %1 could not read %2; the old file is kept as %3.")
+                              .arg(table, lostRows(result), result.backupPath),
+                          corvel::errBeep);
+}
+
+QMutex outcomesMutex;
+
+QHash<QString, RebuildOutcome>& outcomes() {
+    static QHash<QString, RebuildOutcome> byFile;
+    return byFile;
 }
 
 } // namespace
@@ -177,11 +204,51 @@ ProgressScope::ProgressScope(TBDEUtil& util, TableUtilityView& view) : util_(uti
 bool DoRebuild(TBDEUtil& util, const QString& fileName, TableUtilityView& view) {
     platform::ui::WaitCursor hourglass;
     ProgressScope progress(util, view);
+    {
+        QMutexLocker lock(&outcomesMutex);
+        outcomes().remove(platform::db::tableFileKey(fileName));
+    }
     util.verify(fileName); // a verification that cannot run raises to the caller
     RebuildOutcome result = util.rebuild(fileName, sideTableFolder());
     view.setMessage(QString::fromLatin1(result.success ? kRebuildSuccessful : kRebuildNotSuccessful));
     reportRebuild(fileName, result);
+    {
+        QMutexLocker lock(&outcomesMutex);
+        outcomes().insert(platform::db::tableFileKey(fileName), result);
+    }
     return result.success;
+}
+
+std::optional<RebuildOutcome> lastRebuildOutcome(const QString& fileName) {
+    QMutexLocker lock(&outcomesMutex);
+    const auto it = outcomes().constFind(platform::db::tableFileKey(fileName));
+    if (it == outcomes().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString notOpenedMessage(const QString& fileName, const QString& reason) {
+    const QString table = QFileInfo(fileName).fileName();
+    QString text =
+        QStringLiteral("The table %1 could not be opened, even after it was rebuilt.\r\rReason: %2")
+            .arg(table, reason);
+    if (const std::optional<RebuildOutcome> result = lastRebuildOutcome(fileName)) {
+        if (!result->success) {
+            text += QStringLiteral("\r\rThe rebuild was not successful: %1\rThe file is as it was.")
+                        .arg(result->problem);
+        } else {
+            text += QStringLiteral("\r\rThe rebuild kept %1 row(s)").arg(result->rowsKept);
+            if (result->rowsMoved > 0)
+                text += QStringLiteral("; %1 row(s) that broke the key are in %2")
+                            .arg(result->rowsMoved)
+                            .arg(result->sideTables.join(QStringLiteral(", ")));
+            if (result->rowsLost > 0 || result->lossUnknown)
+                text += QStringLiteral("; %1 could not be read").arg(lostRows(*result));
+            text += QStringLiteral(".\rThe old file is kept as %1.").arg(result->backupPath);
+        }
+    }
+    return text + QStringLiteral("\r\rThe table stays closed. Restore it from a backup, then start the "
+                                 "program again.");
 }
 
 namespace {
@@ -228,8 +295,10 @@ bool RebuildTable(const QString& fileName, bool hidden) {
     StatusWindow window(QStringLiteral("Rebuild database table"), fileName, util, hidden);
     const bool rebuilt = DoRebuild(util, fileName, window.view());
     platform::ui::ProcessMessages();
-    // Hidden or shown, the result stays readable for a while before the work goes on.
-    platform::time::pause(corvel::kRebuildPauseMs);
+    // Hidden or shown, the result stays readable for a while before the work goes on; not when the program
+    // is asked to end.
+    if (!platform::os::terminationRequested())
+        platform::time::pause(corvel::kRebuildPauseMs);
     return rebuilt;
 }
 

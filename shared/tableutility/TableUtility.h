@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFRM_TableUtility;
@@ -67,12 +68,18 @@ private:
 };
 
 // Verifies the table, then rebuilds it, showing progress and the result in view. A verification that
-// cannot run raises (after the progress is unregistered). A rebuild that fails or moves rows writes an
-// error-log row of criticality 0 naming the side tables. True when the rebuild succeeded.
+// cannot run raises (after the progress is unregistered). A rebuild that fails, moves or loses rows writes
+// an error-log row of criticality 0 naming the side tables and the backup. True when the rebuild succeeded.
 bool DoRebuild(TBDEUtil& util, const QString& fileName, TableUtilityView& view);
+// What the last rebuild of the file in this process did; empty when none ran.
+std::optional<RebuildOutcome> lastRebuildOutcome(const QString& fileName);
+// The message for a table that stays closed although it was rebuilt: the table, the reason, what its last
+// rebuild kept (or why it failed) and where the old file is kept.
+QString notOpenedMessage(const QString& fileName, const QString& reason);
 
 // The whole rebuild: status window (shown unless hidden), DoRebuild, then the pause of 5000 ms so the user
-// can read the result, and the window goes. Raises as DoRebuild does (the window freed first).
+// can read the result (none when the program is asked to end), and the window goes. Raises as DoRebuild does
+// (the window freed first).
 bool RebuildTable(const QString& fileName, bool hidden);
 
 // Where rows that a rebuild moves aside are kept; default $TEMP/QVN/ (created when needed).

@@ -5,6 +5,7 @@
 #include "common/CorvelTables.h"
 #include "platform/db/Table.h"
 #include "tests/common/CorvelTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <sqlite3.h>
 
@@ -19,6 +20,7 @@ struct StepCase {
     int calls;
     std::vector<qint64> pauses;
     int reportRows;
+    bool toldAfterRebuild; // a box tells the user the table stays closed although it was rebuilt
 };
 
 class ActivationStepTest : public CorvelEnv, public ::testing::WithParamInterface<StepCase> {
@@ -37,6 +39,10 @@ TEST_P(ActivationStepTest, LockedIsRetriedUnreadableReportedDamagedRebuiltOnce) 
     table.setTableName(kUnitsConfigTable);
     int calls = 0;
     bool rebuilt = c.rebuiltBefore;
+    ventrix::test::ScriptedResponder responder;
+    if (c.toldAfterRebuild)
+        responder.expectMessage("The table UnitsConfig.DB could not be opened, even after it was rebuilt."
+                                "\r\rReason: step failed");
     const bool ok = activationStep(table, rebuilt, [&] {
         const int call = calls++;
         if (call < int(c.failures.size()))
@@ -52,18 +58,28 @@ TEST_P(ActivationStepTest, LockedIsRetriedUnreadableReportedDamagedRebuiltOnce) 
         EXPECT_EQ(rows[0], "step failed");
         EXPECT_EQ(rows[1], "Warning: \rCould not activate the UnitsConfig.DB database table.");
     }
+    if (c.toldAfterRebuild) {
+        ASSERT_EQ(responder.prompts().size(), 1u);
+        const QString told = responder.prompts()[0].text;
+        // What this call's rebuild did (here it finds the table open); in the other case none ran here.
+        EXPECT_EQ(
+            told.contains("\r\rThe rebuild was not successful: Cannot rebuild table \"UnitsConfig.DB\": it "
+                          "is open."),
+            !c.rebuiltBefore)
+            << told.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ActivationStepTest,
     ::testing::Values(
-        StepCase{"SucceedsAtOnce", {}, false, true, 1, {}, 0},
-        StepCase{"LockedOnceThenDone", {SQLITE_BUSY}, false, true, 2, {1000}, 0},
-        StepCase{"LockedTwiceIsReported", {SQLITE_BUSY, SQLITE_LOCKED}, false, false, 2, {1000}, 2},
-        StepCase{"UnreadableIsReportedWithoutRebuild", {SQLITE_CANTOPEN}, false, false, 1, {}, 2},
-        StepCase{"DamagedIsRebuiltThenDone", {SQLITE_CORRUPT}, false, true, 2, {5000}, 0},
-        StepCase{"DamagedTwiceIsReported", {SQLITE_NOTADB, SQLITE_CORRUPT}, false, false, 2, {5000}, 2},
-        StepCase{"DamagedAfterARebuildIsReported", {SQLITE_CORRUPT}, true, false, 1, {}, 2}),
+        StepCase{"SucceedsAtOnce", {}, false, true, 1, {}, 0, false},
+        StepCase{"LockedOnceThenDone", {SQLITE_BUSY}, false, true, 2, {1000}, 0, false},
+        StepCase{"LockedTwiceIsReported", {SQLITE_BUSY, SQLITE_LOCKED}, false, false, 2, {1000}, 2, false},
+        StepCase{"UnreadableIsReportedWithoutRebuild", {SQLITE_CANTOPEN}, false, false, 1, {}, 2, false},
+        StepCase{"DamagedIsRebuiltThenDone", {SQLITE_CORRUPT}, false, true, 2, {5000}, 0, false},
+        StepCase{"DamagedTwiceIsReported", {SQLITE_NOTADB, SQLITE_CORRUPT}, false, false, 2, {5000}, 2, true},
+        StepCase{"DamagedAfterARebuildIsReported", {SQLITE_CORRUPT}, true, false, 1, {}, 2, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {

@@ -1,6 +1,6 @@
 #pragma once
-// A private world for one test: TEMP, XDG_CONFIG_HOME and XDG_CONFIG_DIRS point into a temporary folder,
-// the alias "QVN" names an empty data folder there, and pauses are recorded and skipped.
+// A private world for one test: TEMP, XDG_CONFIG_HOME, XDG_CONFIG_DIRS and XDG_STATE_HOME point into a
+// temporary folder, the alias "QVN" names an empty data folder there, and pauses are recorded and skipped.
 
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Schema.h"
@@ -21,7 +21,8 @@ class DataFolderEnv : public ::testing::Test {
 protected:
     DataFolderEnv()
         : temp_("TEMP", root_.filePath("temp")), config_("XDG_CONFIG_HOME", root_.filePath("config")),
-          configDirs_("XDG_CONFIG_DIRS", root_.filePath("sysconfig")) {}
+          configDirs_("XDG_CONFIG_DIRS", root_.filePath("sysconfig")),
+          state_("XDG_STATE_HOME", root_.filePath("state")) {}
 
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
@@ -36,6 +37,8 @@ protected:
     QString dataDir() const { return root_.filePath("data") + u'/'; }
     QString tablePath(const QString& table) const { return platform::db::resolveTablePath(dataDir(), table); }
     bool tableExists(const QString& table) const { return platform::db::tableExists(dataDir(), table); }
+    // Where table backups go: "backups" in the user's state folder.
+    QString backupDir() const { return root_.filePath("state") + QStringLiteral("/Vesk/Ventrix/backups/"); }
     // $TEMP/QVN/Corvel/: the library's private folder.
     QString privateDir() const { return root_.filePath("temp") + QStringLiteral("/QVN/Corvel/"); }
 
@@ -71,6 +74,7 @@ private:
     ScopedEnv temp_;
     ScopedEnv config_;
     ScopedEnv configDirs_;
+    ScopedEnv state_;
 };
 
 } // namespace corvel::test

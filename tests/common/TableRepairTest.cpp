@@ -5,6 +5,7 @@
 #include "common/Corvel_DM.h"
 #include "platform/os/VersionBlock.h"
 #include "tests/common/CorvelTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -97,6 +98,8 @@ TEST_F(TableRepairTest, RebuildingGarbageFailsAndIsLogged) {
 
 TEST_F(TableRepairTest, AGarbageTableIsRebuiltVisiblyThenReportedAndLeftClosed) {
     makeGarbage("UnitsConfig.DB");
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("The table UnitsConfig.DB could not be opened, even after it was rebuilt.");
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     EXPECT_TRUE(DM_Corvel()->Tab_ErrSystem.Active());
     EXPECT_FALSE(DM_Corvel()->Tab_Units.Active());
@@ -110,10 +113,20 @@ TEST_F(TableRepairTest, AGarbageTableIsRebuiltVisiblyThenReportedAndLeftClosed) 
     EXPECT_EQ(rows[1], "Corvel_DM|ActivateTable|0");
     EXPECT_EQ(messages[2], "Warning: \rCould not activate the UnitsConfig.DB database table.");
     EXPECT_EQ(rows[2], "Corvel_DM|ActivateTable|0");
+    // One box says why and that the failed rebuild left the file as it was.
+    ASSERT_EQ(responder.prompts().size(), 1u);
+    const QString told = responder.prompts()[0].text;
+    EXPECT_EQ(responder.prompts()[0].type, platform::ui::DialogType::Error);
+    EXPECT_TRUE(told.contains("Reason: " + messages[1])) << told.toStdString();
+    EXPECT_TRUE(told.contains("The rebuild was not successful: Cannot rebuild table \"UnitsConfig.DB\""))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("The file is as it was.")) << told.toStdString();
 }
 
 TEST_F(TableRepairTest, AGarbageErrorLogIsReportedToTheFallbackLog) {
     makeGarbage(kErrLogTable);
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("The table ErrLog.DB could not be opened, even after it was rebuilt.");
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     EXPECT_FALSE(DM_Corvel()->Tab_ErrSystem.Active());
     EXPECT_TRUE(DM_Corvel()->Tab_Units.Active());

@@ -3,6 +3,7 @@
 
 #include "shared/tableutility/TableUtility.h"
 #include "platform/db/Schema.h"
+#include "shared/schema/SchemaRegistry.h"
 #include "tests/common/DataFolderEnv.h"
 
 #include <QFile>
@@ -137,7 +138,63 @@ TEST_F(TableUtilityTest, PropertiesOfAGarbageFileAreNotRead) {
     TBDEUtil util;
     EXPECT_FALSE(util.GetTableProps(garbageFile("Junk.DB")));
     EXPECT_FALSE(util.GetTableProps(dataDir() + "Missing.DB"));
-    EXPECT_EQ(util.props().fields, 0);
+    EXPECT_FALSE(util.props().fields.has_value()) << "nothing is known, so nothing is 0";
+}
+
+TEST_F(TableUtilityTest, TheWindowShowsWhatIsKnownOfADamagedTableAndHidesTheRest) {
+    struct Case {
+        const char* what;
+        QString path;
+        QStringList shown; // the value labels on view in order, with their texts ("FieldsLB=3")
+    };
+    // MeanData.DB with its header intact and the rest overwritten: the header and the declaration tell.
+    const TableDef* declared = schema::declaredTable("MeanData.DB");
+    ASSERT_NE(declared, nullptr);
+    platform::db::createTable(dataDir(), *declared);
+    const QString meanData = tablePath("MeanData.DB");
+    {
+        QFile file(meanData);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(100);
+        file.write(QByteArray(int(file.size()) - 100, '#'));
+    }
+    TBDEUtil sound;
+    ASSERT_TRUE(sound.GetTableProps(makeTable()));
+    const QString restructured = QString::number(*sound.props().restructureVersion);
+    const QList<Case> cases = {
+        {"garbage", garbageFile("Junk.DB"), {}},
+        {"a sound undeclared table",
+         tablePath("Parts.DB"),
+         {"FieldsLB=3", "RecSizeLB=32", "IndexLB=1", "ValidLB=0", "RestructLB=" + restructured,
+          "CodePageLB=65001", "BlockSizeLB=4096", "TabLvlLB=3"}},
+        {"a damaged declared table",
+         meanData,
+         {"FieldsLB=" + QString::number(declared->fields.size()), "RecSizeLB", "IndexLB=2", "ValidLB",
+          "RefLB=0", "RestructLB", "CodePageLB=65001", "BlockSizeLB=4096", "TabLvlLB=3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBDEUtil util;
+        util.GetTableProps(c.path);
+        TFRM_TableUtility form;
+        form.ClearDisplay();
+        form.ShowTableInfo(c.path, &util.props());
+        // "Name=text" of every line on view; an expected entry without "=" leaves the value open.
+        QStringList shown;
+        for (QLabel* label : form.valueLabels()) {
+            const QLabel* caption = form.findChild<QLabel*>("Cap_" + label->objectName());
+            EXPECT_EQ(caption->isVisibleTo(&form), label->isVisibleTo(&form))
+                << label->objectName().toStdString();
+            if (label->isVisibleTo(&form))
+                shown << label->objectName() + "=" + label->text();
+        }
+        ASSERT_EQ(shown.size(), c.shown.size()) << shown.join(' ').toStdString();
+        for (int i = 0; i < shown.size(); ++i) {
+            const bool open = !c.shown[i].contains(u'=');
+            EXPECT_TRUE(open ? shown[i].startsWith(c.shown[i] + "=") : shown[i] == c.shown[i])
+                << shown[i].toStdString() << " where " << c.shown[i].toStdString() << " was expected";
+        }
+    }
 }
 
 TEST_F(TableUtilityTest, ProgressFeedsTheBarOfItsPhase) {
@@ -227,7 +284,42 @@ TEST_F(TableUtilityTest, RowsBreakingTheKeyAreMovedAndLoggedWithTheSideTable) {
     EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Parts.DB moved 1 row(s)"))
         << logged_[0].toStdString();
     EXPECT_TRUE(logged_[0].contains("KEYVIOL.DB")) << logged_[0].toStdString();
+    EXPECT_TRUE(logged_[0].contains("the old file is kept as " + backupDir() + "Parts-"))
+        << logged_[0].toStdString();
     EXPECT_TRUE(logged_[0].endsWith("|0"));
+}
+
+TEST_F(TableUtilityTest, ACutOffTableLogsTheRowsItLostAndWhereTheOldFileIs) {
+    const QString path = makeTable();
+    {
+        platform::db::Connection c = platform::db::Connection::open(path);
+        platform::db::Transaction tx(c);
+        for (int id = 4; id <= 3000; ++id)
+            c.execute("INSERT INTO Parts VALUES (?, ?, ?)",
+                      {id, QStringLiteral("Part %1").arg(id), id / 10.0});
+        tx.commit();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() * 6 / 10 + 1000));
+    const QByteArray cut = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TBDEUtil util;
+    RecordingView view;
+    EXPECT_TRUE(DoRebuild(util, path, view));
+    ASSERT_EQ(logged_.size(), 1) << logged_.join('\n').toStdString();
+    EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Parts.DB could not read "))
+        << logged_[0].toStdString();
+    ASSERT_TRUE(logged_[0].endsWith(".|0")) << logged_[0].toStdString();
+    const QString backup = logged_[0].section("; the old file is kept as ", 1).chopped(3);
+    EXPECT_TRUE(backup.startsWith(backupDir() + "Parts-")) << logged_[0].toStdString();
+    QFile kept(backup);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << backup.toStdString();
+    EXPECT_EQ(kept.readAll(), cut) << "the backup is the file as it was";
+    const int rows = rowCount("Parts.DB");
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 3000);
 }
 
 TEST_F(TableUtilityTest, GarbageIsNotRebuiltAndTheFailureIsLogged) {

@@ -46,7 +46,9 @@ TEST_F(TableRepairRebuildTest, ASoundTableKeepsEveryRowItsRowidsAndABackup) {
     EXPECT_FALSE(r.lossUnknown);
     EXPECT_TRUE(r.keyViolationPath.isEmpty());
     EXPECT_EQ(rowids(), ids);
-    EXPECT_EQ(r.backupPath, QDir(privateFolder()).filePath("Backup.Db"));
+    // In the user's state folder, under the table's name and the time, keeping the file's own name.
+    EXPECT_TRUE(r.backupPath.startsWith(backupFolder() + "/Engines-")) << r.backupPath.toStdString();
+    EXPECT_TRUE(r.backupPath.endsWith("/Engines.DB")) << r.backupPath.toStdString();
     QFile backup(r.backupPath);
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(backup.readAll(), before);
@@ -55,6 +57,42 @@ TEST_F(TableRepairRebuildTest, ASoundTableKeepsEveryRowItsRowidsAndABackup) {
     auto t = open("Engines.DB");
     t->setIndexName("ByName");
     EXPECT_EQ(column(*t, "Name"), QStringList({"ME1", "ME2", "ME3"}));
+}
+
+TEST_F(TableRepairRebuildTest, EveryRebuildKeepsABackupOfItsOwnThatSurvivesTheNext) {
+    const QByteArray first = bytes();
+    const RebuildResult r1 = rebuild();
+    {
+        Connection c = Connection::open(path());
+        c.execute("UPDATE \"Engines\" SET \"Name\" = 'Changed' WHERE \"IDNumber\" = 1");
+    }
+    const QByteArray second = bytes();
+    const RebuildResult r2 = rebuild();
+    ASSERT_NE(r1.backupPath, r2.backupPath);
+    QFile backup1(r1.backupPath), backup2(r2.backupPath);
+    ASSERT_TRUE(backup1.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(backup2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup1.readAll(), first) << "the second rebuild must not overwrite the first backup";
+    EXPECT_EQ(backup2.readAll(), second);
+    // Private to the user: nobody else may read the old rows.
+    EXPECT_EQ(QFileInfo(QFileInfo(r1.backupPath).absolutePath()).permissions() & 0x0077, 0);
+}
+
+TEST_F(TableRepairRebuildTest, ABackupNeverOverwritesOneMadeAtTheSameTime) {
+    const QDateTime when(QDate(2024, 1, 31), QTime(10, 15, 2, 123));
+    const QString folder = backupFolder();
+    const QString a = keepTableBackup(path(), folder, when);
+    {
+        Connection c = Connection::open(path());
+        c.execute("DELETE FROM \"Engines\"");
+    }
+    const QString b = keepTableBackup(path(), folder, when);
+    EXPECT_EQ(a, folder + "/Engines-20240131-101502-123/Engines.DB");
+    EXPECT_EQ(b, folder + "/Engines-20240131-101502-123-2/Engines.DB");
+    Connection kept = Connection::open(a);
+    Statement st = kept.prepare("SELECT count(*) FROM \"Engines\"");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.int64(0), 3) << "the first copy keeps its rows";
 }
 
 TEST_F(TableRepairRebuildTest, ProgressRunsThroughThePhasesInOrder) {
@@ -157,6 +195,34 @@ TEST_F(TableRepairRebuildTest, ADamagedPageLosesOnlyItsRowsAndSaysHowMany) {
     expectSound();
     expectRowsConsistent();
     EXPECT_EQ(rows().size(), r.kept);
+}
+
+TEST_F(TableRepairRebuildTest, ADamagedBranchLosesOnlyTheRowsBelowIt) {
+    addManyEngines(6000);
+    // The first branch of the table's tree (an inner page below the root) and the rows its leaves hold; the
+    // rows after it must be found again past the damage.
+    int branch = 0;
+    qint64 below = 0;
+    {
+        Connection c = Connection::open(path());
+        Statement inner = c.prepare("SELECT pageno, path FROM dbstat WHERE name = 'Engines' AND "
+                                    "pagetype = 'internal' AND path <> '/' ORDER BY path LIMIT 1");
+        ASSERT_TRUE(inner.next()) << "the fixture needs a tree of three levels";
+        branch = int(inner.int64(0));
+        Statement rows = c.prepare("SELECT sum(ncell) FROM dbstat WHERE name = 'Engines' AND "
+                                   "pagetype = 'leaf' AND path LIKE ? || '%'");
+        rows.bind(1, inner.text(1));
+        ASSERT_TRUE(rows.next());
+        below = rows.int64(0);
+    }
+    ASSERT_GT(below, 256) << "the branch must hold more rows than are tried one by one";
+    damagePage(branch - 1);
+    const RebuildResult r = rebuild();
+    EXPECT_EQ(r.lost, below) << "only the rows below the damaged branch are gone";
+    EXPECT_EQ(r.kept, 6003 - below);
+    EXPECT_FALSE(r.lossUnknown);
+    expectSound();
+    expectRowsConsistent();
 }
 
 TEST_F(TableRepairRebuildTest, ATruncatedFileKeepsTheRowsBeforeTheCut) {

@@ -1,6 +1,8 @@
 #include "TableRepairTestSupport.h"
+#include "platform/os/Termination.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace platform::db::test {
 
@@ -90,6 +92,68 @@ TEST_F(TableRepairVerifyTest, GarbageIsLevelThreeOrWorseNeverACrash) {
         EXPECT_FALSE(v.busy);
         EXPECT_FALSE(v.problems.isEmpty());
     }
+}
+
+TEST_F(TableRepairVerifyTest, ANamedPipeOrFolderIsRefusedAtOnceNeverWaitedOn) {
+    // Reading a named pipe waits for a writer for ever, so each call runs in a process of its own.
+    const QString pipe = QDir(folder()).filePath("X.DB");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString dir = QDir(folder()).filePath("Y.DB");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        const char* expected; // in the problem lines or the error
+    };
+    const QList<Case> cases = {
+        {"verify a pipe", {"verify", pipe}, 0, "X.DB: it is a named pipe, not a regular file"},
+        {"rebuild a pipe",
+         {"rebuild", pipe, privateFolder(), backupFolder()},
+         1,
+         "Cannot rebuild table \"X.DB\": it is a named pipe, not a regular file"},
+        {"open a pipe", {"open", folder(), "X.DB"}, 1, "is a named pipe, not a regular file"},
+        {"verify a folder", {"verify", dir}, 0, "Y.DB: it is a folder, not a regular file"},
+        {"open a folder", {"open", folder(), "Y.DB"}, 1, "is a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = runTool(c.arguments, 10000);
+        ASSERT_TRUE(run.finished) << "still waiting after 10 s";
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText.toStdString();
+        const QString said = run.lines.value("problem").join(u'\n') + run.stderrText;
+        EXPECT_TRUE(said.contains(c.expected)) << said.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.value("level"), "4");
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is left as it was";
+}
+
+TEST_F(TableRepairVerifyTest, ATerminationRequestStopsVerifyAndRebuildAndLeavesTheFileAlone) {
+    addManyEngines(2000);
+    const QByteArray before = bytes();
+    struct Requested {
+        Requested() { platform::os::noteTerminationRequest(); }
+        ~Requested() { platform::os::clearTerminationRequest(); }
+    } requested;
+    const VerifyResult v = verifyTable(path());
+    EXPECT_EQ(v.level, -1);
+    EXPECT_FALSE(v.busy);
+    EXPECT_EQ(v.problems, QStringList{"The verification was stopped: the program is ending."});
+    try {
+        rebuildTable(path(), privateFolder(), {}, std::nullopt, 50, backupFolder());
+        ADD_FAILURE() << "the rebuild went on";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqliteCode() & 0xff, SQLITE_INTERRUPT);
+        EXPECT_EQ(e.message(),
+                  "Cannot rebuild table \"Engines.DB\": it was stopped because the program is "
+                  "ending. The file is as it was; it is rebuilt when the program opens it next.");
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(QFileInfo::exists(backupFolder()));
 }
 
 TEST_F(TableRepairVerifyTest, AMissingFileCannotBeRebuilt) {

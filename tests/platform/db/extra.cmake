@@ -20,3 +20,12 @@ if(TARGET platform_db_tests)
         target_compile_definitions(platform_db_tests PRIVATE DB_CRASH_WRITER="$<TARGET_FILE:db_crash_writer>")
     endif()
 endif()
+
+# RepairTool: verifies, rebuilds or opens a table in a process of its own, where the test bounds the time
+# or sends a termination signal.
+add_executable(db_repair_tool ${CMAKE_CURRENT_LIST_DIR}/tools/RepairTool.cpp)
+target_link_libraries(db_repair_tool PRIVATE QVNPlatform)
+if(TARGET platform_db_tests)
+    add_dependencies(platform_db_tests db_repair_tool)
+    target_compile_definitions(platform_db_tests PRIVATE DB_REPAIR_TOOL="$<TARGET_FILE:db_repair_tool>")
+endif()

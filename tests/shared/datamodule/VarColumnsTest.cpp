@@ -161,15 +161,12 @@ protected:
         dm_->UpdateMeanMeasTables(dm_->TBL_Measure, oldName, newName);
     }
 
-    // Backup copies of table files made in the private folder.
+    // Backup copies of table files made in the user's backup folder.
     QStringList backups() const {
         QStringList out;
-        QDirIterator it(privateFolder(), {"*.DB"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains("ColumnBackup"))
-                out << path;
-        }
+        QDirIterator it(backupDir(), {"*.DB"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
         return out;
     }
 
@@ -565,6 +562,9 @@ TEST_P(ReopenAfterRun, RebuildsOnceOrLogsWhyTheTableStaysClosed) {
     });
     ScriptedResponder responder;
     expectSimpleErrors(responder, c.open ? 0 : 1);
+    // Beside the log row's box, a table that stays closed after its rebuild gets the box that says so.
+    if (!c.open && c.sqliteCode == SQLITE_CORRUPT)
+        responder.expectMessage("The table MeanData.DB could not be opened, even after it was rebuilt.");
     dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
     EXPECT_EQ(dm.TBL_Mean.Active(), c.open);
     EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"X"});

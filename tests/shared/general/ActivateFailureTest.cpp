@@ -1,6 +1,7 @@
 // ActivateTable on tables that do not open: what is rebuilt, what is logged, what stays closed.
 
 #include "tests/shared/general/GeneralTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -37,6 +38,8 @@ TEST_F(GeneralEnv, AFileBeyondRepairIsRebuiltOnceWithTheWindowThenLogged) {
 
     Table table;
     declare(table, "Engines.DB");
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("The table Engines.DB could not be opened, even after it was rebuilt.");
     ActivateTable(table, "IDNumber", {}, {}, {}, true, true);
 
     EXPECT_FALSE(table.Active());

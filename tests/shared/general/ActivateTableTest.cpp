@@ -1,6 +1,7 @@
 // ActivateTable on older files: which declared columns and indexes an existing table gets.
 
 #include "tests/shared/general/GeneralTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include "platform/db/DbErrors.h"
 
@@ -209,6 +210,8 @@ TEST_F(GeneralEnv, APrimaryKeyTheRowsBreakLeavesTheTableClosedWithItsRowsAndSays
 
     Table table;
     declare(table, "Engines.DB");
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("The table Engines.DB could not be opened, even after it was rebuilt.");
     activate(table);
 
     EXPECT_FALSE(table.Active());
@@ -221,6 +224,13 @@ TEST_F(GeneralEnv, APrimaryKeyTheRowsBreakLeavesTheTableClosedWithItsRowsAndSays
     EXPECT_TRUE(rows[0].contains("same values of the primary key (IDNumber)")) << rows[0].toStdString();
     EXPECT_TRUE(rows[1].endsWith("Could not activate the Engines.DB database table."));
     EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000}) << "one rebuild was tried";
+    // The user is told which table, why, what the rebuild kept and where the old file is.
+    ASSERT_EQ(responder.prompts().size(), 1u);
+    const QString told = responder.prompts()[0].text;
+    EXPECT_TRUE(told.contains("same values of the primary key (IDNumber)")) << told.toStdString();
+    EXPECT_TRUE(
+        told.contains("The rebuild kept 3 row(s).\rThe old file is kept as " + backupDir() + "Engines-"))
+        << told.toStdString();
 }
 
 } // namespace

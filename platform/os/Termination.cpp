@@ -1,0 +1,27 @@
+#include "platform/os/Termination.h"
+
+#include <atomic>
+
+namespace platform::os {
+
+namespace {
+
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+} // namespace
+
+void noteTerminationRequest() noexcept {
+    requested.store(true, std::memory_order_relaxed);
+}
+
+bool terminationRequested() noexcept {
+    return requested.load(std::memory_order_relaxed);
+}
+
+void clearTerminationRequest() noexcept {
+    requested.store(false, std::memory_order_relaxed);
+}
+
+} // namespace platform::os

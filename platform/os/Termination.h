@@ -1,0 +1,14 @@
+#pragma once
+// A request to end the program, noted by the termination-signal handler. Long work that runs without the
+// event loop (a table rebuild) polls it and stops, so the program can end promptly.
+
+namespace platform::os {
+
+// Notes the request. Async-signal-safe: a signal handler may call it.
+void noteTerminationRequest() noexcept;
+// True once a request was noted.
+bool terminationRequested() noexcept;
+// Forgets the request (tests).
+void clearTerminationRequest() noexcept;
+
+} // namespace platform::os
