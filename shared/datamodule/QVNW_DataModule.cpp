@@ -83,9 +83,8 @@ void TDM_QVNW::DM_QVNWCreate() {
     const QString alias = office ? kMasterAlias : kDataAlias;
     const QString folder = requireAliasPath(alias);
 
-    PrivateFolder = platform::os::GetTempPath() + (variant() == DataModuleVariant::MainProgram
-                                                       ? QStringLiteral("QVN")
-                                                       : QStringLiteral("QVN/Datalogger"));
+    PrivateFolder = defaultPrivateFolder();
+    PrivateFolder.chop(1);
     setPrivateFolder(PrivateFolder);
     QVNSession.setNetFileDir(QVNSession.PrivateDir());
 

@@ -170,6 +170,18 @@ TEST_F(DataModuleCreation, MissingDataFolderIsLoggedAndCreated) {
     EXPECT_TRUE(platform::db::tableExists(folder, "General.DB"));
 }
 
+// Another user's "QVN" in the same temporary folder does not keep this user from starting.
+TEST_F(DataModuleCreation, AnotherUsersQVNFolderDoesNotStopTheStart) {
+    platform::os::test::placeOtherUsersEntry(root_.filePath("temp/QVN"));
+    TDM_QVNW& dm = create();
+    EXPECT_EQ(dm.PrivateFolder + u'/', privateFolder());
+    EXPECT_EQ(QFileInfo(privateFolder()).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_TRUE(dm.TBL_TempRefData.Active());
+}
+
 // The second-generation datalogger rotates its communication log at start.
 class CommLogRotation : public CreationEnv {
 protected:
@@ -240,7 +252,7 @@ TEST_F(CommLogRotation, TheDataloggerCopyRotatesNothingAndBuildsNoReportTables) 
     EXPECT_TRUE(dm.TBL_EngineChannels.Active());
     EXPECT_FALSE(dm.TBL_TempRefData.Active());
     EXPECT_FALSE(dm.TBL_UnitsConfig.Active());
-    EXPECT_TRUE(dm.PrivateFolder.endsWith("QVN/Datalogger"));
+    EXPECT_EQ(dm.PrivateFolder + u'/', privateFolder() + "Datalogger/");
 }
 
 } // namespace
