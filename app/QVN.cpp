@@ -10,6 +10,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/Responder.h"
 #include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
@@ -27,7 +28,7 @@ namespace {
 // does not exist) and exit code 1. On the offscreen platform nobody could answer a box, so the message goes
 // to stderr only.
 int failStart(const QString& message) {
-    std::fprintf(stderr, "Ventrix could not start: %s\n", qPrintable(message));
+    std::fprintf(stderr, "Ventrix could not start: %s\n", qPrintable(platform::ui::displayText(message)));
     const TErrVarArray none{};
     corvel::writeToErrSystemDB(QStringLiteral("QVN"), QStringLiteral("DM_QVNWCreate"), message, none, none,
                                3);

@@ -79,7 +79,8 @@ public:
     void beep() override;
 };
 
-// The text as shown: "\r\n" and "\r" become line breaks.
+// The text as shown: "\r\n" and "\r" become line breaks. Also for text written to a terminal, where a lone
+// "\r" would send the cursor back over what was written.
 QString displayText(const QString& text);
 
 // Help buttons call this with the box's help context; the help layer installs it. None: Help does nothing.

@@ -65,8 +65,12 @@ ButtonLook lookOf(Button b) {
 }
 
 Answer showMessage(const Prompt& p) {
-    QMessageBox box(iconOf(p.type), p.caption, displayText(p.text), QMessageBox::NoButton,
+    QMessageBox box(iconOf(p.type), p.caption, QString(), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // Plain text always: a "<" in a message would otherwise turn it into rich text, which ignores line
+    // breaks.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(p.text));
     std::map<QAbstractButton*, Button> buttons;
     const ModalResult dismissed = dismissResult(p.buttons);
     for (Button b : AllButtons) {
