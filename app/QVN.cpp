@@ -10,6 +10,8 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/Responder.h"
+#include "shared/CorvelConstants.h"
 #include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
@@ -24,16 +26,22 @@
 namespace {
 
 // A start that fails ends with a message, a row in the error log (the fallback log while Corvel's module
-// does not exist) and exit code 1. On the offscreen platform nobody could answer a box, so the message goes
-// to stderr only.
+// does not exist) and exit code 1. Where nobody could answer a box, the message goes to stderr only.
 int failStart(const QString& message) {
-    std::fprintf(stderr, "Ventrix could not start: %s\n", qPrintable(message));
+    std::fprintf(stderr, "Ventrix could not start: %s\n", qPrintable(platform::ui::displayText(message)));
     const TErrVarArray none{};
     corvel::writeToErrSystemDB(QStringLiteral("QVN"), QStringLiteral("DM_QVNWCreate"), message, none, none,
-                               3);
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+                               corvel::errLogOnly);
+    if (!platform::ui::nobodyCanAnswer())
         platform::ui::ShowMessage(QStringLiteral("Ventrix could not start.\r\r") + message);
     return 1;
+}
+
+// A box nobody saw is told in the error log (the fallback log and stderr while ErrLog.DB is not open).
+void logUnshownPrompt(const QString& line) {
+    const TErrVarArray none{};
+    corvel::writeToErrSystemDB(QStringLiteral("QVN"), QStringLiteral("UnshownPrompt"), line, none, none,
+                               corvel::errLogOnly);
 }
 
 } // namespace
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Vesk");
     QApplication::setApplicationName("Ventrix");
     platform::ui::setHintHidePause(5000);
+    platform::ui::setUnshownLog(logUnshownPrompt);
 
     platform::os::SingleInstance instance;
     try {
@@ -56,16 +65,13 @@ int main(int argc, char** argv) {
     platform::os::setProgramFolder(QCoreApplication::applicationDirPath());
     QApplication::setApplicationDisplayName("Ventrix");
 
-    // Installed before the slow creation steps: a signal that arrives meanwhile waits in the event loop
-    // and closes the window once it exists.
+    // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
+    // and the start itself; one that arrives later closes the window.
     QPointer<TFRM_QVNMain> window;
-    bool closeRequested = false;
-    app::closeOnTerminationSignals([&window, &closeRequested] {
-        // Before the window exists there is no event loop to quit yet: remember the request.
+    const app::TerminationSignals terminationSignals([&window] {
+        // Before the window exists the request stays in TerminationSignals::requested for the start.
         if (window)
             window->close();
-        else
-            closeRequested = true;
     });
 
     auto dataModule = std::make_unique<qvnw::TDM_QVNW>();
@@ -77,6 +83,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return failStart(QString::fromUtf8(e.what()));
     }
+    if (app::TerminationSignals::requested()) {
+        // Told to end during the start: no window is shown; the tables close as at a normal end.
+        dataModule->DM_QVNWDestroy();
+        return 0;
+    }
 
     int result = 0;
     {
@@ -86,7 +97,7 @@ int main(int argc, char** argv) {
         TFRM_Recalc recalc(&mainWindow);
         ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
         toolBox.show();
-        if (closeRequested)
+        if (app::TerminationSignals::requested())
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
         result = application.exec();
     }

@@ -8,6 +8,7 @@
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
 #include "shared/CorvelConstants.h"
 #include "ui_CorvelError.h"
 
@@ -99,7 +100,7 @@ void showErrorNotice(int criticality, const QString& message, const QStringList&
         break;
     case errSensorBox: {
         TFrm_Error form;
-        form.Lbl_ErrMsg()->setText(sensorErrorText(message));
+        form.Lbl_ErrMsg()->setText(platform::ui::displayText(sensorErrorText(message)));
         form.setVarNames(names);
         platform::ui::execModal(form);
         break;

@@ -2,6 +2,7 @@
 
 #include "common/CorvelSession.h"
 #include "platform/db/Table.h"
+#include "platform/ui/Responder.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,8 @@ ErrLogRow fromJson(const QJsonObject& o) {
 }
 
 void toStderr(const QString& text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    // The rows' "\r" line breaks would send a terminal's cursor back over the line.
+    std::fprintf(stderr, "%s\n", platform::ui::displayText(text).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Where error-log rows go while ErrLog.DB is not open (no data module yet, mode 0, a failed open, a failed
-// append): the file CorvelErrLog.txt in the library's private folder ($TEMP/QVN/Corvel/), one JSON object
-// per line, and stderr. The rows are moved into ErrLog.DB the next time the data module opens it, so a
+// append): the file CorvelErrLog.txt in the library's private folder ($TEMP/QVN-<uid>/Corvel/), one JSON
+// object per line, and stderr. The rows are moved into ErrLog.DB the next time the data module opens it, so a
 // fault reported before the module exists still reaches the log the user sees. A file that reaches
 // kFallbackLogMaxBytes is renamed to CorvelErrLog.old.txt (replacing an older one), whose rows stay there.
 

@@ -2,6 +2,7 @@
 
 #include "common/CorvelDialogs.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
 #include "ui_CorvelInfoError.h"
 
 TFrm_SimpleError::TFrm_SimpleError(QWidget* parent)
@@ -21,7 +22,7 @@ namespace corvel {
 
 void showSimpleError(const QString& message) {
     TFrm_SimpleError form;
-    form.Lbl_ErrMsg()->setText(message);
+    form.Lbl_ErrMsg()->setText(platform::ui::displayText(message));
     platform::ui::execModal(form);
 }
 

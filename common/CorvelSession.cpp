@@ -12,7 +12,8 @@ platform::db::Session& defaultSession() {
 
 QString privateFolder() {
     // Read each time: TEMP may change between modules (tests, a re-pointed environment).
-    return platform::os::makePrivateFolder(platform::os::joinPath(platform::os::GetTempPath(), "QVN/Corvel"));
+    return platform::os::makePrivateFolder(
+        platform::os::joinPath(platform::os::privateTempFolder(), "Corvel"));
 }
 
 } // namespace corvel

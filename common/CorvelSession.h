@@ -11,8 +11,8 @@ namespace corvel {
 // The library's own session, shared by every caller in the process (Corvel is loaded once).
 platform::db::Session& defaultSession();
 
-// $TEMP/QVN/Corvel/ (created with mode 0700), with a trailing "/". Raises platform::os::FolderError when
-// it cannot be created.
+// $TEMP/QVN-<uid>/Corvel/ (created with mode 0700), with a trailing "/". Raises platform::os::FolderError
+// when it cannot be created.
 QString privateFolder();
 
 } // namespace corvel

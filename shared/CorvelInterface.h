@@ -53,7 +53,7 @@ void CorvelFreeDatafilesDM();
 // Writes one row into ErrLog.DB and then beeps (criticality 0), shows the simple error box (1) or the
 // sensor/system error box (2); 3 and other values only log. Never fails: while ErrLog.DB is not open the
 // row goes to the fallback log CorvelErrLog.txt in the library's private folder
-// ($TEMP/QVN/Corvel/) and to stderr, and it is moved into ErrLog.DB when the table is next opened.
+// ($TEMP/QVN-<uid>/Corvel/) and to stderr, and it is moved into ErrLog.DB when the table is next opened.
 // A null pointer counts as an empty text or an empty array.
 void WriteToErrSystemDB(const ShortString* unitName, const ShortString* functionName,
                         const ShortString* message, const TErrVarArray* varNames,

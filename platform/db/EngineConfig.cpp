@@ -174,13 +174,36 @@ QString userEngineConfigPath() {
 }
 
 QString activeEngineConfigPath() {
-    const QString user = userEngineConfigPath();
-    if (QFileInfo::exists(user))
-        return user;
-    for (const QString& system : systemConfigPaths())
-        if (QFileInfo::exists(system))
-            return system;
-    return user;
+    const QStringList paths = engineConfigSearchPaths();
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path))
+            return path;
+    return paths.constFirst();
+}
+
+QStringList engineConfigSearchPaths() {
+    return QStringList{userEngineConfigPath()} + systemConfigPaths();
+}
+
+QString aliasPathMissingMessage(const QString& alias) {
+    const QString active = activeEngineConfigPath();
+    if (!QFileInfo::exists(active)) {
+        QStringList quoted;
+        for (const QString& path : engineConfigSearchPaths())
+            quoted << QStringLiteral("\"%1\"").arg(path);
+        return QStringLiteral("The database configuration file does not exist; it is looked for at %1. "
+                              "Create it with the alias \"%2\" and its PATH set to the vessel's data folder "
+                              "(for example {\"aliases\": {\"%2\": {\"PATH\": \"/data/vessel/\"}}}), then "
+                              "start again.")
+            .arg(quoted.join(QStringLiteral(", then at ")), alias);
+    }
+    if (!engineHasAlias(alias))
+        return QStringLiteral("The database alias \"%1\" is missing in %2. Add it with its PATH set to the "
+                              "vessel's data folder and start again.")
+            .arg(alias, active);
+    return QStringLiteral("The database alias \"%1\" has no PATH in %2. Set its PATH to the vessel's data "
+                          "folder and start again.")
+        .arg(alias, active);
 }
 
 QStringList engineAliasNames() {

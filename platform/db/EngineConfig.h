@@ -24,6 +24,12 @@ public:
 QString userEngineConfigPath();
 // The file read now: the user's when it exists, else the first system one that exists, else the user's.
 QString activeEngineConfigPath();
+// Every place the file is looked for, in the order they are tried: the user's, then the system ones.
+QStringList engineConfigSearchPaths();
+
+// Why the alias gives no folder, as a message that says what to do: no configuration file exists (naming
+// where it is looked for), the file lacks the alias, or the alias has no PATH.
+QString aliasPathMissingMessage(const QString& alias);
 
 // Alias names as written in the file. Throws EEngineConfigError for a damaged file.
 QStringList engineAliasNames();

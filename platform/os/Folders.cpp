@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,14 +47,35 @@ QStringList components(const QString& path) {
     return QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
 }
 
-void makeOneFolder(const QString& path) {
+// Makes one folder (an existing folder is kept; a file in its place is an error).
+void makeOneFolder(const QString& path, mode_t mode) {
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST)
+    if (::mkdir(native.constData(), mode) == 0)
         return;
     const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return;
+    if (error == EEXIST)
+        throw FolderError(QStringLiteral("Unable to create the folder \"%1\": a file of that name is in the "
+                                         "way. Remove or rename it.")
+                              .arg(path));
     throw FolderError(QStringLiteral("Unable to create the folder \"%1\": %2. Check that its parent folder "
                                      "exists and that you may write to it.")
                           .arg(path, errnoText(error)));
+}
+
+// Makes the folder and its missing parents with mode (less the umask); returns the absolute path.
+QString makeFolders(const QString& path, mode_t mode) {
+    if (path.isEmpty())
+        throw FolderError(QStringLiteral("Unable to create a folder: no folder name was given."));
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QString current = absolute.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString& part : components(absolute)) {
+        current = joinPath(current, part);
+        makeOneFolder(current, mode);
+    }
+    return absolute;
 }
 
 } // namespace
@@ -83,15 +105,16 @@ QString GetTempPath() {
     return QStringLiteral("/tmp/");
 }
 
+QString privateTempFolder() {
+    return GetTempPath() + QStringLiteral("QVN-%1/").arg(::geteuid());
+}
+
+QString makeFolder(const QString& path) {
+    return withTrailingSlash(makeFolders(path, 0777));
+}
+
 QString makePrivateFolder(const QString& path) {
-    if (path.isEmpty())
-        throw FolderError(QStringLiteral("Unable to create a private folder: no folder name was given."));
-    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    QString current = absolute.startsWith(u'/') ? QStringLiteral("/") : QString();
-    for (const QString& part : components(absolute)) {
-        current = joinPath(current, part);
-        makeOneFolder(current);
-    }
+    const QString absolute = makeFolders(path, 0700);
     struct stat info {};
     const QByteArray native = QFile::encodeName(absolute);
     if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
@@ -109,6 +132,16 @@ QString makePrivateFolder(const QString& path) {
             QStringLiteral("Unable to make the folder \"%1\" private: %2.").arg(absolute, errnoText(error)));
     }
     return withTrailingSlash(absolute);
+}
+
+QString folderWriteProblem(const QString& folder) {
+    QByteArray probe = QFile::encodeName(joinPath(folder, QStringLiteral(".Ventrix-write-test-XXXXXX")));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return errnoText(errno);
+    ::close(fd);
+    ::unlink(probe.constData());
+    return {};
 }
 
 QString joinPath(const QString& folder, const QString& name) {

@@ -25,9 +25,24 @@ void setProgramFolder(const QString& folder);
 // ignored, as the original buffer did.
 QString GetTempPath();
 
+// The system's private folder "QVN" under the temporary folder, one per user: GetTempPath() + "QVN-<uid>/".
+// A single "QVN" would belong to the first user who started the program and shut every other user out.
+// Not created here: makePrivateFolder does that.
+QString privateTempFolder();
+
+// Creates the folder and its missing parents as ordinary folders (the umask decides their mode) and returns
+// it with a trailing "/". Raises FolderError saying why when that cannot be done (a file in the way, no right
+// to write in the parent).
+QString makeFolder(const QString& path);
+
 // Creates the folder and its missing parents with mode 0700 and returns it with a trailing "/". An existing
 // folder must belong to the user and is made private. Raises FolderError when that cannot be done.
 QString makePrivateFolder(const QString& path);
+
+// Empty when the user can make files in the folder, else why not ("Permission denied", "Read-only file
+// system"). It is tried, not guessed from the mode bits: rights of root, access lists and read-only mounts
+// all count.
+QString folderWriteProblem(const QString& folder);
 
 // Joins a folder and a name with exactly one "/"; a "\" in either becomes "/". An empty folder gives the
 // name.

@@ -13,6 +13,12 @@ namespace {
 const QString organisation = QStringLiteral("Vesk");
 const QString application = QStringLiteral("Ventrix");
 
+std::optional<int> parseInteger(const QString& text) {
+    bool ok = false;
+    const int result = text.toInt(&ok);
+    return ok ? std::optional<int>(result) : std::nullopt;
+}
+
 } // namespace
 
 Registry::Registry(const QString& key) : key_(QString(key).replace(u'\\', u'/')) {
@@ -72,11 +78,18 @@ T Registry::readParsed(const QString& name, T defaultValue, const char* kind, Pa
 }
 
 int Registry::readInteger(const QString& name, int defaultValue) const {
-    return readParsed<int>(name, defaultValue, "a whole number",
-                           [](const QString& text) -> std::optional<int> {
-                               bool ok = false;
-                               const int result = text.toInt(&ok);
-                               return ok ? std::optional<int>(result) : std::nullopt;
+    return readParsed<int>(name, defaultValue, "a whole number", parseInteger);
+}
+
+int Registry::readIntegerInRange(const QString& name, int minimum, int maximum, int defaultValue) const {
+    const QString kind = QStringLiteral("a whole number from %1 to %2").arg(minimum).arg(maximum);
+    const QByteArray kindText = kind.toUtf8();
+    return readParsed<int>(name, defaultValue, kindText.constData(),
+                           [minimum, maximum](const QString& text) -> std::optional<int> {
+                               const std::optional<int> result = parseInteger(text);
+                               if (result && (*result < minimum || *result > maximum))
+                                   return std::nullopt;
+                               return result;
                            });
 }
 

@@ -29,6 +29,9 @@ public:
 
     QString readString(const QString& name, const QString& defaultValue = {}) const;
     int readInteger(const QString& name, int defaultValue = 0) const;
+    // A whole number from minimum to maximum: a text or a number outside the range raises the same error,
+    // which names the range.
+    int readIntegerInRange(const QString& name, int minimum, int maximum, int defaultValue = 0) const;
     bool readBool(const QString& name, bool defaultValue = false) const;
     double readDouble(const QString& name, double defaultValue = 0.0) const;
 

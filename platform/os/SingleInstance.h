@@ -1,11 +1,13 @@
 #pragma once
-// Only one Ventrix runs per user: a lock file named "Ventrix" in the per-user runtime folder.
+// Only one Ventrix runs per user: a lock file named "Ventrix" in a per-user folder that is found from the
+// user id alone, so no environment variable (XDG_RUNTIME_DIR, TMPDIR, TEMP) can give one user two locks.
 // A lock left by a process that died is taken over.
 
 #include "platform/rtl/Exception.h"
 
 #include <QString>
 #include <memory>
+#include <sys/types.h>
 
 class QLockFile;
 
@@ -19,7 +21,7 @@ public:
 
 class SingleInstance {
 public:
-    // folder: where the lock lives; empty means the per-user runtime folder (XDG_RUNTIME_DIR).
+    // folder: where the lock lives; empty means userLockFolder().
     explicit SingleInstance(const QString& folder = {});
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -31,6 +33,14 @@ public:
     void release();
     bool isAcquired() const { return acquired_; }
     const QString& lockFileName() const { return fileName_; }
+
+    // The folder of the user's lock: "/run/user/<uid>" when it is a folder of the user's that nobody else
+    // may enter, else "/tmp/Ventrix-<uid>", made with mode 0700 when missing. Raises SingleInstanceError
+    // when that folder belongs to someone else or is not a folder.
+    static QString userLockFolder();
+    // The same choice under other roots, for tests: runtimeRoot + "/<uid>", else fallbackRoot +
+    // "/Ventrix-<uid>".
+    static QString userLockFolder(const QString& runtimeRoot, const QString& fallbackRoot, uid_t uid);
 
 private:
     QString fileName_;

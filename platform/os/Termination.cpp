@@ -12,8 +12,8 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 } // namespace
 
-void noteTerminationRequest() noexcept {
-    requested.store(true, std::memory_order_relaxed);
+bool noteTerminationRequest() noexcept {
+    return requested.exchange(true, std::memory_order_relaxed);
 }
 
 bool terminationRequested() noexcept {

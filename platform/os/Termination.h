@@ -4,8 +4,8 @@
 
 namespace platform::os {
 
-// Notes the request. Async-signal-safe: a signal handler may call it.
-void noteTerminationRequest() noexcept;
+// Notes the request; true when one was noted already. Async-signal-safe: a signal handler may call it.
+bool noteTerminationRequest() noexcept;
 // True once a request was noted.
 bool terminationRequested() noexcept;
 // Forgets the request (tests).

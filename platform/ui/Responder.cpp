@@ -1,6 +1,12 @@
 #include "platform/ui/Responder.h"
 
+#include "platform/ui/Ask.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <cstdio>
 
 namespace platform::ui {
 
@@ -16,7 +22,103 @@ HelpHandler& installedHelp() {
     return handler;
 }
 
+UnshownLog& installedLog() {
+    static UnshownLog log;
+    return log;
+}
+
+bool& ended() {
+    static bool value = false;
+    return value;
+}
+
+// Where nobody can answer, a box that waited for an answer would wait for ever: every prompt takes its
+// default answer at once and says so.
+class UnattendedResponder : public Responder {
+public:
+    Answer respond(const Prompt& prompt) override {
+        return answerUnshown(
+            prompt,
+            QStringLiteral("Nobody can answer on the \"%1\" platform").arg(QGuiApplication::platformName()));
+    }
+    void beep() override {}
+    void notice(const QString& text) override {
+        if (!text.isEmpty())
+            logUnshown(oneLineText(text));
+    }
+};
+
 } // namespace
+
+Answer answerUnshown(const Prompt& prompt, const QString& why) {
+    const Answer answer = defaultAnswer(prompt);
+    const QString what =
+        prompt.kind == PromptKind::Modal
+            ? QStringLiteral("the %1 \"%2\" (%3)")
+                  .arg(promptKindName(prompt.kind), prompt.text, oneLineText(prompt.caption))
+            : QStringLiteral("the %1 \"%2\"").arg(promptKindName(prompt.kind), oneLineText(prompt.text));
+    logUnshown(QStringLiteral("%1: %2 was not shown and took its default answer %3.")
+                   .arg(why, what, resultName(answer.result)));
+    return answer;
+}
+
+bool nobodyCanAnswer() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false; // without windows the widget responder says so itself
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+Answer defaultAnswer(const Prompt& prompt) {
+    if (prompt.kind != PromptKind::Message)
+        return {mrCancel, {}};
+    if (prompt.defaultButton && *prompt.defaultButton != Button::Help)
+        return {resultOf(*prompt.defaultButton), {}};
+    return {dismissResult(prompt.buttons), {}};
+}
+
+void setUnshownLog(UnshownLog log) {
+    installedLog() = std::move(log);
+}
+
+void logUnshown(const QString& line) {
+    if (const UnshownLog& log = installedLog()) {
+        log(line);
+        return;
+    }
+    std::fprintf(stderr, "Ventrix: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void endPrompts() {
+    ended() = true;
+    // A modal loop ends when its dialog is closed; what called it then goes on with the cancel answer.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+}
+
+bool promptsEnded() {
+    return ended();
+}
+
+void resumePrompts() {
+    ended() = false;
+}
+
+Notice::Notice(const QString& text) : shown_(onMainThread() && !text.isEmpty()) {
+    if (shown_)
+        currentResponder().notice(text);
+}
+
+Notice::~Notice() {
+    if (shown_)
+        currentResponder().notice(QString());
+}
 
 QString promptKindName(PromptKind k) {
     switch (k) {
@@ -38,12 +140,17 @@ QString promptKindName(PromptKind k) {
 
 Responder& currentResponder() {
     static WidgetResponder widgets;
-    Responder* r = installed();
-    return r ? *r : widgets;
+    static UnattendedResponder unattended;
+    if (Responder* r = installed())
+        return *r;
+    return nobodyCanAnswer() ? static_cast<Responder&>(unattended) : widgets;
 }
 
 ScopedResponder::ScopedResponder(Responder& responder) : previous_(installed()) {
     installed() = &responder;
+}
+ScopedResponder::ScopedResponder(std::nullptr_t) : previous_(installed()) {
+    installed() = nullptr;
 }
 ScopedResponder::~ScopedResponder() {
     installed() = previous_;
@@ -54,6 +161,10 @@ QString displayText(const QString& text) {
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return out;
+}
+
+QString oneLineText(const QString& text) {
+    return displayText(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 void setHelpHandler(HelpHandler handler) {

@@ -6,11 +6,12 @@
 #include "platform/ui/Types.h"
 
 #include <QString>
-
-class QKeyEvent;
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 class QDialog;
+class QKeyEvent;
 
 namespace platform::ui {
 
@@ -55,15 +56,58 @@ public:
     virtual ~Responder() = default;
     virtual Answer respond(const Prompt& prompt) = 0;
     virtual void beep() = 0;
+    // A status text shown while a wait runs, with nothing to answer (see Notice); an empty text takes it
+    // away. Responders that have nowhere to show it ignore it.
+    virtual void notice(const QString& text) { Q_UNUSED(text); }
 };
 
-// The responder prompts go to now: the last one installed, else the widget responder.
+// The responder prompts go to now: the last one installed; else, where nobody can answer (the offscreen
+// and minimal platforms), one that takes every prompt's default answer at once and logs it; else the
+// widget responder.
 Responder& currentResponder();
+
+// True when the program runs on a platform without a screen anyone looks at (offscreen, minimal).
+bool nobodyCanAnswer();
+
+// What a prompt gives when nobody answers it: a message its default button (else what closing it gives),
+// every other prompt Cancel.
+Answer defaultAnswer(const Prompt& prompt);
+
+// Where a prompt that was answered without being shown, and a notice nobody could see, are reported: the
+// program installs its error log; none installed: stderr.
+using UnshownLog = std::function<void(const QString& line)>;
+void setUnshownLog(UnshownLog log);
+// Reports one line there.
+void logUnshown(const QString& line);
+
+// The program is ending (a termination signal): every modal dialog that is open is closed as if cancelled,
+// and every later prompt takes its default answer at once, without being shown, and is logged. Main
+// thread only.
+void endPrompts();
+bool promptsEnded();
+// Prompts are shown again (tests).
+void resumePrompts();
+
+// A status text in a small window for the object's lifetime, for a wait the user should know about
+// ("General.DB is in use by another program ..."); where nobody can see windows it is logged instead.
+// Main thread only; elsewhere it does nothing.
+class Notice {
+public:
+    explicit Notice(const QString& text);
+    ~Notice();
+    Notice(const Notice&) = delete;
+    Notice& operator=(const Notice&) = delete;
+
+private:
+    bool shown_;
+};
 
 // Installs a responder for its lifetime (nestable); the previous one comes back on destruction.
 class ScopedResponder {
 public:
     explicit ScopedResponder(Responder& responder);
+    // Installs none: prompts go where they go when nothing is installed (tests of just that).
+    explicit ScopedResponder(std::nullptr_t);
     ~ScopedResponder();
     ScopedResponder(const ScopedResponder&) = delete;
     ScopedResponder& operator=(const ScopedResponder&) = delete;
@@ -77,10 +121,14 @@ class WidgetResponder : public Responder {
 public:
     Answer respond(const Prompt& prompt) override;
     void beep() override;
+    void notice(const QString& text) override;
 };
 
-// The text as shown: "\r\n" and "\r" become line breaks.
+// The text as shown: "\r\n" and "\r" become line breaks. Also for text written to a terminal, where a lone
+// "\r" would send the cursor back over what was written.
 QString displayText(const QString& text);
+// The text on one line: every line break becomes a blank (log lines).
+QString oneLineText(const QString& text);
 
 // Help buttons call this with the box's help context; the help layer installs it. None: Help does nothing.
 using HelpHandler = void (*)(int helpContext);

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <map>
 
@@ -65,8 +67,12 @@ ButtonLook lookOf(Button b) {
 }
 
 Answer showMessage(const Prompt& p) {
-    QMessageBox box(iconOf(p.type), p.caption, displayText(p.text), QMessageBox::NoButton,
+    QMessageBox box(iconOf(p.type), p.caption, QString(), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // Plain text always: a "<" in a message would otherwise turn it into rich text, which ignores line
+    // breaks.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(p.text));
     std::map<QAbstractButton*, Button> buttons;
     const ModalResult dismissed = dismissResult(p.buttons);
     for (Button b : AllButtons) {
@@ -87,6 +93,8 @@ Answer showMessage(const Prompt& p) {
             return {dismissed, {}};
         if (it->second != Button::Help)
             return {resultOf(it->second), {}};
+        if (promptsEnded())
+            return {dismissed, {}};
         // Help shows help and leaves the question open.
         if (HelpHandler help = helpHandler())
             help(p.helpContext);
@@ -146,6 +154,29 @@ Answer WidgetResponder::respond(const Prompt& p) {
         return {modalResultOf(p.dialog->exec()), {}};
     }
     return {mrCancel, {}};
+}
+
+void WidgetResponder::notice(const QString& text) {
+    static QPointer<QLabel> window;
+    if (text.isEmpty()) {
+        delete window.data();
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (!window) {
+        window = new QLabel;
+        window->setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+        window->setWindowTitle(QGuiApplication::applicationDisplayName());
+        window->setTextFormat(Qt::PlainText);
+        window->setMargin(16);
+    }
+    window->setText(displayText(text));
+    window->adjustSize();
+    window->show();
+    window->raise();
+    // The wait that follows may run no events: the text is painted now.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void WidgetResponder::beep() {

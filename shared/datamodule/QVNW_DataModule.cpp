@@ -45,23 +45,42 @@ QString TDM_QVNW::requireAliasPath(const QString& alias) const {
     // An alias without PATH would otherwise name the root folder.
     const QString path = GetAliasPath(QVNSession, alias);
     if (path.isEmpty())
-        throw EDatabaseError(QStringLiteral("The database alias \"%1\" is missing or has no PATH in %2. "
-                                            "Set its PATH to the vessel's data folder and start again.")
-                                 .arg(alias, platform::db::activeEngineConfigPath()));
+        throw EDatabaseError(platform::db::aliasPathMissingMessage(alias));
     return path;
 }
 
 void TDM_QVNW::ensureFolder(const QString& folder, const QString& alias) {
-    if (QFileInfo(folder).isDir())
-        return;
-    logError(QStringLiteral("DM_QVNWCreate"),
-             QStringLiteral("Could not find the directory\r   ") + folder +
-                 QStringLiteral("\rspecified by the \"") + alias +
-                 QStringLiteral("\" alias.\rCreating new, empty directory"),
-             1);
-    if (!QDir().mkpath(folder))
+    const QString advice = QStringLiteral("set the PATH of the alias \"%1\" in %2 to the %3")
+                               .arg(alias, platform::db::activeEngineConfigPath(),
+                                    alias == kMasterAlias ? QStringLiteral("office's root folder")
+                                                          : QStringLiteral("vessel's data folder"));
+    // Without the trailing "/", a file of that name is found as what it is.
+    const QFileInfo info(QDir::cleanPath(folder));
+    if (info.exists() && !info.isDir())
         throw EDatabaseError(
-            QStringLiteral("The folder %1 of the alias \"%2\" could not be created.").arg(folder, alias));
+            QStringLiteral("The alias \"%1\" names %2, which is a file, not a folder. Move the "
+                           "file away, or %3, then start again.")
+                .arg(alias, folder, advice));
+    if (!info.exists()) {
+        logError(QStringLiteral("DM_QVNWCreate"),
+                 QStringLiteral("Could not find the directory\r   ") + folder +
+                     QStringLiteral("\rspecified by the \"") + alias +
+                     QStringLiteral("\" alias.\rCreating new, empty directory"),
+                 1);
+        try {
+            platform::os::makeFolder(folder);
+        } catch (const platform::os::FolderError& e) {
+            throw EDatabaseError(QStringLiteral("The folder %1 of the alias \"%2\" could not be created. %3")
+                                     .arg(folder, alias, e.message()));
+        }
+    }
+    const QString problem = platform::os::folderWriteProblem(folder);
+    if (!problem.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("The folder %1 of the alias \"%2\" is not writable (%3), so its tables "
+                           "cannot be opened or created. Give your user the right to write "
+                           "there, or %4, then start again.")
+                .arg(folder, alias, problem, advice));
 }
 
 void TDM_QVNW::DM_QVNWCreate() {
@@ -74,7 +93,7 @@ void TDM_QVNW::DM_QVNWCreate() {
     DevelopmentPC = false;
     const platform::os::Registry registry;
     if (registry.valueExists(QStringLiteral("ProgramMode")))
-        ProgramMode = static_cast<uint8_t>(registry.readInteger(QStringLiteral("ProgramMode")));
+        ProgramMode = static_cast<uint8_t>(registry.readIntegerInRange(QStringLiteral("ProgramMode"), 0, 5));
     if (registry.valueExists(QStringLiteral("DevelopmentPC")))
         DevelopmentPC = registry.readBool(QStringLiteral("DevelopmentPC"));
 
@@ -83,9 +102,15 @@ void TDM_QVNW::DM_QVNWCreate() {
     const QString alias = office ? kMasterAlias : kDataAlias;
     const QString folder = requireAliasPath(alias);
 
-    PrivateFolder = platform::os::GetTempPath() + (variant() == DataModuleVariant::MainProgram
-                                                       ? QStringLiteral("QVN")
-                                                       : QStringLiteral("QVN/Datalogger"));
+    PrivateFolder = defaultPrivateFolder();
+    PrivateFolder.chop(1);
+    // Made here so that what the user reads is about the folder, not the table engine's session.
+    try {
+        platform::os::makePrivateFolder(PrivateFolder);
+    } catch (const platform::os::FolderError& e) {
+        throw platform::os::FolderError(
+            QStringLiteral("The private folder %1 cannot be used. %2").arg(PrivateFolder, e.message()));
+    }
     setPrivateFolder(PrivateFolder);
     QVNSession.setNetFileDir(QVNSession.PrivateDir());
 

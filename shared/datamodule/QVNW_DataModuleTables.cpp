@@ -12,7 +12,6 @@ using platform::db::Table;
 
 namespace {
 
-
 void setDisplayFormat(Table& table, const char* field, const QString& pattern) {
     table.FieldByName(QLatin1String(field)).setDisplayFormat(pattern);
 }
@@ -146,9 +145,8 @@ void TDM_QVNWTables::installFieldTextHandlers(const FieldTextHandlers& h) {
 }
 
 QString TDM_QVNWTables::defaultPrivateFolder() const {
-    const QString sub = variant_ == DataModuleVariant::MainProgram ? QStringLiteral("QVN/")
-                                                                   : QStringLiteral("QVN/Datalogger/");
-    return platform::os::GetTempPath() + sub;
+    const QString folder = platform::os::privateTempFolder();
+    return variant_ == DataModuleVariant::MainProgram ? folder : folder + QStringLiteral("Datalogger/");
 }
 
 void TDM_QVNWTables::setPrivateFolder(const QString& folder) {

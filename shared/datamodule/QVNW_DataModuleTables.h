@@ -75,7 +75,8 @@ public:
 
     DataModuleVariant variant() const { return variant_; }
 
-    // "QVN/" (main program) or "QVN/Datalogger/" (plug-in copy) under the temporary folder.
+    // The user's private folder under the temporary folder ("QVN-<uid>/", platform::os::privateTempFolder)
+    // for the main program, its "Datalogger/" sub folder for the plug-in copy.
     QString defaultPrivateFolder() const;
     // The session's private folder (created, mode 0700), which is also the database of TBL_TempRefData.
     void setPrivateFolder(const QString& folder);

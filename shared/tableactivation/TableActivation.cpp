@@ -6,9 +6,11 @@
 #include "platform/os/Termination.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "shared/tableutility/TableUtility.h"
 
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace tableactivation {
@@ -72,6 +74,38 @@ namespace {
 
 // A locked table is tried again after this pause before it is reported.
 constexpr int kBusyRetryPauseMs = 1000;
+// How long one attempt waits for another program's lock: long enough for its commit, short enough that the
+// retry above is what the user waits for, not the engine's long busy time-out.
+constexpr int kAttemptBusyWaitMs = 200;
+
+// The short busy wait for the connections one attempt opens or uses; the engine's own afterwards, also for
+// the connection of a table the attempt opened.
+class AttemptBusyWait {
+public:
+    explicit AttemptBusyWait(const QString& path) : path_(path), saved_(Connection::busyTimeout()) {
+        Connection::setBusyTimeout(kAttemptBusyWaitMs);
+        apply(kAttemptBusyWaitMs);
+    }
+    ~AttemptBusyWait() {
+        Connection::setBusyTimeout(saved_);
+        apply(saved_);
+    }
+    AttemptBusyWait(const AttemptBusyWait&) = delete;
+    AttemptBusyWait& operator=(const AttemptBusyWait&) = delete;
+
+private:
+    void apply(int ms) const {
+        if (Connection::isFileOpen(path_))
+            sqlite3_busy_timeout(Connection::open(path_).handle(), ms);
+    }
+    QString path_;
+    int saved_;
+};
+
+void attempt(Table& table, const std::function<void()>& step) {
+    AttemptBusyWait wait(table.filePath());
+    step();
+}
 
 // Besides the log rows, a table that stays closed although it was rebuilt is told to the user: which
 // table, why, what the rebuild kept and where the old file is.
@@ -88,7 +122,7 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
                     const NotActivatedReport& report) {
     OpenFailure failure;
     try {
-        step();
+        attempt(table, step);
         return true;
     } catch (const std::exception& e) {
         failure = classifyOpenFailure(e);
@@ -104,6 +138,9 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
     try {
         if (failure == OpenFailure::Busy) {
             // Locked by another user: wait once and try again; a rebuild would not help.
+            const platform::ui::Notice notice(
+                QStringLiteral("%1 is in use by another program. Ventrix tries again in a moment.")
+                    .arg(QFileInfo(table.TableName()).fileName()));
             platform::time::pause(kBusyRetryPauseMs);
         } else {
             // Damaged: one rebuild with the window shown, then the step again.
@@ -111,7 +148,7 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
             table.Close();
             tableutility::RebuildTable(table.filePath(), false);
         }
-        step();
+        attempt(table, step);
         return true;
     } catch (const std::exception& e) {
         if (failure == OpenFailure::Damaged)

@@ -178,7 +178,7 @@ void setSideTableFolder(const QString& folder) {
 QString sideTableFolder() {
     if (!sideFolderSlot().isEmpty())
         return sideFolderSlot();
-    return platform::os::makePrivateFolder(platform::os::joinPath(platform::os::GetTempPath(), "QVN"));
+    return platform::os::makePrivateFolder(platform::os::privateTempFolder());
 }
 
 void setRebuildErrorLog(RebuildErrorLog log) {

@@ -33,7 +33,7 @@ TEST_F(QVNDataModuleStart, NormalModeCreatesTheMainTablesAndClosesCleanly) {
         << "General.DB never appeared";
     ASSERT_TRUE(waitForLock(*qvn, 10000));
 
-    ::kill(static_cast<pid_t>(qvn->processId()), SIGTERM);
+    ventrix::test::sendSigterm(*qvn);
     ASSERT_TRUE(qvn->waitForFinished(10000));
     EXPECT_EQ(qvn->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(qvn->exitCode(), 0);
@@ -41,7 +41,7 @@ TEST_F(QVNDataModuleStart, NormalModeCreatesTheMainTablesAndClosesCleanly) {
     EXPECT_EQ(tableFiles(dataDir()),
               (QStringList{"EngineTypes.DB", "Engines.DB", "ErrLog.DB", "General.DB", "MeanData.DB",
                            "MeasData.DB", "Reports.DB", "UnitsConfig.DB"}));
-    EXPECT_EQ(tableFiles(tempDir() + "QVN"), QStringList{"TempRefData.DB"});
+    EXPECT_EQ(tableFiles(privateDir()), QStringList{"TempRefData.DB"});
     EXPECT_EQ(column(dataDir() + "General.DB", "SELECT DataloggerType FROM General"),
               QStringList{"QVNDLog_RT40.dll"});
 }
@@ -58,10 +58,10 @@ TEST_F(QVNDataModuleStart, MissingAliasEndsWithCodeOneAndSaysWhy) {
     EXPECT_TRUE(err.contains("dbengine.json")) << err.toStdString();
     EXPECT_TRUE(tableFiles(dataDir()).isEmpty());
     // Corvel's module did not exist yet: the row went to its fallback log.
-    QFile fallback(tempDir() + "QVN/Corvel/CorvelErrLog.txt");
+    QFile fallback(privateDir() + "Corvel/CorvelErrLog.txt");
     ASSERT_TRUE(fallback.open(QIODevice::ReadOnly)) << fallback.fileName().toStdString();
     EXPECT_TRUE(QString::fromUtf8(fallback.readAll()).contains("dbengine.json"));
-    EXPECT_FALSE(QFileInfo::exists(QDir(runtimeDir()).filePath("Ventrix"))) << "the lock must go with it";
+    EXPECT_FALSE(QFileInfo::exists(lockPath())) << "the lock must go with it";
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
-// Starts the real QVN offscreen in a world of its own: runtime, configuration, temporary and data folders
-// under one temporary folder; the engine configuration names the alias "QVN" at an empty data folder.
+// Starts the real QVN offscreen in a world of its own: configuration, temporary and data folders under one
+// temporary folder; the engine configuration names the alias "QVN" at an empty data folder. The lock is the
+// user's own (no environment moves it), so these tests take turns (RESOURCE_LOCK in CTest).
+
+#include "platform/os/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +12,31 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace ventrix::test {
+
+// Sends SIGTERM as the desktop would, only to a process that still runs: a process id of 0 would signal
+// the test's own process group.
+inline void sendSigterm(QProcess& process) {
+    if (process.state() == QProcess::Running && process.processId() > 0)
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+}
+
+// Ends a process that a failed test left running, so it cannot hold the lock for the next one.
+inline void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(5000);
+}
 
 class QVNProcessEnv : public ::testing::Test {
 protected:
@@ -27,28 +49,40 @@ protected:
         ASSERT_TRUE(
             QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         writeEngineConfig(dataDir());
+        const std::optional<qint64> holder = lockHolder();
+        ASSERT_FALSE(holder) << "A Ventrix of this user runs (process " << holder.value_or(0)
+                             << "); the start tests need the user's lock. Close it and run them again.";
     }
 
     static QString program() { return QCoreApplication::applicationDirPath() + "/QVN"; }
     QString runtimeDir() const { return root.filePath("runtime"); }
     QString dataDir() const { return root.filePath("data") + u'/'; }
     QString tempDir() const { return root.filePath("temp") + u'/'; }
+    // The started program's private folder: one per user under the temporary folder.
+    QString privateDir() const { return tempDir() + QStringLiteral("QVN-%1/").arg(::geteuid()); }
+    QString engineConfigPath() const { return root.filePath("config/Vesk/dbengine.json"); }
+    static QString lockPath() { return platform::os::SingleInstance::userLockFolder() + "/Ventrix"; }
 
     // The "QVN" alias at path; nullopt leaves it out.
     void writeEngineConfig(const std::optional<QString>& path) {
-        QFile file(root.filePath("config/Vesk/dbengine.json"));
+        QFile file(engineConfigPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         const QString aliases = path ? QStringLiteral("\"QVN\": {\"PATH\": \"%1\"}").arg(*path)
                                      : QStringLiteral("\"Other\": {\"PATH\": \"/nowhere/\"}");
         file.write(QStringLiteral("{\"aliases\": {%1}}").arg(aliases).toUtf8());
     }
-    void writeProgramMode(int mode) {
+    void writeProgramMode(int mode) { writeProgramMode(QString::number(mode)); }
+    void writeProgramMode(const QString& mode) {
         QFile file(root.filePath("config/Vesk/Ventrix.conf"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QStringLiteral("[General]\nProgramMode=%1\n").arg(mode).toUtf8());
     }
 
-    std::unique_ptr<QProcess> start(QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
+    // Environment changes of one start: a value sets the variable, nullopt removes it.
+    using EnvChanges = std::map<QString, std::optional<QString>>;
+
+    std::unique_ptr<QProcess> start(QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
+                                    const EnvChanges& changes = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -57,6 +91,12 @@ protected:
         env.insert("XDG_CONFIG_DIRS", root.filePath("sysconfig"));
         env.insert("XDG_STATE_HOME", root.filePath("state"));
         env.insert("TEMP", tempDir());
+        for (const auto& [name, value] : changes) {
+            if (value)
+                env.insert(name, *value);
+            else
+                env.remove(name);
+        }
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(channels);
         process->start(program(), {});
@@ -76,10 +116,31 @@ protected:
         return false;
     }
 
-    // The first instance holds its lock once it is up.
-    bool waitForLock(QProcess& process, int ms) {
+    // The process of the live Ventrix that holds the user's lock, if any.
+    static std::optional<qint64> lockHolder() {
+        qint64 pid = 0;
+        QString host, app;
+        if (!QLockFile(lockPath()).getLockInfo(&pid, &host, &app) || pid <= 0 ||
+            ::kill(static_cast<pid_t>(pid), 0) != 0)
+            return std::nullopt;
+        return pid;
+    }
+
+    // The process holds the user's lock once it is up.
+    static bool waitForLock(QProcess& process, int ms) {
         return waitFor(
-            process, [this] { return QFileInfo::exists(QDir(runtimeDir()).filePath("Ventrix")); }, ms);
+            process, [&process] { return lockHolder() == process.processId(); }, ms);
+    }
+
+    // Reads the process's stderr into err as it comes; true once it holds text.
+    static bool waitForStderr(QProcess& process, QString& err, const QString& text, int ms) {
+        return waitFor(
+            process,
+            [&] {
+                err += QString::fromLocal8Bit(process.readAllStandardError());
+                return err.contains(text);
+            },
+            ms);
     }
 
     QTemporaryDir root;

@@ -22,12 +22,11 @@ TEST_F(QVNStart, SecondInstanceEndsAtOnceAndFirstClosesCleanly) {
     EXPECT_EQ(first->state(), QProcess::Running) << "the second start must not disturb the first";
 
     // Told to close, the main window closes and the program ends with code 0.
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ventrix::test::sendSigterm(*first);
     ASSERT_TRUE(first->waitForFinished(10000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_FALSE(QFileInfo::exists(QDir(runtimeDir()).filePath("Ventrix")))
-        << "the lock must go with the program";
+    EXPECT_FALSE(QFileInfo::exists(lockPath())) << "the lock must go with the program";
 }
 
 TEST_F(QVNStart, LockLeftByAKilledInstanceIsTakenOver) {
@@ -40,9 +39,38 @@ TEST_F(QVNStart, LockLeftByAKilledInstanceIsTakenOver) {
     auto next = start();
     ASSERT_TRUE(next->waitForStarted(5000));
     EXPECT_FALSE(next->waitForFinished(1500)) << "a stale lock must not keep Ventrix from starting";
-    ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+    ventrix::test::sendSigterm(*next);
     ASSERT_TRUE(next->waitForFinished(10000));
     EXPECT_EQ(next->exitCode(), 0);
+}
+
+// One user, one Ventrix, whatever the environment of a start says: without XDG_RUNTIME_DIR and with another
+// TMPDIR (a terminal, sudo, a desktop launcher), a second start still finds the first one's lock.
+TEST_F(QVNStart, OneLockPerUserWhateverTheEnvironmentSays) {
+    QTemporaryDir otherTemp;
+    auto first =
+        start(QProcess::ForwardedErrorChannel, {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tempDir()}});
+    ASSERT_TRUE(first->waitForStarted(5000));
+    ASSERT_TRUE(waitFor(
+        *first, [this] { return QFileInfo::exists(dataDir() + "General.DB"); }, 20000))
+        << "the first QVN never came up";
+
+    for (const EnvChanges& changes :
+         {EnvChanges{{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", otherTemp.path()}},
+          EnvChanges{{"XDG_RUNTIME_DIR", otherTemp.path()}, {"TEMP", otherTemp.path()}}}) {
+        auto second = start(QProcess::ForwardedErrorChannel, changes);
+        ASSERT_TRUE(second->waitForStarted(5000));
+        // A bound for a hang, not a speed check.
+        const bool ended = second->waitForFinished(15000);
+        ventrix::test::stopProcess(*second);
+        EXPECT_TRUE(ended) << "a second QVN of the same user ran beside the first";
+        EXPECT_EQ(second->exitCode(), 0);
+    }
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(lockHolder(), first->processId()) << "the lock is the user's own: " << lockPath().toStdString();
+    ventrix::test::sendSigterm(*first);
+    EXPECT_TRUE(first->waitForFinished(10000));
+    ventrix::test::stopProcess(*first);
 }
 
 } // namespace

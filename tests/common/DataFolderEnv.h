@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace corvel::test {
 
@@ -39,8 +40,10 @@ protected:
     bool tableExists(const QString& table) const { return platform::db::tableExists(dataDir(), table); }
     // Where table backups go: "backups" in the user's state folder.
     QString backupDir() const { return root_.filePath("state") + QStringLiteral("/Vesk/Ventrix/backups/"); }
-    // $TEMP/QVN/Corvel/: the library's private folder.
-    QString privateDir() const { return root_.filePath("temp") + QStringLiteral("/QVN/Corvel/"); }
+    // $TEMP/QVN-<uid>/Corvel/: the library's private folder.
+    QString privateDir() const {
+        return root_.filePath("temp") + QStringLiteral("/QVN-%1/Corvel/").arg(::geteuid());
+    }
 
     // Runs SQL on a table file of the data folder; returns the first column of every row as text.
     QStringList sql(const QString& table, const QString& statement, const QVariantList& params = {}) const {

@@ -50,12 +50,18 @@ public:
     const std::vector<Prompt>& prompts() const { return prompts_; }
     QStringList texts() const;
     int beeps() const { return beeps_; }
+    // Every notice shown (Notice), in order.
+    const QStringList& notices() const { return notices_; }
     int pendingSteps() const { return int(steps_.size()); }
     // Fails the test for every step still unused and drops them.
     void verifyAllUsed();
 
     Answer respond(const Prompt& prompt) override;
     void beep() override { ++beeps_; }
+    void notice(const QString& text) override {
+        if (!text.isEmpty())
+            notices_ << text;
+    }
 
 private:
     struct Step {
@@ -70,6 +76,7 @@ private:
     std::deque<Step> steps_;
     std::vector<Prompt> prompts_;
     int beeps_ = 0;
+    QStringList notices_;
     platform::ui::ScopedResponder installed_;
 };
 

@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::os {
 namespace {
@@ -123,6 +126,60 @@ TEST(MakePrivateFolderTest, FolderThatCannotBeMadeRaises) {
 
 TEST(MakePrivateFolderTest, EmptyPathRaises) {
     EXPECT_THROW(makePrivateFolder(""), FolderError);
+}
+
+// Every user gets a private folder of their own under the same temporary folder: the first user's folder
+// must not shut out the next.
+TEST(PrivateTempFolderTest, IsPerUserUnderTheTemporaryFolder) {
+    QTemporaryDir temp;
+    ScopedEnv tempVar("TEMP", temp.path());
+    const QString folder = privateTempFolder();
+    EXPECT_EQ(folder, temp.path() + QStringLiteral("/QVN-%1/").arg(::geteuid()));
+    // What another user's start left: a "QVN" entry we may not use does not matter.
+    writeFile(temp.path() + "/QVN");
+    EXPECT_EQ(makePrivateFolder(folder), folder);
+    EXPECT_EQ(modeOf(folder), 0700);
+}
+
+TEST(MakeFolderTest, CreatesParentsAsOrdinaryFolders) {
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/vessel/new";
+    EXPECT_EQ(makeFolder(target), target + "/");
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(makeFolder(target + "/"), target + "/") << "an existing folder is kept";
+}
+
+TEST(MakeFolderTest, SaysWhyAFolderCannotBeMade) {
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/vessel");
+    struct Case {
+        QString path;
+        QString named;  // the folder the message names
+        QString reason; // what it says about it
+    };
+    for (const Case& c :
+         {Case{dir.path() + "/vessel", dir.path() + "/vessel", "a file of that name is in the way"},
+          Case{dir.path() + "/vessel/new/", dir.path() + "/vessel", "a file of that name is in the way"},
+          Case{"/proc/ventrix-no-such/data", "/proc/ventrix-no-such", "Check that its parent folder"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            makeFolder(c.path);
+            ADD_FAILURE() << "no exception";
+        } catch (const FolderError& e) {
+            EXPECT_TRUE(e.message().contains("\"" + c.named + "\"")) << e.what();
+            EXPECT_TRUE(e.message().contains(c.reason)) << e.what();
+        }
+    }
+}
+
+TEST(FolderWriteProblemTest, EmptyForAWritableFolderElseTheReason) {
+    QTemporaryDir dir;
+    EXPECT_EQ(folderWriteProblem(dir.path()), QString());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the probe leaves nothing behind";
+    // Nobody, not even root, may make files in /sys, and nothing in a folder that does not exist.
+    EXPECT_EQ(folderWriteProblem("/sys"), QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(folderWriteProblem(dir.path() + "/gone"), QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 struct JoinCase {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace platform::os {
@@ -196,6 +197,45 @@ INSTANTIATE_TEST_SUITE_P(Values, RegistryBadValueTest,
                          [](const testing::TestParamInfo<BadValueCase>& info) {
                              return std::string(info.param.kind) + "_" + std::to_string(info.index);
                          });
+
+// A number outside the range gets the message a text gets, naming the range.
+TEST_F(RegistryTest, IntegerInRangeRefusesTextAndNumbersOutsideAlike) {
+    struct Case {
+        const char* text;
+        std::optional<int> value; // nullopt: refused
+    };
+    const Case cases[] = {{"0", 0},
+                          {" 5 ", 5},
+                          {"3", 3},
+                          {"6", std::nullopt},
+                          {"99", std::nullopt},
+                          {"256", std::nullopt},
+                          {"-1", std::nullopt},
+                          {"abc", std::nullopt},
+                          {"", std::nullopt}};
+    // One file with every case: QSettings may not see a rewrite of the same size within a second.
+    QByteArray conf = "[General]\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        conf += "Mode" + QByteArray::number(qulonglong(i)) + "=" + cases[i].text + "\n";
+    writeConf(userFile(), conf);
+    const Registry registry;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QString name = QStringLiteral("Mode%1").arg(i);
+        SCOPED_TRACE(c.text);
+        try {
+            const int value = registry.readIntegerInRange(name, 0, 5);
+            EXPECT_EQ(std::optional<int>(value), c.value);
+        } catch (const RegistryError& e) {
+            EXPECT_FALSE(c.value) << e.what();
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The setting \"%1\" holds \"%2\", which is not a whole number "
+                                     "from 0 to 5. Correct or delete it in \"%3\".")
+                          .arg(name, QString::fromLatin1(c.text).trimmed(), userFile()));
+        }
+    }
+    EXPECT_EQ(registry.readIntegerInRange("Missing", 0, 5, 2), 2) << "a missing value gives the default";
+}
 
 TEST_F(RegistryTest, ReadsToleratesBlanksAndCase) {
     writeConf(userFile(), "[General]\nA= 7 \nB=TRUE\nC=0\nD= 1e3\n");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::os::test {
 
@@ -50,6 +52,18 @@ inline void writeFile(const QString& path, const QByteArray& content = "x") {
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write test file " + path.toStdString());
     file.write(content);
+}
+
+// What another user's program leaves at path: a folder of another user where the test may give one away
+// (it runs as root), else a file of that name; either way an entry this user cannot use as a folder.
+inline void placeOtherUsersEntry(const QString& path) {
+    if (::geteuid() != 0) {
+        writeFile(path);
+        return;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0755) != 0 || ::chown(native.constData(), 65534, 65534) != 0)
+        throw std::runtime_error("cannot give the test folder away: " + path.toStdString());
 }
 
 } // namespace platform::os::test

@@ -93,6 +93,23 @@ TEST_F(WidgetResponderTest, MessageDlgShowsTheBoxAndReturnsTheClickedButton) {
     EXPECT_EQ(icon, QMessageBox::Question);
 }
 
+// A "<" in a message must not turn it into rich text, where the "\r" line breaks would be lost.
+TEST_F(WidgetResponderTest, MessageTextIsPlainTextWithItsLineBreaks) {
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    ModalDriver driver({[&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        format = box->textFormat();
+        box->close();
+    }});
+    MessageDlg("Value <b>3</b> is too high\r\nCheck the sensor", DialogType::Warning, Buttons::OK, 0);
+    EXPECT_TRUE(driver.finished());
+    EXPECT_EQ(shownText, "Value <b>3</b> is too high\nCheck the sensor");
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
 TEST_F(WidgetResponderTest, HelpCallsTheHelpHandlerAndKeepsAsking) {
     helpCalls = 0;
     setHelpHandler(&recordHelp);

@@ -37,11 +37,10 @@ TEST_F(DataModuleEnv, EachTableLiesInItsDatabase) {
 }
 
 TEST_F(DataModuleEnv, TheVariantsKeepTheirOwnPrivateFolders) {
-    const QString temp = root_.filePath("temp") + u'/';
-    EXPECT_EQ(dm_->defaultPrivateFolder(), temp + "QVN/");
+    EXPECT_EQ(dm_->defaultPrivateFolder(), privateFolder());
     TDM_QVNWTables copy(DataModuleVariant::DataloggerCopy);
     EXPECT_EQ(copy.variant(), DataModuleVariant::DataloggerCopy);
-    EXPECT_EQ(copy.defaultPrivateFolder(), temp + "QVN/Datalogger/");
+    EXPECT_EQ(copy.defaultPrivateFolder(), privateFolder() + "Datalogger/");
 }
 
 TEST_F(DataModuleEnv, TheQueryReadsTheDataTables) {

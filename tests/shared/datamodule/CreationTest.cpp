@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <unistd.h>
 
 namespace qvnw::test {
 namespace {
@@ -157,8 +158,9 @@ TEST_F(DataModuleCreation, MissingDataFolderIsLoggedAndCreated) {
     const QString folder = root_.filePath("vessel/new") + u'/';
     platform::db::setEngineAliasPath("QVN", folder);
     ventrix::test::ScriptedResponder responder;
-    const QString message = "Could not find the directory\r   " + folder +
-                            "\rspecified by the \"QVN\" alias.\rCreating new, empty directory";
+    // The box shows the message's "\r" as line breaks.
+    const QString message = "Could not find the directory\n   " + folder +
+                            "\nspecified by the \"QVN\" alias.\nCreating new, empty directory";
     QString shown;
     responder.expectModal("TFrm_SimpleError", [&](QDialog& form) {
         for (const QLabel* label : form.findChildren<QLabel*>())
@@ -167,7 +169,135 @@ TEST_F(DataModuleCreation, MissingDataFolderIsLoggedAndCreated) {
     });
     create();
     EXPECT_TRUE(shown.contains(message)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u'\r')) << "a label does not break at a lone carriage return";
     EXPECT_TRUE(platform::db::tableExists(folder, "General.DB"));
+}
+
+// A value outside 0..5 is as wrong as a text: the start stops with the same message.
+TEST_F(DataModuleCreation, ProgramModeOutsideTheModesIsRefusedLikeText) {
+    for (const char* mode : {"99", "256", "-1", "6", "abc"}) {
+        SCOPED_TRACE(mode);
+        platform::os::Registry().writeString(QStringLiteral("ProgramMode"), QString::fromLatin1(mode));
+        TDM_QVNW dm;
+        try {
+            dm.DM_QVNWCreate();
+            ADD_FAILURE() << "mode " << mode << " was taken as " << int(dm.ProgramMode);
+        } catch (const platform::os::RegistryError& e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("The setting \"ProgramMode\" holds \"%1\", which is not a whole number from 0 "
+                               "to 5. Correct or delete it in \"%2\".")
+                    .arg(QLatin1String(mode), platform::os::Registry::userFileName()));
+        }
+        EXPECT_TRUE(tableFiles(dataDir()).isEmpty());
+    }
+}
+
+// What a start that cannot use its folders says: each message names the folder and why, never a reason that
+// does not apply.
+class StartMessages : public CreationEnv {
+protected:
+    QString createError() {
+        TDM_QVNW dm;
+        try {
+            dm.DM_QVNWCreate();
+        } catch (const platform::Exception& e) {
+            return e.message();
+        }
+        ADD_FAILURE() << "the start did not fail";
+        return {};
+    }
+    void writeUserConfig(const QByteArray& json) {
+        QFile config(platform::db::userEngineConfigPath());
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(json);
+        config.close();
+        platform::db::reloadEngineConfig();
+    }
+};
+
+TEST_F(StartMessages, NoConfigurationFileSaysItDoesNotExistAndWhereItIsLookedFor) {
+    ASSERT_TRUE(QFile::remove(platform::db::userEngineConfigPath()));
+    platform::db::reloadEngineConfig();
+    const QString text = createError();
+    EXPECT_TRUE(text.contains("The database configuration file does not exist")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"" + platform::db::userEngineConfigPath() + "\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"" + root_.filePath("sysconfig/Vesk/dbengine.json") + "\""))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\"QVN\"")) << text.toStdString();
+}
+
+TEST_F(StartMessages, AliasMissingOrWithoutPathSaysWhichInTheFile) {
+    struct Case {
+        QByteArray json;
+        QString says;
+    };
+    for (const Case& c : {Case{R"({"aliases": {"Other": {"PATH": "/x/"}}})", "is missing in"},
+                          Case{R"({"aliases": {"QVN": {"PATH": ""}}})", "has no PATH in"}}) {
+        SCOPED_TRACE(c.says.toStdString());
+        writeUserConfig(c.json);
+        const QString text = createError();
+        EXPECT_TRUE(text.contains("\"QVN\" " + c.says + " " + platform::db::userEngineConfigPath()))
+            << text.toStdString();
+    }
+}
+
+TEST_F(StartMessages, DataFolderThatIsNotWritableSaysSo) {
+    // Nobody, not even root, may make files in /sys.
+    platform::db::setEngineAliasPath("QVN", "/sys/");
+    const QString text = createError();
+    EXPECT_TRUE(text.startsWith("The folder /sys/ of the alias \"QVN\" is not writable ("))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Check that the file exists")) << text.toStdString();
+}
+
+TEST_F(StartMessages, AliasAtAFileSaysItIsAFileWithoutABox) {
+    const QString file = root_.filePath("vessel.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    platform::db::setEngineAliasPath("QVN", file);
+    // The test's responder fails on any box: "Creating new, empty directory" would be wrong here.
+    const QString text = createError();
+    EXPECT_TRUE(text.startsWith("The alias \"QVN\" names " + file + "/, which is a file, not a folder."))
+        << text.toStdString();
+}
+
+TEST_F(StartMessages, FolderBelowAFileSaysWhyItCannotBeCreated) {
+    const QString file = root_.filePath("vessel.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    platform::db::setEngineAliasPath("QVN", file + "/data");
+    ventrix::test::ScriptedResponder responder;
+    responder.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    const QString text = createError();
+    EXPECT_TRUE(text.contains("could not be created")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"" + file + "\": a file of that name is in the way")) << text.toStdString();
+}
+
+// Another user's "QVN" in the same temporary folder does not keep this user from starting.
+TEST_F(StartMessages, AnotherUsersQVNFolderDoesNotStopTheStart) {
+    platform::os::test::placeOtherUsersEntry(root_.filePath("temp/QVN"));
+    TDM_QVNW& dm = create();
+    EXPECT_EQ(dm.PrivateFolder + u'/', privateFolder());
+    EXPECT_EQ(QFileInfo(privateFolder()).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_TRUE(dm.TBL_TempRefData.Active());
+}
+
+TEST_F(StartMessages, PrivateFolderThatCannotBeUsedNamesTheFolderNotTheSession) {
+    // A temporary folder that is a file: no private folder can be made below it.
+    QFile file(root_.filePath("tempfile"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    platform::os::test::ScopedEnv temp("TEMP", root_.filePath("tempfile"));
+    const QString text = createError();
+    EXPECT_TRUE(text.contains(root_.filePath("tempfile"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("in the way")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Session")) << text.toStdString();
 }
 
 // The second-generation datalogger rotates its communication log at start.
@@ -240,7 +370,7 @@ TEST_F(CommLogRotation, TheDataloggerCopyRotatesNothingAndBuildsNoReportTables) 
     EXPECT_TRUE(dm.TBL_EngineChannels.Active());
     EXPECT_FALSE(dm.TBL_TempRefData.Active());
     EXPECT_FALSE(dm.TBL_UnitsConfig.Active());
-    EXPECT_TRUE(dm.PrivateFolder.endsWith("QVN/Datalogger"));
+    EXPECT_EQ(dm.PrivateFolder + u'/', privateFolder() + "Datalogger/");
 }
 
 } // namespace

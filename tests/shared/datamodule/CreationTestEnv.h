@@ -7,6 +7,7 @@
 #include "tests/common/DataFolderEnv.h"
 
 #include <memory>
+#include <unistd.h>
 
 namespace qvnw::test {
 
@@ -36,7 +37,9 @@ protected:
     }
 
     QString officeDir() const { return root_.filePath("office") + u'/'; }
-    QString privateFolder() const { return root_.filePath("temp") + QStringLiteral("/QVN/"); }
+    QString privateFolder() const {
+        return root_.filePath("temp") + QStringLiteral("/QVN-%1/").arg(::geteuid());
+    }
 
     // Files of a folder that are tables, sorted.
     static QStringList tableFiles(const QString& folder) {

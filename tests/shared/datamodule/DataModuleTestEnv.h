@@ -10,6 +10,7 @@
 #include "tests/common/DataFolderEnv.h"
 
 #include <memory>
+#include <unistd.h>
 
 namespace qvnw::test {
 
@@ -31,7 +32,9 @@ protected:
     }
 
     QString officeDir() const { return root_.filePath("office") + u'/'; }
-    QString privateFolder() const { return root_.filePath("temp") + QStringLiteral("/QVN/"); }
+    QString privateFolder() const {
+        return root_.filePath("temp") + QStringLiteral("/QVN-%1/").arg(::geteuid());
+    }
 
     // Appends a data set: its mean row and one cylinder row per cylinder number.
     void addDataSet(int key, const QString& date, const QString& time, const QList<int>& cylinders) {

@@ -3,8 +3,11 @@
 #include "tests/shared/general/GeneralTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include "tests/support/ScriptedResponder.h"
+
 #include <QFile>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace qvnw::test {
 namespace {
@@ -104,6 +107,48 @@ TEST_F(GeneralEnv, ALockedTableIsTriedAgainAfterASecondThenLoggedButNeverRebuilt
     const QStringList rows = logRows().filter("QVNW_General|");
     ASSERT_EQ(rows.size(), 2) << logRows().join(u'\n').toStdString();
     EXPECT_TRUE(rows[1].endsWith("Could not activate the Engines.DB database table."));
+}
+
+// Another program's lock is waited for as the start says, one retry after a second with a notice, never with
+// the engine's long busy time-out: run where that time-out is a minute, the activation must end long before.
+TEST_F(GeneralEnv, ALockedTableIsNotWaitedForWithTheEnginesBusyTimeOut) {
+    createOldTable("Engines.DB", {});
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(20); // two waits of the engine's time-out would take two minutes: the bound of a hang
+            platform::db::Connection::setBusyTimeout(60000);
+            ForeignLock lock(tablePath("Engines.DB"));
+            Table table;
+            declare(table, "Engines.DB");
+            activate(table);
+            const bool restored = platform::db::Connection::busyTimeout() == 60000;
+            std::exit(!table.Active() && restored ? 3 : 1);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(GeneralEnv, ALockedTableShowsANoticeWhileItWaits) {
+    createOldTable("Engines.DB", {});
+    const int busyTimeout = platform::db::Connection::busyTimeout();
+    ventrix::test::ScriptedResponder responder;
+    {
+        ForeignLock lock(tablePath("Engines.DB"));
+        Table table;
+        declare(table, "Engines.DB");
+        activate(table);
+        EXPECT_FALSE(table.Active());
+    }
+    EXPECT_EQ(responder.notices(),
+              QStringList{"Engines.DB is in use by another program. Ventrix tries again in a moment."});
+    EXPECT_EQ(pauses_.durations(), std::vector<qint64>{1000});
+    EXPECT_EQ(platform::db::Connection::busyTimeout(), busyTimeout) << "the engine's own time-out is back";
+
+    // Once the lock is gone, the table opens and keeps the engine's own time-out for its later work.
+    Table table;
+    declare(table, "Engines.DB");
+    activate(table);
+    EXPECT_TRUE(table.Active());
 }
 
 } // namespace
