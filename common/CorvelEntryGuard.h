@@ -11,11 +11,11 @@
 
 namespace corvel {
 
-// Runs work; on an exception logs it (criticality 3: the caller learns of it through the result) and
-// gives failure.
+// Runs work; on an exception logs it (by default with criticality 3: the caller learns of it through the
+// result) and gives failure.
 template <typename Work>
-auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>()()) failure,
-             Work work) noexcept {
+auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>()()) failure, Work work,
+             uint8_t criticality = errLogOnly) noexcept {
     QString message;
     try {
         return work();
@@ -25,7 +25,7 @@ auto guarded(const char* unit, const char* routine, decltype(std::declval<Work>(
         message = QStringLiteral("An unknown error occurred.");
     }
     try {
-        logLibraryError(QString::fromLatin1(unit), QString::fromLatin1(routine), message, errLogOnly);
+        logLibraryError(QString::fromLatin1(unit), QString::fromLatin1(routine), message, criticality);
     } catch (...) {
         std::fprintf(stderr, "%s.%s: %s\n", unit, routine, qPrintable(message));
     }

@@ -1,6 +1,7 @@
 #include "common/CorvelVar.h"
 
 #include "common/CorvelMisc.h"
+#include "common/CorvelTableEdit.h"
 #include "common/CorvelUnit.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
@@ -35,11 +36,6 @@ TDM_Corvel& dataModule() {
             QStringLiteral("Variable values cannot be read: the Corvel data module does "
                            "not exist. Create it first (CorvelCreateDM with 2)."));
     return *dm;
-}
-
-double floatOf(const Table& table, const char* name) {
-    const Field& field = table.FieldByName(QString::fromLatin1(name));
-    return field.IsNull() ? 0.0 : field.AsFloat();
 }
 
 // The caller's row after its pending edit is posted; an empty bookmark when it has none (an empty table,
@@ -91,21 +87,6 @@ std::optional<VarPlace> findVariable(Table& caller, const QString& varName, cons
     return VarPlace{data, *column, dm.Tab_VarConfig};
 }
 
-// Writes one change and posts it; the edit does not stay open when the post fails.
-template <typename Change> void postChange(Table& table, Change change) {
-    table.Edit();
-    try {
-        change();
-        if (!table.Post())
-            throw platform::Exception(
-                QStringLiteral("The change to %1 was not posted (the post was aborted).")
-                    .arg(table.TableName()));
-    } catch (...) {
-        table.Cancel();
-        throw;
-    }
-}
-
 } // namespace
 
 QString varNumberFormat(int decimals) {
@@ -146,8 +127,8 @@ bool SetValue(Table& caller, const QString& varName, uint8_t& status, double val
     const std::optional<VarPlace> place = findVariable(caller, varName, "SetValue");
     if (!place)
         return false;
-    if (status == kVarStatusAccepted &&
-        outsideRange(value, floatOf(place->varConfig, "InstMin"), floatOf(place->varConfig, "InstMax")))
+    if (status == kVarStatusAccepted && outsideRange(value, floatOrZero(place->varConfig, "InstMin"),
+                                                     floatOrZero(place->varConfig, "InstMax")))
         status = kVarStatusOutOfRange;
     postChange(place->varConfig,
                [&] { place->varConfig.FieldByName(QStringLiteral("DataStatus")).setAsInteger(status); });

@@ -11,6 +11,7 @@
 // fallback log, see WriteToErrSystemDB) and returns failure where it has a result.
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -167,5 +168,50 @@ bool GetValue(platform::db::Table* table, const ShortString* varName, uint8_t mo
 bool SetValue(platform::db::Table* table, const ShortString* varName, uint8_t* status, double value);
 // Kept for callers that bind it; does nothing.
 void VarCalc(const ShortString* varName, const ShortString* expression);
+
+} // extern "C"
+
+// ---- raw channel conversion and small helpers ----
+
+extern "C" {
+
+// Converts an analog reading of the datalogger `source` (its serial number as text) on `channel` by the
+// channel's AnalogConfig.DB row and stores Number, ADVoltage, SensorSignal and MeasuredValue there (the
+// latter two as 0 for a channel whose variable is not "On-Line"). count -1 hands in `voltage` directly;
+// otherwise the voltage comes from count over the AD converter's span (lowCount..highCount maps to
+// lowVoltage..highVoltage). shunt (ohms) serves the current signals, k0..k3 the Pt100 bridge. True when the
+// reading was converted and is plausible or needs no conversion ("N/A"). False with the reason in
+// errorText (cut to errorTextCapacity characters) for a missing row and, on a live channel, an unknown
+// signal type, a signal beyond its tolerance or a failed unit conversion. A calculation that fails (a zero
+// count span, unusable Pt100 constants) writes an error-log row of criticality 0, stores nothing and leaves
+// errorText as it was, as does a success. Needs the data module with all its tables (mode 2); leaves a
+// filter for the channel on the library's EngineChannels.DB.
+bool ConvertAnalogData(const ShortString* source, uint8_t channel, int32_t count, double voltage,
+                       int32_t lowCount, int32_t highCount, int32_t lowVoltage, int32_t highVoltage,
+                       double shunt, double k0, double k1, double k2, double k3, ShortString* errorText,
+                       uint8_t errorTextCapacity);
+// Converts the increments of pulse counter `counter` by its CounterConfig.DB row into IncNumber and
+// InstantValue (SI). errorText is emptied first. True, with nothing stored, when the counter has no
+// "On-Line" variable or no Pulses/Unit. False with the reason in errorText for a missing row (also an
+// error-log row of criticality 0), a value below 0 or above MaxInst (stored as 0), or a failed unit
+// conversion; a calculation that fails is logged as ConvertAnalogData's.
+bool ConvertCounterData(const ShortString* source, uint8_t counter, int32_t increments,
+                        ShortString* errorText, uint8_t errorTextCapacity);
+
+// Replace the caller's list with the signal types the set-up offers ("N/A", "4-20mA"), or with the
+// Display choices of EngineChannels.DB ("True", "False"); the channel-type filler leaves it alone.
+void FillAnalogSignalType(QStringList* list);
+void FillEngineChDisplayType(QStringList* list);
+void FillEngineChChannelType(QStringList* list);
+
+// The first field of an NMEA sentence: the text before its first ",", else its first "*", else the first
+// carriage return, else the first line feed, else all of it; that text and its separator are removed.
+ShortString ExtractNMEAString(ShortString* sentence);
+// The value of hexadecimal digits (either case); 0 for empty text. For text with another character: 0,
+// and errorPosition is the position (from 1) of the rightmost such character; else errorPosition is 0.
+long double HexToDec(const ShortString* text, int32_t* errorPosition);
+// Upper-case hexadecimal digits, padded with "0" at the left to at least minDigits digits. A negative value
+// gives its 32-bit two's complement ("FFFFFFFF" for -1).
+ShortString DecToHex(int32_t value, uint8_t minDigits);
 
 } // extern "C"
