@@ -17,9 +17,14 @@ struct NmeaCase {
 
 TEST(ExtractNMEAString, TakesFirstFieldAndRemovesIt) {
     const NmeaCase cases[] = {
-        {"12.5*3A", "12.5", "3A"}, {"A,B*C", "A", "B*C"}, {"A*B,C", "A*B", "C"}, // a comma anywhere comes
-                                                                                 // first
-        {"12\r\n", "12", "\n"},    {"12\n", "12", ""},    {"last", "last", ""},  {"", "", ""},
+        {"12.5*3A", "12.5", "3A"},
+        {"A,B*C", "A", "B*C"},
+        {"A*B,C", "A*B", "C"}, // a comma anywhere comes
+                               // first
+        {"12\r\n", "12", "\n"},
+        {"12\n", "12", ""},
+        {"last", "last", ""},
+        {"", "", ""},
         {",x", "", "x"},
     };
     for (const NmeaCase& c : cases) {
