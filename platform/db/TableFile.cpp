@@ -383,6 +383,11 @@ Connection Connection::open(const QString& path, OpenMode mode) {
 void Connection::setBusyTimeout(int milliseconds) {
     busyTimeoutMs = std::max(0, milliseconds);
 }
+void Connection::setOwnBusyTimeout(int milliseconds) {
+    if (shared_)
+        sqlite3_busy_timeout(shared_->db, std::max(0, milliseconds));
+}
+
 int Connection::busyTimeout() {
     return busyTimeoutMs.load();
 }

@@ -136,6 +136,8 @@ public:
     static bool isFileOpen(const QString& path);
     // How long a statement waits for another program's lock before it fails (connections opened later).
     static void setBusyTimeout(int milliseconds);
+    // The same wait for this connection only, now (a connection keeps the time-out it was opened with).
+    void setOwnBusyTimeout(int milliseconds);
     static int busyTimeout();
 
     struct Shared; // the connection itself, defined in TableFile.cpp

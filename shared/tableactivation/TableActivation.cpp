@@ -96,7 +96,7 @@ public:
 private:
     void apply(int ms) const {
         if (Connection::isFileOpen(path_))
-            sqlite3_busy_timeout(Connection::open(path_).handle(), ms);
+            Connection::open(path_).setOwnBusyTimeout(ms);
     }
     QString path_;
     int saved_;
