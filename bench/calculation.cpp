@@ -2,7 +2,8 @@
 //
 // - One cylinder on plain values (crank and piston arrays, raw-pressure conversion, compression fit,
 //   ignition, maximum, Pmi and Pind) at 720, 1440, 3600 and 7200 samples per cycle, from the raw text lines
-//   as the table adapter runs it: the cost grows with the curve.
+//   as the table adapter runs it: the cost grows with the curve, and no faster than the plain pass over the
+//   same lines beside it.
 // - A 12-cylinder data set of 3600 samples per cylinder through QVNW_Calculate on real tables, as a
 //   measurement runs it: every cylinder read from MeasData.DB, calculated and written back, then the engine
 //   means into MeanData.DB. Against it, in the same run, the same twelve cylinders on plain values only, so
@@ -112,6 +113,24 @@ void BM_CylinderCore(benchmark::State& state) {
     state.SetLabel(QStringLiteral("one cylinder, %1 samples").arg(state.range(0)).toStdString());
 }
 BENCHMARK(BM_CylinderCore)->Arg(720)->Arg(1440)->Arg(3600)->Arg(7200)->Unit(benchmark::kMillisecond);
+
+// The floor under the line above, on the same machine and load: the same raw lines read into a plain
+// QVector<double> and passed over once. The cylinder's cost over this one is what the calculation adds.
+void BM_PlainPass(benchmark::State& state) {
+    const QStringList raw = rawCurve(int(state.range(0)), 0);
+    for (auto _ : state) {
+        QVector<double> samples;
+        samples.reserve(raw.size());
+        for (const QString& line : raw)
+            samples.append(platform::rtl::StrToFloat(line));
+        double sum = 0;
+        for (double v : samples)
+            sum += v;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(QStringLiteral("plain pass, %1 samples").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_PlainPass)->Arg(720)->Arg(1440)->Arg(3600)->Arg(7200)->Unit(benchmark::kMillisecond);
 
 void BM_DataSetCore(benchmark::State& state) {
     std::vector<QStringList> curves;

@@ -112,13 +112,16 @@ CompressionResult CalculateCompressionCurve(const EngineTypeValues& type, const 
 
 IgnitionResult FindIgnitionPoint(const EngineTypeValues& type, const Curve& Angles, const Curve& Pressure) {
     IgnitionResult result;
-    Curve compression = Pressure;
+    // Three working curves per call: kept per thread and assigned into, so a call neither allocates nor
+    // hands whole curves back to the system for the next call to fault in again.
+    thread_local Curve compression, slope, diff;
+    compression = Pressure;
     const CompressionResult comp = CalculateCompressionCurve(type, Angles, compression);
     result.Pcomp = comp.Pcomp;
     result.StartIndex = comp.StartIndex;
     result.EndIndex = comp.EndIndex;
-    Curve slope = compression;
-    Curve diff = compression;
+    slope = compression;
+    diff = compression;
 
     const int n = Angles.size();
     const double step = checked::div(180.0 * type.Stroke, n);
