@@ -23,11 +23,12 @@ void logFault(const cylinders::NumberingFault& fault) {
     if (!fault.isSet())
         return;
     const TErrVarArray none{};
-    corvel::writeToErrSystemDB(QStringLiteral("QVNW_DataModule"), fault.routine, fault.message, none, none, 1);
+    corvel::writeToErrSystemDB(QStringLiteral("QVNW_DataModule"), fault.routine, fault.message, none, none,
+                               1);
 }
 
 using StepRoutine = cylinders::CylinderStep (*)(const cylinders::EngineTypeNumbering&, int, uint8_t,
-                                                 cylinders::NumberingFault*);
+                                                cylinders::NumberingFault*);
 
 void step(StepRoutine routine, platform::db::Table& types, int& cyl, uint8_t mode, bool& bankChange) {
     cylinders::NumberingFault fault;

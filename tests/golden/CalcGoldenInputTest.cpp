@@ -19,7 +19,8 @@ using golden::test::runCalcGolden;
 QJsonObject validCase() {
     return QJsonObject{
         {"firstGenDatalogger", true},
-        {"engineType", QJsonObject{{"Name", "T"}, {"Stroke", 2}, {"CylStroke", 2000}, {"ConnectingRod", 4000}}},
+        {"engineType",
+         QJsonObject{{"Name", "T"}, {"Stroke", 2}, {"CylStroke", 2000}, {"ConnectingRod", 4000}}},
         {"engine", QJsonObject{{"IDNumber", 1}, {"Name", "E"}, {"EngineType", "T"}}},
         {"mean", QJsonObject{{"MeasureKey", 1}}},
         {"cylinders", QJsonArray{QJsonObject{{"CylinderNo", 1}, {"CylinderRAW", QJsonArray{"1", "2"}}}}},
@@ -103,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "$.engineType.Strokes: unknown field of EngineTypes.DB"},
         BadInput{"TextForANumber", [] { return json(sectionChanged("engineType", "Stroke", "2")); },
                  "$.engineType.Stroke: must be a whole number"},
-        BadInput{"NumberInACurve", [] { return json(cylinderChanged("CylinderRAW", QJsonArray{"1", 2})); },
+        BadInput{"NumberInACurve",
+                 [] {
+                     return json(cylinderChanged("CylinderRAW", QJsonArray{"1", 2}));
+                 },
                  "$.cylinders[0].CylinderRAW[1]: must be a text"},
         BadInput{"FilterSwitchedOn", [] { return json(sectionChanged("engine", "FilterActivated", true)); },
                  "$.engine.FilterActivated"},

@@ -12,9 +12,9 @@ namespace golden {
 namespace {
 
 // Read from curve texts (or counted): they come out the same to the last digit or not at all.
-const QSet<QString> kExact = {"IgnPoint",   "PCylMax",  "PCylPos",  "Pexp",   "FuelMax",
-                              "FuelPos",    "TDCOffset", "StartIndex", "EndIndex", "IgnIndex",
-                              "passes",     "CylinderNo", "criticality"};
+const QSet<QString> kExact = {"IgnPoint", "PCylMax",    "PCylPos",    "Pexp",     "FuelMax",
+                              "FuelPos",  "TDCOffset",  "StartIndex", "EndIndex", "IgnIndex",
+                              "passes",   "CylinderNo", "criticality"};
 // The compression pressure comes from a least-squares fit; its last digits depend on the order of sums.
 const QSet<QString> kAbsolute = {"Pcomp",     "PcompCorr",     "PmaxPcomp",
                                  "MeanPcomp", "MeanPcompCorr", "MeanPmaxPcomp"};
@@ -112,7 +112,8 @@ bool numbersMatch(double expected, double actual, Tolerance tolerance) {
     case Tolerance::Absolute:
         return std::fabs(actual - expected) <= kAbsoluteTolerance;
     case Tolerance::Relative:
-        return std::fabs(actual - expected) <= std::max(kRelativeTolerance * std::fabs(expected), kRelativeFloor);
+        return std::fabs(actual - expected) <=
+               std::max(kRelativeTolerance * std::fabs(expected), kRelativeFloor);
     }
     return false;
 }

@@ -11,8 +11,8 @@ namespace golden {
 
 enum class Tolerance {
     Exact,
-    Absolute,  // 1e-6
-    Relative,  // 1e-9 of the expected value, at least 1e-12
+    Absolute, // 1e-6
+    Relative, // 1e-9 of the expected value, at least 1e-12
 };
 
 // The tolerance of a number by the name of the field that holds it (the array's name for list entries).

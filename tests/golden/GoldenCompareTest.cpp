@@ -67,13 +67,14 @@ TEST(GoldenCompare, ToleranceByFieldName) {
         const char* field;
         Tolerance tolerance;
     };
-    for (const Row& row : {Row{"IgnPoint", Tolerance::Exact}, Row{"PCylPos", Tolerance::Exact},
-                           Row{"Pexp", Tolerance::Exact}, Row{"FuelMax", Tolerance::Exact},
-                           Row{"FuelPos", Tolerance::Exact}, Row{"StartIndex", Tolerance::Exact},
-                           Row{"EndIndex", Tolerance::Exact}, Row{"passes", Tolerance::Exact},
-                           Row{"Pcomp", Tolerance::Absolute}, Row{"MeanPcompCorr", Tolerance::Absolute},
-                           Row{"MeanPmaxPcomp", Tolerance::Absolute}, Row{"MeanIgnPoint", Tolerance::Relative},
-                           Row{"MechEff", Tolerance::Relative}, Row{"TAirIn", Tolerance::Relative}})
+    for (const Row& row :
+         {Row{"IgnPoint", Tolerance::Exact}, Row{"PCylPos", Tolerance::Exact}, Row{"Pexp", Tolerance::Exact},
+          Row{"FuelMax", Tolerance::Exact}, Row{"FuelPos", Tolerance::Exact},
+          Row{"StartIndex", Tolerance::Exact}, Row{"EndIndex", Tolerance::Exact},
+          Row{"passes", Tolerance::Exact}, Row{"Pcomp", Tolerance::Absolute},
+          Row{"MeanPcompCorr", Tolerance::Absolute}, Row{"MeanPmaxPcomp", Tolerance::Absolute},
+          Row{"MeanIgnPoint", Tolerance::Relative}, Row{"MechEff", Tolerance::Relative},
+          Row{"TAirIn", Tolerance::Relative}})
         EXPECT_EQ(golden::toleranceFor(row.field), row.tolerance) << row.field;
 }
 
@@ -108,18 +109,20 @@ TEST(GoldenCompare, TextsAndStructureAreExact) {
     QJsonObject extra = expected;
     extra.insert("surplus", 1);
     for (const Change& change :
-         {Change{"list text", otherText, "$.TDCOffsetList[1]"}, Change{"list length", shorter, "$.TDCOffsetList"},
-          Change{"null", notNull, "$.mean"}, Change{"message", otherMessage, "$.errlog[0].message"},
-          Change{"missing", missing, "$.errlog"}, Change{"extra", extra, "$.surplus"}}) {
+         {Change{"list text", otherText, "$.TDCOffsetList[1]"},
+          Change{"list length", shorter, "$.TDCOffsetList"}, Change{"null", notNull, "$.mean"},
+          Change{"message", otherMessage, "$.errlog[0].message"}, Change{"missing", missing, "$.errlog"},
+          Change{"extra", extra, "$.surplus"}}) {
         const QStringList differences = compareResults(expected, change.actual);
         ASSERT_EQ(differences.size(), 1) << change.what;
-        EXPECT_TRUE(differences[0].startsWith(change.path + u':')) << change.what << ": "
-                                                                   << differences[0].toStdString();
+        EXPECT_TRUE(differences[0].startsWith(change.path + u':'))
+            << change.what << ": " << differences[0].toStdString();
     }
 }
 
 TEST(GoldenCompare, ANumberWhereNullIsExpectedIsADifference) {
-    const QStringList differences = compareResults(withField("Pcomp", QJsonValue::Null), withField("Pcomp", 0.0));
+    const QStringList differences =
+        compareResults(withField("Pcomp", QJsonValue::Null), withField("Pcomp", 0.0));
     ASSERT_EQ(differences.size(), 1);
     EXPECT_EQ(differences[0], QStringLiteral("$.cylinders[0].fields.Pcomp: expected null, got 0"));
 }

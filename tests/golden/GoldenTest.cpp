@@ -54,8 +54,8 @@ TEST_P(GoldenCase, MatchesExpectedResults) {
     ASSERT_TRUE(actual.isObject()) << run.out.toStdString();
 
     const QStringList differences = golden::compareResults(expected.object(), actual.object());
-    EXPECT_TRUE(differences.isEmpty()) << "case " << name.toStdString() << ":\n  "
-                                       << differences.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_TRUE(differences.isEmpty())
+        << "case " << name.toStdString() << ":\n  " << differences.join(QStringLiteral("\n  ")).toStdString();
 }
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info) {
@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(caseNames()), te
 TEST(GoldenCases, EveryCaseHasItsExpectedFile) {
     const QDir dir(QStringLiteral(GOLDEN_CASES_DIR));
     for (const QString& file : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-        const QString base = file.endsWith(QStringLiteral(".expected.json")) ? file.chopped(14) : file.chopped(5);
+        const QString base =
+            file.endsWith(QStringLiteral(".expected.json")) ? file.chopped(14) : file.chopped(5);
         EXPECT_TRUE(dir.exists(base + QStringLiteral(".json"))) << file.toStdString() << " has no case";
         EXPECT_TRUE(dir.exists(base + QStringLiteral(".expected.json")))
             << file.toStdString() << " has no expected file";

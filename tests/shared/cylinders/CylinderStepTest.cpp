@@ -44,7 +44,8 @@ TEST_P(StepWalkTest, FromZero) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, StepWalkTest,
     ::testing::Values(
-        // Measuring order of a vee: odd crank numbers, the bank change, the even ones; a ninth step gives 2 again.
+        // Measuring order of a vee: odd crank numbers, the bank change, the even ones; a ninth step gives 2
+        // again.
         WalkCase{"VeeMeasuring", vee(8, "ContCrank"), stepMeasuring, true, {1, 3, 5, 7, -2, 4, 6, 8, -2, 4}},
         WalkCase{
             "VeeMeasuringBack", vee(8, "ContCrank"), stepMeasuring, false, {8, 6, 4, 2, -7, 5, 3, 1, -7}},
