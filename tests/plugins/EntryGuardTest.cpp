@@ -25,6 +25,10 @@ struct FaultCase {
     const char* message;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.message;
+}
+
 class EntryGuardFaultTest : public EntryGuardTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(EntryGuardFaultTest, FaultGivesTheFailureValueAndOneRowThroughCorvel) {

@@ -255,6 +255,10 @@ struct StartCase {
     int guardRows; // rows the plug-in's entry guard wrote
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.fault;
+}
+
 class ShaftPowerStartTest : public ShaftPowerBindingTest, public testing::WithParamInterface<StartCase> {};
 
 TEST_P(ShaftPowerStartTest, FaultComesBackAsAStatusWithItsText) {
