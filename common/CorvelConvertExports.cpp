@@ -2,9 +2,9 @@
 // error-log row of criticality 0 (a beep) and gives false; its error text is then not set.
 
 #include "common/CorvelConvert.h"
-#include "common/CorvelEntryGuard.h"
 #include "common/CorvelTextHelpers.h"
 #include "shared/CorvelInterface.h"
+#include "shared/EntryGuard.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool ConvertAnalogData(const ShortString* source, uint8_t channel, int32_t count
                        int32_t lowCount, int32_t highCount, int32_t lowVoltage, int32_t highVoltage,
                        double shunt, double k0, double k1, double k2, double k3, ShortString* errorText,
                        uint8_t errorTextCapacity) {
-    return corvel::guarded(
+    return ventrix::guarded(
         "CorvelMisc", "ConvertAnalogData", false,
         [&] {
             const corvel::AnalogReading reading{count, voltage, lowCount, highCount, lowVoltage, highVoltage,
@@ -47,7 +47,7 @@ bool ConvertAnalogData(const ShortString* source, uint8_t channel, int32_t count
 bool ConvertCounterData(const ShortString* source, uint8_t counter, int32_t increments,
                         ShortString* errorText, uint8_t errorTextCapacity) {
     setErrorText(errorText, errorTextCapacity, QString());
-    return corvel::guarded(
+    return ventrix::guarded(
         "CorvelMisc", "ConvertCounterData", false,
         [&] {
             return reported(corvel::convertCounterData(corvel::fromShortString(source), counter, increments),
@@ -68,12 +68,11 @@ void FillEngineChChannelType(QStringList* /*list*/) {}
 
 ShortString ExtractNMEAString(ShortString* sentence) {
     ShortString field{};
-    corvel::guarded("CorvelMisc", "ExtractNMEAString", false, [&] {
+    ventrix::guardedVoid("CorvelMisc", "ExtractNMEAString", [&] {
         QString text = corvel::fromShortString(sentence);
         field = corvel::toShortString(corvel::extractNMEAString(text));
         if (sentence)
             *sentence = corvel::toShortString(text);
-        return true;
     });
     return field;
 }
@@ -81,7 +80,7 @@ ShortString ExtractNMEAString(ShortString* sentence) {
 long double HexToDec(const ShortString* text, int32_t* errorPosition) {
     if (errorPosition)
         *errorPosition = 0;
-    return corvel::guarded("CorvelMisc", "HexToDec", 0.0L, [&] {
+    return ventrix::guarded("CorvelMisc", "HexToDec", 0.0L, [&] {
         int32_t position = 0;
         const long double value = corvel::hexToDec(corvel::fromShortString(text), position);
         if (errorPosition)
@@ -92,10 +91,8 @@ long double HexToDec(const ShortString* text, int32_t* errorPosition) {
 
 ShortString DecToHex(int32_t value, uint8_t minDigits) {
     ShortString digits{};
-    corvel::guarded("CorvelMisc", "DecToHex", false, [&] {
-        digits = corvel::toShortString(corvel::decToHex(value, minDigits));
-        return true;
-    });
+    ventrix::guardedVoid("CorvelMisc", "DecToHex",
+                         [&] { digits = corvel::toShortString(corvel::decToHex(value, minDigits)); });
     return digits;
 }
 

@@ -1,16 +1,17 @@
 // The library's C entry points. Nothing raised inside reaches the caller: each entry point catches
 // everything, writes an error-log row (or the fallback log) and returns failure where it has a result.
 
-#include "common/CorvelEntryGuard.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelTableUtility.h"
 #include "common/Corvel_DM.h"
 #include "shared/CorvelConstants.h"
 #include "shared/CorvelInterface.h"
+#include "shared/EntryGuard.h"
 
 namespace {
 
-using corvel::guarded;
+using ventrix::guarded;
+using ventrix::guardedVoid;
 
 QStringList entries(const TErrVarArray* array) {
     QStringList list;
@@ -31,10 +32,7 @@ bool CorvelCreateDM(uint8_t mode) {
 }
 
 void CorvelFreeDM() {
-    guarded("Corvel_DM", "CorvelFreeDM", false, [] {
-        corvel::freeDataModule();
-        return true;
-    });
+    guardedVoid("Corvel_DM", "CorvelFreeDM", [] { corvel::freeDataModule(); });
 }
 
 bool CorvelLoadDatafilesDM() {
@@ -50,22 +48,21 @@ bool CorvelLoadDatafilesDM() {
 }
 
 void CorvelFreeDatafilesDM() {
-    guarded("Corvel_DM", "CorvelFreeDatafilesDM", false, [] {
+    guardedVoid("Corvel_DM", "CorvelFreeDatafilesDM", [] {
         if (corvel::TDM_Corvel* dm = corvel::DM_Corvel())
             dm->freeDataFiles();
-        return true;
     });
 }
 
 void WriteToErrSystemDB(const ShortString* unitName, const ShortString* functionName,
                         const ShortString* message, const TErrVarArray* varNames,
                         const TErrVarArray* varValues, uint8_t criticality) {
-    // writeErrorLogRow never throws; the guard only covers reading the arguments.
-    guarded("CorvelMisc", "WriteToErrSystemDB", false, [&] {
+    // writeErrorLogRow never throws; the guard only covers reading the arguments (a fault there goes to
+    // stderr, as the guard does not call the writer from inside the writer).
+    guardedVoid("CorvelMisc", "WriteToErrSystemDB", [&] {
         corvel::writeErrorLogRow(corvel::fromShortString(unitName), corvel::fromShortString(functionName),
                                  corvel::fromShortString(message), entries(varNames), entries(varValues),
                                  criticality);
-        return true;
     });
 }
 

@@ -1,9 +1,9 @@
-// The unit-conversion entry points. Each catches everything (CorvelEntryGuard.h); where a value has no
+// The unit-conversion entry points. Each catches everything (shared/EntryGuard.h); where a value has no
 // result the caller gets 0 and, when it asks, ok false.
 
-#include "common/CorvelEntryGuard.h"
 #include "common/CorvelUnit.h"
 #include "shared/CorvelInterface.h"
+#include "shared/EntryGuard.h"
 
 #include <optional>
 
@@ -19,7 +19,7 @@ double reported(const std::optional<double>& result, bool* ok) {
 template <typename Work> double conversion(const char* routine, bool* ok, Work work) noexcept {
     if (ok)
         *ok = false;
-    return corvel::guarded("CorvelUnit", routine, 0.0, [&] { return reported(work(), ok); });
+    return ventrix::guarded("CorvelUnit", routine, 0.0, [&] { return reported(work(), ok); });
 }
 
 } // namespace
@@ -49,7 +49,7 @@ double FastConvertFromSI(TUnitConvertInfo info, double value, bool* ok) {
 bool SetFastUnitConvertInfo(const ShortString* unitName, TUnitConvertInfo* info) {
     if (info)
         *info = corvel::kUnchangedConversion;
-    return corvel::guarded("CorvelUnit", "SetFastUnitConvertInfo", false, [&] {
+    return ventrix::guarded("CorvelUnit", "SetFastUnitConvertInfo", false, [&] {
         const std::optional<TUnitConvertInfo> found =
             corvel::unitConvertInfo(corvel::fromShortString(unitName));
         if (info && found)
@@ -59,8 +59,8 @@ bool SetFastUnitConvertInfo(const ShortString* unitName, TUnitConvertInfo* info)
 }
 
 bool GetUnitInfo(const ShortString* unitName) {
-    return corvel::guarded("CorvelUnit", "GetUnitInfo", false,
-                           [&] { return corvel::GetUnitInfo(corvel::fromShortString(unitName)); });
+    return ventrix::guarded("CorvelUnit", "GetUnitInfo", false,
+                            [&] { return corvel::GetUnitInfo(corvel::fromShortString(unitName)); });
 }
 
 } // extern "C"

@@ -1,10 +1,10 @@
-// The variable-value entry points. Each catches everything (CorvelEntryGuard.h) and tells a failure by its
+// The variable-value entry points. Each catches everything (shared/EntryGuard.h) and tells a failure by its
 // result, from which the caller raises its own error.
 
-#include "common/CorvelEntryGuard.h"
 #include "common/CorvelVar.h"
 #include "platform/rtl/Exception.h"
 #include "shared/CorvelInterface.h"
+#include "shared/EntryGuard.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ extern "C" {
 bool GetValue(platform::db::Table* table, const ShortString* varName, uint8_t mode, ShortString* result) {
     if (result)
         *result = corvel::toShortString(QStringLiteral("0"));
-    return corvel::guarded("CorvelVar", "GetValue", false, [&] {
+    return ventrix::guarded("CorvelVar", "GetValue", false, [&] {
         QString text;
         const bool done = corvel::GetValue(callerTable(table), corvel::fromShortString(varName), mode, text);
         if (result)
@@ -33,7 +33,7 @@ bool GetValue(platform::db::Table* table, const ShortString* varName, uint8_t mo
 }
 
 bool SetValue(platform::db::Table* table, const ShortString* varName, uint8_t* status, double value) {
-    return corvel::guarded("CorvelVar", "SetValue", false, [&] {
+    return ventrix::guarded("CorvelVar", "SetValue", false, [&] {
         if (!status)
             throw platform::Exception(
                 QStringLiteral("No status was given: pass the status byte (0 asks for the "

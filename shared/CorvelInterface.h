@@ -1,28 +1,18 @@
 #pragma once
-// The entry points of the Corvel library as its callers import them, and the short strings of its C
-// boundary. Callers link Corvel (build/bin/libCorvel.so); the library is loaded once per process, so the
-// main program and every plug-in share one data module and one error log.
-//
-// Text encoding of a ShortString: Latin-1, one byte per character, so the 255-character limit counts
-// characters exactly as the system's short strings did. A character outside Latin-1 crosses as "?";
-// longer text is cut at 255 characters.
+// The entry points of the Corvel library as its callers import them. Callers link Corvel
+// (build/bin/libCorvel.so); the library is loaded once per process, so the main program and every plug-in
+// share one data module and one error log. Strings cross as ShortString (ShortString.h).
 //
 // No exception crosses the boundary: every entry point catches everything, writes an error-log row (or the
 // fallback log, see WriteToErrSystemDB) and returns failure where it has a result.
 
+#include "shared/ShortString.h"
+
 #include <QString>
 #include <QStringList>
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 extern "C" {
-
-// A length byte followed by at most 255 characters; the text is not NUL-terminated.
-struct ShortString {
-    uint8_t length;
-    char text[255];
-};
 
 // Nine short strings indexed 1 to 9: variable names or their values for one error-log row.
 struct TErrVarArray {
@@ -76,26 +66,6 @@ bool VerifyTable(const ShortString* fileName, bool hidden);
 } // extern "C"
 
 namespace corvel {
-
-inline constexpr int kShortStringMax = 255;
-
-// Latin-1 text cut to 255 characters; characters outside Latin-1 become "?".
-inline ShortString toShortString(const QString& text) {
-    ShortString s{};
-    const QByteArray bytes = text.left(kShortStringMax).toLatin1();
-    s.length = static_cast<uint8_t>(std::min<qsizetype>(bytes.size(), kShortStringMax));
-    std::memcpy(s.text, bytes.constData(), s.length);
-    return s;
-}
-
-inline QString fromShortString(const ShortString& s) {
-    return QString::fromLatin1(s.text, s.length);
-}
-
-// Null reads as empty.
-inline QString fromShortString(const ShortString* s) {
-    return s ? fromShortString(*s) : QString();
-}
 
 // Entry index (1 to 9) of an array.
 inline void setErrVar(TErrVarArray& array, int index, const QString& text) {

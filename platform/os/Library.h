@@ -2,9 +2,14 @@
 // A plug-in library named by data ("QVNDLog_RT6000.dll"): only a bare file name is accepted, its ".dll" is
 // replaced by ".so" and the file is matched ignoring case in the program folder. Callers compose the
 // user's message from errorCode() and errorString().
+//
+// Every Library object of the process that loads one file shares one hold on it, counted here: the file
+// is unloaded only when the last of them lets go, so one holder's unload never pulls the code from under
+// another's entry points.
 
 #include <QLibrary>
 #include <QString>
+#include <memory>
 
 namespace platform::os {
 
@@ -28,11 +33,16 @@ public:
     // Releases this object's hold; the system unloads the file when no one else holds it.
     void unload();
     bool isLoaded() const { return loaded_; }
+    // True while this object is the only one in the process that holds its file loaded.
+    bool isSoleHolder() const;
     // errno at the last failure; 0 when the system gave none.
     int errorCode() const { return errorCode_; }
     QString errorString() const { return errorString_; }
     // The file loaded (or last tried).
-    QString fileName() const { return library_.fileName(); }
+    QString fileName() const { return fileName_; }
+
+    // The process's shared hold on one file (Library.cpp).
+    struct Hold;
 
     // True for a plain file name: no "/" or "\", no "..", no drive, not empty.
     static bool isBareFileName(const QString& name);
@@ -42,7 +52,8 @@ public:
 private:
     void fail(int code, const QString& text);
 
-    QLibrary library_;
+    std::shared_ptr<Hold> hold_;
+    QString fileName_;
     bool loaded_ = false;
     int errorCode_ = 0;
     QString errorString_;

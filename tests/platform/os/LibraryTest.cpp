@@ -85,6 +85,22 @@ TEST_F(LibraryTest, DestructionUnloads) {
     EXPECT_FALSE(loaderHolds(path));
 }
 
+TEST_F(LibraryTest, FileStaysLoadedUntilItsLastHolderLetsGo) {
+    ASSERT_TRUE(library.load("QVNDLog_RT40.dll"));
+    Library second;
+    ASSERT_TRUE(second.load("qvndlog_rt40.DLL"));
+    EXPECT_FALSE(library.isSoleHolder());
+    library.unload();
+    ASSERT_TRUE(loaderHolds(second.fileName()));
+    EXPECT_TRUE(second.isSoleHolder());
+    const auto answer = second.resolveAs<int (*)()>("ventrix_fixture_answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    second.unload();
+    EXPECT_FALSE(second.isSoleHolder());
+    EXPECT_FALSE(loaderHolds(program() + "QVNDLog_RT40.so"));
+}
+
 TEST_F(LibraryTest, LoadingAgainReleasesThePreviousLibrary) {
     ASSERT_TRUE(library.load("QVNDLog_RT40.dll"));
     const QString path = library.fileName();

@@ -1,0 +1,198 @@
+#include "plugins/fakes/QVNDLogFake/FakeDatalogger.h"
+
+#include "plugins/fakes/FakeScript.h"
+#include "shared/CorvelConstants.h"
+#include "shared/CorvelInterface.h"
+#include "shared/DataloggerContract.h"
+
+#include <memory>
+
+namespace fakeplugin {
+
+namespace {
+
+std::unique_ptr<FakeDataloggerModule>& module() {
+    static std::unique_ptr<FakeDataloggerModule> instance;
+    return instance;
+}
+
+QString number(int64_t value) {
+    return QString::number(value);
+}
+
+void logRow(const char* routine, const QString& message) {
+    const TErrVarArray empty{};
+    corvel::writeToErrSystemDB(QString::fromLatin1(kDataloggerUnit), QString::fromLatin1(routine), message,
+                               empty, empty, corvel::errLogOnly);
+}
+
+// Whether a measurement entry point may work: only on a module created with the copy of the main data
+// module; otherwise a row and false.
+bool measurementAllowed(const char* routine) {
+    const FakeDataloggerModule* m = module().get();
+    if (m && m->withMainDataModule)
+        return true;
+    logRow(routine, m ? QStringLiteral("The datalogger plug-in was created without the main data module, so "
+                                       "it cannot measure. Load it with its main data module first.")
+                      : QStringLiteral("The datalogger plug-in has no data module, so it cannot measure. "
+                                       "Create its data module first."));
+    return false;
+}
+
+// One measurement step: refused without the main data module, false at once while aborted, else the
+// scripted answer; a false answer aborts the run.
+bool step(const char* routine, const QStringList& arguments, bool honoursAbort = true) {
+    return traced(QString::fromLatin1(routine), arguments, [&] {
+        if (!measurementAllowed(routine))
+            return false;
+        FakeDataloggerModule& m = *module();
+        if (honoursAbort && m.userAbort)
+            return false;
+        const bool ok = script().answerBool(QString::fromLatin1(routine), true);
+        if (!ok)
+            m.userAbort = true;
+        return ok;
+    });
+}
+
+QString setupCall(const char* routine, const QStringList& arguments) {
+    return traced(QString::fromLatin1(routine), arguments,
+                  [&] { return script().answer(QString::fromLatin1(routine), QStringLiteral("done")); });
+}
+
+} // namespace
+
+FakeDataloggerModule* dataloggerModule() {
+    return module().get();
+}
+
+void createDatamodule(bool withMainDataModule) {
+    traced(QStringLiteral("Datalogger_CreateDatamodule"), {boolText(withMainDataModule)}, [&] {
+        script().answer(QStringLiteral("Datalogger_CreateDatamodule"), {});
+        module() = std::make_unique<FakeDataloggerModule>();
+        module()->withMainDataModule = withMainDataModule;
+        return QStringLiteral("done");
+    });
+}
+
+void freeDatamodule(bool withMainDataModule) {
+    traced(QStringLiteral("Datalogger_FreeDatamodule"), {boolText(withMainDataModule)}, [&] {
+        module().reset();
+        return QStringLiteral("done");
+    });
+}
+
+void showStatus(const QString& caption, const QString& message) {
+    traced(QStringLiteral("Datalogger_ShowStatus"), {caption, message}, [&] {
+        FakeDataloggerModule* m = module().get();
+        if (!m)
+            return QStringLiteral("no status display");
+        if (!caption.isEmpty())
+            m->statusCaption = caption;
+        if (!message.isEmpty()) {
+            if (m->statusLog.size() > 100)
+                m->statusLog.removeFirst();
+            m->statusLog.append(message);
+        }
+        return QStringLiteral("done");
+    });
+}
+
+bool prepareMeasurement(int32_t engineNo, uint8_t mode, bool fuel, bool singleBBox, int32_t bboxSerialNo,
+                        int32_t maxRetries) {
+    // Preparing starts a run afresh: the abort flag of the last one is cleared first.
+    if (FakeDataloggerModule* m = module().get())
+        m->userAbort = false;
+    return step("DataLogger_PrepareMeasurement",
+                {number(engineNo), number(mode), boolText(fuel), boolText(singleBBox), number(bboxSerialNo),
+                 number(maxRetries)});
+}
+
+bool reset() {
+    return step("DataLogger_Reset", {});
+}
+
+bool measureRPM(int32_t engineNo, int32_t maxRetries) {
+    return step("DataLogger_MeasureRPM", {number(engineNo), number(maxRetries)});
+}
+
+bool checkSensorConnection(int32_t engineNo, int32_t cylNo, uint8_t mode, bool fuel) {
+    const QStringList arguments{number(engineNo), number(cylNo), number(mode), boolText(fuel)};
+    if (mode > cmDisconnected) {
+        logRow("DataLogger_CheckSensorConnection",
+               QStringLiteral("Unknown sensor check mode %1; the modes are 0 to 3.").arg(mode));
+        trace(callLine(QStringLiteral("DataLogger_CheckSensorConnection"), arguments, boolText(false)));
+        return false;
+    }
+    return step("DataLogger_CheckSensorConnection", arguments);
+}
+
+bool measureCylinder(int32_t engineNo, int32_t measureKey, int32_t cylNo, bool fuel) {
+    return step("DataLogger_MeasureCylinder",
+                {number(engineNo), number(measureKey), number(cylNo), boolText(fuel)});
+}
+
+bool finishMeasurement() {
+    // Ends a run whatever happened before, so the abort flag does not stop it.
+    return step("DataLogger_FinishMeasurement", {}, false);
+}
+
+bool engineFuelEnabled(const QString& chain, const QString& engineType) {
+    return traced(QStringLiteral("Datalogger_EngineFuelEnabled"), {chain, engineType},
+                  [&] { return script().answerBool(QStringLiteral("Datalogger_EngineFuelEnabled"), false); });
+}
+
+void runSetup(bool userConfigOnly) {
+    setupCall("Datalogger_RunSetup", {boolText(userConfigOnly)});
+}
+
+void getDataloggerChainsData(TDataloggerChain* chains) {
+    traced(QStringLiteral("Datalogger_GetDataloggerChainsData"), {}, [&] {
+        const QString answer = script().answer(QStringLiteral("Datalogger_GetDataloggerChainsData"), {});
+        int filled = 0;
+        for (const QString& entry : answer.split(u';', Qt::SkipEmptyParts)) {
+            if (filled == kDataloggerChainCount || !chains)
+                break;
+            const QStringList parts = entry.split(u'=');
+            chains[filled].Name = corvel::toShortString(parts.value(0).trimmed());
+            chains[filled].FuelPossible = parts.value(1).trimmed() == QLatin1String("1");
+            ++filled;
+        }
+        return QStringLiteral("%1 chains").arg(filled);
+    });
+}
+
+void runSensorTest() {
+    setupCall("Datalogger_RunSensorTest", {});
+}
+
+void runEngineSpecificSetup() {
+    setupCall("Datalogger_RunEngineSpecificSetup", {});
+}
+
+void printSetupReport(int32_t printerIndex, int32_t firstPageNo) {
+    setupCall("Datalogger_PrintSetupReport", {number(printerIndex), number(firstPageNo)});
+}
+
+QStringList getConfigFiles() {
+    QStringList files;
+    traced(QStringLiteral("Datalogger_GetConfigFiles"), {}, [&] {
+        const QString answer =
+            script().answer(QStringLiteral("Datalogger_GetConfigFiles"), QStringLiteral("FakeDatalogger"));
+        for (const QString& name : answer.split(u';', Qt::SkipEmptyParts))
+            files << name.trimmed();
+        return files.join(QStringLiteral("; "));
+    });
+    return files;
+}
+
+void unloadPlugin() {
+    traced(QStringLiteral("VentrixPlugin_Unload"), {}, [] {
+        const bool hadModule = module() != nullptr;
+        module().reset();
+        resetScript();
+        return hadModule ? QStringLiteral("module freed") : QStringLiteral("done");
+    });
+}
+
+} // namespace fakeplugin
