@@ -127,8 +127,8 @@ void TFrm_InputSettings::addLine(QWidget* group, int index) {
         w.offLine = new QRadioButton(QString::fromLatin1(corvel::kVarTypeOffLine), choice);
         w.onLine->setObjectName(QStringLiteral("Rb_OnLine_") + line.varName);
         w.offLine->setObjectName(QStringLiteral("Rb_OffLine_") + line.varName);
-        w.onLine->setGeometry(0, 5, 75, 21);
-        w.offLine->setGeometry(75, 5, 75, 21);
+        w.onLine->setGeometry(0, 10, 75, 21);
+        w.offLine->setGeometry(75, 10, 75, 21);
         for (QRadioButton* b : {w.onLine, w.offLine})
             b->setFont(normal);
         // The buttons of one line exclude each other, and none is selected for a variable of another type.
@@ -142,6 +142,7 @@ void TFrm_InputSettings::addLine(QWidget* group, int index) {
     }
     w.value = new QLineEdit(line.text, group);
     w.value->setObjectName(QStringLiteral("Edt_Value_") + line.varName);
+    w.value->setFont(normal);
     w.value->setGeometry(status ? 360 : 190, top, 50, 21);
     connect(w.value, &QLineEdit::textEdited, this, [this, index](const QString& text) {
         userAction("EditChange", [&] { model_.typed(index, text); });

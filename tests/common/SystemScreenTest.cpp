@@ -182,6 +182,25 @@ TEST_F(SystemScreenTest, TheStatusScreenShowsEachVariablesStateAndWarnsAboutOthe
     EXPECT_FALSE(model->valueEnabled(speed));
 }
 
+TEST_F(SystemScreenTest, AFailureOnALineKeepsWhatWasBuiltAndPointsAtTheSetUp) {
+    // VarConfig.DB cannot be read: the first variable row fails.
+    dm().Tab_VarConfig.Close();
+    SystemScreenModel model(kScreenSystemConstants);
+    ScriptedResponder responder;
+    responder.expectMessage("An error occurred while trying to display this page. Please check that you have "
+                            "entered the correct lines in the 'Setup' page.");
+    model.build(dm());
+    responder.verifyAllUsed();
+    ASSERT_EQ(model.pages().size(), 2u);
+    EXPECT_EQ(model.pages()[0].groups.size(), 1u);
+    EXPECT_EQ(model.pages()[0].groups[0].caption, "Pressures");
+    EXPECT_TRUE(model.lines().empty());
+    const QStringList rows = errRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].startsWith("CorvelInputSettings|Frm_InputSettings.OnCreat|"))
+        << rows[0].toStdString();
+}
+
 TEST_F(SystemScreenTest, AValueShownWithFewerDecimalsIsStoredAsShown) {
     const auto model = built(kScreenSystemConstants);
     EXPECT_TRUE(model->accept());
