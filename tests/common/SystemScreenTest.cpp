@@ -182,6 +182,18 @@ TEST_F(SystemScreenTest, TheStatusScreenShowsEachVariablesStateAndWarnsAboutOthe
     EXPECT_FALSE(model->valueEnabled(speed));
 }
 
+TEST_F(SystemScreenTest, ATabNameWithAQuoteIsATabLikeAnyOther) {
+    addScreenRow("System Constants", "Crew's 'mess'", "Draught aft", "Draught");
+    const auto model = built(kScreenSystemConstants);
+    ASSERT_EQ(model->pages().size(), 3u);
+    const SystemScreenPage& page = model->pages()[2];
+    EXPECT_EQ(page.caption, "Crew's 'mess'");
+    ASSERT_EQ(page.groups.size(), 1u);
+    ASSERT_EQ(page.groups[0].lines.size(), 1u);
+    EXPECT_EQ(model->lines()[page.groups[0].lines[0]].caption, "Draught aft");
+    EXPECT_EQ(model->pageIndex("Crew's 'mess'"), 2);
+}
+
 TEST_F(SystemScreenTest, AFailureOnALineKeepsWhatWasBuiltAndPointsAtTheSetUp) {
     // VarConfig.DB cannot be read: the first variable row fails.
     dm().Tab_VarConfig.Close();
