@@ -1,6 +1,7 @@
 #include "common/CorvelScreens.h"
 
-#include <QtGlobal>
+#include "common/CorvelEntryGuard.h"
+#include "common/CorvelSystemScreen.h"
 
 namespace corvel {
 namespace {
@@ -23,8 +24,14 @@ void showSystemScreen(uint8_t screen, const QString& startTab) {
         handler(screen, startTab);
         return;
     }
-    qWarning("Corvel: system screen %d (start tab \"%s\") is not available in this build; nothing is shown.",
-             int(screen), qPrintable(startTab));
+    showSystemScreenLogged(screen, startTab);
+}
+
+void showSystemScreenLogged(uint8_t screen, const QString& startTab) {
+    guarded("CorvelInputSettings", "ShowSystemScreen", false, [&] {
+        ShowSystemScreen(screen, startTab);
+        return true;
+    });
 }
 
 } // namespace corvel

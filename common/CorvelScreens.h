@@ -1,6 +1,6 @@
 #pragma once
-// The system screens that the error dialog opens. The screens themselves are filled in by their own unit;
-// until one is installed, a request is logged on stderr and nothing is shown.
+// Opening a system screen from inside the library (the error box's "Variables &Off-Line"). By default the
+// generated screen itself opens; tests of the error box put their own handler in its place.
 
 #include <QString>
 #include <cstdint>
@@ -15,5 +15,9 @@ SystemScreenHandler setSystemScreenHandler(SystemScreenHandler handler);
 
 // Shows a system screen modally through the installed handler (0 manual inputs, 1 variable status).
 void showSystemScreen(uint8_t screen, const QString& startTab);
+
+// Shows the generated screen; any failure is logged (criticality 3, unit "CorvelInputSettings", routine
+// "ShowSystemScreen") and nothing is shown. Never throws.
+void showSystemScreenLogged(uint8_t screen, const QString& startTab);
 
 } // namespace corvel

@@ -185,3 +185,21 @@ long double HexToDec(const ShortString* text, int32_t* errorPosition);
 ShortString DecToHex(int32_t value, uint8_t minDigits);
 
 } // extern "C"
+
+// ---- system screens ----
+
+extern "C" {
+
+// Shows the generated system screen modally (0 "Set Manual Input", 1 "Set Input OnLine/OffLine") from the
+// rows of Screen_System.DB and stores what the user confirms with OK into VarConfig.DB and EngineChannels.DB.
+// startTab (NUL-terminated UTF-8, not kept; null or empty for the first page) names the page shown first;
+// a name that matches no page shows the first. Needs the data module with all its tables (mode 2); a
+// failure is logged with criticality 3 and nothing is shown. Leaves a filter on the library's
+// Screen_System.DB.
+void ShowSystemScreen(uint8_t screen, const char* startTab);
+// The distinct non-empty tab names of all Screen_System.DB rows (whatever filter a screen or its set-up
+// left on the table, which stays), in order of first appearance, joined with "," and cut to capacity
+// characters. Empty when the data module with Screen_System.DB is not open (logged with criticality 3).
+void GetSystemScreenTabs(ShortString* tabs, uint8_t capacity);
+
+} // extern "C"

@@ -1,0 +1,31 @@
+// The system-screen entry points. Each catches everything (CorvelEntryGuard.h); a failure is logged.
+
+#include "common/CorvelEntryGuard.h"
+#include "common/CorvelScreens.h"
+#include "common/CorvelSystemScreen.h"
+#include "common/Corvel_DM.h"
+#include "platform/rtl/Exception.h"
+#include "shared/CorvelInterface.h"
+
+extern "C" {
+
+void ShowSystemScreen(uint8_t screen, const char* startTab) {
+    corvel::showSystemScreenLogged(screen, startTab ? QString::fromUtf8(startTab) : QString());
+}
+
+void GetSystemScreenTabs(ShortString* tabs, uint8_t capacity) {
+    if (!tabs)
+        return;
+    *tabs = ShortString{};
+    corvel::guarded("CorvelInputSettings", "GetSystemScreenTabs", false, [&] {
+        corvel::TDM_Corvel* dm = corvel::DM_Corvel();
+        if (!dm || !dm->Tab_Screen_System.Active())
+            throw platform::Exception(
+                QStringLiteral("The screen tabs cannot be read: the Corvel data module with Screen_System.DB "
+                               "is not open. Create it first (CorvelCreateDM with 2)."));
+        *tabs = corvel::toShortString(corvel::systemScreenTabs(*dm).left(capacity));
+        return true;
+    });
+}
+
+} // extern "C"
