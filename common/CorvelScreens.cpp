@@ -1,7 +1,7 @@
 #include "common/CorvelScreens.h"
 
-#include "common/CorvelEntryGuard.h"
 #include "common/CorvelSystemScreen.h"
+#include "shared/EntryGuard.h"
 
 namespace corvel {
 namespace {
@@ -28,10 +28,8 @@ void showSystemScreen(uint8_t screen, const QString& startTab) {
 }
 
 void showSystemScreenLogged(uint8_t screen, const QString& startTab) {
-    guarded("CorvelInputSettings", "ShowSystemScreen", false, [&] {
-        ShowSystemScreen(screen, startTab);
-        return true;
-    });
+    ventrix::guardedVoid("CorvelInputSettings", "ShowSystemScreen",
+                         [&] { ShowSystemScreen(screen, startTab); });
 }
 
 } // namespace corvel

@@ -1,11 +1,11 @@
-// The system-screen entry points. Each catches everything (CorvelEntryGuard.h); a failure is logged.
+// The system-screen entry points. Each catches everything (shared/EntryGuard.h); a failure is logged.
 
-#include "common/CorvelEntryGuard.h"
 #include "common/CorvelScreens.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
 #include "platform/rtl/Exception.h"
 #include "shared/CorvelInterface.h"
+#include "shared/EntryGuard.h"
 
 extern "C" {
 
@@ -17,7 +17,7 @@ void GetSystemScreenTabs(ShortString* tabs, uint8_t capacity) {
     if (!tabs)
         return;
     *tabs = ShortString{};
-    corvel::guarded("CorvelInputSettings", "GetSystemScreenTabs", false, [&] {
+    ventrix::guarded("CorvelInputSettings", "GetSystemScreenTabs", false, [&] {
         corvel::TDM_Corvel* dm = corvel::DM_Corvel();
         if (!dm || !dm->Tab_Screen_System.Active())
             throw platform::Exception(
