@@ -1,4 +1,4 @@
-#include "tests/golden/GoldenCase.h"
+#include "tools/calc_golden/GoldenCase.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -12,8 +12,8 @@ namespace golden {
 
 namespace {
 
-const QSet<QString> kCaseKeys = {"description", "firstGenDatalogger", "general",   "engineType", "engine",
-                                 "variables",   "engineChannels",     "mean",      "cylinders",  "call"};
+const QSet<QString> kCaseKeys = {"description", "firstGenDatalogger", "general", "engineType", "engine",
+                                 "variables",   "engineChannels",     "mean",    "cylinders",  "call"};
 const QSet<QString> kCallKeys = {"OffsetSource", "WithFuel", "TDCOffsetList", "OpenMeasureKey", "means"};
 
 [[noreturn]] void fail(const QString& path, const QString& problem) {
@@ -65,7 +65,8 @@ QList<QJsonObject> objectsAt(const QJsonObject& parent, const QString& key, cons
     return rows;
 }
 
-bool boolAt(const QJsonObject& parent, const QString& key, const QString& path, std::optional<bool> fallback) {
+bool boolAt(const QJsonObject& parent, const QString& key, const QString& path,
+            std::optional<bool> fallback) {
     const std::optional<QJsonValue> present = member(parent, key, path, !fallback);
     if (!present)
         return *fallback;
@@ -83,7 +84,8 @@ int intAt(const QJsonObject& parent, const QString& key, const QString& path, st
     const QJsonValue& value = *present;
     const double number = value.toDouble(std::nan(""));
     if (!value.isDouble() || number != std::trunc(number) || number < minimum || number > maximum)
-        fail(path + u'.' + key, QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(maximum));
+        fail(path + u'.' + key,
+             QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(maximum));
     return static_cast<int>(number);
 }
 
@@ -113,7 +115,8 @@ GoldenCase parseCase(const QByteArray& json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        throw CaseError(QStringLiteral("not valid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
+        throw CaseError(
+            QStringLiteral("not valid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     if (!document.isObject())
         throw CaseError(QStringLiteral("the case must be one JSON object"));
     const QJsonObject root = document.object();
