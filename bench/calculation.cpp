@@ -15,8 +15,8 @@
 
 #include "app/calculation/CalculateCore.h"
 #include "platform/rtl/NumberText.h"
-#include "tests/golden/GoldenCase.h"
-#include "tests/golden/GoldenRun.h"
+#include "tools/calc_golden/GoldenCase.h"
+#include "tools/calc_golden/GoldenRun.h"
 
 #include <QApplication>
 #include <QJsonArray>

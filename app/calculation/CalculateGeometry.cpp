@@ -5,8 +5,8 @@
 #include "app/calculation/CalculateDetail.h"
 
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/NearestToZero.h"
 #include "platform/rtl/NumberText.h"
-#include "shared/datamodule/NearestToZero.h"
 
 #include <cmath>
 #include <numbers>
@@ -129,7 +129,7 @@ int FindMaxAbsIndex(const Curve& List) {
 }
 
 int FindZeroAngleIndex(const Curve& List) {
-    return nearestToZeroIndex(List.size(), [&](int i) { return List.at(i); });
+    return platform::rtl::nearestToZeroIndex(List.size(), [&](int i) { return List.at(i); });
 }
 
 // ---- crank geometry ----

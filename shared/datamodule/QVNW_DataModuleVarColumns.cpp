@@ -1,7 +1,6 @@
 // The variable columns of MeanData.DB and MeasData.DB, the report-data tables that follow the variable
 // list, the trend-and-analysis report table, and the small value and curve routines of the data module.
 
-#include "shared/datamodule/NearestToZero.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include "platform/db/CursorRegistry.h"
@@ -10,6 +9,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/TableRepair.h"
 #include "platform/os/Folders.h"
+#include "platform/rtl/NearestToZero.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
 #include "shared/CorvelInterface.h"
@@ -450,7 +450,8 @@ void TDM_QVNW::GetMinMaxValues(const QStringList& List, double& Min, double& Max
 }
 
 int TDM_QVNW::FindZeroAngleIndex(const QStringList& List) {
-    return nearestToZeroIndex(int(List.size()), [&](int i) { return platform::rtl::StrToFloat(List[i]); });
+    return platform::rtl::nearestToZeroIndex(int(List.size()),
+                                             [&](int i) { return platform::rtl::StrToFloat(List[i]); });
 }
 
 } // namespace qvnw

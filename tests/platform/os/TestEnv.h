@@ -1,6 +1,7 @@
 #pragma once
 // Small test helpers: environment variables and the program folder set for one test and restored after it.
 
+#include "platform/os/Environment.h"
 #include "platform/os/Folders.h"
 
 #include <QByteArray>
@@ -13,30 +14,7 @@
 
 namespace platform::os::test {
 
-// Sets (or with nullopt, removes) one environment variable and restores the old state on destruction.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QString>& value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name))
-            old_ = qgetenv(name);
-        if (value)
-            qputenv(name, value->toLocal8Bit());
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            qputenv(name_, *old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
+using platform::os::ScopedEnv;
 
 // Points ProgramFolder at a folder for one test.
 class ScopedProgramFolder {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace qvnw {
+namespace platform::rtl {
 
 template <typename ValueAt> int nearestToZeroIndex(int count, ValueAt valueAt) {
     double best = 99999;
@@ -19,4 +19,4 @@ template <typename ValueAt> int nearestToZeroIndex(int count, ValueAt valueAt) {
     return result;
 }
 
-} // namespace qvnw
+} // namespace platform::rtl

@@ -2,8 +2,8 @@
 // Exit 0 with the results, 2 for bad input (unreadable file, bad JSON, unknown field, a row the tables
 // refuse), 1 when the run itself failed.
 
-#include "tests/golden/GoldenCase.h"
-#include "tests/golden/GoldenRun.h"
+#include "tools/calc_golden/GoldenCase.h"
+#include "tools/calc_golden/GoldenRun.h"
 
 #include <QApplication>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // Runs one golden case the way a measurement calculates its data set, on real tables in a private data
 // folder, and returns the results as the expected file holds them.
 
-#include "tests/golden/GoldenCase.h"
+#include "tools/calc_golden/GoldenCase.h"
 
 #include <QJsonObject>
 #include <memory>

@@ -1,10 +1,11 @@
-#include "tests/golden/GoldenRun.h"
+#include "tools/calc_golden/GoldenRun.h"
 
 #include "app/calculation/CalculateCore.h"
 #include "app/calculation/QVNW_Calculate.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/TableFile.h"
+#include "platform/os/Environment.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/Responder.h"
 #include "shared/CorvelInterface.h"
@@ -30,7 +31,7 @@ using platform::db::Table;
 
 namespace {
 
-using platform::os::test::ScopedEnv;
+using platform::os::ScopedEnv;
 
 // Memos hold their lines as the calculation writes them.
 using qvnw::calc::memoLines;

@@ -1,4 +1,4 @@
-#include "tests/golden/GoldenCase.h"
+#include "tools/calc_golden/GoldenCase.h"
 
 #include <QFile>
 #include <QJsonDocument>
