@@ -3,8 +3,8 @@
 
 #include "common/CorvelConvert.h"
 #include "common/CorvelEntryGuard.h"
+#include "common/CorvelInterface.h"
 #include "common/CorvelTextHelpers.h"
-#include "shared/CorvelInterface.h"
 
 namespace {
 

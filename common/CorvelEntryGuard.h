@@ -1,8 +1,8 @@
 #pragma once
 // The catch-all of the library's C entry points: nothing raised inside reaches the caller.
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
-#include "shared/CorvelConstants.h"
 
 #include <QString>
 #include <cstdio>

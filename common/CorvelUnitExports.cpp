@@ -2,8 +2,8 @@
 // result the caller gets 0 and, when it asks, ok false.
 
 #include "common/CorvelEntryGuard.h"
+#include "common/CorvelInterface.h"
 #include "common/CorvelUnit.h"
-#include "shared/CorvelInterface.h"
 
 #include <optional>
 

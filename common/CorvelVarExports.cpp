@@ -2,9 +2,9 @@
 // result, from which the caller raises its own error.
 
 #include "common/CorvelEntryGuard.h"
+#include "common/CorvelInterface.h"
 #include "common/CorvelVar.h"
 #include "platform/rtl/Exception.h"
-#include "shared/CorvelInterface.h"
 
 namespace {
 

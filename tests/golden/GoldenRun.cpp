@@ -2,14 +2,14 @@
 
 #include "app/calculation/CalculateCore.h"
 #include "app/calculation/QVNW_Calculate.h"
+#include "common/CorvelInterface.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Registry.h"
-#include "tests/platform/os/TestEnv.h"
 #include "platform/ui/Responder.h"
-#include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "tests/platform/os/TestEnv.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -40,18 +40,17 @@ const QString kSecondGen = QStringLiteral("QVNDLog_RT6000.dll");
 const QString kFirstGen = QStringLiteral("QVNDLog_RT40.dll");
 
 // The results a cylinder row holds after the calculation.
-const QStringList kCylinderResults = {"Pcomp",   "IgnPoint", "PCylMax", "PCylPos", "Pexp",
-                                      "PmaxPcomp", "FuelMax", "FuelPos", "Pmi",     "Pind",
+const QStringList kCylinderResults = {"Pcomp",         "IgnPoint",    "PCylMax",  "PCylPos", "Pexp",
+                                      "PmaxPcomp",     "FuelMax",     "FuelPos",  "Pmi",     "Pind",
                                       "ScavPressCorr", "PCylMaxCorr", "PcompCorr"};
 // What the engine means write into the data set's row (besides the channel variables).
 const QStringList kMeanResults = {
-    "MeanPmi",           "MeanPcomp",         "MeanPCylMax",        "MeanPCylPos",      "MeanPexp",
-    "MeanPmaxPcomp",     "MeanIgnPoint",      "MeanFuelMax",        "MeanFuelPos",      "MeanPind",
-    "MeanRPM",           "MeanScavPress",     "MeanCylinderMult1",  "MeanCylinderMult2", "MeanCylinderOffset",
-    "MeanFuelMult1",     "MeanFuelMult2",     "MeanFuelOffset",     "MeanPcompCorr",    "MeanPCylMaxCorr",
-    "MeanScavPressCorr", "MeanPindACC",       "MeanTDCOffset",      "MeanNumRevsMeasured",
-    "CylFloatingZero",   "CylismASensor",     "MechEff",            "MeanCylinderRAW",  "MeanFuelRAW",
-    "MeanRPMAngles"};
+    "MeanPmi",           "MeanPcomp",     "MeanPCylMax",       "MeanPCylPos",         "MeanPexp",
+    "MeanPmaxPcomp",     "MeanIgnPoint",  "MeanFuelMax",       "MeanFuelPos",         "MeanPind",
+    "MeanRPM",           "MeanScavPress", "MeanCylinderMult1", "MeanCylinderMult2",   "MeanCylinderOffset",
+    "MeanFuelMult1",     "MeanFuelMult2", "MeanFuelOffset",    "MeanPcompCorr",       "MeanPCylMaxCorr",
+    "MeanScavPressCorr", "MeanPindACC",   "MeanTDCOffset",     "MeanNumRevsMeasured", "CylFloatingZero",
+    "CylismASensor",     "MechEff",       "MeanCylinderRAW",   "MeanFuelRAW",         "MeanRPMAngles"};
 
 [[noreturn]] void fail(const QString& path, const QString& problem) {
     throw CaseError(path + QStringLiteral(": ") + problem);
@@ -230,8 +229,8 @@ int wholeNumber(const QJsonObject& object, const QString& key, const QString& pa
 
 void logMeasureError(const QString& message, uint8_t criticality) {
     const TErrVarArray none{};
-    corvel::writeToErrSystemDB(QStringLiteral("QVNW_Measure"), QStringLiteral("MeasureCylData"), message, none,
-                               none, criticality);
+    corvel::writeToErrSystemDB(QStringLiteral("QVNW_Measure"), QStringLiteral("MeasureCylData"), message,
+                               none, none, criticality);
 }
 
 // A cursor of its own on a table of the data folder, so reading results leaves the data module's
@@ -251,11 +250,11 @@ QJsonArray readErrorLog(const QString& folder) {
         QStringLiteral("SELECT UnitName, FunctionName, MessageStr, Critial FROM \"ErrLog\" ORDER BY rowid"));
     QJsonArray out;
     while (rows.next())
-        out.append(QJsonObject{{"unit", rows.text(0)},
-                               {"routine", rows.text(1)},
-                               {"message", rows.text(2)},
-                               {"criticality", rows.isNull(3) ? QJsonValue(QJsonValue::Null)
-                                                              : QJsonValue(int(rows.int64(3)))}});
+        out.append(QJsonObject{
+            {"unit", rows.text(0)},
+            {"routine", rows.text(1)},
+            {"message", rows.text(2)},
+            {"criticality", rows.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(int(rows.int64(3)))}});
     return out;
 }
 
@@ -327,7 +326,7 @@ Setup fillTables(qvnw::TDM_QVNW& dm, const GoldenCase& c) {
     }
     if (!engineType.contains("Name"))
         engineType.insert("Name", c.engine.value("EngineType").isString() ? c.engine.value("EngineType")
-                                                                           : QJsonValue("Golden type"));
+                                                                          : QJsonValue("Golden type"));
     if (!engineType.value("Name").isString())
         fail(QStringLiteral("$.engineType.Name"), QStringLiteral("must be a text"));
     s.engineTypeName = engineType.value("Name").toString();
@@ -335,13 +334,15 @@ Setup fillTables(qvnw::TDM_QVNW& dm, const GoldenCase& c) {
              QJsonObject{{"TrendRPMLimit", 40}, {"NumRevs", 10}, {"PointPSegMultRpmPulsePRev", 2048}});
 
     if (c.engine.value("FilterActivated").toBool())
-        fail(QStringLiteral("$.engine.FilterActivated"), QStringLiteral("golden cases run without the filter"));
+        fail(QStringLiteral("$.engine.FilterActivated"),
+             QStringLiteral("golden cases run without the filter"));
     writeRow(dm.TBL_Engines, c.engine, QStringLiteral("$.engine"), true,
              QJsonObject{{"IDNumber", 1}, {"Name", "Golden engine"}, {"EngineType", s.engineTypeName}});
     s.engineId = dm.TBL_Engines.FieldByName("IDNumber").AsInteger();
 
     for (qsizetype i = 0; i < c.engineChannels.size(); ++i) {
-        writeRow(dm.TBL_EngineChannels, c.engineChannels[i], QStringLiteral("$.engineChannels[%1]").arg(i), true);
+        writeRow(dm.TBL_EngineChannels, c.engineChannels[i], QStringLiteral("$.engineChannels[%1]").arg(i),
+                 true);
         const QString variable = c.engineChannels[i].value("Variable").toString();
         if (!variable.isEmpty() && dm.TBL_Mean.FindField(variable) && !s.channelVariables.contains(variable))
             s.channelVariables << variable;
@@ -412,7 +413,8 @@ void CaseRun::calculate() {
     for (qsizetype i = 0; i < s.cylinderNumbers.size(); ++i) {
         const int cylinder = s.cylinderNumbers[i];
         // A measurement calculates the cylinder row it has just filled: the current row.
-        position(dm.TBL_Measure, {s.cylinderKeys[i], cylinder}, QStringLiteral("cylinder row %1").arg(cylinder));
+        position(dm.TBL_Measure, {s.cylinderKeys[i], cylinder},
+                 QStringLiteral("cylinder row %1").arg(cylinder));
         try {
             state_->passes << calc.CalculateCylinderWithCorrection(cylinder, case_.call.WithFuel,
                                                                    case_.call.OffsetSource);
