@@ -6,15 +6,16 @@
 #include "app/QVNW_Recalc.h"
 #include "app/QVNW_ToolBox.h"
 #include "app/TerminationSignals.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/Responder.h"
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
+#include "shared/tableutility/TableUtility.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -29,9 +30,7 @@ namespace {
 // does not exist) and exit code 1. Where nobody could answer a box, the message goes to stderr only.
 int failStart(const QString& message) {
     std::fprintf(stderr, "Ventrix could not start: %s\n", qPrintable(platform::ui::displayText(message)));
-    const TErrVarArray none{};
-    corvel::writeToErrSystemDB(QStringLiteral("QVN"), QStringLiteral("DM_QVNWCreate"), message, none, none,
-                               corvel::errLogOnly);
+    corvel::logError(QStringLiteral("QVN"), QStringLiteral("DM_QVNWCreate"), message, corvel::errLogOnly);
     if (!platform::ui::nobodyCanAnswer())
         platform::ui::ShowMessage(QStringLiteral("Ventrix could not start.\r\r") + message);
     return 1;
@@ -39,9 +38,7 @@ int failStart(const QString& message) {
 
 // A box nobody saw is told in the error log (the fallback log and stderr while ErrLog.DB is not open).
 void logUnshownPrompt(const QString& line) {
-    const TErrVarArray none{};
-    corvel::writeToErrSystemDB(QStringLiteral("QVN"), QStringLiteral("UnshownPrompt"), line, none, none,
-                               corvel::errLogOnly);
+    corvel::logError(QStringLiteral("QVN"), QStringLiteral("UnshownPrompt"), line, corvel::errLogOnly);
 }
 
 } // namespace
@@ -52,6 +49,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Ventrix");
     platform::ui::setHintHidePause(5000);
     platform::ui::setUnshownLog(logUnshownPrompt);
+    // This program's own table utility reports rebuilds into Corvel's error log.
+    static corvel::CorvelErrorSink errorLog;
+    tableutility::setErrorSink(&errorLog);
 
     platform::os::SingleInstance instance;
     try {

@@ -1,11 +1,12 @@
 #include "app/QVNW_TDCCalibrate.h"
 
 #include "app/QVNW_ToolBox.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "platform/db/DataBinderLink.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/TableModel.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "ui_QVNW_TDCCalibrate.h"
 
@@ -211,9 +212,8 @@ bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox) {
         case mrCancel:
             return false;
         default: {
-            const TErrVarArray none{};
-            corvel::writeToErrSystemDB(kUnit, QStringLiteral("CheckTDCOffsetSaved"),
-                                       QStringLiteral("Unknown response in routine"), none, none, 1);
+            corvel::logError(kUnit, QStringLiteral("CheckTDCOffsetSaved"),
+                             QStringLiteral("Unknown response in routine"), corvel::errSimpleBox);
             return false;
         }
         }

@@ -40,8 +40,8 @@ constexpr int kDataSetSamples = 3600;
 
 class NullSink : public ErrorSink {
 public:
-    void log(const QString&, const QString&, const QString&, uint8_t, const QString&,
-             const QString&) override {}
+    void logError(const QString&, const QString&, const QString&, uint8_t, const QString&,
+                  const QString&) override {}
     void beep() override {}
 };
 

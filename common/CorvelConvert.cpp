@@ -1,5 +1,6 @@
 #include "common/CorvelConvert.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelTableEdit.h"
 #include "common/CorvelUnit.h"
@@ -8,7 +9,6 @@
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberText.h"
-#include "shared/CorvelConstants.h"
 
 #include <optional>
 
@@ -208,7 +208,7 @@ ConvertOutcome convertAnalogData(const QString& source, int channel, const Analo
     const double voltage = analogVoltage(reading);
     const bool live = isLive(dm.Tab_VarConfig, variable);
     const AnalogResult result = convertReading(config, reading, voltage, live, variable, source);
-    postChange(config, [&] {
+    platform::db::editAndPost(config, [&] {
         config.FieldByName(QStringLiteral("Number")).setAsInteger(reading.count);
         config.FieldByName(QStringLiteral("ADVoltage")).setAsFloat(voltage);
         if (result.converted) {
@@ -253,7 +253,7 @@ ConvertOutcome convertCounterData(const QString& source, int counter, int32_t in
                               .arg(QString::number(increments), variable, source)};
         value = 0.0;
     }
-    postChange(config, [&] {
+    platform::db::editAndPost(config, [&] {
         config.FieldByName(QStringLiteral("IncNumber")).setAsInteger(increments);
         config.FieldByName(QStringLiteral("InstantValue")).setAsFloat(*value);
     });

@@ -2,8 +2,8 @@
 // error-log row of criticality 0 (a beep) and gives false; its error text is then not set.
 
 #include "common/CorvelConvert.h"
+#include "common/CorvelInterface.h"
 #include "common/CorvelTextHelpers.h"
-#include "shared/CorvelInterface.h"
 #include "shared/EntryGuard.h"
 
 namespace {

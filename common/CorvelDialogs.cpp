@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
 
 namespace corvel {
 
@@ -17,15 +16,6 @@ void prepareErrorForm(QDialog& form, QLabel& picture) {
         frame.moveCenter(screen->availableGeometry().center());
         form.move(frame.topLeft());
     }
-}
-
-} // namespace corvel
-
-namespace corvel {
-
-bool canShowWindows() {
-    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace corvel

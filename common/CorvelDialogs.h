@@ -8,7 +8,4 @@ namespace corvel {
 
 void prepareErrorForm(QDialog& form, QLabel& picture);
 
-// True where a dialog can be shown: a widget application runs and this is its thread.
-bool canShowWindows();
-
 } // namespace corvel

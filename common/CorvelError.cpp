@@ -1,5 +1,6 @@
 #include "common/CorvelError.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelDialogs.h"
 #include "common/CorvelInfoError.h"
 #include "common/CorvelMisc.h"
@@ -9,7 +10,6 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
-#include "shared/CorvelConstants.h"
 #include "ui_CorvelError.h"
 
 TFrm_Error::TFrm_Error(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFrm_Error>()) {
@@ -69,9 +69,10 @@ QStringList setVariablesOffLine(Table& varConfig, const QStringList& names) {
             missing << names[i];
             continue;
         }
-        varConfig.Edit();
-        varConfig.FieldByName(QStringLiteral("VarType")).setAsString(QString::fromLatin1(kVarTypeOffLine));
-        varConfig.Post();
+        platform::db::editAndPost(varConfig, [&] {
+            varConfig.FieldByName(QStringLiteral("VarType"))
+                .setAsString(QString::fromLatin1(kVarTypeOffLine));
+        });
     }
     return missing;
 }
@@ -87,7 +88,7 @@ QStringList setVariablesOffLine(const QStringList& names) {
 }
 
 void showErrorNotice(int criticality, const QString& message, const QStringList& names) {
-    if ((criticality == errSimpleBox || criticality == errSensorBox) && !canShowWindows()) {
+    if ((criticality == errSimpleBox || criticality == errSensorBox) && !platform::ui::canShowWindows()) {
         qWarning("Corvel: no window can be shown here; the error box is left out: %s", qPrintable(message));
         return;
     }

@@ -48,7 +48,8 @@ namespace corvel {
 QString sensorErrorText(const QString& message);
 
 // Sets VarType "Off-Line" (and posts) for the names from the first up to the first empty one, nine at
-// most; names that VarConfig.DB lacks are skipped. Returns the names it did not find.
+// most; names that VarConfig.DB lacks are skipped. Returns the names it did not find. Raises when a post is
+// refused (the edit is cancelled).
 QStringList setVariablesOffLine(platform::db::Table& varConfig, const QStringList& names);
 
 // The same on the data module's VarConfig.DB, or on the data folder's file when the module has not

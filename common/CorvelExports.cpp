@@ -1,11 +1,11 @@
 // The library's C entry points. Nothing raised inside reaches the caller: each entry point catches
 // everything, writes an error-log row (or the fallback log) and returns failure where it has a result.
 
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelTableUtility.h"
 #include "common/Corvel_DM.h"
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
 #include "shared/EntryGuard.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "common/CorvelMisc.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelError.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/time/Clock.h"
-#include "shared/CorvelConstants.h"
 
 #include <cstdio>
 
@@ -37,10 +37,9 @@ void appendErrLogRow(Table& errLog, const ErrLogRow& row) {
     // The log keeps the newest rows: the first row in file order is the oldest.
     if (errLog.RecordCount() > kErrLogMaxRows) {
         errLog.First();
-        errLog.Delete();
+        platform::db::deleteOrRaise(errLog);
     }
-    errLog.Append();
-    try {
+    platform::db::appendAndPost(errLog, [&] {
         errLog.FieldByName(QStringLiteral("Date")).setAsString(row.date);
         errLog.FieldByName(QStringLiteral("UnitName")).setAsString(row.unitName);
         errLog.FieldByName(QStringLiteral("FunctionName")).setAsString(row.functionName);
@@ -48,13 +47,7 @@ void appendErrLogRow(Table& errLog, const ErrLogRow& row) {
         errLog.FieldByName(QStringLiteral("VarName")).setAsString(row.varNames);
         errLog.FieldByName(QStringLiteral("VarValue")).setAsString(row.varValues);
         errLog.FieldByName(QStringLiteral("Critial")).setAsInteger(row.criticality);
-        if (!errLog.Post())
-            throw EDatabaseError(
-                QStringLiteral("The row for ErrLog.DB was not posted (the post was aborted)."));
-    } catch (...) {
-        errLog.Cancel();
-        throw;
-    }
+    });
 }
 
 void writeErrorLogRow(const QString& unitName, const QString& functionName, const QString& message,
@@ -90,6 +83,21 @@ void writeErrorLogRow(const QString& unitName, const QString& functionName, cons
 void logLibraryError(const QString& unitName, const QString& functionName, const QString& message,
                      int criticality) {
     writeErrorLogRow(unitName, functionName, message, {}, {}, criticality);
+}
+
+errorlog::ErrorSink& libraryErrorSink() {
+    class LibrarySink : public errorlog::ErrorSink {
+    public:
+        void logError(const QString& unit, const QString& routine, const QString& message,
+                      uint8_t criticality, const QString& name, const QString& value) override {
+            if (name.isEmpty())
+                writeErrorLogRow(unit, routine, message, {}, {}, criticality);
+            else
+                writeErrorLogRow(unit, routine, message, {name}, {value}, criticality);
+        }
+    };
+    static LibrarySink sink;
+    return sink;
 }
 
 void emptyErrorLog() {

@@ -1,6 +1,8 @@
 #pragma once
 // The shared error log: one ErrLog.DB row per reported fault, and what the user gets besides the row.
 
+#include "shared/errorlog/ErrorSink.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,10 @@ void writeErrorLogRow(const QString& unitName, const QString& functionName, cons
 // Shorthand for the library's own rows without variables.
 void logLibraryError(const QString& unitName, const QString& functionName, const QString& message,
                      int criticality);
+
+// The library's own error sink for the units below it (the table utility): rows go to writeErrorLogRow
+// whole, without the short-string limit of the C boundary.
+errorlog::ErrorSink& libraryErrorSink();
 
 // Deletes every row of the data module's ErrLog.DB: closes it, empties it and opens it again; an empty
 // log is left as it is. Raises when the log is not open or cannot be emptied.

@@ -1,5 +1,6 @@
 #include "common/CorvelSystemScreen.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelTableEdit.h"
 #include "common/CorvelUnit.h"
@@ -12,7 +13,6 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelConstants.h"
 
 #include <optional>
 

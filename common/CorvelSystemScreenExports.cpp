@@ -1,10 +1,10 @@
 // The system-screen entry points. Each catches everything (shared/EntryGuard.h); a failure is logged.
 
+#include "common/CorvelInterface.h"
 #include "common/CorvelScreens.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
 #include "platform/rtl/Exception.h"
-#include "shared/CorvelInterface.h"
 #include "shared/EntryGuard.h"
 
 extern "C" {

@@ -1,11 +1,11 @@
 #include "common/CorvelSystemScreenForm.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelDialogs.h"
 #include "common/CorvelMisc.h"
 #include "common/Corvel_DM.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelConstants.h"
 
 #include <QApplication>
 #include <QButtonGroup>

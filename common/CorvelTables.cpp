@@ -1,10 +1,8 @@
 #include "common/CorvelTables.h"
 
-#include "common/CorvelMisc.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
-#include "shared/CorvelConstants.h"
 
 namespace corvel {
 
@@ -29,24 +27,6 @@ QStringList addMissingColumns(Table& table) {
         added << field.name;
     }
     return added;
-}
-
-namespace {
-
-void reportNotActivated(const Table& table, const QString& message) {
-    const QString unit = QStringLiteral("Corvel_DM");
-    const QString routine = QStringLiteral("ActivateTable");
-    logLibraryError(unit, routine, message, errBeep);
-    logLibraryError(
-        unit, routine,
-        QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName()),
-        errBeep);
-}
-
-} // namespace
-
-bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& step) {
-    return tableactivation::activationStep(table, rebuilt, step, reportNotActivated);
 }
 
 } // namespace corvel

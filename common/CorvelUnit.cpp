@@ -1,11 +1,11 @@
 #include "common/CorvelUnit.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exception.h"
-#include "shared/CorvelConstants.h"
 
 namespace corvel {
 

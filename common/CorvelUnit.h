@@ -2,7 +2,7 @@
 // CorvelUnit: values between SI and the units of UnitsConfig.DB. The conversions by name look the unit up
 // in the data module's Tab_Units; the fast ones use a record prepared once.
 
-#include "shared/CorvelInterface.h"
+#include "common/CorvelInterface.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
 // The unit-conversion entry points. Each catches everything (shared/EntryGuard.h); where a value has no
 // result the caller gets 0 and, when it asks, ok false.
 
+#include "common/CorvelInterface.h"
 #include "common/CorvelUnit.h"
-#include "shared/CorvelInterface.h"
 #include "shared/EntryGuard.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "common/CorvelVar.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelTableEdit.h"
 #include "common/CorvelUnit.h"
@@ -8,7 +9,6 @@
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberText.h"
-#include "shared/CorvelConstants.h"
 
 #include <optional>
 
@@ -130,10 +130,11 @@ bool SetValue(Table& caller, const QString& varName, uint8_t& status, double val
     if (status == kVarStatusAccepted && outsideRange(value, floatOrZero(place->varConfig, "InstMin"),
                                                      floatOrZero(place->varConfig, "InstMax")))
         status = kVarStatusOutOfRange;
-    postChange(place->varConfig,
-               [&] { place->varConfig.FieldByName(QStringLiteral("DataStatus")).setAsInteger(status); });
+    platform::db::editAndPost(place->varConfig, [&] {
+        place->varConfig.FieldByName(QStringLiteral("DataStatus")).setAsInteger(status);
+    });
     if (status == kVarStatusAccepted) {
-        postChange(place->data, [&] { place->column.setAsFloat(value); });
+        platform::db::editAndPost(place->data, [&] { place->column.setAsFloat(value); });
         place->data.Refresh();
     }
     return true;

@@ -1,5 +1,6 @@
 #include "common/Corvel_DM.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelSession.h"
@@ -7,8 +8,8 @@
 #include "common/NoDestructor.h"
 #include "platform/db/Schema.h"
 #include "platform/rtl/Separators.h"
-#include "shared/CorvelConstants.h"
 #include "shared/schema/SchemaRegistry.h"
+#include "shared/tableactivation/TableActivation.h"
 #include "shared/tableutility/TableUtility.h"
 
 #include <memory>
@@ -25,6 +26,10 @@ std::unique_ptr<TDM_Corvel>& modulePointer() {
     static NoDestructor<std::unique_ptr<TDM_Corvel>> module;
     return module.get();
 }
+
+// The rebuilds of this library report moved or lost rows into its error log (the fallback log until
+// ErrLog.DB is open) from the moment the library is loaded.
+[[maybe_unused]] const bool g_rebuildErrorsLogged = (tableutility::setErrorSink(&libraryErrorSink()), true);
 
 } // namespace
 
@@ -59,11 +64,6 @@ TDM_Corvel::TDM_Corvel()
     for (Table* table : {&Tab_Units, &Tab_VarConfig, &Tab_Meas})
         table->setAfterPost([this](Table& t) { TablesAfterPost(t); });
     tableutility::setSideTableFolder(privateFolder());
-    // The rebuilds of this library report moved or lost rows into this library's error log.
-    tableutility::setRebuildErrorLog(
-        [](const QString& unit, const QString& routine, const QString& message, int criticality) {
-            logLibraryError(unit, routine, message, criticality);
-        });
 }
 
 TDM_Corvel::~TDM_Corvel() {
@@ -121,32 +121,20 @@ void TDM_Corvel::freeDataFiles() {
 void TDM_Corvel::ActivateTable(Table& table, const QString& primaryFields, const QString& indexName,
                                const QString& indexFields, unsigned indexOptions, bool createIfMissing,
                                bool addColumns) {
-    table.Close();
     const QStringList primaryKey = platform::db::splitFieldList(primaryFields);
-    std::optional<IndexDef> secondary;
-    if (!indexName.isEmpty())
-        secondary = IndexDef{indexName,
-                             platform::db::splitFieldList(indexFields),
-                             false,
-                             (indexOptions & ixUnique) != 0,
-                             (indexOptions & ixDescending) != 0,
-                             (indexOptions & ixCaseInsensitive) != 0};
-    const QString folder = table.databaseFolder();
-    bool justCreated = false;
-    if (!table.Exists() && createIfMissing) {
-        platform::db::createTable(folder, declarationToCreate(table.TableName(), primaryKey, secondary));
-        justCreated = true;
-    }
-    if (!table.Exists())
-        return;
-    bool rebuilt = false;
-    const bool structured = activationStep(table, rebuilt, [&] {
-        if (addMissingIndexes(folder, table.TableName(), primaryKey, secondary))
-            tableutility::RebuildTable(table.filePath(), true);
-        if (addColumns && !justCreated)
-            addMissingColumns(table);
-    });
-    if (!structured || !activationStep(table, rebuilt, [&] { table.Open(); }))
+    const std::optional<IndexDef> secondary = tableactivation::secondaryIndex(
+        indexName, indexFields, (indexOptions & ixUnique) != 0, (indexOptions & ixDescending) != 0,
+        (indexOptions & ixCaseInsensitive) != 0);
+    tableactivation::ActivationOptions options;
+    options.unit = QStringLiteral("Corvel_DM");
+    options.log = &libraryErrorSink();
+    // A missing file that is not created leaves the table closed without a row; a column that cannot be
+    // added counts as a damaged file.
+    options.reportMissingFile = false;
+    if (addColumns)
+        options.addColumns = [](Table& t) { addMissingColumns(t); };
+    options.columnsInStructureStep = true;
+    if (!tableactivation::activateTable(table, primaryKey, secondary, createIfMissing, options))
         return;
     if (&table == &Tab_ErrSystem)
         moveFallbackRows(table);

@@ -6,8 +6,8 @@
 // When writing the row fails too (or the writer itself fails inside a guard), the fault goes to stderr:
 // a report is never lost and never raised.
 
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 
 #include <QString>
 #include <cstdint>

@@ -12,6 +12,7 @@
 // ignition and smoothing (CalculateCombustion.cpp); results, TDC offsets and means (CalculateResults.cpp).
 
 #include "app/calculation/Curve.h"
+#include "shared/errorlog/ErrorSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,13 +22,10 @@
 
 namespace qvnw::calc {
 
-// Where the error-log rows of the calculation go (the adapter writes them to ErrLog.DB through Corvel).
-class ErrorSink {
+// Where the error-log rows of the calculation go (the adapter writes them to ErrLog.DB through Corvel),
+// and its beeps.
+class ErrorSink : public errorlog::ErrorSink {
 public:
-    virtual ~ErrorSink() = default;
-    // One row; varName and varValue are the first entries of the two variable arrays (the rest empty).
-    virtual void log(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
-                     const QString& varName = QString(), const QString& varValue = QString()) = 0;
     virtual void beep() = 0;
 };
 

@@ -194,8 +194,8 @@ void GenerateCrankAndPistonPosArray(int CylNo, const EngineTypeValues& type, uin
         const QString message = dynamic_cast<const platform::Exception*>(&e)
                                     ? static_cast<const platform::Exception&>(e).message()
                                     : QString::fromUtf8(e.what());
-        log.log(kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
-                message + QStringLiteral(" Check System Setup for Engine Types"), 0);
+        log.logError(kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
+                     message + QStringLiteral(" Check System Setup for Engine Types"), 0);
     }
 }
 
@@ -227,8 +227,8 @@ double zeroLevel(const Curve& Angles, const Curve& Pressure, const ConversionVal
     }
     if (tooHigh) {
         log.beep();
-        log.log(kCalculateUnit, QStringLiteral("ConvertData"), QStringLiteral("MinCyl value to high."), 0,
-                QString(), FloatToStr(z));
+        log.logError(kCalculateUnit, QStringLiteral("ConvertData"), QStringLiteral("MinCyl value to high."),
+                     0, QString(), FloatToStr(z));
         z = clamped;
     }
     return floatingZero ? z : 0.0;
@@ -287,7 +287,7 @@ void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool W
                 Pressure.set(i, checked::finite(p), 2);
             }
         } catch (const platform::EConvertError& e) {
-            log.log(
+            log.logError(
                 kCalculateUnit, QStringLiteral("Convertdata"),
                 QStringLiteral("Cannot calculate data ") + e.message() +
                     QStringLiteral(". Check system setup and regional settings (use . as desimal seperator)"),

@@ -133,8 +133,8 @@ void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& typ
         for (int c = 1; c <= type.NoOfCylinders; ++c) {
             const int p = int(firing.indexOf(QString::number(c)));
             if (p < 0) {
-                log.log(kCalculateUnit, routine,
-                        QStringLiteral("Cylinder %1 not found in FiringString").arg(c), 1);
+                log.logError(kCalculateUnit, routine,
+                             QStringLiteral("Cylinder %1 not found in FiringString").arg(c), 1);
                 TDCOffsetList.append(k1Decimal);
                 continue;
             }
@@ -149,9 +149,9 @@ void CalculateTDCOffsets(QStringList& TDCOffsetList, const EngineTypeValues& typ
         for (int j = 0; j < pairs; ++j) {
             const int p = int(throws.indexOf(QString::number(2 * j + 1)));
             if (p < 0) {
-                log.log(kCalculateUnit, routine,
-                        QStringLiteral("Cylinder %1 not found in FiringString for V-engine").arg(2 * j + 1),
-                        1);
+                log.logError(
+                    kCalculateUnit, routine,
+                    QStringLiteral("Cylinder %1 not found in FiringString for V-engine").arg(2 * j + 1), 1);
                 TDCOffsetList.append(k1Decimal);
             } else {
                 TDCOffsetList.append(text(f - checked::div(d, pairs) * p));
@@ -262,10 +262,10 @@ double MechEff(double ShaftPower, double MeanPindACC, int n, const QString& Shaf
         return 0;
     const double e = checked::div(ShaftPower, MeanPindACC) * 100.0;
     if (e < 75 || e > 98) {
-        log.log(QStringLiteral("FRM_QVNMain"), QStringLiteral("CalculateMeanData"),
-                QStringLiteral("Mech. Eff. is ") + FloatToStr(e) + QStringLiteral("\r") +
-                    QStringLiteral("This is not correct. Value is set to 0"),
-                0);
+        log.logError(QStringLiteral("FRM_QVNMain"), QStringLiteral("CalculateMeanData"),
+                     QStringLiteral("Mech. Eff. is ") + FloatToStr(e) + QStringLiteral("\r") +
+                         QStringLiteral("This is not correct. Value is set to 0"),
+                     0);
         return 0;
     }
     return e;

@@ -1,13 +1,13 @@
 #include "app/calculation/QVNW_Calculate.h"
 
 #include "app/calculation/CalculateCore.h"
+#include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableFile.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <array>
@@ -16,6 +16,7 @@
 namespace qvnw {
 
 using platform::db::EDatabaseError;
+using platform::db::editAndPost;
 using platform::db::Table;
 using platform::rtl::FloatToStr;
 
@@ -23,13 +24,9 @@ namespace {
 
 class CorvelErrorSink : public calc::ErrorSink {
 public:
-    void log(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
-             const QString& varName = QString(), const QString& varValue = QString()) override {
-        TErrVarArray names{}, values{};
-        ClearErrVarArrays(&names, &values);
-        corvel::setErrVar(names, 1, varName);
-        corvel::setErrVar(values, 1, varValue);
-        corvel::writeToErrSystemDB(unit, routine, message, names, values, criticality);
+    void logError(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
+                  const QString& name = QString(), const QString& value = QString()) override {
+        corvel::logError(unit, routine, message, criticality, name, value);
     }
     void beep() override { platform::ui::Beep(); }
 };
@@ -126,18 +123,6 @@ constexpr std::array<std::pair<const char*, const char*>, 3> kIsoMeans{{
     {"MeanScavPressCorr", "ScavPressCorr"},
 }};
 
-// Edits the current row, writes and posts; a failure leaves no edit behind.
-template <typename Write> void editAndPost(Table& table, Write write) {
-    table.Edit();
-    try {
-        write();
-        table.Post();
-    } catch (...) {
-        table.Cancel();
-        throw;
-    }
-}
-
 // The variable's SI value in the current row of table; a value Corvel cannot give counts as 0 (it has
 // logged why).
 double variableValue(Table& table, const QString& varName) {
@@ -165,8 +150,8 @@ void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, cal
     CorvelErrorSink log;
     const bool meas = &Table == &dm_.TBL_Measure;
     if (!meas && &Table != &dm_.TBL_Mean) {
-        log.log(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
-                QStringLiteral("Unknown DataTable."), 1);
+        log.logError(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
+                     QStringLiteral("Unknown DataTable."), 1);
         return;
     }
     try {
@@ -177,8 +162,8 @@ void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, cal
         calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList, Pressure,
                                              Angles, PistonPos, log);
     } catch (const platform::Exception& e) {
-        log.log(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
-                e.message() + QStringLiteral(" Check System Setup for Engine Types"), 0);
+        log.logError(calc::kCalculateUnit, QStringLiteral("GenerateCrankAndPistonPosArray"),
+                     e.message() + QStringLiteral(" Check System Setup for Engine Types"), 0);
     }
 }
 
@@ -187,7 +172,8 @@ void QVNW_Calculate::ConvertData(const calc::Curve& Angles, calc::Curve& Pressur
     CorvelErrorSink log;
     const bool meas = &Table == &dm_.TBL_Measure;
     if (!meas && &Table != &dm_.TBL_Mean) {
-        log.log(calc::kCalculateUnit, QStringLiteral("ConvertData"), QStringLiteral("Unknown DataTable."), 1);
+        log.logError(calc::kCalculateUnit, QStringLiteral("ConvertData"),
+                     QStringLiteral("Unknown DataTable."), 1);
         return;
     }
     calc::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas), dm_.FirstGenDatalogger,
@@ -269,10 +255,11 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
     });
     if (!missing.isEmpty()) {
         CorvelErrorSink log;
-        log.log(calc::kCalculateUnit, QStringLiteral("CalculateCylinderData"),
-                QStringLiteral("ISO correction: no variable set for ") + missing.join(QStringLiteral(", ")) +
-                    QStringLiteral(". The reference value is used."),
-                0);
+        log.logError(calc::kCalculateUnit, QStringLiteral("CalculateCylinderData"),
+                     QStringLiteral("ISO correction: no variable set for ") +
+                         missing.join(QStringLiteral(", ")) +
+                         QStringLiteral(". The reference value is used."),
+                     0);
     }
 }
 
@@ -429,10 +416,11 @@ void QVNW_Calculate::storeChannelMeans(int n) {
                            platform::rtl::QuotedStr(textOf(dm_.TBL_Engines, "Name")));
         channels.setFiltered(true);
     } else {
-        log.log(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"),
-                QStringLiteral(
-                    "Findkey faild for TBL_Engines, Please check Engine and EngineChannels configuration"),
-                0);
+        log.logError(
+            calc::kCalculateUnit, QStringLiteral("CalculateMeanData"),
+            QStringLiteral(
+                "Findkey faild for TBL_Engines, Please check Engine and EngineChannels configuration"),
+            0);
     }
     QStringList variables;
     for (channels.First(); !channels.Eof(); channels.Next())
@@ -445,8 +433,8 @@ void QVNW_Calculate::storeChannelMeans(int n) {
             sum += variableValue(meas, variable);
         const double value = sum / n;
         if (!dm_.StoreMeasMeanAnalogData(mean, variable, value))
-            log.log(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"),
-                    QStringLiteral("Unable to store Data"), 0, variable, FloatToStr(value));
+            log.logError(calc::kCalculateUnit, QStringLiteral("CalculateMeanData"),
+                         QStringLiteral("Unable to store Data"), 0, variable, FloatToStr(value));
     }
 }
 

@@ -6,6 +6,7 @@
 // always writes the user's file. The content is cached for the whole process and read again after a
 // save or when the file changes on disk, so every session sees a saved change.
 
+#include "platform/db/DbErrors.h"
 #include "platform/rtl/Exception.h"
 
 #include <QString>
@@ -13,12 +14,6 @@
 #include <optional>
 
 namespace platform::db {
-
-// The configuration file cannot be read or written, or an alias operation is not possible.
-class EEngineConfigError : public platform::Exception {
-public:
-    using Exception::Exception;
-};
 
 // The user's file: $XDG_CONFIG_HOME (default ~/.config) + "/Vesk/dbengine.json".
 QString userEngineConfigPath();

@@ -4,6 +4,7 @@
 // identifiers taken from the resolver and every value becomes a parameter, so the text of a filter can
 // never change what the SQL does.
 
+#include "platform/db/DbErrors.h"
 #include "platform/db/FieldDef.h"
 #include "platform/rtl/Exception.h"
 
@@ -29,12 +30,6 @@ using FilterColumnResolver = std::function<std::optional<FilterColumn>(const QSt
 struct CompiledFilter {
     QString whereSql;
     QVariantList params;
-};
-
-// A filter text that cannot be understood: the message names the problem and its position.
-class EFilterError : public platform::Exception {
-public:
-    using Exception::Exception;
 };
 
 // Compiles a filter text; empty or blank text gives an empty condition. Throws EFilterError.

@@ -5,8 +5,8 @@
 // Open reads the whole result, so no statement stays open between calls; ExecSQL runs a changing
 // statement and tells how many rows it changed. A repeated column name in the result gets "_1", "_2"...
 
+#include "platform/db/DbErrors.h"
 #include "platform/db/FieldDef.h"
-#include "platform/db/QueryError.h"
 #include "platform/db/Session.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #include "platform/db/QueryRun.h"
 
 #include "platform/db/Filter.h"
+#include "platform/db/TableFile.h"
 
 #include <QHash>
 #include <QSet>

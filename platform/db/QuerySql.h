@@ -2,7 +2,7 @@
 // The SQL text of a query taken apart: tokens (string literals and quoted names kept whole), the
 // parameters it uses, and the table names that stand for table files of the query's folder.
 
-#include "platform/db/QueryError.h"
+#include "platform/db/DbErrors.h"
 
 #include <QList>
 #include <QString>

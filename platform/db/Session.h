@@ -3,6 +3,7 @@
 // names). It holds the private folder and the network folder, shows the database aliases of the engine
 // configuration, resolves database names to folders and closes the cursors opened in it.
 
+#include "platform/db/DbErrors.h"
 #include "platform/rtl/Exception.h"
 
 #include <QList>
@@ -11,12 +12,6 @@
 #include <optional>
 
 namespace platform::db {
-
-// A session operation failed; the message says which session and what to do.
-class ESessionError : public platform::Exception {
-public:
-    using Exception::Exception;
-};
 
 // What a session closes: a cursor registers itself while it is open in the session.
 class SessionClient {

@@ -165,11 +165,11 @@ public:
     void Edit();
     // True when posted; false when BeforePost raised EAbort (the edit stays open). Moves and Refresh, which
     // post a modified edit implicitly, let the EAbort through, so the move does not happen. Close drops a
-    // pending edit.
-    bool Post();
+    // pending edit. A refused post must be handled: see editAndPost / appendAndPost / postOrRaise.
+    [[nodiscard]] bool Post();
     void Cancel();
-    // True when deleted; false when BeforeDelete raised EAbort.
-    bool Delete();
+    // True when deleted; false when BeforeDelete raised EAbort (see deleteOrRaise).
+    [[nodiscard]] bool Delete();
     DataSetState State() const { return state_; }
     bool Modified() const { return modified_; }
 
@@ -350,6 +350,17 @@ private:
     Event beforeOpen_, afterOpen_, onNewRecord_, beforeEdit_, afterEdit_, beforePost_, afterPost_,
         beforeDelete_, afterScroll_;
 };
+
+// Posts the pending edit or insert. When BeforePost refuses it, the edit is cancelled and EDatabaseError
+// names the table: a refused post is never lost silently.
+void postOrRaise(Table& table);
+// Edit, change, post: afterwards the change is posted or the edit is cancelled. A refused post raises as
+// postOrRaise does; whatever change raises comes through after the cancel.
+void editAndPost(Table& table, const std::function<void()>& change);
+// The same for a new row: Append, fill, post.
+void appendAndPost(Table& table, const std::function<void()>& fill);
+// Deletes the current row; raises EDatabaseError naming the table when BeforeDelete refuses it.
+void deleteOrRaise(Table& table);
 
 } // namespace platform::db
 

@@ -428,4 +428,43 @@ QVariant Table::lookupValue(const Field& field) const {
     return nativeFromStored(link->resultKind, st.value(0));
 }
 
+namespace {
+
+void postChanged(Table& table, void (Table::*start)(), const std::function<void()>& change) {
+    (table.*start)();
+    try {
+        change();
+        postOrRaise(table);
+    } catch (...) {
+        table.Cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+void postOrRaise(Table& table) {
+    if (table.Post())
+        return;
+    table.Cancel();
+    throw EDatabaseError(QStringLiteral("The change to %1 was not saved: a check before saving refused it. "
+                                        "Correct the entry and try again.")
+                             .arg(table.TableName()));
+}
+
+void editAndPost(Table& table, const std::function<void()>& change) {
+    postChanged(table, &Table::Edit, change);
+}
+
+void appendAndPost(Table& table, const std::function<void()>& fill) {
+    postChanged(table, &Table::Append, fill);
+}
+
+void deleteOrRaise(Table& table) {
+    if (!table.Delete())
+        throw EDatabaseError(
+            QStringLiteral("The row of %1 was not deleted: a check before deleting refused it.")
+                .arg(table.TableName()));
+}
+
 } // namespace platform::db

@@ -5,6 +5,7 @@
 // Connections are shared: every user of one file in this process gets the same SQLite connection
 // (ref-counted), so prepared statements are cached once per file and cursors see each other's rows.
 
+#include "platform/db/DbErrors.h"
 #include "platform/rtl/Exception.h"
 
 #include <QByteArray>
@@ -17,18 +18,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace platform::db {
-
-// Any failure of the table engine: the message says which table or file and what to do.
-class EDatabaseError : public platform::Exception {
-public:
-    explicit EDatabaseError(QString message, int sqliteCode = 0)
-        : Exception(std::move(message)), sqliteCode_(sqliteCode) {}
-    // SQLite's extended result code when SQLite reported the failure, else 0.
-    int sqliteCode() const noexcept { return sqliteCode_; }
-
-private:
-    int sqliteCode_ = 0;
-};
 
 // "ShipList" -> "ShipList.DB"; a name with an extension stays as it is.
 QString tableFileName(const QString& tableName);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QThread>
 #include <cstdio>
 
 namespace platform::ui {
@@ -67,6 +68,11 @@ bool nobodyCanAnswer() {
         return false; // without windows the widget responder says so itself
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool canShowWindows() {
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
 }
 
 Answer defaultAnswer(const Prompt& prompt) {

@@ -69,6 +69,10 @@ Responder& currentResponder();
 // True when the program runs on a platform without a screen anyone looks at (offscreen, minimal).
 bool nobodyCanAnswer();
 
+// True where a window can be made: a widget application runs and this is its thread (whether anyone sees
+// it is nobodyCanAnswer's question).
+bool canShowWindows();
+
 // What a prompt gives when nobody answers it: a message its default button (else what closing it gives),
 // every other prompt Cancel.
 Answer defaultAnswer(const Prompt& prompt);

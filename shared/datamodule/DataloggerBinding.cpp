@@ -1,6 +1,6 @@
 #include "shared/datamodule/DataloggerBinding.h"
 
-#include "shared/CorvelInterface.h"
+#include "common/CorvelInterface.h"
 
 namespace qvnw {
 

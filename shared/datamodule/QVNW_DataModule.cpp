@@ -1,11 +1,11 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include "common/CorvelInterface.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/Separators.h"
-#include "shared/CorvelInterface.h"
 #include "shared/general/QVNW_General.h"
 
 #include <QDir>
@@ -23,14 +23,7 @@ namespace {
 const QString kUnit = QStringLiteral("QVNW_DataModule");
 
 void logError(const QString& routine, const QString& message, uint8_t criticality) {
-    const TErrVarArray none{};
-    corvel::writeToErrSystemDB(kUnit, routine, message, none, none, criticality);
-}
-
-void postOrRaise(Table& table) {
-    if (!table.Post())
-        throw EDatabaseError(
-            QStringLiteral("A default value could not be posted to %1.").arg(table.TableName()));
+    corvel::logError(kUnit, routine, message, criticality);
 }
 
 } // namespace
@@ -162,12 +155,14 @@ void TDM_QVNW::ActivateGeneralTable(bool create) {
     platform::db::Field& type = TBL_General.FieldByName(QStringLiteral("DataloggerType"));
     if (TBL_General.RecordCount() > 0 && !type.AsString().isEmpty())
         return;
+    const auto setType = [this] {
+        TBL_General.FieldByName(QStringLiteral("DataloggerType"))
+            .setAsString(QStringLiteral("QVNDLog_RT40.dll"));
+    };
     if (TBL_General.RecordCount() == 0)
-        TBL_General.Append();
+        platform::db::appendAndPost(TBL_General, setType);
     else
-        TBL_General.Edit();
-    TBL_General.FieldByName(QStringLiteral("DataloggerType")).setAsString(QStringLiteral("QVNDLog_RT40.dll"));
-    postOrRaise(TBL_General);
+        platform::db::editAndPost(TBL_General, setType);
 }
 
 void TDM_QVNW::ActivateMainTables(bool create, bool createData) {
@@ -199,9 +194,8 @@ void TDM_QVNW::fillTrendRPMLimit() {
     for (types.First(); !types.Eof(); types.Next()) {
         if (!types.FieldByName(QStringLiteral("TrendRPMLimit")).IsNull())
             continue;
-        types.Edit();
-        types.FieldByName(QStringLiteral("TrendRPMLimit")).setAsInteger(40);
-        postOrRaise(types);
+        platform::db::editAndPost(
+            types, [&] { types.FieldByName(QStringLiteral("TrendRPMLimit")).setAsInteger(40); });
     }
     types.First();
 }
@@ -227,9 +221,7 @@ void TDM_QVNW::fillEngineTypeDefaults() {
         for (types.First(); !types.Eof(); types.Next()) {
             if (!types.FieldByName(d.field).IsNull())
                 continue;
-            types.Edit();
-            types.FieldByName(d.field).setAsInteger(value);
-            postOrRaise(types);
+            platform::db::editAndPost(types, [&] { types.FieldByName(d.field).setAsInteger(value); });
         }
         types.First();
     }

@@ -1,7 +1,8 @@
 // Cylinder numbering on the current engine-type row: the pure routines decide, this file reads the row and
 // writes the fault rows they report.
 
-#include "shared/CorvelInterface.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "shared/cylinders/CylinderNumbering.h"
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 
@@ -22,9 +23,7 @@ cylinders::EngineTypeNumbering numberingOf(platform::db::Table& types) {
 void logFault(const cylinders::NumberingFault& fault) {
     if (!fault.isSet())
         return;
-    const TErrVarArray none{};
-    corvel::writeToErrSystemDB(QStringLiteral("QVNW_DataModule"), fault.routine, fault.message, none, none,
-                               1);
+    corvel::logError(QStringLiteral("QVNW_DataModule"), fault.routine, fault.message, corvel::errSimpleBox);
 }
 
 using StepRoutine = cylinders::CylinderStep (*)(const cylinders::EngineTypeNumbering&, int, uint8_t,

@@ -20,13 +20,16 @@ void TDM_QVNWTables::TablesAfterPost(Table& dataSet) {
 namespace {
 
 // Brings a cursor to browse state as a change of its filter would: a changed edit is posted, else dropped.
+// A post its BeforePost refuses stops the work, with the edit kept for the user to mend.
 void checkBrowseMode(Table& table) {
     if (!table.Active() || table.State() == DataSetState::Browse)
         return;
-    if (table.Modified())
-        table.Post();
-    else
+    if (!table.Modified())
         table.Cancel();
+    else if (!table.Post())
+        throw EDatabaseError(QStringLiteral("The pending change to %1 was refused, so nothing was deleted. "
+                                            "Correct or cancel the change and try again.")
+                                 .arg(table.TableName()));
 }
 
 } // namespace
@@ -69,9 +72,7 @@ void TDM_QVNWTables::TBL_PerformanceVariablesAfterOpen(Table& dataSet) {
         const QString varName = QLatin1String(name);
         if (dataSet.Locate(field, varName))
             continue;
-        dataSet.Append();
-        dataSet.FieldByName(field).setAsString(varName);
-        dataSet.Post();
+        platform::db::appendAndPost(dataSet, [&] { dataSet.FieldByName(field).setAsString(varName); });
     }
     dataSet.First();
 }

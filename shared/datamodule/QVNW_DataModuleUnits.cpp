@@ -3,9 +3,9 @@
 
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include "common/CorvelInterface.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelInterface.h"
 #include "shared/fixedstrtox/FixedStrToX.h"
 
 namespace qvnw {

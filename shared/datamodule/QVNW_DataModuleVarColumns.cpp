@@ -3,6 +3,7 @@
 
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include "common/CorvelInterface.h"
 #include "platform/db/CursorRegistry.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Restructure.h"
@@ -12,7 +13,6 @@
 #include "platform/rtl/NearestToZero.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
-#include "shared/CorvelInterface.h"
 #include "shared/general/QVNW_General.h"
 #include "shared/schema/FieldBuilders.h"
 #include "shared/schema/SchemaRegistry.h"
@@ -37,20 +37,8 @@ namespace {
 const QString kVarMainUnit = QStringLiteral("QVNW_VarMain");
 const QString kUpdateRoutine = QStringLiteral("UpdateMeanMeasTables");
 
-void logRow(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
-            const QString& name = {}, const QString& value = {}) {
-    TErrVarArray names{};
-    TErrVarArray values{};
-    ClearErrVarArrays(&names, &values);
-    if (!name.isEmpty()) {
-        corvel::setErrVar(names, 1, name);
-        corvel::setErrVar(values, 1, value);
-    }
-    corvel::writeToErrSystemDB(unit, routine, message, names, values, criticality);
-}
-
 void logUpdate(const QString& message, uint8_t criticality) {
-    logRow(kVarMainUnit, kUpdateRoutine, message, criticality);
+    corvel::logError(kVarMainUnit, kUpdateRoutine, message, criticality);
 }
 
 QString messageOf(const std::exception& e) {
@@ -397,22 +385,15 @@ bool TDM_QVNW::CreateTandAReportTable(bool Recreate, const StringGridColumns& Gr
         }
         t.Open();
         for (qsizetype c = 1; c < Grid.size(); ++c) {
-            t.Append();
-            try {
+            platform::db::appendAndPost(t, [&] {
                 for (qsizetype r = 0; r < rowCount; ++r)
                     t.Fields(int(r)).setAsString(Grid[c].value(r));
-                if (!t.Post())
-                    throw EDatabaseError(QStringLiteral("The row of grid column %1 was not posted to %2.")
-                                             .arg(c)
-                                             .arg(t.TableName()));
-            } catch (...) {
-                t.Cancel();
-                throw;
-            }
+            });
         }
         return true;
     } catch (const std::exception& e) {
-        logRow(QStringLiteral("QVNW_TrendConfig"), QStringLiteral("CreateTrendDataTable"), messageOf(e), 0);
+        corvel::logError(QStringLiteral("QVNW_TrendConfig"), QStringLiteral("CreateTrendDataTable"),
+                         messageOf(e), 0);
         return false;
     }
 }
@@ -425,9 +406,10 @@ bool TDM_QVNW::StoreMeasMeanAnalogData(Table& DataSet, const QString& VarName, d
         if (!SetValue(&DataSet, &name, &status, Value))
             return false;
         if (status != 0)
-            logRow(kVarMainUnit, QStringLiteral("StoreMeasMeanAnalogData"),
-                   QStringLiteral("Error when storing Data value. DataStatus = ") + QString::number(status),
-                   0, VarName, platform::rtl::FloatToStr(Value));
+            corvel::logError(kVarMainUnit, QStringLiteral("StoreMeasMeanAnalogData"),
+                             QStringLiteral("Error when storing Data value. DataStatus = ") +
+                                 QString::number(status),
+                             0, VarName, platform::rtl::FloatToStr(Value));
         return true;
     } catch (const std::exception&) {
         return false;

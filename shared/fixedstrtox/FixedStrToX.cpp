@@ -1,8 +1,9 @@
 #include "shared/fixedstrtox/FixedStrToX.h"
 
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Separators.h"
-#include "shared/CorvelInterface.h"
 
 namespace FixedStrToX {
 
@@ -16,9 +17,8 @@ public:
         : decimal_(platform::rtl::DecimalSeparator()), thousand_(platform::rtl::ThousandSeparator()),
           thousands_(thousands) {
         if (decimal_ != u'.') {
-            const TErrVarArray none{};
-            corvel::writeToErrSystemDB(QStringLiteral("FixedStrToX"), QString::fromLatin1(routine),
-                                       QStringLiteral("DecimalSeparator corrupted"), none, none, 0);
+            corvel::logError(QStringLiteral("FixedStrToX"), QString::fromLatin1(routine),
+                             QStringLiteral("DecimalSeparator corrupted"), corvel::errBeep);
         }
         platform::rtl::setDecimalSeparator(u'.');
         if (thousands_)

@@ -2,17 +2,15 @@
 
 #include "shared/general/QVNW_General.h"
 
+#include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
-#include "shared/CorvelInterface.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "shared/tableactivation/TableActivation.h"
-#include "shared/tableutility/TableUtility.h"
 
 #include <QFileInfo>
 #include <atomic>
-#include <sqlite3.h>
 
 namespace qvnw {
 
@@ -28,30 +26,6 @@ QString sized(const char* type, int size) {
 
 QString blob(int size, int subtype) {
     return QStringLiteral("BLOB(%1, %2)").arg(size).arg(subtype);
-}
-
-std::optional<IndexDef> secondaryIndex(const QString& name, const QString& fields, IndexOptions options) {
-    if (name.isEmpty())
-        return std::nullopt;
-    IndexDef index;
-    index.name = name;
-    index.fields = splitFieldList(fields);
-    index.unique = options.testFlag(IndexOption::Unique);
-    index.descending = options.testFlag(IndexOption::Descending);
-    index.caseInsensitive = options.testFlag(IndexOption::CaseInsensitive);
-    return index;
-}
-
-void reportNotActivated(const Table& table, const QString& reason) {
-    const QString unit = QStringLiteral("QVNW_General");
-    const QString routine = QStringLiteral("ActivateTable");
-    TErrVarArray names{};
-    TErrVarArray values{};
-    corvel::writeToErrSystemDB(unit, routine, reason, names, values, 0);
-    corvel::writeToErrSystemDB(
-        unit, routine,
-        QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName()), names,
-        values, 0);
 }
 
 void addMissingColumns(const Table& table) {
@@ -133,45 +107,21 @@ bool isColumnAddedToOldTable(const QString& tableName, const FieldDef& field) {
 
 void ActivateTable(Table& table, const QString& primaryFields, const QString& indexName,
                    const QString& indexFields, IndexOptions indexOptions, bool create, bool addColumns) {
-    table.Close();
-    const QString folder = table.databaseFolder();
-    const QString name = QFileInfo(table.TableName()).fileName();
-    const QStringList primaryKey = splitFieldList(primaryFields);
-    const std::optional<IndexDef> secondary = secondaryIndex(indexName, indexFields, indexOptions);
-
-    bool created = false;
-    if (!tableFileExists(folder, name) && create) {
-        createTable(folder, tableactivation::declarationToCreate(name, primaryKey, secondary));
-        created = true;
-    }
-    bool rebuilt = false;
-    const bool structured = tableactivation::activationStep(
-        table, rebuilt,
-        [&] {
-            if (!tableFileExists(folder, name))
-                return;
-            // A key added to an old file is built by a silent rebuild, which also checks the rows.
-            if (tableactivation::addMissingIndexes(folder, name, primaryKey, secondary))
-                tableutility::RebuildTable(table.filePath(), true);
-        },
-        reportNotActivated);
-    if (!structured)
-        return;
-    if (addColumns && !created && tableFileExists(folder, name))
-        addMissingColumns(table);
-    tableactivation::activationStep(
-        table, rebuilt,
-        [&] {
-            // A missing file is not damaged: it is reported, never rebuilt.
-            if (!tableFileExists(folder, name))
-                throw EDatabaseError(
-                    QStringLiteral("The table %1 does not exist in \"%2\". Check the database "
-                                   "path, or restore the table from a backup.")
-                        .arg(name, folder),
-                    SQLITE_CANTOPEN);
-            table.Open();
-        },
-        reportNotActivated);
+    static corvel::CorvelErrorSink errorLog;
+    tableactivation::ActivationOptions options;
+    options.unit = QStringLiteral("QVNW_General");
+    options.log = &errorLog;
+    // A missing file is reported as a table that stays closed; a column that cannot be added raises.
+    options.reportMissingFile = true;
+    if (addColumns)
+        options.addColumns = addMissingColumns;
+    options.columnsInStructureStep = false;
+    tableactivation::activateTable(
+        table, splitFieldList(primaryFields),
+        tableactivation::secondaryIndex(indexName, indexFields, indexOptions.testFlag(IndexOption::Unique),
+                                        indexOptions.testFlag(IndexOption::Descending),
+                                        indexOptions.testFlag(IndexOption::CaseInsensitive)),
+        create, options);
 }
 
 } // namespace qvnw

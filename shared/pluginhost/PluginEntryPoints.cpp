@@ -1,7 +1,7 @@
 #include "shared/pluginhost/PluginEntryPoints.h"
 
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 
 #include <cerrno>
 

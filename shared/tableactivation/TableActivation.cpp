@@ -17,6 +17,19 @@ namespace tableactivation {
 
 using namespace platform::db;
 
+std::optional<IndexDef> secondaryIndex(const QString& name, const QString& fields, bool unique,
+                                       bool descending, bool caseInsensitive) {
+    if (name.isEmpty())
+        return std::nullopt;
+    IndexDef index;
+    index.name = name;
+    index.fields = splitFieldList(fields);
+    index.unique = unique;
+    index.descending = descending;
+    index.caseInsensitive = caseInsensitive;
+    return index;
+}
+
 TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
                              const std::optional<IndexDef>& secondary) {
     const TableDef* declared = schema::declaredTable(tableName);
@@ -157,6 +170,66 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
             report(table, QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+NotActivatedReport notActivatedReport(const QString& unit, errorlog::ErrorSink* log) {
+    return [unit, log](const Table& table, const QString& reason) {
+        const QString routine = QStringLiteral("ActivateTable");
+        const QString closed =
+            QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName());
+        for (const QString& message : {reason, closed}) {
+            if (log)
+                log->logError(unit, routine, message, errorlog::errBeep);
+            else
+                tableutility::writeRebuildError(unit, routine, message, errorlog::errBeep);
+        }
+    };
+}
+
+bool activateTable(Table& table, const QStringList& primaryKey, const std::optional<IndexDef>& secondary,
+                   bool create, const ActivationOptions& options) {
+    table.Close();
+    const QString folder = table.databaseFolder();
+    const QString name = QFileInfo(table.TableName()).fileName();
+    const NotActivatedReport report = notActivatedReport(options.unit, options.log);
+
+    bool created = false;
+    if (!tableFileExists(folder, name) && create) {
+        createTable(folder, declarationToCreate(name, primaryKey, secondary));
+        created = true;
+    }
+    if (!options.reportMissingFile && !tableFileExists(folder, name))
+        return false;
+    const bool addColumns = options.addColumns && !created;
+    bool rebuilt = false;
+    const bool structured = activationStep(
+        table, rebuilt,
+        [&] {
+            if (!tableFileExists(folder, name))
+                return;
+            if (addMissingIndexes(folder, name, primaryKey, secondary))
+                tableutility::RebuildTable(table.filePath(), true);
+            if (addColumns && options.columnsInStructureStep)
+                options.addColumns(table);
+        },
+        report);
+    if (!structured)
+        return false;
+    if (addColumns && !options.columnsInStructureStep && tableFileExists(folder, name))
+        options.addColumns(table);
+    return activationStep(
+        table, rebuilt,
+        [&] {
+            // A missing file is not damaged: it is reported, never rebuilt.
+            if (!tableFileExists(folder, name))
+                throw EDatabaseError(
+                    QStringLiteral("The table %1 does not exist in \"%2\". Check the database "
+                                   "path, or restore the table from a backup.")
+                        .arg(name, folder),
+                    SQLITE_CANTOPEN);
+            table.Open();
+        },
+        report);
 }
 
 } // namespace tableactivation

@@ -3,6 +3,7 @@
 // indexes an older file lacks, what a failed open means, and the one rebuild-and-retry of a failed open.
 
 #include "platform/db/FieldDef.h"
+#include "shared/errorlog/ErrorSink.h"
 
 #include <QString>
 #include <exception>
@@ -14,6 +15,10 @@ class Table;
 }
 
 namespace tableactivation {
+
+// The secondary index a table is opened with (fields separated by ";"); none when name is empty.
+std::optional<platform::db::IndexDef> secondaryIndex(const QString& name, const QString& fields, bool unique,
+                                                     bool descending, bool caseInsensitive);
 
 // The registry's declaration of the table, with the primary key and secondary index the caller opens it
 // with added when the declaration lacks them. Raises EDatabaseError when the registry declares no such
@@ -45,5 +50,33 @@ using NotActivatedReport = std::function<void(const platform::db::Table& table, 
 // file is.
 bool activationStep(platform::db::Table& table, bool& rebuilt, const std::function<void()>& step,
                     const NotActivatedReport& report);
+
+// The two error-log rows of a table that stays closed (the reason, then "Could not activate the ...
+// database table."), of criticality errBeep, under the unit given and the routine "ActivateTable". A null
+// sink: the sink installed for the table utility (else stderr).
+NotActivatedReport notActivatedReport(const QString& unit, errorlog::ErrorSink* log);
+
+// What one deliverable's ActivateTable does its own way.
+struct ActivationOptions {
+    QString unit;                       // named in the rows of a table that stays closed
+    errorlog::ErrorSink* log = nullptr; // where those rows go (see notActivatedReport)
+    // A missing file that is not created: reported as a table that stays closed (true), or the table is
+    // left closed without a row (false).
+    bool reportMissingFile = true;
+    // Adds the declared columns an older file lacks; empty: none are added. Not called for a file just
+    // created.
+    std::function<void(platform::db::Table& table)> addColumns;
+    // True: the columns are added within the structure step, so a failure counts as any failure of the
+    // file (a damaged file is rebuilt and tried again); false: after it, and a failure raises.
+    bool columnsInStructureStep = false;
+};
+
+// ActivateTable: closes the table, creates a missing file from the registry's declaration (when create),
+// adds the primary and secondary index an older file lacks (a new index is built by a silent rebuild,
+// which also checks the rows) and the columns options.addColumns adds, then opens it; each step as
+// activationStep runs it. True when the table is open.
+bool activateTable(platform::db::Table& table, const QStringList& primaryKey,
+                   const std::optional<platform::db::IndexDef>& secondary, bool create,
+                   const ActivationOptions& options);
 
 } // namespace tableactivation

@@ -5,8 +5,7 @@
 #include "platform/os/Termination.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
+#include "platform/ui/Responder.h"
 #include "ui_TableUtility.h"
 
 #include <QApplication>
@@ -14,10 +13,8 @@
 #include <QHash>
 #include <QLayout>
 #include <QMutex>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <dlfcn.h>
 
 // ---- the status window ----
 
@@ -107,26 +104,9 @@ QString& sideFolderSlot() {
     return folder;
 }
 
-RebuildErrorLog& errorLogSlot() {
-    static RebuildErrorLog log;
-    return log;
-}
-
-// The Corvel library's writer when the process has loaded it; looked up at run time so this unit needs no
-// link to the library that itself carries a copy of it.
-using WriteToErrSystemDBFn = void (*)(const ShortString*, const ShortString*, const ShortString*,
-                                      const TErrVarArray*, const TErrVarArray*, uint8_t);
-
-void defaultRebuildErrorLog(const QString& unit, const QString& routine, const QString& message,
-                            int criticality) {
-    if (auto write = reinterpret_cast<WriteToErrSystemDBFn>(dlsym(RTLD_DEFAULT, "WriteToErrSystemDB"))) {
-        const TErrVarArray empty{};
-        const ShortString u = corvel::toShortString(unit), r = corvel::toShortString(routine),
-                          m = corvel::toShortString(message);
-        write(&u, &r, &m, &empty, &empty, static_cast<uint8_t>(criticality));
-        return;
-    }
-    std::fprintf(stderr, "%s.%s: %s\n", qPrintable(unit), qPrintable(routine), qPrintable(message));
+errorlog::ErrorSink*& errorSinkSlot() {
+    static errorlog::ErrorSink* sink = nullptr;
+    return sink;
 }
 
 const QString kUnit = QStringLiteral("TableUtility");
@@ -145,7 +125,7 @@ void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
     if (!result.success)
         writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
                           QStringLiteral("Rebuild of %1 was not successful: %2").arg(table, result.problem),
-                          corvel::errBeep);
+                          errorlog::errBeep);
     if (result.rowsMoved > 0)
         writeRebuildError(
             kUnit, QStringLiteral("DoRebuild"),
@@ -154,12 +134,12 @@ void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
                 .arg(table)
                 .arg(result.rowsMoved)
                 .arg(result.sideTables.join(QStringLiteral(", ")), result.backupPath),
-            corvel::errBeep);
+            errorlog::errBeep);
     if (result.rowsLost > 0 || result.lossUnknown)
         writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
                           QStringLiteral("Rebuild of %1 could not read %2; the old file is kept as %3.")
                               .arg(table, lostRows(result), result.backupPath),
-                          corvel::errBeep);
+                          errorlog::errBeep);
 }
 
 QMutex outcomesMutex;
@@ -181,16 +161,17 @@ QString sideTableFolder() {
     return platform::os::makePrivateFolder(platform::os::privateTempFolder());
 }
 
-void setRebuildErrorLog(RebuildErrorLog log) {
-    errorLogSlot() = std::move(log);
+void setErrorSink(errorlog::ErrorSink* sink) {
+    errorSinkSlot() = sink;
 }
 
 void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality) {
     try {
-        if (errorLogSlot())
-            errorLogSlot()(unit, routine, message, criticality);
-        else
-            defaultRebuildErrorLog(unit, routine, message, criticality);
+        if (errorlog::ErrorSink* sink = errorSinkSlot()) {
+            sink->logError(unit, routine, message, static_cast<uint8_t>(criticality));
+            return;
+        }
+        std::fprintf(stderr, "%s.%s: %s\n", qPrintable(unit), qPrintable(routine), qPrintable(message));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s.%s: %s (the error log failed: %s)\n", qPrintable(unit), qPrintable(routine),
                      qPrintable(message), e.what());
@@ -260,15 +241,10 @@ struct NoView : TableUtilityView {
     void setMessage(const QString&) override {}
 };
 
-bool canShowWindows() {
-    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 StatusWindow::StatusWindow(const QString& caption, const QString& fileName, TBDEUtil& util, bool hidden) {
-    if (canShowWindows()) {
+    if (platform::ui::canShowWindows()) {
         form_ = std::make_unique<TFRM_TableUtility>();
         form_->setWindowTitle(caption);
     } else {
@@ -298,7 +274,7 @@ bool RebuildTable(const QString& fileName, bool hidden) {
     // Hidden or shown, the result stays readable for a while before the work goes on; not when the program
     // is asked to end.
     if (!platform::os::terminationRequested())
-        platform::time::pause(corvel::kRebuildPauseMs);
+        platform::time::pause(kRebuildPauseMs);
     return rebuilt;
 }
 

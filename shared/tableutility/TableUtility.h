@@ -3,6 +3,7 @@
 // window TFRM_TableUtility that shows the table's properties, the engine's progress and the result.
 // The work itself (DoRebuild) drives a TableUtilityView, so it runs the same with or without the window.
 
+#include "shared/errorlog/ErrorSink.h"
 #include "shared/tableutility/TBDEUtil.h"
 
 #include <QDialog>
@@ -77,6 +78,9 @@ std::optional<RebuildOutcome> lastRebuildOutcome(const QString& fileName);
 // rebuild kept (or why it failed) and where the old file is kept.
 QString notOpenedMessage(const QString& fileName, const QString& reason);
 
+// How long the result of a rebuild stays readable before the work goes on.
+inline constexpr int kRebuildPauseMs = 5000;
+
 // The whole rebuild: status window (shown unless hidden), DoRebuild, then the pause of 5000 ms so the user
 // can read the result (none when the program is asked to end), and the window goes. Raises as DoRebuild does
 // (the window freed first).
@@ -86,11 +90,11 @@ bool RebuildTable(const QString& fileName, bool hidden);
 void setSideTableFolder(const QString& folder);
 QString sideTableFolder();
 
-// Where rebuilds report rows they moved or lost and rebuilds that failed. The default writes through the
-// WriteToErrSystemDB of the Corvel library loaded in the process, else to stderr. Empty: the default.
-using RebuildErrorLog =
-    std::function<void(const QString& unit, const QString& routine, const QString& message, int criticality)>;
-void setRebuildErrorLog(RebuildErrorLog log);
+// Where rebuilds report rows they moved or lost and rebuilds that failed: the deliverable that links Corvel
+// installs its error log at start-up (the sink is not owned and must outlive its use); none installed:
+// stderr.
+void setErrorSink(errorlog::ErrorSink* sink);
+// One row to the installed sink, else to stderr; never throws.
 void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality);
 
 } // namespace tableutility

@@ -1,9 +1,10 @@
 // One step of table activation: what a locked, unreadable or damaged table file gets, and how a failure
 // is told apart.
 
+#include "common/CorvelMisc.h"
 #include "common/CorvelSession.h"
-#include "common/CorvelTables.h"
 #include "platform/db/Table.h"
+#include "shared/tableactivation/TableActivation.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -43,11 +44,14 @@ TEST_P(ActivationStepTest, LockedIsRetriedUnreadableReportedDamagedRebuiltOnce) 
     if (c.toldAfterRebuild)
         responder.expectMessage("The table UnitsConfig.DB could not be opened, even after it was rebuilt."
                                 "\r\rReason: step failed");
-    const bool ok = activationStep(table, rebuilt, [&] {
-        const int call = calls++;
-        if (call < int(c.failures.size()))
-            throw platform::db::EDatabaseError(QStringLiteral("step failed"), c.failures[call]);
-    });
+    const bool ok = tableactivation::activationStep(
+        table, rebuilt,
+        [&] {
+            const int call = calls++;
+            if (call < int(c.failures.size()))
+                throw platform::db::EDatabaseError(QStringLiteral("step failed"), c.failures[call]);
+        },
+        tableactivation::notActivatedReport(QStringLiteral("Corvel_DM"), &libraryErrorSink()));
     EXPECT_EQ(ok, c.succeeds);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(pauses_.durations(), c.pauses);
@@ -84,31 +88,112 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FailureCase {
     int code;
-    OpenFailure kind;
+    tableactivation::OpenFailure kind;
 };
 
 class OpenFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(OpenFailureTest, BusyIsRetriedAccessIsReportedTheRestIsRebuilt) {
     const platform::db::EDatabaseError error(QStringLiteral("x"), GetParam().code);
-    EXPECT_EQ(classifyOpenFailure(error), GetParam().kind) << GetParam().code;
+    EXPECT_EQ(tableactivation::classifyOpenFailure(error), GetParam().kind) << GetParam().code;
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, OpenFailureTest,
-                         ::testing::Values(FailureCase{SQLITE_BUSY, OpenFailure::Busy},
-                                           FailureCase{SQLITE_BUSY_SNAPSHOT, OpenFailure::Busy},
-                                           FailureCase{SQLITE_LOCKED, OpenFailure::Busy},
-                                           FailureCase{SQLITE_CANTOPEN, OpenFailure::Access},
-                                           FailureCase{SQLITE_READONLY, OpenFailure::Access},
-                                           FailureCase{SQLITE_IOERR_READ, OpenFailure::Access},
-                                           FailureCase{SQLITE_FULL, OpenFailure::Access},
-                                           FailureCase{SQLITE_CORRUPT, OpenFailure::Damaged},
-                                           FailureCase{SQLITE_NOTADB, OpenFailure::Damaged},
-                                           FailureCase{0, OpenFailure::Damaged}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, OpenFailureTest,
+    ::testing::Values(FailureCase{SQLITE_BUSY, tableactivation::OpenFailure::Busy},
+                      FailureCase{SQLITE_BUSY_SNAPSHOT, tableactivation::OpenFailure::Busy},
+                      FailureCase{SQLITE_LOCKED, tableactivation::OpenFailure::Busy},
+                      FailureCase{SQLITE_CANTOPEN, tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_READONLY, tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_IOERR_READ, tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_FULL, tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_CORRUPT, tableactivation::OpenFailure::Damaged},
+                      FailureCase{SQLITE_NOTADB, tableactivation::OpenFailure::Damaged},
+                      FailureCase{0, tableactivation::OpenFailure::Damaged}));
 
 TEST(OpenFailureKindTest, AnExceptionOutsideTheEngineCountsAsDamage) {
-    EXPECT_EQ(classifyOpenFailure(std::runtime_error("x")), OpenFailure::Damaged);
+    EXPECT_EQ(tableactivation::classifyOpenFailure(std::runtime_error("x")),
+              tableactivation::OpenFailure::Damaged);
 }
+
+// What the callers of activateTable set their own way: whether a missing file is reported, and whether a
+// column that cannot be added raises or counts as a failure of the file.
+struct OptionCase {
+    const char* name;
+    const char* table;
+    bool reportMissingFile;
+    bool columnsInStructureStep;
+    bool raises;
+    QStringList rows; // "unit|message" in order; a message ending in "..." is a start
+};
+
+class ActivationOptionsTest : public CorvelEnv, public ::testing::WithParamInterface<OptionCase> {
+protected:
+    struct RecordingSink : errorlog::ErrorSink {
+        void logError(const QString& unit, const QString&, const QString& message, uint8_t, const QString&,
+                      const QString&) override {
+            rows << unit + u'|' + message;
+        }
+        QStringList rows;
+    };
+};
+
+TEST_P(ActivationOptionsTest, EachCallerKeepsItsOwnWay) {
+    const OptionCase& c = GetParam();
+    ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
+    platform::db::Table table(&defaultSession());
+    table.setDatabaseName("QVN");
+    table.setTableName(QString::fromLatin1(c.table));
+    RecordingSink sink;
+    tableactivation::ActivationOptions options;
+    options.unit = QStringLiteral("Caller");
+    options.log = &sink;
+    options.reportMissingFile = c.reportMissingFile;
+    options.columnsInStructureStep = c.columnsInStructureStep;
+    options.addColumns = [](platform::db::Table&) {
+        throw platform::db::EDatabaseError(QStringLiteral("no column"), SQLITE_CANTOPEN);
+    };
+    bool open = true;
+    if (c.raises) {
+        EXPECT_THROW(open = tableactivation::activateTable(table, {}, std::nullopt, false, options),
+                     platform::db::EDatabaseError);
+    } else {
+        EXPECT_NO_THROW(open = tableactivation::activateTable(table, {}, std::nullopt, false, options));
+    }
+    EXPECT_FALSE(table.Active());
+    if (!c.raises) {
+        EXPECT_FALSE(open);
+    }
+    ASSERT_EQ(sink.rows.size(), c.rows.size()) << sink.rows.join('\n').toStdString();
+    for (qsizetype i = 0; i < c.rows.size(); ++i) {
+        if (c.rows[i].endsWith("...")) {
+            EXPECT_TRUE(sink.rows[i].startsWith(c.rows[i].chopped(3))) << sink.rows[i].toStdString();
+        } else {
+            EXPECT_EQ(sink.rows[i], c.rows[i]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActivationOptionsTest,
+    ::testing::Values(OptionCase{"MissingFileReported",
+                                 "Nothing.DB",
+                                 true,
+                                 false,
+                                 false,
+                                 {"Caller|The table Nothing.DB does not exist in ...",
+                                  "Caller|Warning: \rCould not activate the Nothing.DB database table."}},
+                      OptionCase{"MissingFileLeftClosedSilently", "Nothing.DB", false, false, false, {}},
+                      OptionCase{"ColumnFailureRaises", kUnitsConfigTable, true, false, true, {}},
+                      OptionCase{
+                          "ColumnFailureIsAFailureOfTheFile",
+                          kUnitsConfigTable,
+                          true,
+                          true,
+                          false,
+                          {"Caller|no column",
+                           "Caller|Warning: \rCould not activate the UnitsConfig.DB database table."}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvel::test

@@ -2,8 +2,8 @@
 // The data-folder world of DataFolderEnv, with the library's data module freed after each test, and the
 // arrays of WriteToErrSystemDB built from lists.
 
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "tests/common/DataFolderEnv.h"
 
 namespace corvel::test {

@@ -3,6 +3,7 @@
 #include "common/CorvelError.h"
 #include "common/CorvelScreens.h"
 #include "common/Corvel_DM.h"
+#include "platform/db/Table.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -92,6 +93,22 @@ TEST_F(ErrorOffLineTest, WithoutVarConfigTheFailureIsLoggedAndTheScreenStillOpen
     EXPECT_EQ(screens_, QStringList{"1:"});
     const QStringList routines = sql(kErrLogTable, "SELECT FunctionName FROM ErrLog ORDER BY rowid");
     EXPECT_EQ(routines, (QStringList{"CheckSensor", "Cmd_OffLineClick"}));
+}
+
+TEST_F(ErrorOffLineTest, ARefusedPostIsLoggedAndLeavesNoEditOpen) {
+    ASSERT_TRUE(CorvelCreateDM(dmAllTables));
+    platform::db::Table& varConfig = DM_Corvel()->Tab_VarConfig;
+    varConfig.setBeforePost([](platform::db::Table&) { throw platform::db::EAbort(); });
+    reportAndClickOffLine({"Pscav"});
+    varConfig.setBeforePost(nullptr);
+    EXPECT_EQ(varConfig.State(), platform::db::DataSetState::Browse);
+    EXPECT_EQ(typeOf("Pscav"), "On-Line");
+    EXPECT_EQ(screens_, QStringList{"1:"});
+    const QStringList rows =
+        sql(kErrLogTable, "SELECT FunctionName || '|' || MessageStr FROM ErrLog ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[1].startsWith("Cmd_OffLineClick|The change to VarConfig.DB was not saved"))
+        << rows[1].toStdString();
 }
 
 } // namespace

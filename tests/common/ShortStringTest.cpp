@@ -1,6 +1,6 @@
 // The short strings of the C boundary: Latin-1, at most 255 characters.
 
-#include "shared/CorvelInterface.h"
+#include "common/CorvelInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Verify and rebuild through the library's exports, and the repair inside table activation.
 
 #include "common/CorvelErrorFallback.h"
+#include "common/CorvelInterface.h"
 #include "common/CorvelTableUtility.h"
 #include "common/Corvel_DM.h"
 #include "platform/os/VersionBlock.h"
@@ -155,17 +156,33 @@ TEST_F(TableRepairTest, ADamagedTableIsRebuiltVisiblyAndOpened) {
     EXPECT_TRUE(readFallbackRows().isEmpty());
 }
 
-TEST_F(TableRepairTest, ACallersOwnTableUtilityLogsIntoCorvelsErrorLog) {
-    // This program carries its own copy of the table utility, as the main program and the plug-ins do;
-    // without a logger of its own it finds the WriteToErrSystemDB of the loaded library.
-    tableutility::setRebuildErrorLog({});
+TEST_F(TableRepairTest, ACallersOwnTableUtilityLogsIntoCorvelsErrorLogOnceInstalled) {
+    // This program carries its own copy of the table utility, as the main program does; its rows reach
+    // the library's error log through the sink the program installs at start-up.
+    corvel::CorvelErrorSink errorLog;
+    tableutility::setErrorSink(&errorLog);
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     makeGarbage("B-Boxes.DB");
-    EXPECT_FALSE(tableutility::RebuildTable(tablePath("B-Boxes.DB"), true));
+    const bool rebuilt = tableutility::RebuildTable(tablePath("B-Boxes.DB"), true);
+    tableutility::setErrorSink(nullptr);
+    EXPECT_FALSE(rebuilt);
     const QStringList rows = sql(kErrLogTable, "SELECT UnitName || '|' || MessageStr FROM ErrLog");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].startsWith("TableUtility|Rebuild of B-Boxes.DB was not successful"))
         << rows[0].toStdString();
+}
+
+TEST_F(TableRepairTest, ACallersOwnTableUtilityFindsNoLoggerOfItsOwnAccord) {
+    // Without a sink installed the rows go to stderr: the copy never looks for the library's writer.
+    tableutility::setErrorSink(nullptr);
+    ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
+    makeGarbage("B-Boxes.DB");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(tableutility::RebuildTable(tablePath("B-Boxes.DB"), true));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("TableUtility.DoRebuild: Rebuild of B-Boxes.DB was not successful"), std::string::npos)
+        << err;
+    EXPECT_TRUE(sql(kErrLogTable, "SELECT MessageStr FROM ErrLog").isEmpty());
 }
 
 TEST(CorvelLibraryTest, CarriesItsVersionBlock) {

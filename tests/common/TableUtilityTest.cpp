@@ -52,13 +52,10 @@ protected:
         DataFolderEnv::SetUp();
         setSideTableFolder(root_.filePath("side") + u'/');
         QDir().mkpath(root_.filePath("side"));
-        setRebuildErrorLog(
-            [this](const QString& unit, const QString& routine, const QString& message, int crit) {
-                logged_ << QStringLiteral("%1|%2|%3|%4").arg(unit, routine, message).arg(crit);
-            });
+        setErrorSink(&sink_);
     }
     void TearDown() override {
-        setRebuildErrorLog({});
+        setErrorSink(nullptr);
         setSideTableFolder({});
         DataFolderEnv::TearDown();
     }
@@ -84,7 +81,16 @@ protected:
         return path;
     }
 
-    QStringList logged_;
+    // Keeps the rows the table utility reports, as "unit|routine|message|criticality".
+    struct RecordingSink : errorlog::ErrorSink {
+        void logError(const QString& unit, const QString& routine, const QString& message, uint8_t crit,
+                      const QString&, const QString&) override {
+            rows << QStringLiteral("%1|%2|%3|%4").arg(unit, routine, message).arg(int(crit));
+        }
+        QStringList rows;
+    };
+    RecordingSink sink_;
+    QStringList& logged_ = sink_.rows;
 };
 
 TEST_F(TableUtilityTest, WindowStartsClearedWithItsLabelsAndBars) {
@@ -336,7 +342,7 @@ TEST_F(TableUtilityTest, GarbageIsNotRebuiltAndTheFailureIsLogged) {
 }
 
 TEST_F(TableUtilityTest, WithoutCorvelInTheProcessRowsGoToStderr) {
-    setRebuildErrorLog({});
+    setErrorSink(nullptr);
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(writeRebuildError("TableUtility", "DoRebuild", "nowhere to log", 0));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("TableUtility.DoRebuild: nowhere to log"),

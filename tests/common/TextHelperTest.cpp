@@ -1,7 +1,7 @@
 // The small text helpers and the list fillers through the library's C entry points, and the exact export
 // names of the raw-channel entry points.
 
-#include "shared/CorvelInterface.h"
+#include "common/CorvelInterface.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 
 #include "app/calculation/CalculateCore.h"
 #include "app/calculation/QVNW_Calculate.h"
+#include "common/CorvelInterface.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Environment.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/Responder.h"
-#include "shared/CorvelInterface.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "tests/platform/os/TestEnv.h"
 

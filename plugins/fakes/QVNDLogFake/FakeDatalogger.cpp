@@ -1,8 +1,8 @@
 #include "plugins/fakes/QVNDLogFake/FakeDatalogger.h"
 
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "plugins/fakes/FakeScript.h"
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
 #include "shared/DataloggerContract.h"
 
 #include <memory>

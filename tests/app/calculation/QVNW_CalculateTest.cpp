@@ -3,11 +3,11 @@
 
 #include "app/calculation/QVNW_Calculate.h"
 #include "app/calculation/CalculateCore.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "platform/db/Schema.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
 #include "shared/general/QVNW_General.h"
 #include "shared/schema/FieldBuilders.h"
 #include "shared/schema/SchemaRegistry.h"
@@ -224,6 +224,20 @@ TEST_F(CalculateAdapter, WithoutAnOpenDataSetTheCurrentRowIsCalculated) {
     QVNW_Calculate calc(dm());
     calc.CalculateCylinderData(3, false, 0);
     EXPECT_EQ(value("PCylMax", 7, 3), expectedResults(pressureCurve(50), 10).PCylMax);
+}
+
+TEST_F(CalculateAdapter, ARefusedPostOfTheResultsRaisesAndLeavesNoEditOpen) {
+    dm().FirstGenDatalogger = false;
+    addCylinder(7, 3, pressureCurve(50), 10);
+    platform::db::Table& meas = dm().TBL_Measure;
+    const platform::db::Table::Event saved = meas.BeforePost();
+    meas.setBeforePost([](platform::db::Table&) { throw platform::db::EAbort(); });
+    QVNW_Calculate calc(dm());
+    EXPECT_THROW(calc.CalculateCylinderData(3, false, 0), platform::db::EDatabaseError);
+    const platform::db::DataSetState state = meas.State();
+    meas.setBeforePost(saved);
+    EXPECT_EQ(state, platform::db::DataSetState::Browse);
+    EXPECT_EQ(cell("Pmi", 7, 3), "null");
 }
 
 TEST_F(CalculateAdapter, AnOpenDataSetWithoutTheCylinderRaisesAndCalculatesNothing) {

@@ -9,8 +9,8 @@ namespace qvnw::test {
 
 class RecordingSink : public calc::ErrorSink {
 public:
-    void log(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
-             const QString& varName = QString(), const QString& varValue = QString()) override {
+    void logError(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
+                  const QString& varName = QString(), const QString& varValue = QString()) override {
         events << QStringLiteral("%1|%2|%3|%4|%5|%6")
                       .arg(unit, routine, message)
                       .arg(criticality)

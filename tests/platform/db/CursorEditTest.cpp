@@ -131,7 +131,7 @@ TEST_F(CursorEditTest, RequiredDefaultMinimumMaximum) {
     EXPECT_TRUE(t->FieldByName("Active").AsBoolean());
     t->FieldByName("IDNumber").setAsInteger(1);
     try {
-        t->Post();
+        EXPECT_TRUE(t->Post());
         FAIL() << "a blank required field must not post";
     } catch (const EFieldError& e) {
         EXPECT_TRUE(e.message().contains("\"Name\"")) << e.message().toStdString();
@@ -140,14 +140,14 @@ TEST_F(CursorEditTest, RequiredDefaultMinimumMaximum) {
     t->FieldByName("Name").setAsString("x");
     t->FieldByName("Power").setAsFloat(1000.5);
     try {
-        t->Post();
+        EXPECT_TRUE(t->Post());
         FAIL() << "above the maximum";
     } catch (const EFieldError& e) {
         EXPECT_TRUE(e.message().contains("\"Power\"") && e.message().contains("maximum"))
             << e.message().toStdString();
     }
     t->FieldByName("Power").setAsFloat(-1);
-    EXPECT_THROW(t->Post(), EFieldError);
+    EXPECT_THROW((void)t->Post(), EFieldError);
     t->FieldByName("Power").setAsFloat(1000);
     EXPECT_TRUE(t->Post());
     EXPECT_EQ(t->RecordCount(), 1);
@@ -156,7 +156,7 @@ TEST_F(CursorEditTest, RequiredDefaultMinimumMaximum) {
     plain->Append();
     plain->FieldByName("IDNumber").setAsInteger(2);
     EXPECT_EQ(plain->FieldByName("Power").AsFloat(), 75.5);
-    EXPECT_THROW(plain->Post(), EFieldError);
+    EXPECT_THROW((void)plain->Post(), EFieldError);
 }
 
 TEST_F(CursorEditTest, BlankIsDistinctFromZeroEmptyAndFalse) {
@@ -217,7 +217,7 @@ TEST_F(CursorEditTest, KeyViolationIsAClearErrorAndKeepsTheInsert) {
     t->Append();
     t->FieldByName("IDNumber").setAsInteger(1);
     try {
-        t->Post();
+        EXPECT_TRUE(t->Post());
         FAIL() << "a second row with key 1";
     } catch (const EKeyViolation& e) {
         EXPECT_TRUE(e.message().contains("IDNumber = 1")) << e.message().toStdString();
@@ -235,12 +235,12 @@ TEST_F(CursorEditTest, ABlankKeyIsAValueThatMayExistOnce) {
     ASSERT_TRUE(t->Post());
     t->Append();
     t->FieldByName("Name").setAsString("second");
-    EXPECT_THROW(t->Post(), EKeyViolation);
+    EXPECT_THROW((void)t->Post(), EKeyViolation);
     t->FieldByName("IDNumber").setAsInteger(2);
     ASSERT_TRUE(t->Post());
     t->Edit();
     t->FieldByName("IDNumber").Clear();
-    EXPECT_THROW(t->Post(), EKeyViolation) << "an edit may not make a second blank key either";
+    EXPECT_THROW((void)t->Post(), EKeyViolation) << "an edit may not make a second blank key either";
     t->Cancel();
     ASSERT_TRUE(t->FindKey({QVariant()}));
     t->Edit();
@@ -263,10 +263,10 @@ TEST_F(CursorEditTest, DeleteMovesToTheNextRowOrTheLastAtEof) {
     addEngines(*t, {{5, "e", 1}, {6, "f", 1}});
     t->First();
     while (!t->Eof())
-        t->Delete();
+        EXPECT_TRUE(t->Delete());
     EXPECT_EQ(t->RecordCount(), 0);
     EXPECT_TRUE(t->IsEmpty());
-    EXPECT_THROW(t->Delete(), EDatabaseError);
+    EXPECT_THROW((void)t->Delete(), EDatabaseError);
 }
 
 TEST_F(CursorEditTest, EmptyTableAndEditOnEmptyAppends) {

@@ -75,9 +75,9 @@ TEST_F(CursorIdentityTest, ACursorOnADeletedRowNeverReachesTheRowThatTookItsRowi
         {"Post of an edit begun before", [](Table& t) { t.Edit(); },
          [](Table& t, const Bookmark&) {
              t.FieldByName("Name").setAsString("mine");
-             t.Post();
+             EXPECT_TRUE(t.Post());
          }},
-        {"Delete", {}, [](Table& t, const Bookmark&) { t.Delete(); }},
+        {"Delete", {}, [](Table& t, const Bookmark&) { (void)t.Delete(); }},
         {"reading a memo", {}, [](Table& t, const Bookmark&) { t.FieldByName("Notes").AsString(); }},
         {"GotoBookmark",
          {},
@@ -131,7 +131,7 @@ TEST_F(CursorIdentityTest, DeletingARowAnotherProgramDeletedIsAnError) {
     ASSERT_TRUE(a->FindKey({5}));
     otherSql("DELETE FROM \"Engines\" WHERE \"IDNumber\" = 5");
     try {
-        a->Delete();
+        EXPECT_TRUE(a->Delete());
         FAIL() << "a row that is gone was reported as deleted";
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.message().contains("deleted by another user")) << e.message().toStdString();

@@ -57,7 +57,7 @@ TEST_F(CursorScanTest, AnEditDuringAScanKeepsTheScanGoing) {
     for (a->First(); !a->Eof(); a->Next()) {
         a->Edit();
         a->FieldByName("Power").setAsFloat(a->FieldByName("Power").AsFloat() * 2);
-        a->Post();
+        EXPECT_TRUE(a->Post());
         ++visited;
     }
     EXPECT_EQ(visited, 14);

@@ -31,17 +31,17 @@ TEST_F(EventTest, OrderOfTheEvents) {
     log.clear();
     t->Append();
     t->FieldByName("IDNumber").setAsInteger(1);
-    t->Post();
+    EXPECT_TRUE(t->Post());
     EXPECT_EQ(log, QStringList({"OnNewRecord", "BeforePost", "AfterPost"}));
     log.clear();
     t->Edit();
     t->FieldByName("Name").setAsString("x");
-    t->Post();
+    EXPECT_TRUE(t->Post());
     EXPECT_EQ(log, QStringList({"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}));
     log.clear();
     t->Next(); // already on the last row: no move, no scroll
     EXPECT_EQ(log, QStringList());
-    t->Delete();
+    EXPECT_TRUE(t->Delete());
     EXPECT_EQ(log, QStringList({"BeforeDelete", "AfterScroll"}));
 }
 
@@ -98,8 +98,76 @@ TEST_F(EventTest, AnExceptionInBeforePostOtherThanAbortReachesTheCaller) {
     t->setBeforePost([](Table&) { throw EDatabaseError("refused"); });
     t->Append();
     t->FieldByName("IDNumber").setAsInteger(1);
-    EXPECT_THROW(t->Post(), EDatabaseError);
+    EXPECT_THROW((void)t->Post(), EDatabaseError);
     EXPECT_EQ(t->State(), DataSetState::Insert);
+}
+
+// The helpers around Post and Delete: a refused post or delete raises naming the table and leaves no
+// edit open; a change that raises leaves none either.
+struct PostHelperCase {
+    const char* name;
+    bool refuse;      // BeforePost raises EAbort
+    bool changeFails; // the change itself raises
+    bool append;      // appendAndPost (else editAndPost on the row "a")
+};
+
+class PostHelperTest : public EventTest, public ::testing::WithParamInterface<PostHelperCase> {};
+
+TEST_P(PostHelperTest, APostIsSavedOrRaisesWithNoEditLeftOpen) {
+    const PostHelperCase& c = GetParam();
+    t->Open();
+    addEngines(*t, {{1, "a", 1}});
+    t->setBeforePost([&c](Table&) {
+        if (c.refuse)
+            throw EAbort();
+    });
+    const auto change = [&] {
+        if (c.append)
+            t->FieldByName("IDNumber").setAsInteger(2);
+        t->FieldByName("Name").setAsString("changed");
+        if (c.changeFails)
+            throw std::runtime_error("change failed");
+    };
+    const auto run = [&] { c.append ? appendAndPost(*t, change) : editAndPost(*t, change); };
+    const bool saved = !c.refuse && !c.changeFails;
+    if (saved) {
+        EXPECT_NO_THROW(run());
+    } else if (c.changeFails) {
+        EXPECT_THROW(run(), std::runtime_error);
+    } else {
+        try {
+            run();
+            ADD_FAILURE() << "a refused post was not reported";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains("Engines.DB")) << e.what();
+        }
+    }
+    EXPECT_EQ(t->State(), DataSetState::Browse);
+    EXPECT_EQ(t->RecordCount(), c.append && saved ? 2 : 1);
+    t->setBeforePost(nullptr);
+    ASSERT_TRUE(t->FindKey({1}));
+    EXPECT_EQ(t->FieldByName("Name").AsString(), !c.append && saved ? "changed" : "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PostHelperTest,
+                         ::testing::Values(PostHelperCase{"EditSaved", false, false, false},
+                                           PostHelperCase{"EditRefused", true, false, false},
+                                           PostHelperCase{"EditChangeFails", false, true, false},
+                                           PostHelperCase{"AppendSaved", false, false, true},
+                                           PostHelperCase{"AppendRefused", true, false, true},
+                                           PostHelperCase{"AppendFillFails", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventTest, ARefusedDeleteRaisesAndKeepsTheRow) {
+    t->Open();
+    addEngines(*t, {{1, "a", 1}, {2, "b", 1}});
+    t->setBeforeDelete([](Table&) { throw EAbort(); });
+    t->First();
+    EXPECT_THROW(deleteOrRaise(*t), EDatabaseError);
+    EXPECT_EQ(t->RecordCount(), 2);
+    t->setBeforeDelete(nullptr);
+    deleteOrRaise(*t);
+    EXPECT_EQ(t->RecordCount(), 1);
 }
 
 } // namespace platform::db::test

@@ -77,7 +77,7 @@ TEST_F(SavedCursorStateTest, KeepPutsBackOnlyTheFilter) {
 
 TEST_F(SavedCursorStateTest, ARowThatIsGoneIsNotLookedFor) {
     SavedCursorState saved(*t);
-    t->Delete(); // the saved row
+    EXPECT_TRUE(t->Delete()); // the saved row
     ASSERT_TRUE(t->FindKey({7}));
     saved.restore();
     EXPECT_EQ(t->Filter(), "EngineNo=1");

@@ -34,7 +34,7 @@ TEST_F(TableLockTest, APostAgainstALockFailsClearlyAndKeepsTheEdit) {
     t->Append();
     t->FieldByName("IDNumber").setAsInteger(2);
     try {
-        t->Post();
+        EXPECT_TRUE(t->Post());
         FAIL() << "the post cannot succeed while another program writes";
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.message().contains("locked")) << e.message().toStdString();
@@ -49,7 +49,7 @@ TEST_F(TableLockTest, AnEditAgainstALockIsNotWrittenHalfway) {
     t->Edit();
     t->FieldByName("Name").setAsString("changed");
     lock("BEGIN EXCLUSIVE");
-    EXPECT_THROW(t->Post(), EDatabaseError);
+    EXPECT_THROW((void)t->Post(), EDatabaseError);
     EXPECT_EQ(t->State(), DataSetState::Edit);
     unlock();
     auto u = open("Engines.DB");

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,15 @@ public:
 
 TEST(Unattended, TheOffscreenPlatformHasNobodyToAnswer) {
     EXPECT_TRUE(nobodyCanAnswer());
+}
+
+TEST(Unattended, WindowsCanBeMadeOnlyOnTheApplicationsThread) {
+    // Offscreen, nobody sees a window, yet one can be made: the two questions differ.
+    EXPECT_TRUE(canShowWindows());
+    bool onWorker = true;
+    std::thread worker([&onWorker] { onWorker = canShowWindows(); });
+    worker.join();
+    EXPECT_FALSE(onWorker);
 }
 
 TEST(Unattended, EveryPromptTakesItsDefaultAnswerAtOnceAndIsLogged) {

@@ -3,11 +3,11 @@
 
 #include "tests/shared/datamodule/CreationTestEnv.h"
 
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Separators.h"
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
 #include "shared/schema/FieldBuilders.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -72,7 +72,7 @@ TEST_F(DeclaredRules, EngineTypeWithoutTrendRpmLimitIsRefused) {
     auto t = openDeclared("EngineTypes.DB");
     t->Append();
     t->FieldByName("Name").setAsString("6S50");
-    EXPECT_THROW(t->Post(), platform::db::EDatabaseError);
+    EXPECT_THROW((void)t->Post(), platform::db::EDatabaseError);
     t->FieldByName("TrendRPMLimit").setAsInteger(40);
     EXPECT_TRUE(t->Post());
     EXPECT_EQ(t->RecordCount(), 1);
@@ -83,7 +83,7 @@ TEST_F(DeclaredRules, IndexPulsePositionAtMost99) {
     t->Append();
     t->FieldByName("IDNumber").setAsInteger(1);
     t->FieldByName("RpmIndexPulsePos").setAsFloat(99.5);
-    EXPECT_THROW(t->Post(), platform::db::EDatabaseError);
+    EXPECT_THROW((void)t->Post(), platform::db::EDatabaseError);
     t->FieldByName("RpmIndexPulsePos").setAsFloat(99.0);
     EXPECT_TRUE(t->Post());
     EXPECT_EQ(t->FieldByName("RpmIndexPulsePos").AsFloat(), 99.0);

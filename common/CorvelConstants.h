@@ -1,6 +1,8 @@
 #pragma once
 // Values that the Corvel library and its callers agree on.
 
+#include "shared/errorlog/ErrorSink.h"
+
 #include <cstdint>
 
 namespace corvel {
@@ -12,13 +14,12 @@ enum CorvelDMMode : uint8_t {
     dmAllTables = 2,        // all ten tables (second-generation datalogger)
 };
 
-// The criticality of an error-log row: what the user gets besides the row.
-enum ErrCritical : uint8_t {
-    errBeep = 0,      // a beep
-    errSimpleBox = 1, // the simple error box, modal
-    errSensorBox = 2, // the sensor/system error box that can set the row's variables off-line
-    errLogOnly = 3,   // nothing; any value above 3 behaves the same
-};
+// The criticality of an error-log row (errBeep, errSimpleBox, errSensorBox, errLogOnly).
+using errorlog::errBeep;
+using errorlog::ErrCritical;
+using errorlog::errLogOnly;
+using errorlog::errSensorBox;
+using errorlog::errSimpleBox;
 
 // The error log keeps at most this many rows before a new one (the oldest goes first).
 inline constexpr int kErrLogMaxRows = 10000;
@@ -47,8 +48,5 @@ inline constexpr char kVarTypeCalculated[] = "Calculated";
 // System screens of ShowSystemScreen.
 inline constexpr uint8_t kScreenSystemConstants = 0;
 inline constexpr uint8_t kScreenVariableStatus = 1;
-
-// The pause after every table rebuild, so the user can read the result.
-inline constexpr int kRebuildPauseMs = 5000;
 
 } // namespace corvel

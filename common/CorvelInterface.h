@@ -7,6 +7,7 @@
 // fallback log, see WriteToErrSystemDB) and returns failure where it has a result.
 
 #include "shared/ShortString.h"
+#include "shared/errorlog/ErrorSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,29 @@ inline void writeToErrSystemDB(const QString& unitName, const QString& functionN
     const ShortString text = toShortString(message);
     WriteToErrSystemDB(&unit, &routine, &text, &varNames, &varValues, criticality);
 }
+
+// One error-log row through WriteToErrSystemDB; name and value, when given, are the first entries of the
+// variable arrays (the rest empty).
+inline void logError(const QString& unitName, const QString& functionName, const QString& message,
+                     uint8_t criticality, const QString& name = QString(), const QString& value = QString()) {
+    TErrVarArray names{};
+    TErrVarArray values{};
+    if (!name.isEmpty()) {
+        setErrVar(names, 1, name);
+        setErrVar(values, 1, value);
+    }
+    writeToErrSystemDB(unitName, functionName, message, names, values, criticality);
+}
+
+// The error sink that writes into the error log of the Corvel library loaded in the process; a deliverable
+// that links Corvel installs it where the units below Corvel report (tableutility::setErrorSink).
+class CorvelErrorSink : public errorlog::ErrorSink {
+public:
+    void logError(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
+                  const QString& name = QString(), const QString& value = QString()) override {
+        corvel::logError(unit, routine, message, criticality, name, value);
+    }
+};
 
 } // namespace corvel
 
