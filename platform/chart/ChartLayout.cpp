@@ -17,6 +17,8 @@ namespace platform::chart {
 namespace {
 
 using namespace metrics;
+
+constexpr double daysPerMonth = 30.4375;
 constexpr qint64 maxTicks = 2000; // a step that gives more labels than this cannot fit anyway
 
 QFontMetricsF metricsFor(const QFont& font, const QPaintDevice* device) {
@@ -64,11 +66,20 @@ public:
     }
     double next() {
         static constexpr double factors[] = {1, 2, 5};
-        static constexpr double days[] = {1, 2, 7, 14, 30.4375, 61, 91.3125, 182.625, 365.25};
+        static constexpr double days[] = {1,
+                                          2,
+                                          7,
+                                          14,
+                                          daysPerMonth,
+                                          2 * daysPerMonth,
+                                          3 * daysPerMonth,
+                                          6 * daysPerMonth,
+                                          12 * daysPerMonth};
         double step;
         if (dates_) {
             const std::size_t count = std::size(days);
-            step = index_ < count ? days[index_] : 365.25 * std::pow(2.0, double(index_ - count + 1));
+            step =
+                index_ < count ? days[index_] : 12 * daysPerMonth * std::pow(2.0, double(index_ - count + 1));
         } else {
             step = base_ * factors[index_ % 3] * std::pow(10.0, double(index_ / 3));
         }
@@ -94,6 +105,33 @@ std::vector<double> stepValues(double min, double max, double step) {
         values.push_back(v);
     }
     return values;
+}
+
+// Date steps of about a month or more fall on the first day of a month, every so many months.
+std::vector<double> monthValues(double min, double max, int months) {
+    std::vector<double> values;
+    const QDate from = fromChartDate(min).date();
+    if (!from.isValid())
+        return values;
+    // Month numbers counted from year 0 keep the steps aligned (January, April, July, ... for 3).
+    int index = from.year() * 12 + from.month() - 1;
+    index += (months - index % months) % months;
+    for (;; index += months) {
+        const QDate d(index / 12, index % 12 + 1, 1);
+        const double v = toChartDate(QDateTime(d, QTime()));
+        if (v < min)
+            continue;
+        if (v > max || !d.isValid() || values.size() > std::size_t(maxTicks))
+            break;
+        values.push_back(v);
+    }
+    return values;
+}
+
+std::vector<double> tickValues(const Axis& axis, double min, double max, double step) {
+    if (axis.dateTime && step >= 28.0)
+        return monthValues(min, max, std::max(1, static_cast<int>(std::lround(step / daysPerMonth))));
+    return stepValues(min, max, step);
 }
 
 bool labelsOverlap(const AxisLayout& layout, const std::vector<Tick>& ticks, const QFontMetricsF& fm,
@@ -155,7 +193,7 @@ void valueTicks(const Axis& axis, AxisLayout& layout, const QFontMetricsF& fm, d
         if (!(step > 0) || span / step > double(maxTicks))
             continue;
         ticks.clear();
-        for (double v : stepValues(layout.minimum, layout.maximum, step))
+        for (double v : tickValues(axis, layout.minimum, layout.maximum, step))
             ticks.push_back({v, layout.toPixel(v), axisValueText(axis, v)});
         if (!labelsOverlap(layout, ticks, fm, gap))
             break;

@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
+#include <deque>
 #include <vector>
 
 namespace platform::chart {
@@ -134,8 +134,9 @@ public:
     // A new series takes the palette colour of its position in the chart's series (after removing all
     // series the next one starts again with the first colour).
     Series& addSeries(SeriesKind kind, const QString& name, const QString& title = QString());
-    std::vector<Series>& series() { return series_; }
-    const std::vector<Series>& series() const { return series_; }
+    // A deque: a builder may hold a series it added while it adds more.
+    std::deque<Series>& series() { return series_; }
+    const std::deque<Series>& series() const { return series_; }
     Series* findSeries(const QString& name);
     // The first series whose name contains the part.
     Series* findSeriesContaining(const QString& namePart);
@@ -146,7 +147,7 @@ public:
 
 private:
     std::array<Axis, AxisCount> axes_;
-    std::vector<Series> series_;
+    std::deque<Series> series_;
 };
 
 } // namespace platform::chart

@@ -222,6 +222,22 @@ TEST(AxisTicks, DateAxisTakesItsFormatAndAutomaticRange) {
     EXPECT_DOUBLE_EQ(a.minimum, toChartDate(QDateTime(QDate(2023, 1, 10), QTime(12, 0))));
 }
 
+TEST(AxisTicks, DateStepsOfMonthsFallOnTheFirstOfAMonth) {
+    ASSERT_CHART_FONT();
+    Chart c = plainChart();
+    c.bottom().dateTime = true;
+    c.bottom().setRange(toChartDate(QDateTime(QDate(2023, 3, 14), QTime())),
+                        toChartDate(QDateTime(QDate(2024, 8, 11), QTime())));
+    c.left().setRange(0, 1);
+    const AxisLayout a = layoutOn(c, 500, 300).axis(AxisId::Bottom);
+    ASSERT_GE(a.ticks.size(), 3u);
+    EXPECT_GE(a.step, 28.0);
+    for (const auto& t : a.ticks)
+        EXPECT_TRUE(t.label.startsWith("01.")) << t.label.toStdString();
+    EXPECT_EQ(fromChartDate(a.ticks.front().value).date().month() % 12,
+              fromChartDate(a.ticks[1].value).date().month() - int(std::lround(a.step / 30.4375)));
+}
+
 TEST(AxisTicks, ZeroSpanDrawsOneTickInTheMiddle) {
     ASSERT_CHART_FONT();
     struct Case {

@@ -50,6 +50,17 @@ TEST(ChartSeries, LineSeriesSortByXFastLinesKeepTheOrderAdded) {
     EXPECT_EQ(loopX, (std::vector<double>{5, 1, 3, 1, 0}));
 }
 
+// Builders add a series, then more series, and still fill the first one.
+TEST(ChartSeries, ASeriesStaysValidWhileMoreAreAdded) {
+    Chart c;
+    Series& first = c.addSeries(SeriesKind::Bar, "ChartSeries_BarsOK");
+    for (int i = 0; i < 40; ++i)
+        c.addSeries(SeriesKind::Line, QString("S%1").arg(i));
+    first.addBar(0.5, "Cyl 1");
+    ASSERT_EQ(c.series().front().points.size(), 1u);
+    EXPECT_EQ(c.series().front().points[0].label, "Cyl 1");
+}
+
 TEST(ChartSeries, BarsTakeConsecutivePositionsWithTheirOwnColourAndLabel) {
     Chart c;
     Series& bars = c.addSeries(SeriesKind::Bar, "ChartSeries_BarsOK", "OK");
