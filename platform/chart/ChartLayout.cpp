@@ -186,11 +186,18 @@ void valueTicks(const Axis& axis, AxisLayout& layout, const QFontMetricsF& fm, d
     const double length = std::fabs(layout.end - layout.start);
     const double perLabel = isVertical(layout.id) ? fm.height() + gap * 0.5 : fm.averageCharWidth() * 3 + gap;
     StepSequence steps(axis, span, length / std::max(perLabel, 1.0));
+    // No step can fit more labels than the axis has room for its narrowest label: steps below that are
+    // skipped without making their labels (thousands of date texts otherwise).
+    const double narrowest = isVertical(layout.id) ? fm.height() + gap * 0.5
+                             : axis.dateTime
+                                 ? fm.horizontalAdvance(axisValueText(axis, layout.minimum)) * 0.8 + gap
+                                 : fm.horizontalAdvance(QLatin1Char('0')) + gap;
+    const double mostLabels = std::min(double(maxTicks), length / std::max(narrowest, 1.0) + 1);
     std::vector<Tick> ticks;
     double step = 0.0;
     for (int attempt = 0; attempt < 64; ++attempt) {
         step = steps.next();
-        if (!(step > 0) || span / step > double(maxTicks))
+        if (!(step > 0) || span / step > mostLabels)
             continue;
         ticks.clear();
         for (double v : tickValues(axis, layout.minimum, layout.maximum, step))
