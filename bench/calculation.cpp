@@ -13,6 +13,7 @@
 // signals.
 
 #include "app/calculation/CalculateCore.h"
+#include "bench/QtBenchmarkMain.h"
 #include "platform/rtl/NumberText.h"
 #include "tests/golden/GoldenCase.h"
 #include "tests/golden/GoldenRun.h"
@@ -173,12 +174,5 @@ BENCHMARK(BM_DataSetTables)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ventrix::bench::runWithQt(argc, argv);
 }

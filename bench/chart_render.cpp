@@ -7,9 +7,9 @@
 // Each chart benchmark reports its target as the counter target_ms; compare the time with it and with
 // the matching Qt benchmark.
 
+#include "bench/QtBenchmarkMain.h"
 #include "platform/chart/ChartRender.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -79,7 +79,11 @@ QImage canvas() {
     return QImage(imageWidth, imageHeight, QImage::Format_ARGB32_Premultiplied);
 }
 
-void renderChart(benchmark::State& state, const Chart& chart, double targetMs) {
+// Charts are built per run, not at registration: a chart's fonts need the application.
+using Build = Chart (*)();
+
+void renderChart(benchmark::State& state, Build build, double targetMs) {
+    const Chart chart = build();
     QImage image = canvas();
     for (auto _ : state) {
         QPainter p(&image);
@@ -91,7 +95,8 @@ void renderChart(benchmark::State& state, const Chart& chart, double targetMs) {
 }
 
 // The same lines as the chart draws them, already in device coordinates, straight to drawPolyline.
-void qtPolylines(benchmark::State& state, const Chart& chart) {
+void qtPolylines(benchmark::State& state, Build build) {
+    const Chart chart = build();
     QImage image = canvas();
     QPainter setup(&image);
     const ChartLayout layout = layoutChart(chart, QRectF(0, 0, imageWidth, imageHeight), &image);
@@ -117,41 +122,13 @@ void qtPolylines(benchmark::State& state, const Chart& chart) {
     }
 }
 
-void ChartRender_Cylinders(benchmark::State& state) {
-    static const Chart chart = cylinderChart();
-    renderChart(state, chart, 30);
-}
-BENCHMARK(ChartRender_Cylinders)->Unit(benchmark::kMillisecond);
-
-void QtPolyline_Cylinders(benchmark::State& state) {
-    static const Chart chart = cylinderChart();
-    qtPolylines(state, chart);
-}
-BENCHMARK(QtPolyline_Cylinders)->Unit(benchmark::kMillisecond);
-
-void ChartRender_Trend(benchmark::State& state) {
-    static const Chart chart = trendChart();
-    renderChart(state, chart, 10);
-}
-BENCHMARK(ChartRender_Trend)->Unit(benchmark::kMillisecond);
-
-void QtPolyline_Trend(benchmark::State& state) {
-    static const Chart chart = trendChart();
-    qtPolylines(state, chart);
-}
-BENCHMARK(QtPolyline_Trend)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderChart, Cylinders, cylinderChart, 30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(qtPolylines, Cylinders, cylinderChart)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderChart, Trend, trendChart, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(qtPolylines, Trend, trendChart)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Texts need a font database: the offscreen platform gives one without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ventrix::bench::runWithQt(argc, argv);
 }
