@@ -33,7 +33,8 @@ void ChartWidget::invalidate() {
 }
 
 const ChartLayout& ChartWidget::chartLayout() const {
-    if (!layout_)
+    // A hidden widget gets its resize event only when shown: the size itself tells whether to lay out.
+    if (!layout_ || layout_->bounds != QRectF(rect()))
         layout_ = layoutChart(chart_, QRectF(rect()), this);
     return *layout_;
 }
@@ -118,6 +119,7 @@ void ChartWidget::paintEvent(QPaintEvent*) {
 void ChartWidget::resizeEvent(QResizeEvent* event) {
     invalidate();
     QWidget::resizeEvent(event);
+    emit resized();
 }
 
 void ChartWidget::mousePressEvent(QMouseEvent* event) {

@@ -49,6 +49,8 @@ signals:
     // The bar or point under the mouse changed; series and point are -1 when there is none.
     void hoverChanged(int series, int point);
     void pointClicked(int series, int point);
+    // After a new size is laid out (a view may then tie one axis's increment to another's).
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

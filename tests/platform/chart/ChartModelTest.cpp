@@ -122,6 +122,20 @@ TEST(ChartLegend, ListsVisibleSeriesAndHonoursItsOptions) {
     EXPECT_GT(layoutChart(c, QRectF(0, 0, 600, 400), &device).plot.right(), withLegend.legendArea.left());
 }
 
+TEST(ChartLegend, BelowThePlotEntriesRunInARow) {
+    Chart c;
+    for (int i = 1; i <= 3; ++i)
+        c.addSeries(SeriesKind::Line, QString("Cyl_%1").arg(i), QString("Cyl. #%1").arg(i));
+    c.legend.position = LegendPosition::Bottom;
+    QImage device(600, 400, QImage::Format_RGB32);
+    const ChartLayout l = layoutChart(c, QRectF(0, 0, 600, 400), &device);
+    ASSERT_EQ(l.legendEntries.size(), 3u);
+    EXPECT_GT(l.legendArea.top(), l.plot.bottom());
+    EXPECT_EQ(l.legendEntries[0].rect.top(), l.legendEntries[2].rect.top());
+    EXPECT_LT(l.legendEntries[0].rect.right(), l.legendEntries[1].rect.left());
+    EXPECT_LE(l.legendArea.bottom(), 400);
+}
+
 TEST(ChartLines, ReducingPointsKeepsEachColumnsExtremes) {
     Chart c;
     c.legend.visible = false;

@@ -133,6 +133,17 @@ TEST_F(ChartWidgetTest, ZoomSetsTheDraggedRangesAndUndoRestoresThem) {
     EXPECT_EQ(after.maximum, bottom.maximum);
 }
 
+TEST_F(ChartWidgetTest, ResizingLaysOutAgainAndTellsIt) {
+    const double before = widget.chartLayout().plot.height();
+    widget.resize(640, 300); // hidden: no resize event yet, the hit test must still see the new size
+    EXPECT_LT(widget.chartLayout().plot.height(), before - 100);
+    widget.show();
+    QSignalSpy resized(&widget, &ChartWidget::resized);
+    widget.resize(640, 200);
+    EXPECT_EQ(resized.count(), 1);
+    EXPECT_EQ(widget.chartLayout().bounds, QRectF(0, 0, 640, 200));
+}
+
 TEST_F(ChartWidgetTest, AClickIsNoZoom) {
     QSignalSpy zoomed(&widget, &ChartWidget::zoomed);
     QSignalSpy clicked(&widget, &ChartWidget::pointClicked);
