@@ -78,13 +78,19 @@ void drawBars(QPainter& p, const Chart& chart, const ChartLayout& layout, const 
     const QFontMetricsF fm(axis.labelFont, p.device());
     p.setFont(axis.labelFont);
     p.setPen(Qt::black);
+    // Marks that would run into the last one drawn are left out, as crowded axis labels are.
+    QRectF last;
     for (const auto& point : s.points) {
         const QRectF r = barRect(layout, s, point);
         const QString text = axisNumberText(axis, point.y);
         const double w = fm.horizontalAdvance(text);
         const double y = point.y >= 0 ? r.top() - textGap * layout.scale - fm.descent()
                                       : r.bottom() + textGap * layout.scale + fm.ascent();
-        p.drawText(QPointF(r.center().x() - w / 2, y), text);
+        const QRectF box(r.center().x() - w / 2, y - fm.ascent(), w, fm.height());
+        if (!last.isNull() && box.intersects(last))
+            continue;
+        p.drawText(QPointF(box.left(), y), text);
+        last = box;
     }
 }
 

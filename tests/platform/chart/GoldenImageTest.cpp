@@ -73,6 +73,27 @@ Chart balanceBars() {
     return c;
 }
 
+// Deviation of each of 60 flywheel pulses, bars at their pulse numbers with their values printed.
+Chart rpmAngleBars() {
+    Chart c = referenceChart();
+    c.legend.visible = false;
+    Series& ok = c.addSeries(SeriesKind::Bar, "Series_Rpm_PulseDev_OK");
+    ok.showMarks = true;
+    for (int i = 1; i <= 60; ++i) {
+        const double d = (i == 59 || i == 60) ? -6.0 : 0.8 * std::sin(i * 0.7);
+        ok.addXY(i, d, QString(), std::fabs(d) > 1.0 ? Qt::red : Qt::green);
+    }
+    for (double y : {1.0, -1.0}) {
+        Series& limit = c.addSeries(SeriesKind::Line,
+                                    y > 0 ? "Series_Rpm_PulseDev_HighLimit" : "Series_Rpm_PulseDev_LowLimit");
+        limit.colour = Qt::blue;
+        limit.addXY(1, y);
+        limit.addXY(60, y);
+    }
+    c.left().labelFormat = "0.0";
+    return c;
+}
+
 double cylinderPressure(double angle, int cylinder) {
     return 18 + (92 + 3 * cylinder) * std::exp(-std::pow((angle - 8 - cylinder) / 28, 2)) +
            30 * std::exp(-std::pow(angle / 60, 2));
@@ -227,14 +248,12 @@ TEST_P(ChartGolden, MatchesTheReferenceImage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ChartGolden,
-                         testing::Values(Reference{"balance_bars", balanceBars},
-                                         Reference{"pressure_fuel", pressureCurves},
-                                         Reference{"pv_loop", pvLoop}, Reference{"load_diagram", loadDiagram},
-                                         Reference{"date_trend", dateTrend}),
-                         [](const testing::TestParamInfo<Reference>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChartGolden,
+    testing::Values(Reference{"balance_bars", balanceBars}, Reference{"pressure_fuel", pressureCurves},
+                    Reference{"pv_loop", pvLoop}, Reference{"load_diagram", loadDiagram},
+                    Reference{"date_trend", dateTrend}, Reference{"rpm_angle_bars", rpmAngleBars}),
+    [](const testing::TestParamInfo<Reference>& info) { return std::string(info.param.name); });
 
 // The comparison itself must see a change as small as one missing limit line.
 TEST(ChartGoldenCompare, SeesAMissingLimitLine) {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace platform::chart {
 namespace {
 
@@ -67,6 +70,44 @@ TEST(ChartDevices, APrinterResolutionKeepsTheScreensProportions) {
         dark += qGray(printer.pixel(int(bottomOfCurve.x()), int(bottomOfCurve.y()) + dy)) < 150;
     EXPECT_GE(dark, 5);
     EXPECT_LE(dark, 8);
+}
+
+// Nothing to draw, no room, or numbers that are no numbers: the chart still draws, and quickly.
+TEST(ChartDevices, TinyEmptyAndOddChartsStillDraw) {
+    ASSERT_CHART_FONT();
+    Chart odd = sampleChart();
+    Series& s = odd.addSeries(SeriesKind::FastLine, "odd");
+    s.addXY(std::nan(""), 5);
+    s.addXY(3, std::numeric_limits<double>::infinity());
+    s.addXY(4, 5);
+    odd.addSeries(SeriesKind::Bar, "bars").addBar(0.0, "Cyl 1");
+    Chart reversed = sampleChart();
+    reversed.left().setRange(120, 0);
+    Chart logNegative = sampleChart();
+    logNegative.left().logarithmic = true;
+    logNegative.left().setRange(-10, 100);
+    for (const Chart& chart : {Chart(), odd, reversed, logNegative}) {
+        for (QSize size : {QSize(1, 1), QSize(30, 20), QSize(200, 12), QSize(400, 300)}) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QPainter p(&image);
+            render(p, chart, QRectF(image.rect()));
+            p.end();
+            const ChartLayout l = layoutChart(chart, QRectF(image.rect()), &image);
+            for (const auto& a : l.axes) {
+                EXPECT_LE(a.ticks.size(), 2000u);
+                EXPECT_TRUE(std::isfinite(a.minimum) && std::isfinite(a.maximum));
+                EXPECT_LT(a.minimum, a.maximum);
+            }
+        }
+    }
+    // Something was drawn at the normal size: the white chart background over the grey.
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter p(&image);
+    render(p, odd, QRectF(image.rect()));
+    p.end();
+    EXPECT_EQ(image.pixel(2, 2), QColor(Qt::white).rgb());
 }
 
 TEST(ChartDevices, DrawsIntoAPdfPage) {
