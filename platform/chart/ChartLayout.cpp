@@ -429,8 +429,12 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
         a.id = id;
         const Axis& axis = chart.axis(id);
         a.shown = axis.visible;
-        ranges[static_cast<std::size_t>(i)] = axisRange(chart, id);
-        setMappedRange(axis, a, ranges[i].first, ranges[i].second);
+        auto& range = ranges[static_cast<std::size_t>(i)];
+        range = axisRange(chart, id);
+        // A manual range that is no number (a failed calculation) shows as an empty axis, not a crash.
+        if (!std::isfinite(range.first) || !std::isfinite(range.second))
+            range = {0.0, 0.0};
+        setMappedRange(axis, a, range.first, range.second);
     }
     auto shownWithLabels = [&](AxisId id) { return chart.axis(id).visible && chart.axis(id).labels; };
     auto outerSpace = [&](AxisId id, double labelExtent) {

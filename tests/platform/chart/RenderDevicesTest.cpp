@@ -86,7 +86,9 @@ TEST(ChartDevices, TinyEmptyAndOddChartsStillDraw) {
     Chart logNegative = sampleChart();
     logNegative.left().logarithmic = true;
     logNegative.left().setRange(-10, 100);
-    for (const Chart& chart : {Chart(), odd, reversed, logNegative}) {
+    Chart notANumber = sampleChart();
+    notANumber.bottom().setRange(std::nan(""), 10);
+    for (const Chart& chart : {Chart(), odd, reversed, logNegative, notANumber}) {
         for (QSize size : {QSize(1, 1), QSize(30, 20), QSize(200, 12), QSize(400, 300)}) {
             QImage image(size, QImage::Format_RGB32);
             image.fill(Qt::gray);
