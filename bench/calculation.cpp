@@ -14,6 +14,7 @@
 // signals.
 
 #include "app/calculation/CalculateCore.h"
+#include "bench/QtBenchmarkMain.h"
 #include "platform/rtl/NumberText.h"
 #include "tools/calc_golden/GoldenCase.h"
 #include "tools/calc_golden/GoldenRun.h"
@@ -192,12 +193,5 @@ BENCHMARK(BM_DataSetTables)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ventrix::bench::runWithQt(argc, argv);
 }
