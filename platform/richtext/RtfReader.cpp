@@ -24,6 +24,9 @@ constexpr qsizetype kMaxWordLength = 32;
 constexpr long long kMaxParameter = 1'000'000'000;
 // A rich edit control writes \uc1; more fallback characters than this are not skipped.
 constexpr int kMaxFallback = 16;
+// Every paragraph added to a list touches all paragraphs already in it; a longer run of list paragraphs
+// goes on in a new list, so reading stays linear (a numbered run starts at 1 again there).
+constexpr int kMaxListItems = 256;
 
 enum class Destination { Text, Skip, FontTable, ColorTable, Numbering };
 
@@ -83,6 +86,15 @@ public:
     Reader(QStringView text, bool bytes, QTextDocument& doc) : text_(text), bytes_(bytes), cursor_(&doc) {}
 
     ReadResult run() {
+        // One edit for the whole text: the cursor does not follow the layout after every insertion.
+        cursor_.beginEditBlock();
+        ReadResult result = readAll();
+        cursor_.endEditBlock();
+        return result;
+    }
+
+private:
+    ReadResult readAll() {
         ReadResult result;
         result.rtf = true;
         qsizetype i = 0;
@@ -121,7 +133,6 @@ public:
         return result;
     }
 
-private:
     void openGroup(ReadResult& result) {
         skipFallback_ = 0;
         flushBytes();
@@ -548,14 +559,16 @@ private:
             return;
         }
         const int number = cursor_.block().blockNumber();
-        if (list_ && listKind_ == kind && listBlock_ == number - 1) {
+        if (list_ && listKind_ == kind && listBlock_ == number - 1 && listItems_ < kMaxListItems) {
             list_->add(cursor_.block());
+            ++listItems_;
         } else {
             QTextListFormat format;
             format.setStyle(kind == ListKind::Bullet ? QTextListFormat::ListDisc
                                                      : QTextListFormat::ListDecimal);
             list_ = cursor_.createList(format);
             listKind_ = kind;
+            listItems_ = 1;
         }
         listBlock_ = number;
     }
@@ -616,6 +629,7 @@ private:
     QTextList* list_ = nullptr;
     ListKind listKind_ = ListKind::None;
     int listBlock_ = -1;
+    int listItems_ = 0;
 };
 
 template <typename Text> bool startsWithRtf(const Text& text) {

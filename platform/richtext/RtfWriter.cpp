@@ -142,7 +142,8 @@ private:
         if (kind == ListKind::Bullet) {
             out_ += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'b7}}";
         } else {
-            const int number = block.textList() ? block.textList()->itemNumber(block) + 1 : 1;
+            // Counted here: asking the list for a paragraph's number searches all of its paragraphs.
+            const int number = ++itemsWritten_[block.textList()];
             out_ += "{\\pntext " + QByteArray::number(number) +
                     ".\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}";
         }
@@ -217,6 +218,7 @@ private:
     QHash<QRgb, int> colorIndex_;
     QList<QRgb> colors_;
     CharStyle written_;
+    QHash<const QTextList*, int> itemsWritten_;
 };
 
 } // namespace

@@ -24,6 +24,10 @@ struct MalformedCase {
     const char* flags;
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const MalformedCase kCases[] = {
     {"unclosed_group", "{\\rtf1 abc", "abc", "rtf unbalanced"},
     {"text_after_closing_brace", "{\\rtf1 abc}} def", "abc", "rtf unbalanced"},
@@ -65,6 +69,11 @@ const MalformedCase kCases[] = {
     {"star_without_group", "{\\rtf1 a\\*\\b b}", "ab", "rtf"},
     {"only_braces", repeat("}", 1000) + repeat("{", 1000), QString(1000, u'}') + QString(1000, u'{'),
      "plain"},
+    // Work that grows with the square of the text stands out here long before it ends.
+    {"many_runs_in_one_paragraph", "{\\rtf1 " + repeat("\\b a\\b0 b", 30000) + "}",
+     QString("ab").repeated(30000), "rtf"},
+    {"many_list_paragraphs", "{\\rtf1{\\*\\pn\\pnlvlblt}" + repeat("i\\par ", 30000) + "}",
+     QString("i\n").repeated(30000).chopped(1), "rtf"},
     {"many_paragraphs", "{\\rtf1 " + repeat("\\par", 20000) + "}", QString(19999, QLatin1Char('\n')), "rtf"},
     {"high_bytes_everywhere", "{\\rtf1 \xff\xfe{\\fonttbl{\\f0 \x80\xff;}}\\f0 \x81\x8d}",
      QString::fromUtf8("ÿþ") + QChar(0x81) + QChar(0x8D), "rtf"},

@@ -3,6 +3,7 @@
 #include "platform/richtext/RichText.h"
 #include "tests/platform/richtext/DocumentText.h"
 
+#include <QStringDecoder>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@ struct FormatCase {
     QByteArray input;
     QStringList expected;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FormatCase kFormatCases[] = {
     {"classic_control",
@@ -101,6 +106,10 @@ struct TextCase {
     QString expected;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const TextCase kTextCases[] = {
     {"plain_lines", "line 1\r\nline 2\rline 3\n", "line 1\nline 2\nline 3\n"},
     {"plain_none", "[None]", "[None]"},
@@ -144,6 +153,19 @@ TEST(RichTextReader, MemoTextKeepsItsCharacters) {
     rt::readRtf(QString::fromUtf8("{\\rtf1 Grüße Ω \\'e4}"), doc);
     EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("Grüße Ω ä"));
     EXPECT_EQ(rt::plainText(QString::fromUtf8("Grüße\r\nΩ")), QString::fromUtf8("Grüße\nΩ"));
+}
+
+TEST(RichTextReader, OtherCodePagesFollowTheDocumentAndTheFont) {
+    if (!QStringDecoder("windows-1250").isValid())
+        GTEST_SKIP() << "this Qt has no converter for code page 1250";
+    QTextDocument doc;
+    rt::readRtf(QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'b9 \xb9}"), doc);
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("ą ą"));
+    // A font's character set decides for the letters in that font.
+    rt::readRtf(QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset238 Arial CE;}"
+                           "{\\f1\\fcharset0 Arial;}}\\f0\\'b9\\f1\\'b9}"),
+                doc);
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("ą¹"));
 }
 
 TEST(RichTextReader, PlainTextIsReportedAsPlain) {

@@ -37,6 +37,10 @@ struct DocumentCase {
     std::function<void(QTextCursor&)> build;
 };
 
+void PrintTo(const DocumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 void diagnostic(QTextCursor& c) {
     c.setBlockCharFormat(heading());
     c.insertText("Cylinder 1", heading());
@@ -210,6 +214,24 @@ TEST(RichTextWriter, DiagnosticTextIsWrittenAsAClassicControlWritesIt) {
               "\\viewkind4\\uc1\\pard\\f1\\b\\ul Complete engine\\par\r\n"
               "\\pard\\fs20\\b0\\ulnone    Engine overload \\'e4\\par\r\n"
               "}\r\n");
+}
+
+TEST(RichTextWriter, NumberedParagraphsShowTheirNumbersToClassicReaders) {
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    QTextList* list = cursor.createList(numbers);
+    cursor.insertText("first");
+    for (const char* text : {"second", "third"}) {
+        cursor.insertBlock(QTextBlockFormat());
+        list->add(cursor.block());
+        cursor.insertText(text);
+    }
+    const QByteArray written = rt::writeRtf(doc);
+    EXPECT_TRUE(written.contains("{\\pntext 1.\\tab}")) << written.constData();
+    EXPECT_TRUE(written.contains("{\\pntext 2.\\tab}")) << written.constData();
+    EXPECT_TRUE(written.contains("{\\pntext 3.\\tab}")) << written.constData();
 }
 
 } // namespace
