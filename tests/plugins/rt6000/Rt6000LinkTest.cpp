@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace rt6000::test {
 namespace {
@@ -137,6 +138,11 @@ struct StatusCase {
     QString fields;
     QString row; // empty: no row
 };
+
+// Shown by the case's name in test listings.
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReplyStatusTest : public LinkTest, public ::testing::WithParamInterface<StatusCase> {};
 
