@@ -49,6 +49,19 @@ protected:
         EXPECT_EQ(ventrix::usedDataloggerChains(chains), 0);
         return results;
     }
+    // Every entry point is bound under its exact name; the other spelling of the prefix and all lower case
+    // are different names.
+    void expectEveryExactName() {
+        EXPECT_EQ(boundCount(), 16);
+        EXPECT_TRUE(recorder.rows.empty());
+        for (const char* name : ventrix::kDataloggerEntryPoints) {
+            EXPECT_NE(b.locate(name), nullptr) << name;
+            QString other = QString::fromLatin1(name);
+            other.replace(0, 11, other.startsWith("DataLogger_") ? "Datalogger_" : "DataLogger_");
+            EXPECT_EQ(b.locate(other.toLatin1().constData()), nullptr) << qPrintable(other);
+            EXPECT_EQ(b.locate(QByteArray(name).toLower().constData()), nullptr) << name;
+        }
+    }
     int boundCount() const {
         int n = 0;
         for (const auto* slot : b.entryPoints())
@@ -67,17 +80,46 @@ TEST_F(DataloggerBindingTest, TableFollowsTheContractsNamesAndOrder) {
 
 TEST_F(DataloggerBindingTest, FakeBindsEveryEntryPointByItsExactName) {
     ASSERT_TRUE(b.load("QVNDLogFake.dll")) << b.errorString().toStdString();
-    EXPECT_EQ(boundCount(), 16);
-    EXPECT_TRUE(recorder.rows.empty());
-    for (const char* name : ventrix::kDataloggerEntryPoints) {
-        EXPECT_NE(b.locate(name), nullptr) << name;
-        // The other spelling of the prefix, and all lower case, are different names.
-        QString other = QString::fromLatin1(name);
-        other.replace(0, 11, other.startsWith("DataLogger_") ? "Datalogger_" : "DataLogger_");
-        EXPECT_EQ(b.locate(other.toLatin1().constData()), nullptr) << qPrintable(other);
-        EXPECT_EQ(b.locate(QByteArray(name).toLower().constData()), nullptr) << name;
-    }
+    expectEveryExactName();
 }
+
+// What every datalogger plug-in of the program folder must do at its boundary.
+class DataloggerConformanceTest : public DataloggerBindingTest,
+                                  public testing::WithParamInterface<const char*> {};
+
+TEST_P(DataloggerConformanceTest, PluginKeepsTheContract) {
+    ASSERT_TRUE(b.load(GetParam())) << b.errorString().toStdString();
+    expectEveryExactName();
+
+    // Created without the main data module (the data export): configuration files only.
+    b.Datalogger_CreateDatamodule(false);
+    QStringList files{"kept"};
+    const TStringListRef list = ventrix::stringListRef(files);
+    b.Datalogger_GetConfigFiles(&list);
+    EXPECT_FALSE(files.contains("kept"));
+    EXPECT_FALSE(files.isEmpty());
+    for (const QString& file : files)
+        EXPECT_FALSE(file.isEmpty() || file.contains('.') || file.contains('/')) << file.toStdString();
+
+    const qsizetype rowsBefore = pluginRows().size();
+    EXPECT_FALSE(b.DataLogger_PrepareMeasurement(1, pmMeasurement, false, false, 0, 3));
+    EXPECT_FALSE(b.DataLogger_Reset());
+    EXPECT_FALSE(b.DataLogger_MeasureRPM(1, 3));
+    EXPECT_FALSE(b.DataLogger_CheckSensorConnection(1, 1, cmFirstCylinder, false));
+    EXPECT_FALSE(b.DataLogger_MeasureCylinder(1, 5, 1, false));
+    EXPECT_GE(pluginRows().size(), rowsBefore + 5) << "every refusal says why";
+
+    TDataloggerChainArray chains{};
+    b.Datalogger_GetDataloggerChainsData(&chains);
+    EXPECT_LE(ventrix::usedDataloggerChains(chains), kDataloggerChainCount);
+    b.Datalogger_FreeDatamodule(false);
+    b.unload();
+    EXPECT_EQ(boundCount(), 0);
+    EXPECT_TRUE(recorder.rows.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, DataloggerConformanceTest,
+                         testing::Values("QVNDLogFake.dll", "QVNDLog_RT6000.dll"));
 
 TEST_F(DataloggerBindingTest, LibraryLackingOneExportGivesOneRowAndBindsTheOthers) {
     ScopedProgramFolder folder(PLUGIN_FIXTURE_DIR);

@@ -1,0 +1,254 @@
+// The plug-in's data module, its copy of the main data module and the routines only that copy carries.
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+
+#include "platform/os/Help.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/CorvelConstants.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/datamodule/QVNW_DataModuleInstance.h"
+#include "shared/general/QVNW_General.h"
+#include "shared/schema/SchemaRegistry.h"
+
+#include <cmath>
+
+namespace rt6000 {
+
+using platform::db::Table;
+
+namespace {
+
+// The plug-in's state from Datalogger_CreateDatamodule to Datalogger_FreeDatamodule.
+struct PluginState {
+    std::unique_ptr<qvnw::TDM_QVNW> mainModule;
+    std::unique_ptr<qvnw::DataModuleInstance> mainInstance;
+    std::unique_ptr<TDM_Datalogger> datalogger;
+    bool withMainDataModule = false;
+};
+
+PluginState& state() {
+    static PluginState s;
+    return s;
+}
+
+void pluginRow(const char* routine, const QString& message, uint8_t criticality) {
+    corvelErrorSink()(QString::fromLatin1(kPluginUnit), QString::fromLatin1(routine), message, criticality);
+}
+
+// The help file the copy of the main data module chose; a missing one is said, not fatal.
+void hookHelpFile(const qvnw::TDM_QVNW& dm) {
+    if (platform::os::helpFileExists(dm.HelpFileName))
+        return;
+    platform::ui::MessageDlg(platform::os::helpFileNotFoundText + platform::os::helpFilePath(dm.HelpFileName),
+                             platform::ui::DialogType::Information, platform::ui::Button::OK);
+}
+
+} // namespace
+
+// ---- TDM_Datalogger ----
+
+TDM_Datalogger::TDM_Datalogger(ErrorSink errorSink) : Comm(std::move(errorSink)) {
+    struct Component {
+        Table* table;
+        const char* name;
+        const char* primary;
+        bool declared;
+    };
+    const Component components[] = {
+        {&TBL_ABoxes, "A-Boxes.DB", "NetworkID", true},
+        {&TBL_BBoxes, "B-Boxes.DB", "SerialNo", true},
+        {&TBL_CBoxes, "C-Boxes.DB", "SerialNo", true},
+        {&TBL_Sensors, "Sensors.DB", "Number", true},
+        {&TBL_Units, "UnitsConfig.DB", "UnitName", false},
+        {&TBL_Counters, "CounterConfig.DB", "SerialNo;Counter", true},
+        {&TBL_Analog, "AnalogConfig.DB", "SerialNo;Channel", true},
+        {&TBL_Meas, "MeasData.DB", "MeasureKey;CylinderNo", false},
+    };
+    for (const Component& c : components) {
+        c.table->setDatabaseName(QString::fromLatin1(corvel::kDataAlias));
+        c.table->setTableName(QLatin1String(c.name));
+        if (c.declared) {
+            const platform::db::TableDef* def = schema::declaredTable(QLatin1String(c.name));
+            if (def)
+                c.table->setFieldDefs(*def);
+        }
+    }
+    // A table that cannot be opened is logged by ActivateTable and stays closed.
+    for (const Component& c : components)
+        qvnw::ActivateTable(*c.table, QLatin1String(c.primary), QString(), QString(), {}, true, true);
+}
+
+TDM_Datalogger::~TDM_Datalogger() {
+    if (Comm.isOpen())
+        Comm.CloseCommunication();
+    for (Table* table : {&TBL_ABoxes, &TBL_BBoxes, &TBL_CBoxes, &TBL_Sensors, &TBL_Units, &TBL_Counters,
+                         &TBL_Analog, &TBL_Meas})
+        table->Close();
+    Session.close();
+}
+
+ABoxSettings TDM_Datalogger::currentABox() const {
+    Table& t = const_cast<Table&>(TBL_ABoxes);
+    ABoxSettings a;
+    a.PCConnectionType = t.FieldByName(QStringLiteral("PCConnectionType")).AsString();
+    a.SerialCOMPort = t.FieldByName(QStringLiteral("SerialCOMPort")).AsInteger();
+    a.SerialBaudRate = t.FieldByName(QStringLiteral("SerialBaudRate")).AsInteger();
+    a.SerialParity = t.FieldByName(QStringLiteral("SerialParity")).AsString();
+    a.SerialDataBits = t.FieldByName(QStringLiteral("SerialDataBits")).AsInteger();
+    a.SerialStopBits = t.FieldByName(QStringLiteral("SerialStopBits")).AsInteger();
+    return a;
+}
+
+bool TDM_Datalogger::anyFuelSensor() {
+    if (!TBL_CBoxes.Active())
+        return false;
+    for (TBL_CBoxes.First(); !TBL_CBoxes.Eof(); TBL_CBoxes.Next())
+        if (TBL_CBoxes.FieldByName(QStringLiteral("FuelSensorType")).AsString() != QStringLiteral("N/A"))
+            return true;
+    return false;
+}
+
+// ---- routines of the copy of the main data module ----
+
+QString GetVarType(qvnw::TDM_QVNW& dm, const QString& VarName) {
+    if (VarName.isEmpty() || !dm.TBL_VarConfig.Active())
+        return QString();
+    return dm.TBL_VarConfig.Lookup(QStringLiteral("VarName"), {VarName}, QStringLiteral("VarType"))
+        .toString();
+}
+
+bool SourceHasOnLineChannel(qvnw::TDM_QVNW& dm, const QString& Source) {
+    Table& channels = dm.TBL_EngineChannels;
+    channels.setFilter(QStringLiteral("Source = ") + platform::rtl::QuotedStr(Source));
+    channels.setFiltered(true);
+    bool found = false;
+    try {
+        for (channels.First(); !channels.Eof() && !found; channels.Next())
+            found = GetVarType(dm, channels.FieldByName(QStringLiteral("Variable")).AsString()) ==
+                    QLatin1String(corvel::kVarTypeOnLine);
+    } catch (...) {
+        channels.setFiltered(false);
+        throw;
+    }
+    channels.setFiltered(false);
+    return found;
+}
+
+void GetMinMaxFiltered(const QStringList& List, double& Min, double& Max) {
+    Min = 2147483647.0;
+    Max = 0;
+    double prev1 = 0, prev2 = 0;
+    for (const QString& entry : List) {
+        const double v = platform::rtl::StrToFloat(entry);
+        const double m = (prev2 + prev1 + v) / 3;
+        // A value far from the mean of its window is a spike, never an extreme.
+        const bool steady = m != 0 && std::fabs(v - m) / m < 0.05;
+        if (v > Max && steady)
+            Max = v;
+        if (v < Min && steady)
+            Min = v;
+        prev2 = prev1;
+        prev1 = v;
+    }
+}
+
+// ---- the plug-in's life ----
+
+TDM_Datalogger* DM_Datalogger() {
+    return state().datalogger.get();
+}
+
+qvnw::TDM_QVNW* mainDataModule() {
+    return state().mainModule.get();
+}
+
+void createDatamodule(bool withMainDataModule) {
+    PluginState& s = state();
+    // A module that still exists goes first, so two never share the one set of globals.
+    unloadPlugin();
+    try {
+        if (withMainDataModule) {
+            s.mainModule = std::make_unique<qvnw::TDM_QVNW>(qvnw::DataModuleVariant::DataloggerCopy);
+            s.mainInstance = std::make_unique<qvnw::DataModuleInstance>(*s.mainModule);
+            s.mainModule->DM_QVNWCreate();
+            hookHelpFile(*s.mainModule);
+        }
+        s.datalogger = std::make_unique<TDM_Datalogger>();
+        s.withMainDataModule = withMainDataModule;
+        if (withMainDataModule && s.mainModule->TBL_General.Active())
+            s.datalogger->Comm.MaxRetries =
+                s.mainModule->TBL_General.FieldByName(QStringLiteral("GeneralMaxRetries")).AsInteger();
+    } catch (...) {
+        unloadPlugin();
+        throw;
+    }
+}
+
+void freeDatamodule(bool withMainDataModule) {
+    PluginState& s = state();
+    if (s.datalogger && withMainDataModule != s.withMainDataModule)
+        pluginRow(
+            "Datalogger_FreeDatamodule",
+            QStringLiteral("The data module was created %1 the main data module and is freed %2 it; it is "
+                           "freed as created.")
+                .arg(s.withMainDataModule ? QStringLiteral("with") : QStringLiteral("without"),
+                     withMainDataModule ? QStringLiteral("with") : QStringLiteral("without")),
+            corvel::errLogOnly);
+    unloadPlugin();
+}
+
+void unloadPlugin() {
+    PluginState& s = state();
+    s.datalogger.reset();
+    if (s.mainModule)
+        s.mainModule->DM_QVNWDestroy();
+    s.mainInstance.reset();
+    s.mainModule.reset();
+    s.withMainDataModule = false;
+}
+
+QStringList configFiles() {
+    return {QStringLiteral("A-Boxes"), QStringLiteral("B-Boxes"),       QStringLiteral("C-Boxes"),
+            QStringLiteral("Sensors"), QStringLiteral("CounterConfig"), QStringLiteral("AnalogConfig")};
+}
+
+bool reset() {
+    const PluginState& s = state();
+    if (!s.datalogger || !s.withMainDataModule) {
+        pluginRow("DataLogger_Reset",
+                  s.datalogger
+                      ? QStringLiteral("The datalogger plug-in was created without the main data module, "
+                                       "so it cannot measure. Load it with its main data module first.")
+                      : QStringLiteral("The datalogger plug-in has no data module, so it cannot measure. "
+                                       "Create its data module first."),
+                  corvel::errLogOnly);
+        return false;
+    }
+    return !s.datalogger->Comm.UserAbort;
+}
+
+bool engineFuelEnabled() {
+    TDM_Datalogger* dm = DM_Datalogger();
+    if (!dm) {
+        pluginRow(
+            "Datalogger_EngineFuelEnabled",
+            QStringLiteral("The datalogger plug-in has no data module, so it cannot read C-Boxes.DB. Create "
+                           "its data module first."),
+            corvel::errLogOnly);
+        return false;
+    }
+    return dm->anyFuelSensor();
+}
+
+bool notAvailable(const char* entryPoint) {
+    pluginRow(entryPoint,
+              QStringLiteral("%1 is not available in this version of the datalogger plug-in QVNDLog_RT6000; "
+                             "measuring, set-up and sensor test with the second-generation datalogger need a "
+                             "later version of the plug-in.")
+                  .arg(QString::fromLatin1(entryPoint)),
+              corvel::errLogOnly);
+    return false;
+}
+
+} // namespace rt6000

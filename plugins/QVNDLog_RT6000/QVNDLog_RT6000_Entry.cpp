@@ -1,0 +1,96 @@
+// The C boundary of the second-generation datalogger plug-in: each entry point runs inside the entry guard
+// and forwards to the data module (QVNDLog_RT6000_DataModule.h).
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "shared/DataloggerContract.h"
+#include "shared/EntryGuard.h"
+
+namespace {
+
+using rt6000::kPluginUnit;
+using rt6000::notAvailable;
+using ventrix::guarded;
+using ventrix::guardedVoid;
+
+} // namespace
+
+extern "C" void Datalogger_CreateDatamodule(bool WithMainDataModule) {
+    guardedVoid(kPluginUnit, "Datalogger_CreateDatamodule",
+                [&] { rt6000::createDatamodule(WithMainDataModule); });
+}
+
+extern "C" void Datalogger_FreeDatamodule(bool WithMainDataModule) {
+    guardedVoid(kPluginUnit, "Datalogger_FreeDatamodule",
+                [&] { rt6000::freeDatamodule(WithMainDataModule); });
+}
+
+extern "C" void Datalogger_ShowStatus(const ShortString*, const ShortString*) {
+    guardedVoid(kPluginUnit, "Datalogger_ShowStatus", [] { notAvailable("Datalogger_ShowStatus"); });
+}
+
+extern "C" bool DataLogger_PrepareMeasurement(int32_t, uint8_t, bool, bool, int32_t, int32_t) {
+    return guarded(kPluginUnit, "DataLogger_PrepareMeasurement", false,
+                   [] { return notAvailable("DataLogger_PrepareMeasurement"); });
+}
+
+extern "C" bool DataLogger_Reset() {
+    return guarded(kPluginUnit, "DataLogger_Reset", false, [] { return rt6000::reset(); });
+}
+
+extern "C" bool DataLogger_MeasureRPM(int32_t, int32_t) {
+    return guarded(kPluginUnit, "DataLogger_MeasureRPM", false,
+                   [] { return notAvailable("DataLogger_MeasureRPM"); });
+}
+
+extern "C" bool DataLogger_CheckSensorConnection(int32_t, int32_t, uint8_t, bool) {
+    return guarded(kPluginUnit, "DataLogger_CheckSensorConnection", false,
+                   [] { return notAvailable("DataLogger_CheckSensorConnection"); });
+}
+
+extern "C" bool DataLogger_MeasureCylinder(int32_t, int32_t, int32_t, bool) {
+    return guarded(kPluginUnit, "DataLogger_MeasureCylinder", false,
+                   [] { return notAvailable("DataLogger_MeasureCylinder"); });
+}
+
+extern "C" bool DataLogger_FinishMeasurement() {
+    return guarded(kPluginUnit, "DataLogger_FinishMeasurement", false,
+                   [] { return notAvailable("DataLogger_FinishMeasurement"); });
+}
+
+extern "C" bool Datalogger_EngineFuelEnabled(const ShortString*, const ShortString*) {
+    // Both arguments are ignored: the portable dataloggers' sensors decide.
+    return guarded(kPluginUnit, "Datalogger_EngineFuelEnabled", false,
+                   [] { return rt6000::engineFuelEnabled(); });
+}
+
+extern "C" void Datalogger_RunSetup(bool) {
+    guardedVoid(kPluginUnit, "Datalogger_RunSetup", [] { notAvailable("Datalogger_RunSetup"); });
+}
+
+extern "C" void Datalogger_GetDataloggerChainsData(TDataloggerChainArray*) {
+    // Engines of this datalogger name no chain: the caller's array stays empty.
+    guardedVoid(kPluginUnit, "Datalogger_GetDataloggerChainsData", [] {});
+}
+
+extern "C" void Datalogger_RunSensorTest() {
+    guardedVoid(kPluginUnit, "Datalogger_RunSensorTest", [] { notAvailable("Datalogger_RunSensorTest"); });
+}
+
+extern "C" void Datalogger_RunEngineSpecificSetup() {
+    guardedVoid(kPluginUnit, "Datalogger_RunEngineSpecificSetup",
+                [] { notAvailable("Datalogger_RunEngineSpecificSetup"); });
+}
+
+extern "C" void Datalogger_PrintSetupReport(int32_t, int32_t) {
+    guardedVoid(kPluginUnit, "Datalogger_PrintSetupReport",
+                [] { notAvailable("Datalogger_PrintSetupReport"); });
+}
+
+extern "C" void Datalogger_GetConfigFiles(const TStringListRef* List) {
+    guardedVoid(kPluginUnit, "Datalogger_GetConfigFiles",
+                [&] { ventrix::fillStringList(List, rt6000::configFiles()); });
+}
+
+extern "C" void VentrixPlugin_Unload() {
+    guardedVoid(kPluginUnit, "VentrixPlugin_Unload", [] { rt6000::unloadPlugin(); });
+}

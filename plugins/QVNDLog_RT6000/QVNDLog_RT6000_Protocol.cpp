@@ -1,0 +1,450 @@
+// Framing, the packet collector, the log and one exchange with the boxes.
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Protocol.h"
+
+#include "platform/os/Folders.h"
+#include "platform/rtl/DateTimeText.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Wait.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/CorvelConstants.h"
+#include "shared/CorvelInterface.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+#include <stdexcept>
+
+namespace rt6000 {
+
+namespace {
+
+constexpr qint64 kPollMs = 150;
+constexpr qint64 kAfterOpenMs = 5000;
+constexpr qint64 kAfterSendMs = 200;
+constexpr qint64 kBeforeConnectMs = 1000;
+constexpr qint64 kBeforeCloseMs = 300;
+constexpr qint64 kBeforeClosedLineMs = 250;
+const QString kDashes(46, u'-');
+
+QString logTime() {
+    return platform::rtl::FormatDateTime(QStringLiteral("hh:nn:ss:zzz"), platform::time::now());
+}
+
+QString logDateTime() {
+    return platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy  hh:nn:ss:zzz"), platform::time::now());
+}
+
+// Until the serial layer of the platform is part of the build there is no port to open; the link then fails
+// with the usual "Cannot open COM port" row.
+// HOOK(serial): make the port here from the settings once platform::serial provides a Transport on a
+// serial port (COMn mapped through the registry, the settings applied, DTR raised on open).
+std::unique_ptr<ventrix::Transport> makeSerialTransport(const SerialSettings&) {
+    throw std::runtime_error(
+        "the serial port layer is not available in this build of the datalogger plug-in");
+}
+
+TransportFactory& installedFactory() {
+    static TransportFactory factory;
+    return factory;
+}
+
+Parity parityFromText(const QString& text) {
+    static const QList<std::pair<QString, Parity>> names{{QStringLiteral("None"), Parity::None},
+                                                         {QStringLiteral("Odd"), Parity::Odd},
+                                                         {QStringLiteral("Even"), Parity::Even},
+                                                         {QStringLiteral("Mark"), Parity::Mark},
+                                                         {QStringLiteral("Space"), Parity::Space}};
+    for (const auto& [name, parity] : names)
+        if (name == text)
+            return parity;
+    platform::ui::ShowMessage(QStringLiteral("Unknown parity: \"") + text +
+                              QStringLiteral("\" Using default \"None\""));
+    return Parity::None;
+}
+
+} // namespace
+
+// ---- framing ----
+
+QString CalcChecksum(const QString& text) {
+    qsizetype from = text.indexOf(u'$');
+    from = from < 0 ? 0 : from + 1;
+    qsizetype to = text.indexOf(u'*', from);
+    if (to < 0)
+        to = text.size();
+    unsigned sum = 0;
+    for (qsizetype i = from; i < to; ++i)
+        sum ^= text.at(i).unicode() & 0xFF;
+    return QStringLiteral("%1").arg(sum, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString completeSentence(const QString& sentence) {
+    QString s = sentence;
+    if (!s.contains(u'*'))
+        s += u'*' + CalcChecksum(s);
+    if (!s.contains(u'$'))
+        s.prepend(u'$');
+    return s;
+}
+
+QString GetNextField(QString& Text) {
+    const qsizetype comma = Text.indexOf(u',');
+    if (comma < 0) {
+        QString all = Text;
+        Text.clear();
+        return all;
+    }
+    QString field = Text.left(comma);
+    Text.remove(0, comma + 1);
+    return field;
+}
+
+bool parseReplyNumber(const QString& field, double& value) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!number.match(field).hasMatch())
+        return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(field, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseReplyInteger(const QString& field, int& value) {
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(field).hasMatch())
+        return false;
+    bool ok = false;
+    const int v = field.toInt(&ok);
+    if (!ok)
+        return false;
+    value = v;
+    return true;
+}
+
+// ---- packet collector ----
+
+void PacketCollector::feed(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (c == '$') {
+            partial_ = QByteArray(1, c);
+            inPacket_ = true;
+        } else if (inPacket_) {
+            partial_ += c;
+            if (c == '\r') {
+                packets_.append(partial_);
+                partial_.clear();
+                inPacket_ = false;
+            }
+        }
+    }
+}
+
+QByteArray PacketCollector::takePacket() {
+    return packets_.isEmpty() ? QByteArray() : packets_.takeFirst();
+}
+
+void PacketCollector::clear() {
+    packets_.clear();
+    partial_.clear();
+    inPacket_ = false;
+}
+
+// ---- factory and rows ----
+
+TransportFactory transportFactory() {
+    if (installedFactory())
+        return installedFactory();
+    return &makeSerialTransport;
+}
+
+void setTransportFactory(TransportFactory factory) {
+    installedFactory() = std::move(factory);
+}
+
+ErrorSink corvelErrorSink() {
+    return [](const QString& unit, const QString& routine, const QString& message, uint8_t criticality) {
+        corvel::writeToErrSystemDB(unit, routine, message, TErrVarArray{}, TErrVarArray{}, criticality);
+    };
+}
+
+// ---- log ----
+
+bool CommLog::open(const QString& folder) {
+    close();
+    file_.setFileName(platform::os::joinPath(folder, QString::fromLatin1(kCommLogFileName)));
+    return file_.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void CommLog::writeLine(const QString& line) {
+    if (!file_.isOpen())
+        return;
+    file_.write(line.toLocal8Bit() + "\r\n");
+    file_.flush();
+}
+
+void CommLog::close() {
+    if (file_.isOpen())
+        file_.close();
+}
+
+// ---- the link ----
+
+QVNW_RT6000_Communication::QVNW_RT6000_Communication(ErrorSink errorSink)
+    : errorSink_(std::move(errorSink)) {}
+
+QVNW_RT6000_Communication::~QVNW_RT6000_Communication() {
+    if (transport_)
+        transport_->close();
+    log_.close();
+}
+
+void QVNW_RT6000_Communication::logRow(const QString& routine, const QString& message,
+                                       uint8_t criticality) const {
+    if (errorSink_)
+        errorSink_(QString::fromLatin1(kCommunicationUnit), routine, message, criticality);
+}
+
+bool QVNW_RT6000_Communication::isOpen() const {
+    return transport_ && transport_->isOpen();
+}
+
+void QVNW_RT6000_Communication::writeLog(const QString& line) {
+    if (!logging_)
+        return;
+    log_.writeLine(line);
+    if (echo_ && sensorTestEcho_)
+        sensorTestEcho_(line);
+}
+
+void QVNW_RT6000_Communication::openLog() {
+    const QString folder = platform::os::writableLogFolder();
+    if (!log_.open(folder)) {
+        // The link works without its log; say so once, not on every run.
+        if (!logFailureReported_)
+            logRow(QStringLiteral("OpenCommunication"),
+                   QStringLiteral("The communication log %1 could not be opened (%2); the datalogger is used "
+                                  "without it. Check that the folder can be written to.")
+                       .arg(log_.fileName(), log_.errorString()),
+                   corvel::errLogOnly);
+        logFailureReported_ = true;
+    }
+    logging_ = true;
+    writeLog(QStringLiteral("Communication opened ") + logDateTime());
+    writeLog(kDashes);
+}
+
+bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool LogOn,
+                                                  uint8_t EchoToSensorTest) {
+    const QString routine = QStringLiteral("OpenCommunication");
+    try {
+        if (ABox.PCConnectionType != QStringLiteral("RS-232")) {
+            logRow(routine, QStringLiteral("Only RS-232 communication is supported at this time"),
+                   corvel::errSimpleBox);
+            UserAbort = true;
+            return false;
+        }
+        SerialSettings settings;
+        settings.comPort = ABox.SerialCOMPort;
+        settings.baudRate = ABox.SerialBaudRate;
+        settings.parity = parityFromText(ABox.SerialParity);
+        settings.dataBits = ABox.SerialDataBits;
+        settings.stopBits = ABox.SerialStopBits;
+
+        if (transport_)
+            transport_->close();
+        transport_.reset();
+        try {
+            std::unique_ptr<ventrix::Transport> transport = transportFactory()(settings);
+            if (!transport)
+                throw std::runtime_error("no serial port was made for these settings");
+            if (!transport->open())
+                throw std::runtime_error(transport->errorString().toStdString());
+            transport->purge();
+            transport_ = std::move(transport);
+        } catch (const std::exception& e) {
+            logRow(routine,
+                   QStringLiteral("Cannot open COM port (COM%1) System error: %2")
+                       .arg(ABox.SerialCOMPort)
+                       .arg(QString::fromUtf8(e.what())),
+                   corvel::errSimpleBox);
+            return false;
+        }
+        collector_.clear();
+        platform::time::pause(kAfterOpenMs);
+        echo_ = EchoToSensorTest == 1;
+        if (LogOn)
+            openLog();
+        return true;
+    } catch (const std::exception& e) {
+        logRow(routine, QString::fromUtf8(e.what()), corvel::errBeep);
+        return false;
+    }
+}
+
+bool QVNW_RT6000_Communication::CloseCommunication() {
+    try {
+        platform::time::pause(kBeforeCloseMs);
+        if (transport_) {
+            transport_->purge();
+            transport_->close();
+            transport_.reset();
+        }
+        collector_.clear();
+        if (logging_) {
+            writeLog(kDashes);
+            platform::time::pause(kBeforeClosedLineMs);
+            writeLog(QStringLiteral("Communication closed ") + logDateTime());
+            log_.close();
+            logging_ = false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logRow(QStringLiteral("CloseCommunication"), QString::fromUtf8(e.what()), corvel::errBeep);
+        return false;
+    }
+}
+
+void QVNW_RT6000_Communication::CommWithoutReply(QString& Sentence) {
+    try {
+        Sentence = completeSentence(Sentence);
+        if (!isOpen())
+            throw std::runtime_error(QStringLiteral("The serial link is not open; \"%1\" was not sent.")
+                                         .arg(Sentence)
+                                         .toStdString());
+        // A reply that came after its wait ended must not pass for the reply to this sentence.
+        collector_.clear();
+        transport_->purge();
+        if (!transport_->write(Sentence.toLatin1() + "\r\n"))
+            throw std::runtime_error(QStringLiteral("\"%1\" could not be sent: %2")
+                                         .arg(Sentence, transport_->errorString())
+                                         .toStdString());
+        platform::time::pause(kAfterSendMs);
+        writeLog(logTime() + QStringLiteral(" TX: ") + Sentence);
+    } catch (const std::exception& e) {
+        logRow(QStringLiteral("CommWithoutReply"), QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+}
+
+void QVNW_RT6000_Communication::receive() {
+    if (isOpen())
+        collector_.feed(transport_->readAvailable(0));
+}
+
+void QVNW_RT6000_Communication::CommWaitForReply(const QString& Target, const QString& Source,
+                                                 const QString& Command, int Timeout, QString& Reply,
+                                                 uint8_t& Status) {
+    waitForReply(Target, Source, Command, Timeout, Reply, Status, QString());
+}
+
+void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QString& Source,
+                                             const QString& Command, int Timeout, QString& Reply,
+                                             uint8_t& Status, const QString& expectedFirstField) {
+    const QString routine = QStringLiteral("CommWaitForReply");
+    Status = rsValid;
+    Reply.clear();
+    SerialTimedOut = false;
+    // The reply timer belongs to this wait alone, so an earlier wait's time-out cannot end it.
+    const platform::time::Deadline deadline(qint64(Timeout) * 1000);
+    do {
+        platform::time::pause(kPollMs);
+        receive();
+        if (Timeout > 0 && deadline.hasExpired())
+            SerialTimedOut = true;
+    } while (!collector_.hasPacket() && !SerialTimedOut && !UserAbort);
+
+    if (!collector_.hasPacket()) {
+        if (SerialTimedOut && !UserAbort) {
+            Status = rsTimeout;
+            logRow(routine,
+                   QStringLiteral(" Timeout - nothing received within ") + QString::number(Timeout) +
+                       QStringLiteral(" sec") + QStringLiteral("on command: ") + Command,
+                   corvel::errBeep);
+        }
+        return;
+    }
+
+    QString reply = QString::fromLatin1(collector_.takePacket());
+    const qsizetype cr = reply.indexOf(u'\r');
+    if (cr >= 0)
+        reply.remove(cr, 1);
+    const qsizetype lf = reply.indexOf(u'\n');
+    if (lf >= 0)
+        reply.remove(lf, 1);
+    writeLog(logTime() + QStringLiteral(" RX: ") + reply);
+
+    const qsizetype star = reply.indexOf(u'*');
+    const QString digits = star >= 0 ? reply.mid(star + 1, 2) : QString();
+    if (star < 0 || digits != CalcChecksum(reply)) {
+        Status = rsChecksumError;
+        logRow(routine, QStringLiteral("Checksum error. instring: ") + reply, corvel::errBeep);
+        return;
+    }
+    reply.truncate(star);
+
+    if (reply.mid(reply.indexOf(u',') + 1, 3) == QStringLiteral("ERR")) {
+        Status = rsErrorReply;
+        logRow(routine, QStringLiteral("Error string received. instring: ") + reply, corvel::errBeep);
+        return;
+    }
+
+    const QString before = reply;
+    const QString address = GetNextField(reply);
+    const QString command = GetNextField(reply);
+    bool fromTheBoxAsked = true;
+    if (!expectedFirstField.isEmpty()) {
+        QString rest = reply;
+        fromTheBoxAsked = GetNextField(rest) == expectedFirstField;
+    }
+    if (address != u'$' + Target + Source || command != Command || !fromTheBoxAsked) {
+        Status = rsHeaderError;
+        logRow(routine, QStringLiteral("Header error in received string. instring: ") + before,
+               corvel::errBeep);
+        return;
+    }
+    Reply = reply;
+}
+
+void QVNW_RT6000_Communication::DataloggerCom(const QString& Sentence, QString& Reply, int Timeout,
+                                              bool Retry, uint8_t& Status) {
+    exchange(Sentence, Reply, Timeout, Retry, Status, QString());
+}
+
+void QVNW_RT6000_Communication::exchange(const QString& Sentence, QString& Reply, int Timeout, bool Retry,
+                                         uint8_t& Status, const QString& expectedFirstField) {
+    Status = rsValid;
+    Reply.clear();
+    try {
+        int attempts = MaxRetries;
+        if (attempts < 1) {
+            // Without one attempt the command would count as answered without being sent.
+            logRow(
+                QStringLiteral("DataloggerCom"),
+                QStringLiteral("The retry count %1 is below 1; the command is sent once. Set the number of "
+                               "retries in the system set-up to 1 or more.")
+                    .arg(MaxRetries),
+                corvel::errLogOnly);
+            attempts = 1;
+        }
+        QString sentence = completeSentence(Sentence);
+        const QString command = sentence.mid(4, 3);
+        for (int attempt = Retry ? 1 : attempts; attempt <= attempts; ++attempt) {
+            if (command == QStringLiteral("DON"))
+                platform::time::pause(kBeforeConnectMs);
+            Reply.clear();
+            SerialTimedOut = false;
+            CommWithoutReply(sentence);
+            waitForReply(sentence.mid(2, 1), sentence.mid(1, 1), command, Timeout, Reply, Status,
+                         expectedFirstField);
+            if (Status == rsValid)
+                break;
+        }
+    } catch (const std::exception& e) {
+        logRow(QStringLiteral("DataloggerCom"), QString::fromUtf8(e.what()), corvel::errSimpleBox);
+    }
+}
+
+} // namespace rt6000

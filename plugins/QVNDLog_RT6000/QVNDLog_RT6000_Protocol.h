@@ -1,0 +1,220 @@
+#pragma once
+// The wire protocol of the second-generation datalogger system (unit QVNW_RT6000_Communication): sentence
+// framing and checksum, the packet collector, one exchange with its checks and retries, the communication
+// log, and one routine per command of the boxes. It talks through ventrix::Transport only and touches no
+// table: the data module hands in the A-box settings and the engine's set-up values.
+
+#include "shared/Transport.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace rt6000 {
+
+inline constexpr char kCommunicationUnit[] = "QVNW_RT6000_Communication";
+inline constexpr char kCommLogFileName[] = "RT6000CommLog.txt";
+
+// ---- framing ----
+
+// The exclusive-or of the character codes between "$" and "*" (the whole text when it has neither), as two
+// upper-case hexadecimal digits.
+QString CalcChecksum(const QString& text);
+// Completes a sentence as it is sent: "*" and the checksum when it has no "*", then "$" in front when it
+// has no "$". No line end.
+QString completeSentence(const QString& sentence);
+// The part of Text before its first ","; Text keeps what follows that comma. Without a comma the whole
+// Text, which is left empty.
+QString GetNextField(QString& Text);
+
+// Numbers in replies: "." as decimal separator, an optional sign and exponent, nothing else (no blanks,
+// no hexadecimal, no "inf" or "nan").
+bool parseReplyNumber(const QString& field, double& value);
+bool parseReplyInteger(const QString& field, int& value);
+
+// Serial numbers an engine box can have channel rows for (the channel tables hold them as 16-bit integers).
+inline constexpr int kMinBoxSerial = 1;
+inline constexpr int kMaxBoxSerial = 32767;
+
+// Gathers packets from the received bytes: a packet starts with "$" and ends with a carriage return
+// (included). Bytes outside a packet are dropped; a "$" inside an unfinished packet starts it again, so
+// line noise cannot glue two sentences together.
+class PacketCollector {
+public:
+    void feed(const QByteArray& bytes);
+    bool hasPacket() const { return !packets_.isEmpty(); }
+    // The oldest packet; empty when there is none.
+    QByteArray takePacket();
+    // Drops every packet and the unfinished one.
+    void clear();
+
+private:
+    QList<QByteArray> packets_;
+    QByteArray partial_;
+    bool inPacket_ = false;
+};
+
+// ---- the link ----
+
+// Reply status of a wait.
+enum ReplyStatus : uint8_t {
+    rsValid = 0,         // a valid reply, or a wait ended by UserAbort
+    rsTimeout = 1,       // nothing arrived within the time-out
+    rsChecksumError = 2, // the checksum digits did not match
+    rsHeaderError = 3,   // wrong address pair, a reply to another command or from another box
+    rsErrorReply = 4,    // the box answered "ERR"
+};
+
+enum class Parity { None, Odd, Even, Mark, Space };
+
+// The communication box's row of A-Boxes.DB, as the data module read it.
+struct ABoxSettings {
+    QString PCConnectionType;
+    int SerialCOMPort = 0;
+    int SerialBaudRate = 115200;
+    QString SerialParity;
+    int SerialDataBits = 8;
+    int SerialStopBits = 1;
+};
+
+// The port settings taken from that row.
+struct SerialSettings {
+    int comPort = 0;
+    int baudRate = 115200;
+    Parity parity = Parity::None;
+    int dataBits = 8;
+    int stopBits = 1;
+};
+
+// Makes the transport of one link. Tests install an in-memory one with setTransportFactory.
+using TransportFactory = std::function<std::unique_ptr<ventrix::Transport>(const SerialSettings&)>;
+// The factory in use; the production one until a test replaces it.
+TransportFactory transportFactory();
+// Replaces the factory (empty: back to the production one).
+void setTransportFactory(TransportFactory factory);
+
+// Where the routines write their error-log rows (Corvel's WriteToErrSystemDB unless a test hands in
+// another).
+using ErrorSink = std::function<void(const QString& unit, const QString& routine, const QString& message,
+                                     uint8_t criticality)>;
+ErrorSink corvelErrorSink();
+
+// The engine's and engine type's values the "CNF" sentence carries.
+struct TEngineSetup {
+    int Stroke = 2;
+    int RpmPotMeter = 0;
+    int RpmPulsesPerRev = 0;
+    double RpmIndexPulsePos = 0;
+    QString CBoxMeasMode;
+};
+
+// The portable datalogger's status as its "STS" reply gives it.
+struct TCSetupData {
+    QString SerialNo;
+    QString ProgramVersion;
+    double StatusValue = 0;
+};
+
+using TBBoxAnalogValues = std::array<double, 6>;
+using TCBoxAnalogValues = std::array<double, 8>;
+
+// The communication log "RT6000CommLog.txt": appended to, lines ending in CRLF, each on disk when written.
+class CommLog {
+public:
+    // Opens (appending) the log in folder; false when it cannot be opened.
+    bool open(const QString& folder);
+    bool isOpen() const { return file_.isOpen(); }
+    QString errorString() const { return file_.errorString(); }
+    QString fileName() const { return file_.fileName(); }
+    void writeLine(const QString& line);
+    void close();
+
+private:
+    QFile file_;
+};
+
+class QVNW_RT6000_Communication {
+public:
+    explicit QVNW_RT6000_Communication(ErrorSink errorSink = corvelErrorSink());
+    ~QVNW_RT6000_Communication();
+    QVNW_RT6000_Communication(const QVNW_RT6000_Communication&) = delete;
+    QVNW_RT6000_Communication& operator=(const QVNW_RT6000_Communication&) = delete;
+
+    // ---- one exchange ----
+    // Opens the port with the A-box row's settings; with LogOn starts the log. EchoToSensorTest 1 copies
+    // every log line to the sensor-test window, when one is registered (setSensorTestEcho).
+    bool OpenCommunication(const ABoxSettings& ABox, bool LogOn, uint8_t EchoToSensorTest);
+    bool CloseCommunication();
+    bool isOpen() const;
+    // Completes Sentence in place and sends it.
+    void CommWithoutReply(QString& Sentence);
+    // Waits for one reply from Target to Source answering Command; Timeout in seconds, 0 for none. Reply
+    // keeps the fields after the header.
+    void CommWaitForReply(const QString& Target, const QString& Source, const QString& Command, int Timeout,
+                          QString& Reply, uint8_t& Status);
+    // Sends Sentence and waits for its reply; with Retry up to MaxRetries attempts.
+    void DataloggerCom(const QString& Sentence, QString& Reply, int Timeout, bool Retry, uint8_t& Status);
+
+    // ---- the commands ----
+    void BBox_AllOff();
+    bool BBox_Connect(const QString& Serial, uint8_t& Status);
+    // Status gives the wait's status; a reply from another box than Serial counts as a header error.
+    bool BBox_ReadAnalogInputs(int Serial, TBBoxAnalogValues& Values, uint8_t* Status = nullptr);
+    bool BBox_WaitForID(QString& Serial, uint8_t& Value);
+    bool CBox_ReadStatus(TCSetupData& Setup);
+    bool CBox_SendSetup(const TEngineSetup& Engine);
+    bool CBox_ReadAnalogInputs(TCBoxAnalogValues& Values);
+    bool CBox_RPMTestMeasurement(double& Rpm, QStringList& Angles);
+    bool CBox_FastReadAnalogInputs(std::array<QStringList, 4>& Lists, int StartCh, int StopCh, int Points,
+                                   int ScanTime);
+    bool CBox_StartMeasurement(int NumRevs, int Points, double& Rpm);
+    bool CBox_TransferData(const QString& Channel, QStringList& Samples);
+    bool CBox_ReadDisconnectTest(bool& CylDisconnected, bool& FuelDisconnected);
+    bool CBox_SetPotmeter(int Channel, int Value);
+    bool CBox_SetLED(int Led, int State);
+    bool CBox_CountRPMPulses(int& Count, double& IndexPosition);
+
+    // Receives the log lines while the sensor-test window exists; an empty function when it goes.
+    void setSensorTestEcho(std::function<void(const QString&)> echo) { sensorTestEcho_ = std::move(echo); }
+
+    // ---- state shared with the data module ----
+    bool UserAbort = false;
+    bool SerialTimedOut = false;
+    int MaxRetries = 1;
+    double CBoxVersion = 0;
+    uint8_t LastBBoxStatus = 0;
+
+    // The log, open while a link opened with logging is open.
+    const CommLog& commLog() const { return log_; }
+
+private:
+    void logRow(const QString& routine, const QString& message, uint8_t criticality) const;
+    void writeLog(const QString& line);
+    void openLog();
+    // The wait of CommWaitForReply; a non-empty expectedFirstField must be the reply's first field (a reply
+    // from another box is a header error).
+    void waitForReply(const QString& Target, const QString& Source, const QString& Command, int Timeout,
+                      QString& Reply, uint8_t& Status, const QString& expectedFirstField);
+    void exchange(const QString& Sentence, QString& Reply, int Timeout, bool Retry, uint8_t& Status,
+                  const QString& expectedFirstField);
+    // Pulls what the transport has received into the collector.
+    void receive();
+    // Refuses a serial number no channel row can have, with a row; true when it is usable.
+    bool serialUsable(const QString& routine, int serial) const;
+
+    ErrorSink errorSink_;
+    std::unique_ptr<ventrix::Transport> transport_;
+    PacketCollector collector_;
+    CommLog log_;
+    bool logging_ = false;
+    bool echo_ = false;
+    bool logFailureReported_ = false;
+    std::function<void(const QString&)> sensorTestEcho_;
+};
+
+} // namespace rt6000
