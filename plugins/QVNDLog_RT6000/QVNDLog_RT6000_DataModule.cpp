@@ -2,10 +2,10 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 
+#include "common/CorvelConstants.h"
 #include "platform/os/Help.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelConstants.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
 #include "shared/general/QVNW_General.h"

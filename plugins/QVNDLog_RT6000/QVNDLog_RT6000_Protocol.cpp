@@ -2,13 +2,13 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Protocol.h"
 
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelConstants.h"
-#include "shared/CorvelInterface.h"
 
 #include <QLocale>
 #include <QRegularExpression>

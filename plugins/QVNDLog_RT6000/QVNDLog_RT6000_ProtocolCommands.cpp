@@ -4,10 +4,10 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Protocol.h"
 
+#include "common/CorvelConstants.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/CorvelConstants.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
