@@ -226,7 +226,8 @@ void SystemScreenModel::stamp(int index) {
         return;
     }
     const QString now = lastSettingNow();
-    postChange(vars, [&] { vars.FieldByName(QStringLiteral("LastSetting")).setAsString(now); });
+    platform::db::editAndPost(vars,
+                              [&] { vars.FieldByName(QStringLiteral("LastSetting")).setAsString(now); });
     line.lastSetting = now;
 }
 
@@ -301,7 +302,7 @@ void SystemScreenModel::store(const SystemScreenLine& line) {
     // A unit that cannot convert has been reported; the stored value then stays.
     const std::optional<double> si =
         ConvertToSI(text(vars, "InstUnit"), platform::rtl::StrToFloat(line.text));
-    postChange(vars, [&] {
+    platform::db::editAndPost(vars, [&] {
         vars.FieldByName(QStringLiteral("VarType")).setAsString(type);
         if (si)
             vars.FieldByName(QStringLiteral("ConstantValue")).setAsFloat(*si);
@@ -312,7 +313,8 @@ void SystemScreenModel::store(const SystemScreenLine& line) {
     channels.setFiltered(false);
     for (channels.First(); !channels.Eof(); channels.Next())
         if (text(channels, "Variable") == line.varName)
-            postChange(channels, [&] { channels.FieldByName(QStringLiteral("VarType")).setAsString(type); });
+            platform::db::editAndPost(
+                channels, [&] { channels.FieldByName(QStringLiteral("VarType")).setAsString(type); });
     saved.restore();
 }
 

@@ -6,6 +6,7 @@
 #include "common/Corvel_DM.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -221,7 +222,7 @@ void ShowSystemScreen(uint8_t screen, const QString& startTab) {
         throw platform::Exception(
             QStringLiteral("The system screen cannot be shown: the Corvel data module with all its tables is "
                            "not open. Create it first (CorvelCreateDM with 2)."));
-    if (!canShowWindows())
+    if (!platform::ui::canShowWindows())
         throw platform::Exception(QStringLiteral("The system screen cannot be shown: no window can be shown "
                                                  "here (no widget application, or not its thread)."));
     TFrm_InputSettings form(screen);
