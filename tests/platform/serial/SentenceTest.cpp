@@ -1,10 +1,21 @@
 #include "platform/serial/Sentence.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace platform::serial;
 
 namespace {
+
+// A test name from a case's text: its letters and digits, and the case's place in the table.
+std::string caseName(const char* text, std::size_t index) {
+    std::string name;
+    for (const char* c = text; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name + "_" + std::to_string(index);
+}
 
 struct FrameCase {
     const char* text;
@@ -23,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Sentences, FrameSentenceTest,
                                            FrameCase{"AC,MSR,10,32", "$AC,MSR,10,32*62\r\n"},
                                            // A sentence that has its digits keeps them.
                                            FrameCase{"$AC,STS*00", "$AC,STS*00\r\n"},
-                                           FrameCase{"$AB,DOF,00000", "$AB,DOF,00000*7E\r\n"}));
+                                           FrameCase{"$AB,DOF,00000", "$AB,DOF,00000*7E\r\n"}),
+                         [](const auto& info) { return caseName(info.param.text, info.index); });
 
 struct ChecksumCase {
     const char* text;
@@ -42,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ChecksumTest,
                                            ChecksumCase{"$CA,STS,1001*", "56"}, ChecksumCase{"", "00"},
                                            ChecksumCase{"A", "41"},
                                            // Two leading hex digits, both letters, upper case.
-                                           ChecksumCase{"\xAB", "AB"}));
+                                           ChecksumCase{"\xAB", "AB"}),
+                         [](const auto& info) { return caseName(info.param.text, info.index); });
 
 TEST(ChecksumMatchesTest, OnlyExactUpperCaseDigitsMatch) {
     EXPECT_TRUE(checksumMatches("$AC,STS*7A"));

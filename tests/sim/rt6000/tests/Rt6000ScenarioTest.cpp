@@ -1,7 +1,9 @@
 #include "tests/sim/rt6000/Rt6000Scenario.h"
 
 #include <QFile>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace ventrix::sim {
 
@@ -102,7 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"engineBoxes": [{"serial": "1", "analog": [[1, 2]]}]})", "6 numbers"},
                       BadCase{R"({"portable": {"rpm": "fast"}})", "needs a number for \"rpm\""},
                       BadCase{R"({"portable": {"pulsesPerRev": 0}})", "pulsesPerRev"},
-                      BadCase{R"({"unsolicited": [{"atMs": 5}]})", "needs a \"sentence\""}));
+                      BadCase{R"({"unsolicited": [{"atMs": 5}]})", "needs a \"sentence\""}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.message; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 TEST(Rt6000ScenarioTest, TheDocumentedExampleReads) {
     const Scenario s = Scenario::fromFile(QStringLiteral(RT6000_EXAMPLE_SCENARIO));
