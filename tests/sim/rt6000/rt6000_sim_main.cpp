@@ -62,10 +62,11 @@ int main(int argc, char** argv) {
         if (com > 0)
             platform::os::Registry(QStringLiteral("SerialPorts"))
                 .writeString(QStringLiteral("COM%1").arg(com), sim.devicePath());
-        std::printf("%s\n", qPrintable(sim.devicePath()));
-        std::fflush(stdout);
+        // Before the path is printed: whoever reads it may stop the program at once.
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
+        std::printf("%s\n", qPrintable(sim.devicePath()));
+        std::fflush(stdout);
         std::size_t shown = 0;
         while (!g_stop && sim.isRunning()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
