@@ -4,7 +4,7 @@
 // log, and one routine per command of the boxes. It talks through ventrix::Transport only and touches no
 // table: the data module hands in the A-box settings and the engine's set-up values.
 
-#include "shared/Transport.h"
+#include "platform/serial/Transport.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,0 +1,400 @@
+#include "tests/sim/rt6000/Rt6000Boxes.h"
+#include "platform/serial/Sentence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ventrix::sim {
+
+namespace {
+
+QByteArray num(double v, int decimals) {
+    return QByteArray::number(v, 'f', decimals);
+}
+
+bool toInt(const QByteArray& text, int& out) {
+    bool ok = false;
+    out = text.toInt(&ok);
+    return ok;
+}
+
+// A cylinder pressure curve over one cycle: compression with combustion on top, peaking just after the
+// middle (top dead centre).
+double rawPressureShape(double phase) {
+    const double compression = std::exp(-std::pow((phase - 0.5) / 0.08, 2.0));
+    const double combustion = std::exp(-std::pow((phase - 0.53) / 0.03, 2.0));
+    return 0.6 * compression + 0.4 * combustion;
+}
+
+// Scaled so that the peak is 1 and a waveform's peak is the swing the sensor shows.
+double pressureShape(double phase) {
+    static const double top = [] {
+        double best = 0.0;
+        for (int i = 0; i <= 10000; ++i)
+            best = std::max(best, rawPressureShape(i / 10000.0));
+        return best;
+    }();
+    return rawPressureShape(phase) / top;
+}
+
+// Fuel injection: a short, steep pulse just before top dead centre.
+double fuelShape(double phase) {
+    return std::exp(-std::pow((phase - 0.47) / 0.015, 2.0));
+}
+
+// An altered copy of an echoed value that is still a number.
+QByteArray altered(const QByteArray& value) {
+    bool ok = false;
+    const long long n = value.toLongLong(&ok);
+    return ok ? QByteArray::number(n + 1) : value + "9";
+}
+
+const QByteArray kDefaultGarbage("\x07#~noise\xff\n", 10);
+const QByteArray kDefaultUnsolicited("BA,MID,9999,1");
+
+} // namespace
+
+Rt6000Boxes::Rt6000Boxes(Scenario scenario) : scenario_(std::move(scenario)) {}
+
+QByteArray Rt6000Boxes::frame(const QByteArray& body) {
+    return platform::serial::frameSentence(body);
+}
+
+std::optional<int> Rt6000Boxes::potmeter(int channel) const {
+    if (!pots_.contains(channel))
+        return std::nullopt;
+    return pots_.value(channel);
+}
+
+void Rt6000Boxes::setSensors(bool cylinder, bool fuel) {
+    cylinder_ = cylinder;
+    fuel_ = fuel;
+    if (cylinder || fuel)
+        checksSinceOn_ = 0;
+    else
+        testsSinceOff_ = 0;
+}
+
+const EngineBox* Rt6000Boxes::engineBox(const QByteArray& serial) const {
+    for (const EngineBox& box : scenario_.engineBoxes)
+        if (box.serial.toLatin1() == serial)
+            return &box;
+    return nullptr;
+}
+
+std::vector<const Fault*> Rt6000Boxes::faultsFor(const QByteArray& command) {
+    const int count = ++counts_[command];
+    std::vector<const Fault*> out;
+    for (const Fault& f : scenario_.faults)
+        if ((f.command == QLatin1String("*") || f.command.toLatin1() == command) &&
+            (f.occurrence == 0 || f.occurrence == count))
+            out.push_back(&f);
+    return out;
+}
+
+std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
+    const QList<QByteArray> parts = body.split(',');
+    const QByteArray pair = parts.value(0);
+    if (pair != "AB" && pair != "AC")
+        return {}; // not for this network
+    const QByteArray command = parts.value(1);
+    const QList<QByteArray> args = parts.mid(2);
+    const std::vector<const Fault*> faults = faultsFor(command);
+    const auto has = [&](FaultKind kind) {
+        return std::any_of(faults.begin(), faults.end(), [kind](const Fault* f) { return f->kind == kind; });
+    };
+    if (has(FaultKind::HangUp))
+        return {Outgoing{now, {}, 0, true}};
+
+    std::vector<Outgoing> later;
+    std::optional<Reply> reply = answer(pair.sliced(1), command, args, now, later);
+    if (has(FaultKind::NoCompletion))
+        later.clear();
+
+    std::vector<Outgoing> out;
+    qint64 due = now + scenario_.replyDelayMs;
+    int byteGap = 0;
+    QByteArray prefix;
+    bool duplicate = false;
+    std::vector<QByteArray> before;
+    for (const Fault* f : faults) {
+        switch (f->kind) {
+        case FaultKind::Silence:
+            reply.reset();
+            break;
+        case FaultKind::Late:
+            due += f->delayMs;
+            break;
+        case FaultKind::Err:
+            if (reply) {
+                reply->command = "ERR";
+                reply->fields.clear();
+            }
+            break;
+        case FaultKind::WrongAddress:
+            if (reply)
+                reply->address = reply->address == "CA" ? "BA" : "CA";
+            break;
+        case FaultKind::WrongEcho:
+            if (reply && reply->echoFields > 0 && !reply->fields.isEmpty()) {
+                reply->fields[0] = altered(reply->fields[0]);
+                break;
+            }
+            [[fallthrough]];
+        case FaultKind::WrongCommand:
+            if (reply)
+                reply->command = reply->command == "STS" ? "ANA" : "STS";
+            break;
+        case FaultKind::MissingField:
+            if (reply && !reply->fields.isEmpty())
+                reply->fields.removeLast();
+            break;
+        case FaultKind::NonNumeric:
+            if (reply && !reply->fields.isEmpty())
+                reply->fields.last() = "x" + reply->fields.last();
+            break;
+        case FaultKind::ExtraField:
+            if (reply)
+                reply->fields.append("1");
+            break;
+        case FaultKind::EmptyField:
+            if (reply)
+                reply->fields.insert(
+                    reply->fields.isEmpty() ? 0 : std::max<qsizetype>(1, reply->fields.size() / 2),
+                    QByteArray());
+            break;
+        case FaultKind::Garbage:
+            before.push_back(f->text.isEmpty() ? kDefaultGarbage : f->text);
+            break;
+        case FaultKind::Unsolicited:
+            before.push_back(frame(f->text.isEmpty() ? kDefaultUnsolicited : f->text));
+            break;
+        case FaultKind::Unterminated:
+            prefix = "$" + (reply ? reply->address + "," + reply->command : QByteArray("CA")) + ",12";
+            break;
+        case FaultKind::ByteByByte:
+            byteGap = f->delayMs > 0 ? f->delayMs : 2;
+            break;
+        case FaultKind::Duplicate:
+            duplicate = true;
+            break;
+        case FaultKind::BadChecksum:
+        case FaultKind::LowerChecksum:
+        case FaultKind::NoCompletion:
+        case FaultKind::HangUp:
+            break;
+        }
+    }
+    for (const QByteArray& bytes : before)
+        out.push_back(Outgoing{due, bytes, byteGap});
+    if (reply) {
+        QByteArray text = reply->address + "," + reply->command;
+        for (const QByteArray& field : reply->fields)
+            text += "," + field;
+        QByteArray digits = platform::serial::checksum(text);
+        if (has(FaultKind::BadChecksum))
+            digits = platform::serial::checksum(text + "!"); // "!" changes every bit pattern's sum
+        if (has(FaultKind::LowerChecksum))
+            digits = digits.toLower();
+        const QByteArray bytes = prefix + "$" + text + "*" + digits + "\r\n";
+        out.push_back(Outgoing{due, bytes, byteGap});
+        if (duplicate)
+            out.push_back(Outgoing{due, bytes, byteGap});
+    } else if (!prefix.isEmpty()) {
+        out.push_back(Outgoing{due, prefix, byteGap});
+    }
+    for (Outgoing& o : later)
+        out.push_back(std::move(o));
+    return out;
+}
+
+std::optional<Rt6000Boxes::Reply> Rt6000Boxes::answer(const QByteArray& target, const QByteArray& command,
+                                                      const QList<QByteArray>& args, qint64 now,
+                                                      std::vector<Outgoing>& later) {
+    if (target == "B")
+        return engineBoxCommand(command, args);
+    return portableCommand(command, args, now, later);
+}
+
+std::optional<Rt6000Boxes::Reply> Rt6000Boxes::engineBoxCommand(const QByteArray& command,
+                                                                const QList<QByteArray>& args) {
+    if (command == "DOF") {
+        on_.clear();
+        return std::nullopt; // every box switches off; none answers
+    }
+    if (command == "DON" || command == "ANA") {
+        const EngineBox* box = engineBox(args.value(0));
+        if (!box)
+            return std::nullopt; // no box of that serial on the network
+        Reply reply{"BA", command, {box->serial.toLatin1()}, 1};
+        if (command == "DON") {
+            int& n = donReplies_[box->serial];
+            const int status = box->donStatus[std::min<std::size_t>(n, box->donStatus.size() - 1)];
+            ++n;
+            on_.insert(box->serial);
+            reply.fields << QByteArray::number(status);
+        } else {
+            int& n = anaReads_[box->serial];
+            const auto& values = box->analog[std::size_t(n) % box->analog.size()];
+            ++n;
+            for (double v : values)
+                reply.fields << num(v, 3);
+        }
+        return reply;
+    }
+    return Reply{"BA", "ERR", {}, 0};
+}
+
+std::optional<Rt6000Boxes::Reply> Rt6000Boxes::portableCommand(const QByteArray& command,
+                                                               const QList<QByteArray>& args, qint64 now,
+                                                               std::vector<Outgoing>& later) {
+    const PortableBox& p = scenario_.portable;
+    const Reply refused{"CA", "ERR", {}, 0};
+    Reply reply{"CA", command, {}, 0};
+    if (command == "STS") {
+        reply.fields << p.serial.toLatin1() << p.programVersion.toLatin1()
+                     << QByteArray::number(p.statusValue);
+    } else if (command == "CNF") {
+        if (args.size() != 5)
+            return refused;
+        QStringList fields;
+        for (const QByteArray& a : args)
+            fields << QString::fromLatin1(a);
+        setup_ = fields;
+    } else if (command == "ANA") {
+        const auto& values = p.analog[std::size_t(portableReads_++) % p.analog.size()];
+        for (double v : values)
+            reply.fields << num(v, 4);
+    } else if (command == "RPM") {
+        reply.fields << num(p.rpm, 1) << angles();
+    } else if (command == "TST") {
+        return testSampling(args);
+    } else if (command == "MSR") {
+        int revs = 0;
+        int points = 0;
+        if (args.size() != 2 || !toInt(args[0], revs) || !toInt(args[1], points) || revs < 1 || points < 1)
+            return refused;
+        lastRevs_ = revs;
+        lastPoints_ = points;
+        reply.fields << "0";
+        later.push_back(
+            Outgoing{now + scenario_.replyDelayMs + p.msrDurationMs, frame("CA,MSR,1," + num(p.rpm, 1))});
+    } else if (command == "DTC" || command == "DTF") {
+        return transfer(command);
+    } else if (command == "DCN") {
+        ++checksSinceOn_;
+        if ((cylinder_ || fuel_) && p.disconnectAfterChecks >= 0 && checksSinceOn_ > p.disconnectAfterChecks)
+            setSensors(false, false);
+        reply.fields << QByteArray::number((cylinder_ ? 2 : 0) + (fuel_ ? 1 : 0));
+    } else if (command == "POT") {
+        int channel = 0;
+        int value = 0;
+        if (args.size() != 2 || !toInt(args[0], channel) || !toInt(args[1], value))
+            return refused;
+        pots_[channel] = value;
+        reply.fields = args;
+        reply.echoFields = 2;
+    } else if (command == "LED") {
+        int led = 0;
+        const QByteArray state = args.value(1);
+        if (args.size() != 2 || !toInt(args[0], led) || (state != "OFF" && state != "PLS" && state != "ON"))
+            return refused;
+        leds_[led] = QString::fromLatin1(state);
+    } else if (command == "PLS") {
+        reply.fields << QByteArray::number(p.pulsesPerRev) << QByteArray::number(p.indexPulsePos);
+    } else {
+        return refused;
+    }
+    return reply;
+}
+
+QList<QByteArray> Rt6000Boxes::angles() const {
+    const PortableBox& p = scenario_.portable;
+    QList<QByteArray> out;
+    if (p.angles) {
+        for (const QString& a : *p.angles)
+            out << a.toLatin1();
+        return out;
+    }
+    if (p.rpm <= 0.0)
+        return out; // a standing engine gives no pulses
+    // One gap per pulse: the index pulse splits one of the regular gaps in two.
+    const double gap = 360.0 / p.pulsesPerRev;
+    const double index = p.indexPulsePos * gap / 100.0;
+    for (int i = 0; i < p.pulsesPerRev - 1; ++i)
+        out << num(gap, 2);
+    out << num(index, 2) << num(gap - index, 2);
+    return out;
+}
+
+double Rt6000Boxes::sample(int channel, double phase) const {
+    const PortableBox& p = scenario_.portable;
+    switch (channel) {
+    case 0:
+        return p.cylinder.base + (cylinder_ ? p.cylinder.peak * pressureShape(phase) : 0.0);
+    case 1:
+        return p.fuel.base + (fuel_ ? p.fuel.peak * fuelShape(phase) : 0.0);
+    case 4:
+        return 1.25 + std::sin(2.0 * std::numbers::pi * 4.0 * phase);
+    default: {
+        const auto& values = p.analog[std::size_t(std::max(portableReads_ - 1, 0)) % p.analog.size()];
+        return values[std::size_t(channel)];
+    }
+    }
+}
+
+Rt6000Boxes::Reply Rt6000Boxes::testSampling(const QList<QByteArray>& args) {
+    const Reply refused{"CA", "ERR", {}, 0};
+    int start = 0;
+    int stop = 0;
+    int points = 0;
+    int scan = 0;
+    if (args.size() != 4 || !toInt(args[0], start) || !toInt(args[1], stop) || !toInt(args[2], points) ||
+        !toInt(args[3], scan))
+        return refused;
+    const bool selectionOk = (start == 0 && stop >= 0 && stop <= 3) || (start == 4 && stop >= 4 && stop <= 7);
+    if (!selectionOk || points < 1 || points > 8192)
+        return refused;
+    const PortableBox& p = scenario_.portable;
+    ++testsSinceOff_;
+    if (!cylinder_ && p.connectAfterTests >= 0 && testsSinceOff_ > p.connectAfterTests)
+        setSensors(true, p.fuelSensor);
+    Reply reply{"CA", "TST", {args[0], args[1]}, 2};
+    for (int i = 0; i < points; ++i)
+        for (int ch = start; ch <= stop; ++ch)
+            reply.fields << num(sample(ch, double(i) / points), 4);
+    return reply;
+}
+
+Rt6000Boxes::Reply Rt6000Boxes::transfer(const QByteArray& command) {
+    const PortableBox& p = scenario_.portable;
+    // About 100 KB at most, as the box's memory holds.
+    const int derived = std::min(lastRevs_ * (lastPoints_ + 2) * p.pulsesPerRev, 14000);
+    const int count = p.transferSamples > 0 ? p.transferSamples : derived;
+    const int perCycle = std::max(1, count / std::max(1, lastRevs_));
+    const int channel = command == "DTC" ? 0 : 1;
+    const Waveform& w = channel == 0 ? p.cylinder : p.fuel;
+    Reply reply{"CA", command, {}, 0};
+    reply.fields.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double phase = double(i % perCycle) / perCycle;
+        const double shape = channel == 0 ? pressureShape(phase) : fuelShape(phase);
+        reply.fields << num(w.base + w.peak * shape, 4);
+    }
+    return reply;
+}
+
+std::vector<Outgoing> Rt6000Boxes::testButton(const QString& serial, int value, qint64 now) {
+    std::vector<Outgoing> out;
+    const QByteArray s = serial.toLatin1();
+    out.push_back(Outgoing{now, frame("BA,MID," + s + "," + QByteArray::number(value))});
+    QByteArray ana = "BA,ANA," + s;
+    if (const EngineBox* box = engineBox(s))
+        for (double v : box->analog.front())
+            ana += "," + num(v, 3);
+    out.push_back(Outgoing{now + scenario_.replyDelayMs, frame(ana)});
+    return out;
+}
+
+} // namespace ventrix::sim

@@ -1,0 +1,81 @@
+#pragma once
+// The boxes' behaviour without any line: a received sentence in, the bytes to send (and when) out. The
+// simulator's thread owns one instance and calls it under its lock.
+
+#include "tests/sim/rt6000/Rt6000Scenario.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <optional>
+#include <vector>
+
+namespace ventrix::sim {
+
+struct Outgoing {
+    qint64 dueTick = 0; // on the scaled time line
+    QByteArray bytes;
+    int byteGapMs = 0;   // > 0: one byte at a time, this far apart
+    bool hangUp = false; // close the line instead of sending
+};
+
+class Rt6000Boxes {
+public:
+    explicit Rt6000Boxes(Scenario scenario);
+
+    // body: the sentence between "$" and "*" ("AC,STS"); now: tickMs() when it arrived.
+    std::vector<Outgoing> handle(const QByteArray& body, qint64 now);
+
+    // A whole sentence with checksum and CR LF.
+    static QByteArray frame(const QByteArray& body);
+
+    std::vector<Outgoing> testButton(const QString& serial, int value, qint64 now);
+    void setSensors(bool cylinder, bool fuel);
+    void addFault(const Fault& fault) { scenario_.faults.push_back(fault); }
+
+    bool engineBoxOn(const QString& serial) const { return on_.contains(serial); }
+    QString ledState(int led) const { return leds_.value(led, QStringLiteral("OFF")); }
+    std::optional<int> potmeter(int channel) const;
+    const std::optional<QStringList>& setup() const { return setup_; }
+    bool cylinderConnected() const { return cylinder_; }
+    bool fuelConnected() const { return fuel_; }
+
+private:
+    struct Reply {
+        QByteArray address; // "CA" or "BA"
+        QByteArray command;
+        QList<QByteArray> fields;
+        int echoFields = 0; // leading fields that echo the request
+    };
+
+    std::optional<Reply> answer(const QByteArray& target, const QByteArray& command,
+                                const QList<QByteArray>& args, qint64 now, std::vector<Outgoing>& later);
+    std::optional<Reply> engineBoxCommand(const QByteArray& command, const QList<QByteArray>& args);
+    std::optional<Reply> portableCommand(const QByteArray& command, const QList<QByteArray>& args, qint64 now,
+                                         std::vector<Outgoing>& later);
+    Reply testSampling(const QList<QByteArray>& args);
+    Reply transfer(const QByteArray& command);
+    QList<QByteArray> angles() const;
+    double sample(int channel, double phase) const;
+    const EngineBox* engineBox(const QByteArray& serial) const;
+    std::vector<const Fault*> faultsFor(const QByteArray& command);
+
+    Scenario scenario_;
+    QHash<QByteArray, int> counts_;
+    QHash<QString, int> donReplies_;
+    QHash<QString, int> anaReads_;
+    int portableReads_ = 0;
+    QSet<QString> on_;
+    QMap<int, QString> leds_;
+    QMap<int, int> pots_;
+    std::optional<QStringList> setup_;
+    bool cylinder_ = false;
+    bool fuel_ = false;
+    int testsSinceOff_ = 0;
+    int checksSinceOn_ = 0;
+    int lastRevs_ = 10;
+    int lastPoints_ = 32;
+};
+
+} // namespace ventrix::sim

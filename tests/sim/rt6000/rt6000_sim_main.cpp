@@ -1,0 +1,87 @@
+// rt6000-sim: runs the RT6000 simulator on a pseudo-terminal so the real program can measure against it.
+// Prints the device path, then every sentence the PC sends, until interrupted.
+
+#include "platform/os/Registry.h"
+#include "platform/time/Clock.h"
+#include "tests/sim/rt6000/Rt6000Simulator.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void onSignal(int) {
+    g_stop = true;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: rt6000-sim [--time-scale X] [--com N] [scenario.json]\n"
+                 "  Starts the simulated RT6000 boxes and prints the device to open.\n"
+                 "  --com N  also points SerialPorts\\COMN of this user's settings at it.\n"
+                 "  Without a scenario file, one engine box \"1234\" and portable datalogger \"1001\".\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    double scale = 1.0;
+    int com = 0;
+    QString scenarioFile;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        bool ok = true;
+        if (a == QLatin1String("--time-scale") && !args.isEmpty())
+            scale = args.takeFirst().toDouble(&ok);
+        else if (a == QLatin1String("--com") && !args.isEmpty())
+            com = args.takeFirst().toInt(&ok);
+        else if (a.startsWith(QLatin1String("-")) || !scenarioFile.isEmpty())
+            return usage();
+        else
+            scenarioFile = a;
+        if (!ok)
+            return usage();
+    }
+    try {
+        platform::time::setTimeScale(scale);
+        ventrix::sim::Scenario scenario;
+        if (!scenarioFile.isEmpty())
+            scenario = ventrix::sim::Scenario::fromFile(scenarioFile);
+        ventrix::sim::Rt6000Simulator sim(scenario);
+        sim.start();
+        if (com > 0)
+            platform::os::Registry(QStringLiteral("SerialPorts"))
+                .writeString(QStringLiteral("COM%1").arg(com), sim.devicePath());
+        // Before the path is printed: whoever reads it may stop the program at once.
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::printf("%s\n", qPrintable(sim.devicePath()));
+        std::fflush(stdout);
+        std::size_t shown = 0;
+        while (!g_stop && sim.isRunning()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const auto received = sim.received();
+            for (; shown < received.size(); ++shown) {
+                const auto& r = received[shown];
+                std::fprintf(stderr, "%s RX %s%s%s\n",
+                             qPrintable(r.time.toString(QStringLiteral("hh:mm:ss.zzz"))),
+                             r.sentence.constData(), r.framingFaults.isEmpty() ? "" : "  !! ",
+                             qPrintable(r.framingFaults.join(QStringLiteral("; "))));
+            }
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rt6000-sim: %s\n", e.what());
+        return 1;
+    }
+}
