@@ -35,13 +35,15 @@ QString logDateTime() {
     return platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy  hh:nn:ss:zzz"), platform::time::now());
 }
 
-// Until the serial layer of the platform is part of the build there is no port to open; the link then fails
-// with the usual "Cannot open COM port" row.
-// HOOK(serial): make the port here from the settings once platform::serial provides a Transport on a
-// serial port (COMn mapped through the registry, the settings applied, DTR raised on open).
-std::unique_ptr<ventrix::Transport> makeSerialTransport(const SerialSettings&) {
-    throw std::runtime_error(
-        "the serial port layer is not available in this build of the datalogger plug-in");
+// The production link: the COM port of the A-Boxes.DB row, through the platform's serial layer.
+std::unique_ptr<ventrix::Transport> makeSerialTransport(const SerialSettings& settings) {
+    platform::serial::PortSettings port;
+    port.comPort = settings.comPort;
+    port.baudRate = settings.baudRate;
+    port.parity = settings.parity;
+    port.dataBits = settings.dataBits;
+    port.stopBits = settings.stopBits;
+    return std::make_unique<platform::serial::SerialPort>(port);
 }
 
 TransportFactory& installedFactory() {

@@ -4,6 +4,7 @@
 // log, and one routine per command of the boxes. It talks through ventrix::Transport only and touches no
 // table: the data module hands in the A-box settings and the engine's set-up values.
 
+#include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
 
 #include <QByteArray>
@@ -70,7 +71,7 @@ enum ReplyStatus : uint8_t {
     rsErrorReply = 4,    // the box answered "ERR"
 };
 
-enum class Parity { None, Odd, Even, Mark, Space };
+using Parity = platform::serial::Parity;
 
 // The communication box's row of A-Boxes.DB, as the data module read it.
 struct ABoxSettings {
