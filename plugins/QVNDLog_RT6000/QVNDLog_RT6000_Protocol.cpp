@@ -6,6 +6,7 @@
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/DateTimeText.h"
+#include "platform/serial/Sentence.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
@@ -70,15 +71,7 @@ Parity parityFromText(const QString& text) {
 // ---- framing ----
 
 QString CalcChecksum(const QString& text) {
-    qsizetype from = text.indexOf(u'$');
-    from = from < 0 ? 0 : from + 1;
-    qsizetype to = text.indexOf(u'*', from);
-    if (to < 0)
-        to = text.size();
-    unsigned sum = 0;
-    for (qsizetype i = from; i < to; ++i)
-        sum ^= text.at(i).unicode() & 0xFF;
-    return QStringLiteral("%1").arg(sum, 2, 16, QLatin1Char('0')).toUpper();
+    return QString::fromLatin1(platform::serial::checksum(text.toLatin1()));
 }
 
 QString completeSentence(const QString& sentence) {
@@ -128,32 +121,6 @@ bool parseReplyInteger(const QString& field, int& value) {
 }
 
 // ---- packet collector ----
-
-void PacketCollector::feed(const QByteArray& bytes) {
-    for (const char c : bytes) {
-        if (c == '$') {
-            partial_ = QByteArray(1, c);
-            inPacket_ = true;
-        } else if (inPacket_) {
-            partial_ += c;
-            if (c == '\r') {
-                packets_.append(partial_);
-                partial_.clear();
-                inPacket_ = false;
-            }
-        }
-    }
-}
-
-QByteArray PacketCollector::takePacket() {
-    return packets_.isEmpty() ? QByteArray() : packets_.takeFirst();
-}
-
-void PacketCollector::clear() {
-    packets_.clear();
-    partial_.clear();
-    inPacket_ = false;
-}
 
 // ---- factory and rows ----
 

@@ -4,6 +4,7 @@
 // log, and one routine per command of the boxes. It talks through ventrix::Transport only and touches no
 // table: the data module hands in the A-box settings and the engine's set-up values.
 
+#include "platform/serial/PacketCollector.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
 
@@ -42,23 +43,8 @@ bool parseReplyInteger(const QString& field, int& value);
 inline constexpr int kMinBoxSerial = 1;
 inline constexpr int kMaxBoxSerial = 32767;
 
-// Gathers packets from the received bytes: a packet starts with "$" and ends with a carriage return
-// (included). Bytes outside a packet are dropped; a "$" inside an unfinished packet starts it again, so
-// line noise cannot glue two sentences together.
-class PacketCollector {
-public:
-    void feed(const QByteArray& bytes);
-    bool hasPacket() const { return !packets_.isEmpty(); }
-    // The oldest packet; empty when there is none.
-    QByteArray takePacket();
-    // Drops every packet and the unfinished one.
-    void clear();
-
-private:
-    QList<QByteArray> packets_;
-    QByteArray partial_;
-    bool inPacket_ = false;
-};
+// Packets ("$" up to and including the carriage return) gathered from the received bytes.
+using PacketCollector = platform::serial::PacketCollector;
 
 // ---- the link ----
 
