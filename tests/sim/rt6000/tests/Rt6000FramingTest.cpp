@@ -66,6 +66,9 @@ TEST_F(SimTest, TimeStampsFollowTheTimeScale) {
     QElapsedTimer real;
     real.start();
     send("AC,STS");
+    // Stamped on the simulator's thread when read: the pause starts after that, or a slow read of the
+    // first sentence would shorten the gap between the two stamps.
+    ASSERT_TRUE(sim_->waitForReceived(1, 5000));
     platform::time::pause(10000);
     send("AC,STS");
     ASSERT_TRUE(sim_->waitForReceived(2, 5000));
