@@ -38,13 +38,7 @@ QString logDateTime() {
 
 // The production link: the COM port of the A-Boxes.DB row, through the platform's serial layer.
 std::unique_ptr<ventrix::Transport> makeSerialTransport(const SerialSettings& settings) {
-    platform::serial::PortSettings port;
-    port.comPort = settings.comPort;
-    port.baudRate = settings.baudRate;
-    port.parity = settings.parity;
-    port.dataBits = settings.dataBits;
-    port.stopBits = settings.stopBits;
-    return std::make_unique<platform::serial::SerialPort>(port);
+    return std::make_unique<platform::serial::SerialPort>(settings);
 }
 
 TransportFactory& installedFactory() {
@@ -53,14 +47,8 @@ TransportFactory& installedFactory() {
 }
 
 Parity parityFromText(const QString& text) {
-    static const QList<std::pair<QString, Parity>> names{{QStringLiteral("None"), Parity::None},
-                                                         {QStringLiteral("Odd"), Parity::Odd},
-                                                         {QStringLiteral("Even"), Parity::Even},
-                                                         {QStringLiteral("Mark"), Parity::Mark},
-                                                         {QStringLiteral("Space"), Parity::Space}};
-    for (const auto& [name, parity] : names)
-        if (name == text)
-            return parity;
+    if (const std::optional<Parity> parity = platform::serial::parityFromText(text))
+        return *parity;
     platform::ui::ShowMessage(QStringLiteral("Unknown parity: \"") + text +
                               QStringLiteral("\" Using default \"None\""));
     return Parity::None;
@@ -75,12 +63,8 @@ QString CalcChecksum(const QString& text) {
 }
 
 QString completeSentence(const QString& sentence) {
-    QString s = sentence;
-    if (!s.contains(u'*'))
-        s += u'*' + CalcChecksum(s);
-    if (!s.contains(u'$'))
-        s.prepend(u'$');
-    return s;
+    // The serial layer's framing without the line end, which the send adds.
+    return QString::fromLatin1(platform::serial::frameSentence(sentence.toLatin1()).chopped(2));
 }
 
 QString GetNextField(QString& Text) {

@@ -70,13 +70,7 @@ struct ABoxSettings {
 };
 
 // The port settings taken from that row.
-struct SerialSettings {
-    int comPort = 0;
-    int baudRate = 115200;
-    Parity parity = Parity::None;
-    int dataBits = 8;
-    int stopBits = 1;
-};
+using SerialSettings = platform::serial::PortSettings;
 
 // Makes the transport of one link. Tests install an in-memory one with setTransportFactory.
 using TransportFactory = std::function<std::unique_ptr<ventrix::Transport>(const SerialSettings&)>;
