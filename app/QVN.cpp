@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     platform::ui::setUnshownLog(logUnshownPrompt);
     // This program's own table utility reports rebuilds into Corvel's error log.
     static corvel::CorvelErrorSink errorLog;
-    tableutility::setErrorSink(&errorLog);
+    ventrix::tableutility::setErrorSink(&errorLog);
 
     platform::os::SingleInstance instance;
     try {
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
     // and the start itself; one that arrives later closes the window.
     QPointer<TFRM_QVNMain> window;
-    const app::TerminationSignals terminationSignals([&window] {
+    const qvnw::TerminationSignals terminationSignals([&window] {
         // Before the window exists the request stays in TerminationSignals::requested for the start.
         if (window)
             window->close();
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return failStart(QString::fromUtf8(e.what()));
     }
-    if (app::TerminationSignals::requested()) {
+    if (qvnw::TerminationSignals::requested()) {
         // Told to end during the start: no window is shown; the tables close as at a normal end.
         dataModule->DM_QVNWDestroy();
         return 0;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         TFRM_Recalc recalc(&mainWindow);
         ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
         toolBox.show();
-        if (app::TerminationSignals::requested())
+        if (qvnw::TerminationSignals::requested())
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
         result = application.exec();
     }

@@ -1,4 +1,5 @@
 #include "app/QVNW_About.h"
+#include "shared/schema/TableNames.h"
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
@@ -10,7 +11,8 @@
 #include <QKeyEvent>
 
 QString aboutDatabaseAlias(int programMode) {
-    return qvnw::isOfficeProgramMode(programMode) ? qvnw::kMasterAlias : qvnw::kDataAlias;
+    return qvnw::isOfficeProgramMode(programMode) ? ventrix::schema::kMasterAlias
+                                                  : ventrix::schema::kDataAlias;
 }
 
 QString aboutVersionText(const QString& fileVersion, int programMode) {

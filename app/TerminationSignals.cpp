@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace app {
+namespace qvnw {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -67,4 +67,4 @@ bool TerminationSignals::requested() {
     return platform::os::terminationRequested();
 }
 
-} // namespace app
+} // namespace qvnw

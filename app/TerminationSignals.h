@@ -9,7 +9,7 @@
 
 class QSocketNotifier;
 
-namespace app {
+namespace qvnw {
 
 class TerminationSignals {
 public:
@@ -32,4 +32,4 @@ private:
     bool installed_ = false;
 };
 
-} // namespace app
+} // namespace qvnw

@@ -147,8 +147,8 @@ void BM_DataSetCore(benchmark::State& state) {
 }
 BENCHMARK(BM_DataSetCore)->Unit(benchmark::kMillisecond);
 
-golden::GoldenCase dataSetCase() {
-    golden::GoldenCase c;
+ventrix::golden::GoldenCase dataSetCase() {
+    ventrix::golden::GoldenCase c;
     c.firstGenDatalogger = false;
     c.engineType = QJsonObject{{"Name", "Bench 2S"},
                                {"Stroke", 2},
@@ -181,7 +181,7 @@ golden::GoldenCase dataSetCase() {
 }
 
 void BM_DataSetTables(benchmark::State& state) {
-    golden::CaseRun run(dataSetCase());
+    ventrix::golden::CaseRun run(dataSetCase());
     for (auto _ : state)
         run.calculate();
     if (!run.results().value("errlog").toArray().isEmpty())

@@ -14,30 +14,15 @@ enum CorvelDMMode : uint8_t {
     dmAllTables = 2,        // all ten tables (second-generation datalogger)
 };
 
-// The criticality of an error-log row (errBeep, errSimpleBox, errSensorBox, errLogOnly).
-using errorlog::errBeep;
-using errorlog::ErrCritical;
-using errorlog::errLogOnly;
-using errorlog::errSensorBox;
-using errorlog::errSimpleBox;
+// The criticality of an error-log row, as the library's callers name it.
+using ErrCritical = ventrix::errorlog::ErrCritical;
+inline constexpr ErrCritical errBeep = ventrix::errorlog::errBeep;
+inline constexpr ErrCritical errSimpleBox = ventrix::errorlog::errSimpleBox;
+inline constexpr ErrCritical errSensorBox = ventrix::errorlog::errSensorBox;
+inline constexpr ErrCritical errLogOnly = ventrix::errorlog::errLogOnly;
 
 // The error log keeps at most this many rows before a new one (the oldest goes first).
 inline constexpr int kErrLogMaxRows = 10000;
-
-// Table files of the library's data module.
-inline constexpr char kErrLogTable[] = "ErrLog.DB";
-inline constexpr char kUnitsConfigTable[] = "UnitsConfig.DB";
-inline constexpr char kVarConfigTable[] = "VarConfig.DB";
-inline constexpr char kMeanDataTable[] = "MeanData.DB";
-inline constexpr char kMeasDataTable[] = "MeasData.DB";
-inline constexpr char kCounterConfigTable[] = "CounterConfig.DB";
-inline constexpr char kAnalogConfigTable[] = "AnalogConfig.DB";
-inline constexpr char kBBoxesTable[] = "B-Boxes.DB";
-inline constexpr char kScreenSystemTable[] = "Screen_System.DB";
-inline constexpr char kEngineChannelsTable[] = "EngineChannels.DB";
-
-// The database alias of the vessel's data folder.
-inline constexpr char kDataAlias[] = "QVN";
 
 // VarConfig.DB VarType values.
 inline constexpr char kVarTypeOnLine[] = "On-Line";

@@ -1,4 +1,5 @@
 #include "common/CorvelError.h"
+#include "shared/schema/TableNames.h"
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelDialogs.h"
@@ -81,8 +82,8 @@ QStringList setVariablesOffLine(const QStringList& names) {
     if (TDM_Corvel* dm = DM_Corvel(); dm && dm->Tab_VarConfig.Active())
         return setVariablesOffLine(dm->Tab_VarConfig, names);
     Table varConfig(&defaultSession());
-    varConfig.setDatabaseName(QString::fromLatin1(kDataAlias));
-    varConfig.setTableName(QString::fromLatin1(kVarConfigTable));
+    varConfig.setDatabaseName(QString::fromLatin1(ventrix::schema::kDataAlias));
+    varConfig.setTableName(QString::fromLatin1(ventrix::schema::kVarConfigTable));
     varConfig.Open();
     return setVariablesOffLine(varConfig, names);
 }

@@ -100,8 +100,8 @@ inline void logError(const QString& unitName, const QString& functionName, const
 }
 
 // The error sink that writes into the error log of the Corvel library loaded in the process; a deliverable
-// that links Corvel installs it where the units below Corvel report (tableutility::setErrorSink).
-class CorvelErrorSink : public errorlog::ErrorSink {
+// that links Corvel installs it where the units below Corvel report (ventrix::tableutility::setErrorSink).
+class CorvelErrorSink : public ventrix::errorlog::ErrorSink {
 public:
     void logError(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
                   const QString& name = QString(), const QString& value = QString()) override {

@@ -85,8 +85,8 @@ void logLibraryError(const QString& unitName, const QString& functionName, const
     writeErrorLogRow(unitName, functionName, message, {}, {}, criticality);
 }
 
-errorlog::ErrorSink& libraryErrorSink() {
-    class LibrarySink : public errorlog::ErrorSink {
+ventrix::errorlog::ErrorSink& libraryErrorSink() {
+    class LibrarySink : public ventrix::errorlog::ErrorSink {
     public:
         void logError(const QString& unit, const QString& routine, const QString& message,
                       uint8_t criticality, const QString& name, const QString& value) override {

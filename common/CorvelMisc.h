@@ -50,7 +50,7 @@ void logLibraryError(const QString& unitName, const QString& functionName, const
 
 // The library's own error sink for the units below it (the table utility): rows go to writeErrorLogRow
 // whole, without the short-string limit of the C boundary.
-errorlog::ErrorSink& libraryErrorSink();
+ventrix::errorlog::ErrorSink& libraryErrorSink();
 
 // Deletes every row of the data module's ErrLog.DB: closes it, empties it and opens it again; an empty
 // log is left as it is. Raises when the log is not open or cannot be emptied.

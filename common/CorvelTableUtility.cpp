@@ -6,9 +6,10 @@
 
 namespace corvel {
 
-int DoVerify(tableutility::TBDEUtil& util, const QString& fileName, tableutility::TableUtilityView& view) {
+int DoVerify(ventrix::tableutility::TBDEUtil& util, const QString& fileName,
+             ventrix::tableutility::TableUtilityView& view) {
     platform::ui::WaitCursor hourglass;
-    tableutility::ProgressScope progress(util, view);
+    ventrix::tableutility::ProgressScope progress(util, view);
     try {
         const int level = util.verify(fileName);
         view.setMessage(platform::db::verifyLevelMessage(level));
@@ -20,15 +21,16 @@ int DoVerify(tableutility::TBDEUtil& util, const QString& fileName, tableutility
 }
 
 bool verifyTable(const QString& fileName, bool hidden) {
-    tableutility::TBDEUtil util;
-    tableutility::StatusWindow window(QStringLiteral("Verify database table"), fileName, util, hidden);
+    ventrix::tableutility::TBDEUtil util;
+    ventrix::tableutility::StatusWindow window(QStringLiteral("Verify database table"), fileName, util,
+                                               hidden);
     DoVerify(util, fileName, window.view());
     return true;
 }
 
 bool rebuildTable(const QString& fileName, bool hidden) {
-    tableutility::setSideTableFolder(privateFolder());
-    return tableutility::RebuildTable(fileName, hidden);
+    ventrix::tableutility::setSideTableFolder(privateFolder());
+    return ventrix::tableutility::RebuildTable(fileName, hidden);
 }
 
 } // namespace corvel

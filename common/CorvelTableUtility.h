@@ -9,7 +9,8 @@ namespace corvel {
 
 // Verifies the table and shows the message of its level in view. A verification that cannot run shows
 // "Verification unsuccessful." and raises. Returns the level.
-int DoVerify(tableutility::TBDEUtil& util, const QString& fileName, tableutility::TableUtilityView& view);
+int DoVerify(ventrix::tableutility::TBDEUtil& util, const QString& fileName,
+             ventrix::tableutility::TableUtilityView& view);
 
 // The status window (shown unless hidden) around DoVerify; it goes at once, without the rebuild's pause.
 // True when the verification ran.

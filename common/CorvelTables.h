@@ -1,6 +1,6 @@
 #pragma once
 // The columns the data module's ActivateTable adds to an older file (the rest of activation is
-// tableactivation::activateTable).
+// ventrix::tableactivation::activateTable).
 
 #include "platform/db/FieldDef.h"
 

@@ -1,4 +1,5 @@
 #include "common/Corvel_DM.h"
+#include "shared/schema/TableNames.h"
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelErrorFallback.h"
@@ -29,7 +30,8 @@ std::unique_ptr<TDM_Corvel>& modulePointer() {
 
 // The rebuilds of this library report moved or lost rows into its error log (the fallback log until
 // ErrLog.DB is open) from the moment the library is loaded.
-[[maybe_unused]] const bool g_rebuildErrorsLogged = (tableutility::setErrorSink(&libraryErrorSink()), true);
+[[maybe_unused]] const bool g_rebuildErrorsLogged =
+    (ventrix::tableutility::setErrorSink(&libraryErrorSink()), true);
 
 } // namespace
 
@@ -44,26 +46,28 @@ TDM_Corvel::TDM_Corvel()
     platform::rtl::setDecimalSeparator(u'.');
     platform::rtl::setThousandSeparator(u',');
     defaultSession().setPrivateDir(privateFolder());
-    const std::pair<Table*, const char*> tables[] = {{&Tab_Units, kUnitsConfigTable},
-                                                     {&Tab_VarConfig, kVarConfigTable},
-                                                     {&Tab_Meas, kMeasDataTable},
-                                                     {&Tab_Mean, kMeanDataTable},
-                                                     {&Tab_Counter_Config, kCounterConfigTable},
-                                                     {&Tab_Analog_Config, kAnalogConfigTable},
-                                                     {&Tab_BBoxes, kBBoxesTable},
-                                                     {&Tab_Screen_System, kScreenSystemTable},
-                                                     {&Tab_ErrSystem, kErrLogTable},
-                                                     {&Tab_Engine_Channels, kEngineChannelsTable}};
+    const std::pair<Table*, const char*> tables[] = {
+        {&Tab_Units, ventrix::schema::kUnitsConfigTable},
+        {&Tab_VarConfig, ventrix::schema::kVarConfigTable},
+        {&Tab_Meas, ventrix::schema::kMeasDataTable},
+        {&Tab_Mean, ventrix::schema::kMeanDataTable},
+        {&Tab_Counter_Config, ventrix::schema::kCounterConfigTable},
+        {&Tab_Analog_Config, ventrix::schema::kAnalogConfigTable},
+        {&Tab_BBoxes, ventrix::schema::kBBoxesTable},
+        {&Tab_Screen_System, ventrix::schema::kScreenSystemTable},
+        {&Tab_ErrSystem, ventrix::schema::kErrLogTable},
+        {&Tab_Engine_Channels, ventrix::schema::kEngineChannelsTable}};
     for (const auto& [table, name] : tables) {
-        table->setDatabaseName(QString::fromLatin1(kDataAlias));
+        table->setDatabaseName(QString::fromLatin1(ventrix::schema::kDataAlias));
         table->setTableName(QString::fromLatin1(name));
     }
     // Screen_System.DB is the one table the library declares fields for (with the lookup VarLookup).
-    if (const platform::db::TableDef* def = schema::declaredTable(QString::fromLatin1(kScreenSystemTable)))
+    if (const platform::db::TableDef* def =
+            ventrix::schema::declaredTable(QString::fromLatin1(ventrix::schema::kScreenSystemTable)))
         Tab_Screen_System.setFieldDefs(*def);
     for (Table* table : {&Tab_Units, &Tab_VarConfig, &Tab_Meas})
         table->setAfterPost([this](Table& t) { TablesAfterPost(t); });
-    tableutility::setSideTableFolder(privateFolder());
+    ventrix::tableutility::setSideTableFolder(privateFolder());
 }
 
 TDM_Corvel::~TDM_Corvel() {
@@ -122,10 +126,10 @@ void TDM_Corvel::ActivateTable(Table& table, const QString& primaryFields, const
                                const QString& indexFields, unsigned indexOptions, bool createIfMissing,
                                bool addColumns) {
     const QStringList primaryKey = platform::db::splitFieldList(primaryFields);
-    const std::optional<IndexDef> secondary = tableactivation::secondaryIndex(
+    const std::optional<IndexDef> secondary = ventrix::tableactivation::secondaryIndex(
         indexName, indexFields, (indexOptions & ixUnique) != 0, (indexOptions & ixDescending) != 0,
         (indexOptions & ixCaseInsensitive) != 0);
-    tableactivation::ActivationOptions options;
+    ventrix::tableactivation::ActivationOptions options;
     options.unit = QStringLiteral("Corvel_DM");
     options.log = &libraryErrorSink();
     // A missing file that is not created leaves the table closed without a row; a column that cannot be
@@ -134,7 +138,7 @@ void TDM_Corvel::ActivateTable(Table& table, const QString& primaryFields, const
     if (addColumns)
         options.addColumns = [](Table& t) { addMissingColumns(t); };
     options.columnsInStructureStep = true;
-    if (!tableactivation::activateTable(table, primaryKey, secondary, createIfMissing, options))
+    if (!ventrix::tableactivation::activateTable(table, primaryKey, secondary, createIfMissing, options))
         return;
     if (&table == &Tab_ErrSystem)
         moveFallbackRows(table);

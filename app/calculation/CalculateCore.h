@@ -24,7 +24,7 @@ namespace qvnw::calc {
 
 // Where the error-log rows of the calculation go (the adapter writes them to ErrLog.DB through Corvel),
 // and its beeps.
-class ErrorSink : public errorlog::ErrorSink {
+class ErrorSink : public ventrix::errorlog::ErrorSink {
 public:
     virtual void beep() = 0;
 };

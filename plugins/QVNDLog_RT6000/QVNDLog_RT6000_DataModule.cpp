@@ -1,6 +1,7 @@
 // The plug-in's data module, its copy of the main data module and the routines only that copy carries.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "shared/schema/TableNames.h"
 
 #include "common/CorvelConstants.h"
 #include "platform/os/Help.h"
@@ -56,20 +57,20 @@ TDM_Datalogger::TDM_Datalogger(ErrorSink errorSink) : Comm(std::move(errorSink))
         bool declared;
     };
     const Component components[] = {
-        {&TBL_ABoxes, "A-Boxes.DB", "NetworkID", true},
-        {&TBL_BBoxes, "B-Boxes.DB", "SerialNo", true},
-        {&TBL_CBoxes, "C-Boxes.DB", "SerialNo", true},
-        {&TBL_Sensors, "Sensors.DB", "Number", true},
-        {&TBL_Units, "UnitsConfig.DB", "UnitName", false},
-        {&TBL_Counters, "CounterConfig.DB", "SerialNo;Counter", true},
-        {&TBL_Analog, "AnalogConfig.DB", "SerialNo;Channel", true},
-        {&TBL_Meas, "MeasData.DB", "MeasureKey;CylinderNo", false},
+        {&TBL_ABoxes, ventrix::schema::kABoxesTable, "NetworkID", true},
+        {&TBL_BBoxes, ventrix::schema::kBBoxesTable, "SerialNo", true},
+        {&TBL_CBoxes, ventrix::schema::kCBoxesTable, "SerialNo", true},
+        {&TBL_Sensors, ventrix::schema::kSensorsTable, "Number", true},
+        {&TBL_Units, ventrix::schema::kUnitsConfigTable, "UnitName", false},
+        {&TBL_Counters, ventrix::schema::kCounterConfigTable, "SerialNo;Counter", true},
+        {&TBL_Analog, ventrix::schema::kAnalogConfigTable, "SerialNo;Channel", true},
+        {&TBL_Meas, ventrix::schema::kMeasDataTable, "MeasureKey;CylinderNo", false},
     };
     for (const Component& c : components) {
-        c.table->setDatabaseName(QString::fromLatin1(corvel::kDataAlias));
+        c.table->setDatabaseName(QString::fromLatin1(ventrix::schema::kDataAlias));
         c.table->setTableName(QLatin1String(c.name));
         if (c.declared) {
-            const platform::db::TableDef* def = schema::declaredTable(QLatin1String(c.name));
+            const platform::db::TableDef* def = ventrix::schema::declaredTable(QLatin1String(c.name));
             if (def)
                 c.table->setFieldDefs(*def);
         }

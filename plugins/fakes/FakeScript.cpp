@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 
 ScriptedFault::ScriptedFault(const QString& entry)
     : std::runtime_error(QStringLiteral("Scripted fault in %1.").arg(entry).toStdString()) {}
@@ -101,4 +101,4 @@ QString callLine(const QString& entry, const QStringList& arguments, const QStri
     return QStringLiteral("%1(%2) -> %3").arg(entry, arguments.join(QStringLiteral(", ")), result);
 }
 
-} // namespace fakeplugin
+} // namespace ventrix::fakes

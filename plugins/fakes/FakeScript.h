@@ -16,7 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 
 inline constexpr char kScriptVariable[] = "VENTRIX_FAKE_SCRIPT";
 inline constexpr char kTraceVariable[] = "VENTRIX_FAKE_TRACE";
@@ -62,9 +62,9 @@ inline QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-} // namespace fakeplugin
+} // namespace ventrix::fakes
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 
 inline QString resultText(bool value) {
     return boolText(value);
@@ -85,4 +85,4 @@ template <typename Work> auto traced(const QString& entry, const QStringList& ar
     }
 }
 
-} // namespace fakeplugin
+} // namespace ventrix::fakes

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace cylinders {
+namespace ventrix::cylinders {
 
 namespace {
 
@@ -185,4 +185,4 @@ CylinderStep GetPrevCylinder(const EngineTypeNumbering& type, int cyl, uint8_t m
     return step(type, cyl, mode, fault, false);
 }
 
-} // namespace cylinders
+} // namespace ventrix::cylinders

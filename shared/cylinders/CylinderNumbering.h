@@ -8,7 +8,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace cylinders {
+namespace ventrix::cylinders {
 
 // The EngineTypes.DB values the numbering reads.
 struct EngineTypeNumbering {
@@ -66,4 +66,4 @@ CylinderStep GetNextCylinder(const EngineTypeNumbering& type, int cyl, uint8_t m
 CylinderStep GetPrevCylinder(const EngineTypeNumbering& type, int cyl, uint8_t mode,
                              NumberingFault* fault = nullptr);
 
-} // namespace cylinders
+} // namespace ventrix::cylinders

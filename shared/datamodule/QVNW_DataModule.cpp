@@ -1,4 +1,5 @@
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/schema/TableNames.h"
 
 #include "common/CorvelInterface.h"
 #include "platform/db/EngineConfig.h"
@@ -43,10 +44,11 @@ QString TDM_QVNW::requireAliasPath(const QString& alias) const {
 }
 
 void TDM_QVNW::ensureFolder(const QString& folder, const QString& alias) {
-    const QString advice = QStringLiteral("set the PATH of the alias \"%1\" in %2 to the %3")
-                               .arg(alias, platform::db::activeEngineConfigPath(),
-                                    alias == kMasterAlias ? QStringLiteral("office's root folder")
-                                                          : QStringLiteral("vessel's data folder"));
+    const QString advice =
+        QStringLiteral("set the PATH of the alias \"%1\" in %2 to the %3")
+            .arg(alias, platform::db::activeEngineConfigPath(),
+                 alias == ventrix::schema::kMasterAlias ? QStringLiteral("office's root folder")
+                                                        : QStringLiteral("vessel's data folder"));
     // Without the trailing "/", a file of that name is found as what it is.
     const QFileInfo info(QDir::cleanPath(folder));
     if (info.exists() && !info.isDir())
@@ -92,7 +94,7 @@ void TDM_QVNW::DM_QVNWCreate() {
 
     // The alias is checked before anything is created.
     const bool office = isOfficeMode();
-    const QString alias = office ? kMasterAlias : kDataAlias;
+    const QString alias = office ? ventrix::schema::kMasterAlias : ventrix::schema::kDataAlias;
     const QString folder = requireAliasPath(alias);
 
     PrivateFolder = defaultPrivateFolder();
@@ -248,7 +250,7 @@ void TDM_QVNW::ActivateChannelTables(bool create) {
 
 void TDM_QVNW::SetDatabaseAlias(const QString& aliasName, const QString& path, bool createFolder) {
     QVNSession.setAliasPath(aliasName, path);
-    DataFolder = GetAliasPath(QVNSession, kDataAlias);
+    DataFolder = GetAliasPath(QVNSession, ventrix::schema::kDataAlias);
     if (createFolder && !DataFolder.isEmpty() && !QFileInfo(DataFolder).isDir() && !QDir().mkpath(DataFolder))
         throw EDatabaseError(QStringLiteral("The data folder %1 could not be created.").arg(DataFolder));
 }

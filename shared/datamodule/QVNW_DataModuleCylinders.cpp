@@ -9,8 +9,8 @@
 namespace qvnw {
 namespace {
 
-cylinders::EngineTypeNumbering numberingOf(platform::db::Table& types) {
-    cylinders::EngineTypeNumbering n;
+ventrix::cylinders::EngineTypeNumbering numberingOf(platform::db::Table& types) {
+    ventrix::cylinders::EngineTypeNumbering n;
     n.Layout = types.FieldByName("Layout").AsString();
     n.NoOfCylinders = types.FieldByName("NoOfCylinders").AsInteger();
     n.V_NumberScheme = types.FieldByName("V_NumberScheme").AsString();
@@ -20,18 +20,18 @@ cylinders::EngineTypeNumbering numberingOf(platform::db::Table& types) {
     return n;
 }
 
-void logFault(const cylinders::NumberingFault& fault) {
+void logFault(const ventrix::cylinders::NumberingFault& fault) {
     if (!fault.isSet())
         return;
     corvel::logError(QStringLiteral("QVNW_DataModule"), fault.routine, fault.message, corvel::errSimpleBox);
 }
 
-using StepRoutine = cylinders::CylinderStep (*)(const cylinders::EngineTypeNumbering&, int, uint8_t,
-                                                cylinders::NumberingFault*);
+using StepRoutine = ventrix::cylinders::CylinderStep (*)(const ventrix::cylinders::EngineTypeNumbering&, int,
+                                                         uint8_t, ventrix::cylinders::NumberingFault*);
 
 void step(StepRoutine routine, platform::db::Table& types, int& cyl, uint8_t mode, bool& bankChange) {
-    cylinders::NumberingFault fault;
-    const cylinders::CylinderStep next = routine(numberingOf(types), cyl, mode, &fault);
+    ventrix::cylinders::NumberingFault fault;
+    const ventrix::cylinders::CylinderStep next = routine(numberingOf(types), cyl, mode, &fault);
     cyl = next.cyl;
     bankChange = next.bankChange;
     logFault(fault);
@@ -40,27 +40,27 @@ void step(StepRoutine routine, platform::db::Table& types, int& cyl, uint8_t mod
 } // namespace
 
 void TDM_QVNWTables::CylNoCrankToCylDisplayID(int CrankNo, QString& Text) {
-    cylinders::NumberingFault fault;
-    Text = cylinders::CylNoCrankToCylDisplayID(numberingOf(TBL_EngineTypes), CrankNo, &fault);
+    ventrix::cylinders::NumberingFault fault;
+    Text = ventrix::cylinders::CylNoCrankToCylDisplayID(numberingOf(TBL_EngineTypes), CrankNo, &fault);
     logFault(fault);
 }
 
 int TDM_QVNWTables::CylDisplayIDToCylNoCrank(const QString& DisplayID) {
-    cylinders::NumberingFault fault;
+    ventrix::cylinders::NumberingFault fault;
     // The fault is found before the number is read, so it is logged even when the reading raises.
     struct LogOnExit {
-        cylinders::NumberingFault& f;
+        ventrix::cylinders::NumberingFault& f;
         ~LogOnExit() { logFault(f); }
     } logOnExit{fault};
-    return cylinders::CylDisplayIDToCylNoCrank(numberingOf(TBL_EngineTypes), DisplayID, &fault);
+    return ventrix::cylinders::CylDisplayIDToCylNoCrank(numberingOf(TBL_EngineTypes), DisplayID, &fault);
 }
 
 void TDM_QVNWTables::GetNextCylinder(int& Cyl, uint8_t Mode, bool& BankChange) {
-    step(cylinders::GetNextCylinder, TBL_EngineTypes, Cyl, Mode, BankChange);
+    step(ventrix::cylinders::GetNextCylinder, TBL_EngineTypes, Cyl, Mode, BankChange);
 }
 
 void TDM_QVNWTables::GetPrevCylinder(int& Cyl, uint8_t Mode, bool& BankChange) {
-    step(cylinders::GetPrevCylinder, TBL_EngineTypes, Cyl, Mode, BankChange);
+    step(ventrix::cylinders::GetPrevCylinder, TBL_EngineTypes, Cyl, Mode, BankChange);
 }
 
 } // namespace qvnw

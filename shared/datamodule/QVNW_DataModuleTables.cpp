@@ -1,4 +1,5 @@
 #include "shared/datamodule/QVNW_DataModuleTables.h"
+#include "shared/schema/TableNames.h"
 
 #include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
@@ -61,38 +62,38 @@ void TDM_QVNWTables::declareTables() {
         bool declared; // false: opened with the columns the file has
     };
     const Component components[] = {
-        {&TBL_Mean, "MeanData.DB", true},
-        {&TBL_Measure, "MeasData.DB", true},
-        {&TBL_EngineTypes, "EngineTypes.DB", true},
-        {&TBL_Engines, "Engines.DB", true},
-        {&TBL_General, "General.DB", true},
-        {&TBL_Reports, "Reports.DB", true},
-        {&TBL_VarConfig, "VarConfig.DB", true},
-        {&TBL_UnitsConfig, "UnitsConfig.DB", true},
-        {&TBL_EngineChannels, "EngineChannels.DB", true},
-        {&TBL_ErrLog, "ErrLog.DB", true},
-        {&TBL_PerformanceVariables, "PerformanceVariables.DB", true},
-        {&TBL_AnalyzeRangeSetup, "AnalyzeRangeSetup.DB", true},
+        {&TBL_Mean, ventrix::schema::kMeanDataTable, true},
+        {&TBL_Measure, ventrix::schema::kMeasDataTable, true},
+        {&TBL_EngineTypes, ventrix::schema::kEngineTypesTable, true},
+        {&TBL_Engines, ventrix::schema::kEnginesTable, true},
+        {&TBL_General, ventrix::schema::kGeneralTable, true},
+        {&TBL_Reports, ventrix::schema::kReportsTable, true},
+        {&TBL_VarConfig, ventrix::schema::kVarConfigTable, true},
+        {&TBL_UnitsConfig, ventrix::schema::kUnitsConfigTable, true},
+        {&TBL_EngineChannels, ventrix::schema::kEngineChannelsTable, true},
+        {&TBL_ErrLog, ventrix::schema::kErrLogTable, true},
+        {&TBL_PerformanceVariables, ventrix::schema::kPerformanceVariablesTable, true},
+        {&TBL_AnalyzeRangeSetup, ventrix::schema::kAnalyzeRangeSetupTable, true},
         {&TBL_OfficeShipList, "ShipList", true},
-        {&TBL_TempRefData, "TempRefData.DB", true},
-        {&TBL_XYPlotConfig, "XYPlot.DB", true},
-        {&TBL_TrendConfig, "TrendConfig.DB", true},
-        {&TBL_TrendPlotConfig, "TrendPlot.DB", true},
-        {&TBL_ScreenSystem, "Screen_System.DB", false},
-        {&TBL_MeanReportData, "MeanReportData.DB", false},
-        {&TBL_MeasureReportData, "MeasureReportData.DB", false},
-        {&TBL_TempTableTandAReport, "TempTableTandAReport.DB", false},
-        {&TBL_TrendData, "TrendData.DB", false},
+        {&TBL_TempRefData, ventrix::schema::kTempRefDataTable, true},
+        {&TBL_XYPlotConfig, ventrix::schema::kXYPlotTable, true},
+        {&TBL_TrendConfig, ventrix::schema::kTrendConfigTable, true},
+        {&TBL_TrendPlotConfig, ventrix::schema::kTrendPlotTable, true},
+        {&TBL_ScreenSystem, ventrix::schema::kScreenSystemTable, false},
+        {&TBL_MeanReportData, ventrix::schema::kMeanReportDataTable, false},
+        {&TBL_MeasureReportData, ventrix::schema::kMeasureReportDataTable, false},
+        {&TBL_TempTableTandAReport, ventrix::schema::kTempTableTandAReportTable, false},
+        {&TBL_TrendData, ventrix::schema::kTrendDataTable, false},
         {&TBL_MeanIncremental, "MeanDataIncremental", false},
         {&TBL_MeasureIncremental, "MeasDataIncremental", false},
     };
     for (const Component& c : components) {
-        c.table->setDatabaseName(kDataAlias);
+        c.table->setDatabaseName(ventrix::schema::kDataAlias);
         c.table->setTableName(QLatin1String(c.name));
         if (c.declared)
-            c.table->setFieldDefs(*schema::declaredTable(QLatin1String(c.name)));
+            c.table->setFieldDefs(*ventrix::schema::declaredTable(QLatin1String(c.name)));
     }
-    TBL_OfficeShipList.setDatabaseName(kMasterAlias);
+    TBL_OfficeShipList.setDatabaseName(ventrix::schema::kMasterAlias);
     // Its database is the private folder, set with setPrivateFolder.
     TBL_TempRefData.setDatabaseName(QString());
 
@@ -155,7 +156,7 @@ void TDM_QVNWTables::setPrivateFolder(const QString& folder) {
 }
 
 void TDM_QVNWTables::activateDeclared(Table& table, bool create) {
-    const platform::db::TableDef* def = schema::declaredTable(table.TableName());
+    const platform::db::TableDef* def = ventrix::schema::declaredTable(table.TableName());
     if (!def)
         throw EDatabaseError(
             QStringLiteral("The table %1 has no declared structure to open it with.").arg(table.TableName()));

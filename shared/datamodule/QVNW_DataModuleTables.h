@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
+#include "shared/schema/TableNames.h"
 
 #include <QHash>
 #include <QList>
@@ -18,10 +19,6 @@
 #include <optional>
 
 namespace qvnw {
-
-// The alias of the current vessel's data folder, and the office's alias of the vessel list.
-inline const QString kDataAlias = QStringLiteral("QVN");
-inline const QString kMasterAlias = QStringLiteral("QVNMaster");
 
 // The office modes (2 and 4) work on the vessel list until a vessel is selected.
 constexpr bool isOfficeProgramMode(int programMode) {
@@ -157,7 +154,7 @@ public:
     platform::db::Table TBL_MeanIncremental{&QVNSession};
     platform::db::Table TBL_MeasureIncremental{&QVNSession};
 
-    platform::db::Query QRY_TrendandAnalyze{QVNSession, kDataAlias};
+    platform::db::Query QRY_TrendandAnalyze{QVNSession, ventrix::schema::kDataAlias};
     BatchMoveComponent BatchMove;
 
 protected:

@@ -2,6 +2,7 @@
 // list, the trend-and-analysis report table, and the small value and curve routines of the data module.
 
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/schema/TableNames.h"
 
 #include "common/CorvelInterface.h"
 #include "platform/db/CursorRegistry.h"
@@ -30,7 +31,7 @@ using platform::db::EDatabaseError;
 using platform::db::FieldDef;
 using platform::db::Table;
 using platform::db::TableDef;
-namespace decl = schema::decl;
+namespace decl = ventrix::schema::decl;
 
 namespace {
 
@@ -70,10 +71,11 @@ QStringList readVarNames(TDM_QVNW& dm) {
 
 // A variable is a column of both measurement tables, so it can have the name of no fixed field of either.
 bool isFixedFieldName(const QString& name) {
-    for (const char* table : {"MeanData.DB", "MeasData.DB"})
-        if (const TableDef* def = schema::declaredTable(QLatin1String(table)); def && def->field(name))
+    for (const char* table : {ventrix::schema::kMeanDataTable, ventrix::schema::kMeasDataTable})
+        if (const TableDef* def = ventrix::schema::declaredTable(QLatin1String(table));
+            def && def->field(name))
             return true;
-    return containsName(schema::lateColumns(), name);
+    return containsName(ventrix::schema::lateColumns(), name);
 }
 
 struct Variables {
@@ -115,8 +117,8 @@ Variables sortVariables(const QStringList& names, const std::function<bool(const
 
 // Declared fields (late ones included) are never dropped, whatever VarConfig.DB says.
 bool isProtectedColumn(const QString& tableName, const QString& column) {
-    const TableDef* def = schema::declaredTable(tableName);
-    return (def && def->field(column)) || containsName(schema::lateColumns(), column);
+    const TableDef* def = ventrix::schema::declaredTable(tableName);
+    return (def && def->field(column)) || containsName(ventrix::schema::lateColumns(), column);
 }
 
 // What one run does to the file, worked out before anything changes.
@@ -244,7 +246,7 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
         binding.FreeDataloggerDLL(true);
         binding.CorvelFreeDatafilesDM();
 
-        if (!schema::isMeasurementDataTable(T))
+        if (!ventrix::schema::isMeasurementDataTable(T))
             throw EDatabaseError(
                 QStringLiteral("Only MeanData.DB and MeasData.DB carry variable fields, not %1.").arg(T));
         if (!TBL_VarConfig.Active()) {
@@ -285,7 +287,7 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
         logUpdate(QStringLiteral("Error when updating Datatabels ") + messageOf(e), 1);
     }
     bool rebuilt = false;
-    tableactivation::activationStep(
+    ventrix::tableactivation::activationStep(
         table, rebuilt, [&] { table.Open(); },
         [&](const Table&, const QString& reason) {
             logUpdate(QStringLiteral("Warning: \rCould not activate the ") + T +

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace errorlog {
+namespace ventrix::errorlog {
 
 // The criticality of an error-log row: what the user gets besides the row.
 enum ErrCritical : uint8_t {
@@ -25,4 +25,4 @@ public:
                           const QString& value = QString()) = 0;
 };
 
-} // namespace errorlog
+} // namespace ventrix::errorlog

@@ -99,16 +99,17 @@ std::optional<QString> columnTypeText(const FieldDef& field) {
 bool isColumnAddedToOldTable(const QString& tableName, const FieldDef& field) {
     if (!columnTypeText(field))
         return false;
-    if (!schema::isMeasurementDataTable(tableName))
+    if (!ventrix::schema::isMeasurementDataTable(tableName))
         return true;
     // Their other columns follow VarConfig.DB; of the declared ones only the late columns are added.
-    return generalVariant() == GeneralVariant::Standard && schema::isLateColumn(tableName, field.name);
+    return generalVariant() == GeneralVariant::Standard &&
+           ventrix::schema::isLateColumn(tableName, field.name);
 }
 
 void ActivateTable(Table& table, const QString& primaryFields, const QString& indexName,
                    const QString& indexFields, IndexOptions indexOptions, bool create, bool addColumns) {
     static corvel::CorvelErrorSink errorLog;
-    tableactivation::ActivationOptions options;
+    ventrix::tableactivation::ActivationOptions options;
     options.unit = QStringLiteral("QVNW_General");
     options.log = &errorLog;
     // A missing file is reported as a table that stays closed; a column that cannot be added raises.
@@ -116,11 +117,12 @@ void ActivateTable(Table& table, const QString& primaryFields, const QString& in
     if (addColumns)
         options.addColumns = addMissingColumns;
     options.columnsInStructureStep = false;
-    tableactivation::activateTable(
+    ventrix::tableactivation::activateTable(
         table, splitFieldList(primaryFields),
-        tableactivation::secondaryIndex(indexName, indexFields, indexOptions.testFlag(IndexOption::Unique),
-                                        indexOptions.testFlag(IndexOption::Descending),
-                                        indexOptions.testFlag(IndexOption::CaseInsensitive)),
+        ventrix::tableactivation::secondaryIndex(indexName, indexFields,
+                                                 indexOptions.testFlag(IndexOption::Unique),
+                                                 indexOptions.testFlag(IndexOption::Descending),
+                                                 indexOptions.testFlag(IndexOption::CaseInsensitive)),
         create, options);
 }
 

@@ -1,8 +1,8 @@
 #include "shared/schema/Tables.h"
 
-namespace schema {
+namespace ventrix::schema {
 
-QList<TableDef> allDeclaredTables() {
+QList<platform::db::TableDef> allDeclaredTables() {
     return {
         meanDataTable(),
         measDataTable(),
@@ -31,4 +31,4 @@ QList<TableDef> allDeclaredTables() {
     };
 }
 
-} // namespace schema
+} // namespace ventrix::schema

@@ -3,14 +3,20 @@
 // the common library opens the engine-box and channel tables with the same keys.
 
 #include "shared/schema/FieldBuilders.h"
+#include "shared/schema/TableNames.h"
 #include "shared/schema/Tables.h"
 
-namespace schema {
+namespace ventrix::schema {
 
 using namespace decl;
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::IndexDef;
+using platform::db::LookupDef;
+using platform::db::TableDef;
 
 TableDef aBoxesTable() {
-    return table(QStringLiteral("A-Boxes.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kABoxesTable),
                  {
                      alpha("NetworkID", 30),
                      alpha("PCConnectionType", 20),
@@ -24,7 +30,7 @@ TableDef aBoxesTable() {
 }
 
 TableDef bBoxesTable() {
-    return table(QStringLiteral("B-Boxes.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kBBoxesTable),
                  {
                      longInt("SerialNo"), alpha("NetworkID", 30), alpha("Location", 30),
                      number("MaxRetries"),   // read as an integer
@@ -34,7 +40,7 @@ TableDef bBoxesTable() {
 }
 
 TableDef cBoxesTable() {
-    return table(QStringLiteral("C-Boxes.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kCBoxesTable),
                  {
                      longInt("SerialNo"),
                      alpha("CylSensorType", 20),
@@ -67,7 +73,7 @@ TableDef cBoxesTable() {
 }
 
 TableDef sensorsTable() {
-    return table(QStringLiteral("Sensors.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kSensorsTable),
                  {
                      longInt("Number"),
                      alpha("Type", 4),
@@ -89,41 +95,44 @@ TableDef sensorsTable() {
 }
 
 TableDef counterConfigTable() {
-    return table(QStringLiteral("CounterConfig.DB"),
-                 {
-                     shortInt("SerialNo"),
-                     shortInt("Counter"),
-                     alpha("Unit", 10),
-                     number("MaxInst"),
-                     alpha("InstUnit", 10),
-                     number("Pulses/Unit"),
-                     longInt("IncNumber"),
-                     number("InstantValue"),
-                     lookup("InstantUnitLookup", 30, "InstUnit", "UnitsConfig.DB", "UnitName", "UnitName"),
-                     lookup("UnitLookup", 10, "Unit", "UnitsConfig.DB", "UnitName", "UnitName"),
-                 },
-                 QStringLiteral("SerialNo;Counter"));
+    return table(
+        QString::fromLatin1(ventrix::schema::kCounterConfigTable),
+        {
+            shortInt("SerialNo"),
+            shortInt("Counter"),
+            alpha("Unit", 10),
+            number("MaxInst"),
+            alpha("InstUnit", 10),
+            number("Pulses/Unit"),
+            longInt("IncNumber"),
+            number("InstantValue"),
+            lookup("InstantUnitLookup", 30, "InstUnit", ventrix::schema::kUnitsConfigTable, "UnitName",
+                   "UnitName"),
+            lookup("UnitLookup", 10, "Unit", ventrix::schema::kUnitsConfigTable, "UnitName", "UnitName"),
+        },
+        QStringLiteral("SerialNo;Counter"));
 }
 
 TableDef analogConfigTable() {
-    return table(QStringLiteral("AnalogConfig.DB"),
-                 {
-                     shortInt("SerialNo"),
-                     shortInt("Channel"),
-                     number("MinRange"),
-                     number("MaxRange"),
-                     alpha("RangeUnit", 10),
-                     alpha("Type", 6),
-                     number("Error"),
-                     number("Slope"),
-                     number("Offset"),
-                     longInt("Number"),
-                     number("ADVoltage"),
-                     number("SensorSignal"),
-                     number("MeasuredValue"),
-                     lookup("UnitLookup", 30, "RangeUnit", "UnitsConfig.DB", "UnitName", "UnitName"),
-                 },
-                 QStringLiteral("SerialNo;Channel"));
+    return table(
+        QString::fromLatin1(ventrix::schema::kAnalogConfigTable),
+        {
+            shortInt("SerialNo"),
+            shortInt("Channel"),
+            number("MinRange"),
+            number("MaxRange"),
+            alpha("RangeUnit", 10),
+            alpha("Type", 6),
+            number("Error"),
+            number("Slope"),
+            number("Offset"),
+            longInt("Number"),
+            number("ADVoltage"),
+            number("SensorSignal"),
+            number("MeasuredValue"),
+            lookup("UnitLookup", 30, "RangeUnit", ventrix::schema::kUnitsConfigTable, "UnitName", "UnitName"),
+        },
+        QStringLiteral("SerialNo;Channel"));
 }
 
-} // namespace schema
+} // namespace ventrix::schema

@@ -1,14 +1,20 @@
 // Engine types, engines and the one row of system settings.
 
 #include "shared/schema/FieldBuilders.h"
+#include "shared/schema/TableNames.h"
 #include "shared/schema/Tables.h"
 
-namespace schema {
+namespace ventrix::schema {
 
 using namespace decl;
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::IndexDef;
+using platform::db::LookupDef;
+using platform::db::TableDef;
 
 TableDef engineTypesTable() {
-    return table(QStringLiteral("EngineTypes.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kEngineTypesTable),
                  {
                      alpha("Name", 40),
                      alpha("Layout", 15),
@@ -76,7 +82,7 @@ TableDef engineTypesTable() {
 }
 
 TableDef enginesTable() {
-    return table(QStringLiteral("Engines.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kEnginesTable),
                  {
                      shortInt("IDNumber"),
                      alpha("Name", 40),
@@ -110,30 +116,31 @@ TableDef enginesTable() {
 
 TableDef generalTable() {
     // One row, no key; the system set-up fills the defaults of a new row.
-    return table(QStringLiteral("General.DB"), {
-                                                   alpha("ShipName", 50),
-                                                   alpha("UnitPressure", 10),
-                                                   alpha("UnitAngle", 10),
-                                                   alpha("UnitPower", 10),
-                                                   alpha("UnitRotSpeed", 10),
-                                                   shortInt("AcceptConnect"),
-                                                   shortInt("StableCyl1"),
-                                                   shortInt("StableOtherCyl"),
-                                                   shortInt("WaitTimeBetweenCyl"),
-                                                   shortInt("NoOfDatasets"),
-                                                   alpha("RefCurvesType", 20),
-                                                   timestamp("LastIncrementalExport"),
-                                                   alpha("DataloggerType", 20),
-                                                   logical("DrawCompression"),
-                                                   shortInt("GeneralMaxRetries"),
-                                                   shortInt("NumRevs"),
-                                                   shortInt("MaxLogFileSize"),
-                                                   logical("IncludeRPMAngles"),
-                                                   shortInt("PointPSegMultRpmPulsePRev"),
-                                                   logical("CheckIndPower"),
-                                                   logical("DisableDisConCheck"),
-                                                   logical("ActivateDatasetApproved"),
-                                               });
+    return table(QString::fromLatin1(ventrix::schema::kGeneralTable),
+                 {
+                     alpha("ShipName", 50),
+                     alpha("UnitPressure", 10),
+                     alpha("UnitAngle", 10),
+                     alpha("UnitPower", 10),
+                     alpha("UnitRotSpeed", 10),
+                     shortInt("AcceptConnect"),
+                     shortInt("StableCyl1"),
+                     shortInt("StableOtherCyl"),
+                     shortInt("WaitTimeBetweenCyl"),
+                     shortInt("NoOfDatasets"),
+                     alpha("RefCurvesType", 20),
+                     timestamp("LastIncrementalExport"),
+                     alpha("DataloggerType", 20),
+                     logical("DrawCompression"),
+                     shortInt("GeneralMaxRetries"),
+                     shortInt("NumRevs"),
+                     shortInt("MaxLogFileSize"),
+                     logical("IncludeRPMAngles"),
+                     shortInt("PointPSegMultRpmPulsePRev"),
+                     logical("CheckIndPower"),
+                     logical("DisableDisConCheck"),
+                     logical("ActivateDatasetApproved"),
+                 });
 }
 
-} // namespace schema
+} // namespace ventrix::schema

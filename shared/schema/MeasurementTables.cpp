@@ -2,15 +2,21 @@
 // Besides these declared columns both carry one number column per configured variable, added at run time.
 
 #include "shared/schema/FieldBuilders.h"
+#include "shared/schema/TableNames.h"
 #include "shared/schema/Tables.h"
 
-namespace schema {
+namespace ventrix::schema {
 
 using namespace decl;
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::IndexDef;
+using platform::db::LookupDef;
+using platform::db::TableDef;
 
 TableDef meanDataTable() {
     return table(
-        QStringLiteral("MeanData.DB"),
+        QString::fromLatin1(ventrix::schema::kMeanDataTable),
         {
             longInt("MeasureKey"),
             shortInt("EngineNo"),
@@ -64,7 +70,7 @@ TableDef meanDataTable() {
 }
 
 TableDef measDataTable() {
-    return table(QStringLiteral("MeasData.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kMeasDataTable),
                  {
                      longInt("MeasureKey"),
                      shortInt("CylinderNo"),
@@ -103,4 +109,4 @@ TableDef measDataTable() {
                  QStringLiteral("MeasureKey;CylinderNo"));
 }
 
-} // namespace schema
+} // namespace ventrix::schema

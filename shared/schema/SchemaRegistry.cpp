@@ -5,7 +5,7 @@
 
 #include <QHash>
 
-namespace schema {
+namespace ventrix::schema {
 namespace {
 
 QString registryKey(const QString& tableName) {
@@ -62,4 +62,4 @@ bool isLateColumn(const QString& tableName, const QString& field) {
     return def && def->field(field);
 }
 
-} // namespace schema
+} // namespace ventrix::schema

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace schema {
+namespace ventrix::schema {
 
 // The declared structure of a table file by its name ("MeanData.DB", "ShipList"; letter case ignored,
 // ".DB" assumed when the name has none); nullptr when the system declares no such table.
@@ -24,4 +24,4 @@ const QStringList& lateColumns();
 // True when field is a late column that tableName declares (letter case ignored).
 bool isLateColumn(const QString& tableName, const QString& field);
 
-} // namespace schema
+} // namespace ventrix::schema

@@ -1,22 +1,29 @@
 // The rows of the generated system screens. No key: the order rows were added is the order of the lines.
 
 #include "shared/schema/FieldBuilders.h"
+#include "shared/schema/TableNames.h"
 #include "shared/schema/Tables.h"
 
-namespace schema {
+namespace ventrix::schema {
 
 using namespace decl;
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::IndexDef;
+using platform::db::LookupDef;
+using platform::db::TableDef;
 
 TableDef screenSystemTable() {
-    return table(QStringLiteral("Screen_System.DB"),
-                 {
-                     alpha("Screen", 20),
-                     alpha("Tab", 30),
-                     alpha("Label", 40),
-                     alpha("Variable", 20),
-                     // Choosing a name here sets Variable.
-                     lookup("VarLookup", 20, "Variable", "VarConfig.DB", "VarName", "VarName"),
-                 });
+    return table(
+        QString::fromLatin1(ventrix::schema::kScreenSystemTable),
+        {
+            alpha("Screen", 20),
+            alpha("Tab", 30),
+            alpha("Label", 40),
+            alpha("Variable", 20),
+            // Choosing a name here sets Variable.
+            lookup("VarLookup", 20, "Variable", ventrix::schema::kVarConfigTable, "VarName", "VarName"),
+        });
 }
 
-} // namespace schema
+} // namespace ventrix::schema

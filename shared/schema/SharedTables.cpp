@@ -2,46 +2,53 @@
 // list and the reference-data candidates.
 
 #include "shared/schema/FieldBuilders.h"
+#include "shared/schema/TableNames.h"
 #include "shared/schema/Tables.h"
 
-namespace schema {
+namespace ventrix::schema {
 
 using namespace decl;
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::IndexDef;
+using platform::db::LookupDef;
+using platform::db::TableDef;
 
 TableDef reportsTable() {
-    return table(QStringLiteral("Reports.DB"), {
-                                                   alpha("Name", 40),
-                                                   logical("SystemReport"),
-                                                   memo("Description", 240),
-                                                   alpha("DefaultPrinter", 100),
-                                                   withDefault(logical("IncludeTable"), true),
-                                                   withDefault(logical("IncludeBalance"), true),
-                                                   withDefault(logical("IncludeAnalysis"), true),
-                                                   withDefault(logical("IncludeComments"), true),
-                                                   withDefault(logical("IncludeCurves"), true),
-                                                   withDefault(logical("BalanceIncludePmiRel"), true),
-                                                   logical("BalanceIncludePmaxRel"),
-                                                   logical("BalanceIncludePcompRel"),
-                                                   logical("BalanceIncludePexpRel"),
-                                                   logical("BalanceIncludeIgnRel"),
-                                                   logical("BalanceIncludePmiAbs"),
-                                                   logical("BalanceIncludePmaxAbs"),
-                                                   logical("BalanceIncludeIgnAbs"),
-                                                   shortInt("BalanceNumColumns"),
-                                                   logical("CurvesIncludePA"),
-                                                   logical("CurvesIncludePV"),
-                                                   logical("CurvesIncludeLS"),
-                                                   shortInt("CurvesDiagramStyle"),
-                                                   shortInt("CurvesPAStyle"),
-                                                   shortInt("CurvesNumColumns"),
-                                                   logical("IncludeTableDynamic"),
-                                                   logical("BalanceIncludePrise"),
-                                                   logical("BalanceIncludePmaxAngle"),
-                                               });
+    return table(QString::fromLatin1(ventrix::schema::kReportsTable),
+                 {
+                     alpha("Name", 40),
+                     logical("SystemReport"),
+                     memo("Description", 240),
+                     alpha("DefaultPrinter", 100),
+                     withDefault(logical("IncludeTable"), true),
+                     withDefault(logical("IncludeBalance"), true),
+                     withDefault(logical("IncludeAnalysis"), true),
+                     withDefault(logical("IncludeComments"), true),
+                     withDefault(logical("IncludeCurves"), true),
+                     withDefault(logical("BalanceIncludePmiRel"), true),
+                     logical("BalanceIncludePmaxRel"),
+                     logical("BalanceIncludePcompRel"),
+                     logical("BalanceIncludePexpRel"),
+                     logical("BalanceIncludeIgnRel"),
+                     logical("BalanceIncludePmiAbs"),
+                     logical("BalanceIncludePmaxAbs"),
+                     logical("BalanceIncludeIgnAbs"),
+                     shortInt("BalanceNumColumns"),
+                     logical("CurvesIncludePA"),
+                     logical("CurvesIncludePV"),
+                     logical("CurvesIncludeLS"),
+                     shortInt("CurvesDiagramStyle"),
+                     shortInt("CurvesPAStyle"),
+                     shortInt("CurvesNumColumns"),
+                     logical("IncludeTableDynamic"),
+                     logical("BalanceIncludePrise"),
+                     logical("BalanceIncludePmaxAngle"),
+                 });
 }
 
 TableDef varConfigTable() {
-    return table(QStringLiteral("VarConfig.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kVarConfigTable),
                  {
                      alpha("VarName"),
                      alpha("VarType", 15),
@@ -59,7 +66,7 @@ TableDef varConfigTable() {
 }
 
 TableDef unitsConfigTable() {
-    return table(QStringLiteral("UnitsConfig.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kUnitsConfigTable),
                  {
                      alpha("UnitName", 10),
                      alpha("Displayed", 10),
@@ -72,50 +79,53 @@ TableDef unitsConfigTable() {
 }
 
 TableDef engineChannelsTable() {
-    return table(QStringLiteral("EngineChannels.DB"),
-                 {
-                     alpha("Description", 50),
-                     alpha("Variable"),
-                     logical("Display"),
-                     alpha("Source"),
-                     shortInt("Cylinder"),
-                     lookup("VariableLookup", 30, "Variable", "VarConfig.DB", "VarName", "VarName"),
-                     alpha("EngineName", 40),
-                     alpha("VarType"),
-                     alpha("Channel", 6),
-                 });
+    return table(
+        QString::fromLatin1(ventrix::schema::kEngineChannelsTable),
+        {
+            alpha("Description", 50),
+            alpha("Variable"),
+            logical("Display"),
+            alpha("Source"),
+            shortInt("Cylinder"),
+            lookup("VariableLookup", 30, "Variable", ventrix::schema::kVarConfigTable, "VarName", "VarName"),
+            alpha("EngineName", 40),
+            alpha("VarType"),
+            alpha("Channel", 6),
+        });
 }
 
 TableDef errLogTable() {
     // No key: rows stay in the order written, the first is the oldest.
-    return table(QStringLiteral("ErrLog.DB"), {
-                                                  alpha("Date", 20),
-                                                  alpha("UnitName", 20),
-                                                  alpha("FunctionName", 25),
-                                                  alpha("MessageStr", 255),
-                                                  alpha("VarName", 50),
-                                                  alpha("VarValue", 50),
-                                                  shortInt("Critial"),
-                                              });
+    return table(QString::fromLatin1(ventrix::schema::kErrLogTable), {
+                                                                         alpha("Date", 20),
+                                                                         alpha("UnitName", 20),
+                                                                         alpha("FunctionName", 25),
+                                                                         alpha("MessageStr", 255),
+                                                                         alpha("VarName", 50),
+                                                                         alpha("VarValue", 50),
+                                                                         shortInt("Critial"),
+                                                                     });
 }
 
 TableDef performanceVariablesTable() {
-    return table(QStringLiteral("PerformanceVariables.DB"), {
-                                                                alpha("VarName", 50),
-                                                                alpha("Description", 50),
-                                                                alpha("DisplayedName", 50),
-                                                                logical("Included"),
-                                                            });
+    return table(QString::fromLatin1(ventrix::schema::kPerformanceVariablesTable),
+                 {
+                     alpha("VarName", 50),
+                     alpha("Description", 50),
+                     alpha("DisplayedName", 50),
+                     logical("Included"),
+                 });
 }
 
 TableDef analyzeRangeSetupTable() {
-    return table(QStringLiteral("AnalyzeRangeSetup.DB"), {
-                                                             shortInt("EngineNo"),
-                                                             longInt("Condition"),
-                                                             longInt("Power"), // whole kW
-                                                             number("FromRPM"),
-                                                             number("ToRPM"),
-                                                         });
+    return table(QString::fromLatin1(ventrix::schema::kAnalyzeRangeSetupTable),
+                 {
+                     shortInt("EngineNo"),
+                     longInt("Condition"),
+                     longInt("Power"), // whole kW
+                     number("FromRPM"),
+                     number("ToRPM"),
+                 });
 }
 
 TableDef shipListTable() {
@@ -133,7 +143,7 @@ TableDef shipListTable() {
 }
 
 TableDef tempRefDataTable() {
-    return table(QStringLiteral("TempRefData.DB"),
+    return table(QString::fromLatin1(ventrix::schema::kTempRefDataTable),
                  {
                      longInt("MeasureKey"),
                      shortInt("EngineNo"),
@@ -148,4 +158,4 @@ TableDef tempRefDataTable() {
                  {descendingIndex(QStringLiteral("RelevanceSort"), QStringLiteral("Relevance"))});
 }
 
-} // namespace schema
+} // namespace ventrix::schema

@@ -8,47 +8,45 @@
 
 #include <QList>
 
-namespace schema {
-
-using platform::db::TableDef;
+namespace ventrix::schema {
 
 // Measurement data sets (MeasurementTables.cpp).
-TableDef meanDataTable(); // "MeanData.DB"
-TableDef measDataTable(); // "MeasData.DB"
+platform::db::TableDef meanDataTable(); // "MeanData.DB"
+platform::db::TableDef measDataTable(); // "MeasData.DB"
 
 // Engine and system configuration (ConfigurationTables.cpp).
-TableDef engineTypesTable(); // "EngineTypes.DB"
-TableDef enginesTable();     // "Engines.DB"
-TableDef generalTable();     // "General.DB"
+platform::db::TableDef engineTypesTable(); // "EngineTypes.DB"
+platform::db::TableDef enginesTable();     // "Engines.DB"
+platform::db::TableDef generalTable();     // "General.DB"
 
 // Other tables of the data folder shared by several parts (SharedTables.cpp).
-TableDef reportsTable();              // "Reports.DB"
-TableDef varConfigTable();            // "VarConfig.DB"
-TableDef unitsConfigTable();          // "UnitsConfig.DB"
-TableDef engineChannelsTable();       // "EngineChannels.DB"
-TableDef errLogTable();               // "ErrLog.DB"
-TableDef performanceVariablesTable(); // "PerformanceVariables.DB"
-TableDef analyzeRangeSetupTable();    // "AnalyzeRangeSetup.DB"
-TableDef shipListTable();             // "ShipList" (vessel list of an office installation)
-TableDef tempRefDataTable();          // "TempRefData.DB" (private folder)
+platform::db::TableDef reportsTable();              // "Reports.DB"
+platform::db::TableDef varConfigTable();            // "VarConfig.DB"
+platform::db::TableDef unitsConfigTable();          // "UnitsConfig.DB"
+platform::db::TableDef engineChannelsTable();       // "EngineChannels.DB"
+platform::db::TableDef errLogTable();               // "ErrLog.DB"
+platform::db::TableDef performanceVariablesTable(); // "PerformanceVariables.DB"
+platform::db::TableDef analyzeRangeSetupTable();    // "AnalyzeRangeSetup.DB"
+platform::db::TableDef shipListTable();             // "ShipList" (vessel list of an office installation)
+platform::db::TableDef tempRefDataTable();          // "TempRefData.DB" (private folder)
 
 // Long-trend and XY-plot configuration (TrendPlotTables.cpp).
-TableDef xyPlotTable();      // "XYPlot.DB"
-TableDef trendConfigTable(); // "TrendConfig.DB"
-TableDef trendPlotTable();   // "TrendPlot.DB"
+platform::db::TableDef xyPlotTable();      // "XYPlot.DB"
+platform::db::TableDef trendConfigTable(); // "TrendConfig.DB"
+platform::db::TableDef trendPlotTable();   // "TrendPlot.DB"
 
 // Second-generation datalogger installation (BoxTables.cpp).
-TableDef aBoxesTable();        // "A-Boxes.DB"
-TableDef bBoxesTable();        // "B-Boxes.DB"
-TableDef cBoxesTable();        // "C-Boxes.DB"
-TableDef sensorsTable();       // "Sensors.DB"
-TableDef counterConfigTable(); // "CounterConfig.DB"
-TableDef analogConfigTable();  // "AnalogConfig.DB"
+platform::db::TableDef aBoxesTable();        // "A-Boxes.DB"
+platform::db::TableDef bBoxesTable();        // "B-Boxes.DB"
+platform::db::TableDef cBoxesTable();        // "C-Boxes.DB"
+platform::db::TableDef sensorsTable();       // "Sensors.DB"
+platform::db::TableDef counterConfigTable(); // "CounterConfig.DB"
+platform::db::TableDef analogConfigTable();  // "AnalogConfig.DB"
 
 // Generated system screens (ScreenTable.cpp).
-TableDef screenSystemTable(); // "Screen_System.DB"
+platform::db::TableDef screenSystemTable(); // "Screen_System.DB"
 
 // Every declared table; the registry indexes them by file name.
-QList<TableDef> allDeclaredTables();
+QList<platform::db::TableDef> allDeclaredTables();
 
-} // namespace schema
+} // namespace ventrix::schema

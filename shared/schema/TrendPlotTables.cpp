@@ -2,11 +2,17 @@
 // that they keep their layout and travel with a vessel's configuration files.
 
 #include "shared/schema/FieldBuilders.h"
+#include "shared/schema/TableNames.h"
 #include "shared/schema/Tables.h"
 
-namespace schema {
+namespace ventrix::schema {
 
 using namespace decl;
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::IndexDef;
+using platform::db::LookupDef;
+using platform::db::TableDef;
 
 TableDef xyPlotTable() {
     QList<FieldDef> fields{alpha("PlotID", 15), alpha("Title", 50)};
@@ -21,28 +27,30 @@ TableDef xyPlotTable() {
     fields << alpha("RefCurve1") << number("RefCurve1Min") << number("RefCurve1Max")
            << alpha("RefCurve1Color", 10) << shortInt("RefCurve1Width") << alpha("RefCurve1LegendText", 10);
     fields << shortInt("EngineNo");
-    return table(QStringLiteral("XYPlot.DB"), fields);
+    return table(QString::fromLatin1(ventrix::schema::kXYPlotTable), fields);
 }
 
 TableDef trendConfigTable() {
-    return table(
-        QStringLiteral("TrendConfig.DB"),
-        {
-            alpha("Description", 50),
-            shortInt("EngineNo"),
-            alpha("FieldName"),
-            alpha("RefCurveName", 50),
-            alpha("XVariable", 50),
-            alpha("YVariable", 50),
-            logical("Standard"),
-            alpha("UnitName", 10),
-            lookup("UnitNameLookup", 10, "UnitName", "UnitsConfig.DB", "UnitName", "UnitName"),
-            number("Minimum"),
-            number("Maximum"),
-            logical("Included"),
-            lookup("XVariableLookup", 40, "XVariable", "PerformanceVariables.DB", "VarName", "VarName"),
-            lookup("YvariableLookup", 40, "YVariable", "PerformanceVariables.DB", "VarName", "VarName"),
-        });
+    return table(QString::fromLatin1(ventrix::schema::kTrendConfigTable),
+                 {
+                     alpha("Description", 50),
+                     shortInt("EngineNo"),
+                     alpha("FieldName"),
+                     alpha("RefCurveName", 50),
+                     alpha("XVariable", 50),
+                     alpha("YVariable", 50),
+                     logical("Standard"),
+                     alpha("UnitName", 10),
+                     lookup("UnitNameLookup", 10, "UnitName", ventrix::schema::kUnitsConfigTable, "UnitName",
+                            "UnitName"),
+                     number("Minimum"),
+                     number("Maximum"),
+                     logical("Included"),
+                     lookup("XVariableLookup", 40, "XVariable", ventrix::schema::kPerformanceVariablesTable,
+                            "VarName", "VarName"),
+                     lookup("YvariableLookup", 40, "YVariable", ventrix::schema::kPerformanceVariablesTable,
+                            "VarName", "VarName"),
+                 });
 }
 
 TableDef trendPlotTable() {
@@ -52,7 +60,7 @@ TableDef trendPlotTable() {
         const QString v = "Variable" + QString::number(k);
         fields << alpha(v, 50) << number(v + "Min") << number(v + "Max") << alpha(v + "Color", 10);
     }
-    return table(QStringLiteral("TrendPlot.DB"), fields);
+    return table(QString::fromLatin1(ventrix::schema::kTrendPlotTable), fields);
 }
 
-} // namespace schema
+} // namespace ventrix::schema

@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
-namespace tableactivation {
+namespace ventrix::tableactivation {
 
 using namespace platform::db;
 
@@ -32,7 +32,7 @@ std::optional<IndexDef> secondaryIndex(const QString& name, const QString& field
 
 TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
                              const std::optional<IndexDef>& secondary) {
-    const TableDef* declared = schema::declaredTable(tableName);
+    const TableDef* declared = ventrix::schema::declaredTable(tableName);
     if (!declared)
         throw EDatabaseError(
             QStringLiteral("The table %1 does not exist and cannot be created: its structure "
@@ -125,7 +125,7 @@ void attempt(Table& table, const std::function<void()>& step) {
 void reportAfterRebuild(Table& table, const QString& reason, const NotActivatedReport& report) {
     report(table, reason);
     if (!platform::os::terminationRequested()) // the program is ending: the log rows say it
-        platform::ui::MessageDlg(tableutility::notOpenedMessage(table.filePath(), reason),
+        platform::ui::MessageDlg(ventrix::tableutility::notOpenedMessage(table.filePath(), reason),
                                  platform::ui::DialogType::Error, platform::ui::Buttons::OK);
 }
 
@@ -159,7 +159,7 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
             // Damaged: one rebuild with the window shown, then the step again.
             rebuilt = true;
             table.Close();
-            tableutility::RebuildTable(table.filePath(), false);
+            ventrix::tableutility::RebuildTable(table.filePath(), false);
         }
         attempt(table, step);
         return true;
@@ -172,16 +172,16 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
     }
 }
 
-NotActivatedReport notActivatedReport(const QString& unit, errorlog::ErrorSink* log) {
+NotActivatedReport notActivatedReport(const QString& unit, ventrix::errorlog::ErrorSink* log) {
     return [unit, log](const Table& table, const QString& reason) {
         const QString routine = QStringLiteral("ActivateTable");
         const QString closed =
             QStringLiteral("Warning: \rCould not activate the %1 database table.").arg(table.TableName());
         for (const QString& message : {reason, closed}) {
             if (log)
-                log->logError(unit, routine, message, errorlog::errBeep);
+                log->logError(unit, routine, message, ventrix::errorlog::errBeep);
             else
-                tableutility::writeRebuildError(unit, routine, message, errorlog::errBeep);
+                ventrix::tableutility::writeRebuildError(unit, routine, message, ventrix::errorlog::errBeep);
         }
     };
 }
@@ -208,7 +208,7 @@ bool activateTable(Table& table, const QStringList& primaryKey, const std::optio
             if (!tableFileExists(folder, name))
                 return;
             if (addMissingIndexes(folder, name, primaryKey, secondary))
-                tableutility::RebuildTable(table.filePath(), true);
+                ventrix::tableutility::RebuildTable(table.filePath(), true);
             if (addColumns && options.columnsInStructureStep)
                 options.addColumns(table);
         },
@@ -232,4 +232,4 @@ bool activateTable(Table& table, const QStringList& primaryKey, const std::optio
         report);
 }
 
-} // namespace tableactivation
+} // namespace ventrix::tableactivation

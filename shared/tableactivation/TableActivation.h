@@ -14,7 +14,7 @@ namespace platform::db {
 class Table;
 }
 
-namespace tableactivation {
+namespace ventrix::tableactivation {
 
 // The secondary index a table is opened with (fields separated by ";"); none when name is empty.
 std::optional<platform::db::IndexDef> secondaryIndex(const QString& name, const QString& fields, bool unique,
@@ -54,12 +54,12 @@ bool activationStep(platform::db::Table& table, bool& rebuilt, const std::functi
 // The two error-log rows of a table that stays closed (the reason, then "Could not activate the ...
 // database table."), of criticality errBeep, under the unit given and the routine "ActivateTable". A null
 // sink: the sink installed for the table utility (else stderr).
-NotActivatedReport notActivatedReport(const QString& unit, errorlog::ErrorSink* log);
+NotActivatedReport notActivatedReport(const QString& unit, ventrix::errorlog::ErrorSink* log);
 
 // What one deliverable's ActivateTable does its own way.
 struct ActivationOptions {
-    QString unit;                       // named in the rows of a table that stays closed
-    errorlog::ErrorSink* log = nullptr; // where those rows go (see notActivatedReport)
+    QString unit;                                // named in the rows of a table that stays closed
+    ventrix::errorlog::ErrorSink* log = nullptr; // where those rows go (see notActivatedReport)
     // A missing file that is not created: reported as a table that stays closed (true), or the table is
     // left closed without a row (false).
     bool reportMissingFile = true;
@@ -79,4 +79,4 @@ bool activateTable(platform::db::Table& table, const QStringList& primaryKey,
                    const std::optional<platform::db::IndexDef>& secondary, bool create,
                    const ActivationOptions& options);
 
-} // namespace tableactivation
+} // namespace ventrix::tableactivation

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
-namespace tableutility {
+namespace ventrix::tableutility {
 
 using namespace platform::db;
 
@@ -73,7 +73,7 @@ bool TBDEUtil::GetTableProps(const QString& fileName) {
     props_.codePage = codePageOf(header->textEncoding);
     props_.blockSize = header->pageSize;
     props_.tableLevel = 3; // "SQLite format 3", as every header says
-    const TableDef* declared = schema::declaredTable(QFileInfo(fileName).fileName());
+    const TableDef* declared = ventrix::schema::declaredTable(QFileInfo(fileName).fileName());
     std::optional<TableDef> def = structureOnFile(fileName);
     if (!def && declared)
         def = *declared;
@@ -119,7 +119,7 @@ RebuildOutcome TBDEUtil::rebuild(const QString& fileName, const QString& sideFol
     try {
         // The declared structure serves when the file's own description is gone.
         std::optional<TableDef> declared;
-        if (const TableDef* def = schema::declaredTable(QFileInfo(fileName).fileName()))
+        if (const TableDef* def = ventrix::schema::declaredTable(QFileInfo(fileName).fileName()))
             declared = *def;
         const platform::db::RebuildResult done = rebuildTable(
             fileName, sideFolder, [this](Phase phase, int percent) { report(phase, percent); }, declared);
@@ -143,4 +143,4 @@ void TBDEUtil::report(Phase phase, int percent) const {
         progress_(phase, percent);
 }
 
-} // namespace tableutility
+} // namespace ventrix::tableutility

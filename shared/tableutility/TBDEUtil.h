@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace tableutility {
+namespace ventrix::tableutility {
 
 // What the status window shows of a table; each value is our engine's counterpart of the label, and empty
 // when nothing tells it (the window then hides its line rather than show a 0 that is not so).
@@ -73,4 +73,4 @@ private:
     ProgressCallback progress_;
 };
 
-} // namespace tableutility
+} // namespace ventrix::tableutility

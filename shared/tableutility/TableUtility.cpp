@@ -36,15 +36,15 @@ QLabel* TFRM_TableUtility::MessageLB() const {
     return ui_->MessageLB;
 }
 
-QProgressBar* TFRM_TableUtility::bar(tableutility::Phase phase) const {
+QProgressBar* TFRM_TableUtility::bar(ventrix::tableutility::Phase phase) const {
     switch (phase) {
-    case tableutility::Phase::Header:
+    case ventrix::tableutility::Phase::Header:
         return ui_->PBHeader;
-    case tableutility::Phase::Indexes:
+    case ventrix::tableutility::Phase::Indexes:
         return ui_->PBIndexes;
-    case tableutility::Phase::Data:
+    case ventrix::tableutility::Phase::Data:
         return ui_->PBData;
-    case tableutility::Phase::Rebuild:
+    case ventrix::tableutility::Phase::Rebuild:
         break;
     }
     return ui_->PBRebuild;
@@ -63,15 +63,16 @@ void TFRM_TableUtility::ClearDisplay() {
             caption->setVisible(true);
     }
     ui_->MessageLB->clear();
-    for (auto phase : {tableutility::Phase::Header, tableutility::Phase::Indexes, tableutility::Phase::Data,
-                       tableutility::Phase::Rebuild})
+    for (auto phase : {ventrix::tableutility::Phase::Header, ventrix::tableutility::Phase::Indexes,
+                       ventrix::tableutility::Phase::Data, ventrix::tableutility::Phase::Rebuild})
         bar(phase)->setValue(0);
 }
 
-void TFRM_TableUtility::ShowTableInfo(const QString& fileName, const tableutility::TableProps* props) {
+void TFRM_TableUtility::ShowTableInfo(const QString& fileName,
+                                      const ventrix::tableutility::TableProps* props) {
     ui_->TableLocEdit->setText(fileName);
-    const tableutility::TableProps none;
-    const tableutility::TableProps& p = props ? *props : none;
+    const ventrix::tableutility::TableProps none;
+    const ventrix::tableutility::TableProps& p = props ? *props : none;
     const std::optional<int> values[] = {p.fields,     p.recordSize,         p.indexes,      p.validities,
                                          p.references, p.restructureVersion, p.auxPasswords, p.codePage,
                                          p.blockSize,  p.tableLevel};
@@ -86,7 +87,7 @@ void TFRM_TableUtility::ShowTableInfo(const QString& fileName, const tableutilit
     }
 }
 
-void TFRM_TableUtility::setProgress(tableutility::Phase phase, int percent) {
+void TFRM_TableUtility::setProgress(ventrix::tableutility::Phase phase, int percent) {
     bar(phase)->setValue(std::clamp(percent, 0, 100));
 }
 
@@ -96,7 +97,7 @@ void TFRM_TableUtility::setMessage(const QString& text) {
 
 // ---- the work ----
 
-namespace tableutility {
+namespace ventrix::tableutility {
 namespace {
 
 QString& sideFolderSlot() {
@@ -104,8 +105,8 @@ QString& sideFolderSlot() {
     return folder;
 }
 
-errorlog::ErrorSink*& errorSinkSlot() {
-    static errorlog::ErrorSink* sink = nullptr;
+ventrix::errorlog::ErrorSink*& errorSinkSlot() {
+    static ventrix::errorlog::ErrorSink* sink = nullptr;
     return sink;
 }
 
@@ -125,7 +126,7 @@ void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
     if (!result.success)
         writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
                           QStringLiteral("Rebuild of %1 was not successful: %2").arg(table, result.problem),
-                          errorlog::errBeep);
+                          ventrix::errorlog::errBeep);
     if (result.rowsMoved > 0)
         writeRebuildError(
             kUnit, QStringLiteral("DoRebuild"),
@@ -134,12 +135,12 @@ void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
                 .arg(table)
                 .arg(result.rowsMoved)
                 .arg(result.sideTables.join(QStringLiteral(", ")), result.backupPath),
-            errorlog::errBeep);
+            ventrix::errorlog::errBeep);
     if (result.rowsLost > 0 || result.lossUnknown)
         writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
                           QStringLiteral("Rebuild of %1 could not read %2; the old file is kept as %3.")
                               .arg(table, lostRows(result), result.backupPath),
-                          errorlog::errBeep);
+                          ventrix::errorlog::errBeep);
 }
 
 QMutex outcomesMutex;
@@ -161,13 +162,13 @@ QString sideTableFolder() {
     return platform::os::makePrivateFolder(platform::os::privateTempFolder());
 }
 
-void setErrorSink(errorlog::ErrorSink* sink) {
+void setErrorSink(ventrix::errorlog::ErrorSink* sink) {
     errorSinkSlot() = sink;
 }
 
 void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality) {
     try {
-        if (errorlog::ErrorSink* sink = errorSinkSlot()) {
+        if (ventrix::errorlog::ErrorSink* sink = errorSinkSlot()) {
             sink->logError(unit, routine, message, static_cast<uint8_t>(criticality));
             return;
         }
@@ -278,4 +279,4 @@ bool RebuildTable(const QString& fileName, bool hidden) {
     return rebuilt;
 }
 
-} // namespace tableutility
+} // namespace ventrix::tableutility

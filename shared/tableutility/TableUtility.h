@@ -21,7 +21,7 @@ class QProgressBar;
 
 class TFRM_TableUtility;
 
-namespace tableutility {
+namespace ventrix::tableutility {
 
 // What the work reports to the status window.
 class TableUtilityView {
@@ -93,27 +93,27 @@ QString sideTableFolder();
 // Where rebuilds report rows they moved or lost and rebuilds that failed: the deliverable that links Corvel
 // installs its error log at start-up (the sink is not owned and must outlive its use); none installed:
 // stderr.
-void setErrorSink(errorlog::ErrorSink* sink);
+void setErrorSink(ventrix::errorlog::ErrorSink* sink);
 // One row to the installed sink, else to stderr; never throws.
 void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality);
 
-} // namespace tableutility
+} // namespace ventrix::tableutility
 
 // The status window of a verification or rebuild.
-class TFRM_TableUtility : public QDialog, public tableutility::TableUtilityView {
+class TFRM_TableUtility : public QDialog, public ventrix::tableutility::TableUtilityView {
     Q_OBJECT
 public:
     explicit TFRM_TableUtility(QWidget* parent = nullptr);
     ~TFRM_TableUtility() override;
 
     void ClearDisplay() override;
-    void ShowTableInfo(const QString& fileName, const tableutility::TableProps* props) override;
-    void setProgress(tableutility::Phase phase, int percent) override;
+    void ShowTableInfo(const QString& fileName, const ventrix::tableutility::TableProps* props) override;
+    void setProgress(ventrix::tableutility::Phase phase, int percent) override;
     void setMessage(const QString& text) override;
 
     QLineEdit* TableLocEdit() const;
     QLabel* MessageLB() const;
-    QProgressBar* bar(tableutility::Phase phase) const;
+    QProgressBar* bar(ventrix::tableutility::Phase phase) const;
     // The ten value labels in the window's order (FieldsLB ... TabLvlLB).
     QList<QLabel*> valueLabels() const;
 

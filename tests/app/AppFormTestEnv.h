@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-namespace app_test {
+namespace qvnw::apptest {
 
 // The QVN built beside the tests; its FileVersion is the project's version with a fourth part.
 inline QString programFile() {
@@ -54,4 +54,4 @@ private:
     platform::ui::HelpHandler previous_;
 };
 
-} // namespace app_test
+} // namespace qvnw::apptest

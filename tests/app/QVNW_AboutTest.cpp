@@ -11,9 +11,9 @@
 
 namespace {
 
-using app_test::FileWithoutBlock;
-using app_test::programFile;
-using app_test::programFileVersion;
+using qvnw::apptest::FileWithoutBlock;
+using qvnw::apptest::programFile;
+using qvnw::apptest::programFileVersion;
 
 QString labelText(const QDialog& form, const char* name) {
     const auto* label = form.findChild<QLabel*>(name);
@@ -121,10 +121,10 @@ TEST(AboutBoxTest, ClosingWithoutOkIsCancel) {
 }
 
 TEST(AboutBoxTest, F1AsksForHelpContext50) {
-    app_test::RecordedHelp help;
+    qvnw::apptest::RecordedHelp help;
     TFRM_About about(vesselInputs(programFile(), 0));
     QTest::keyClick(&about, Qt::Key_F1);
-    EXPECT_EQ(app_test::RecordedHelp::contexts(), std::vector<int>{50});
+    EXPECT_EQ(qvnw::apptest::RecordedHelp::contexts(), std::vector<int>{50});
     EXPECT_EQ(TFRM_About::HelpContext, 50);
 }
 

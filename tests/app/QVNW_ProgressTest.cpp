@@ -9,9 +9,9 @@
 
 namespace {
 
-using app_test::FileWithoutBlock;
-using app_test::programFile;
-using app_test::programFileVersion;
+using qvnw::apptest::FileWithoutBlock;
+using qvnw::apptest::programFile;
+using qvnw::apptest::programFileVersion;
 
 TEST(ProgressWindowTest, CaptionCarriesTheProgramsFileVersion) {
     TFRM_Progress progress(programFile());
@@ -94,10 +94,10 @@ TEST(ProgressWindowTest, BorderHasOnlyTheSystemMenu) {
 }
 
 TEST(ProgressWindowTest, F1AsksForHelpContext36) {
-    app_test::RecordedHelp help;
+    qvnw::apptest::RecordedHelp help;
     TFRM_Progress progress(programFile());
     QTest::keyClick(&progress, Qt::Key_F1);
-    EXPECT_EQ(app_test::RecordedHelp::contexts(), std::vector<int>{36});
+    EXPECT_EQ(qvnw::apptest::RecordedHelp::contexts(), std::vector<int>{36});
 }
 
 } // namespace

@@ -39,8 +39,8 @@ TEST_F(TerminationSignalsTest, SignalWhileABoxIsOpenClosesItAndEndsLaterBoxes) {
         platform::ui::resumePrompts();
         logged.clear();
         int calls = 0;
-        const app::TerminationSignals handlers([&calls] { ++calls; });
-        EXPECT_FALSE(app::TerminationSignals::requested());
+        const qvnw::TerminationSignals handlers([&calls] { ++calls; });
+        EXPECT_FALSE(qvnw::TerminationSignals::requested());
         bool sent = false;
         QTimer whenShown;
         QObject::connect(&whenShown, &QTimer::timeout, [&] {
@@ -57,7 +57,7 @@ TEST_F(TerminationSignalsTest, SignalWhileABoxIsOpenClosesItAndEndsLaterBoxes) {
             platform::ui::mrNo);
         EXPECT_TRUE(sent);
         EXPECT_EQ(calls, 1);
-        EXPECT_TRUE(app::TerminationSignals::requested());
+        EXPECT_TRUE(qvnw::TerminationSignals::requested());
         EXPECT_TRUE(platform::ui::promptsEnded());
 
         EXPECT_EQ(platform::ui::MessageDlg("Save changes ?", DialogType::Confirmation, Buttons::YesNoCancel),
@@ -71,9 +71,9 @@ TEST_F(TerminationSignalsTest, SignalWhileABoxIsOpenClosesItAndEndsLaterBoxes) {
 
 TEST_F(TerminationSignalsTest, RequestIsSeenBeforeAnyEventLoopRuns) {
     int calls = 0;
-    const app::TerminationSignals handlers([&calls] { ++calls; });
+    const qvnw::TerminationSignals handlers([&calls] { ++calls; });
     ::kill(::getpid(), SIGTERM);
-    EXPECT_TRUE(app::TerminationSignals::requested()) << "a start that runs no events still sees it";
+    EXPECT_TRUE(qvnw::TerminationSignals::requested()) << "a start that runs no events still sees it";
     EXPECT_EQ(calls, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
@@ -81,7 +81,7 @@ TEST_F(TerminationSignalsTest, RequestIsSeenBeforeAnyEventLoopRuns) {
 
 TEST_F(TerminationSignalsTest, HandlersGoWithTheObject) {
     {
-        const app::TerminationSignals handlers([] {});
+        const qvnw::TerminationSignals handlers([] {});
     }
     struct sigaction now {};
     ::sigaction(SIGTERM, nullptr, &now);
@@ -92,7 +92,7 @@ TEST_F(TerminationSignalsTest, SecondSignalEndsTheProgramAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const app::TerminationSignals handlers([] {});
+            const qvnw::TerminationSignals handlers([] {});
             ::kill(::getpid(), SIGTERM); // served later, by the event loop
             ::kill(::getpid(), SIGTERM); // the program did not end meanwhile: it ends now
             std::exit(0);

@@ -4,6 +4,7 @@
 #include "common/CorvelMisc.h"
 #include "common/CorvelSession.h"
 #include "platform/db/Table.h"
+#include "shared/schema/TableNames.h"
 #include "shared/tableactivation/TableActivation.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
@@ -37,26 +38,27 @@ TEST_P(ActivationStepTest, LockedIsRetriedUnreadableReportedDamagedRebuiltOnce) 
     const StepCase& c = GetParam();
     platform::db::Table table(&defaultSession());
     table.setDatabaseName("QVN");
-    table.setTableName(kUnitsConfigTable);
+    table.setTableName(ventrix::schema::kUnitsConfigTable);
     int calls = 0;
     bool rebuilt = c.rebuiltBefore;
     ventrix::test::ScriptedResponder responder;
     if (c.toldAfterRebuild)
         responder.expectMessage("The table UnitsConfig.DB could not be opened, even after it was rebuilt."
                                 "\r\rReason: step failed");
-    const bool ok = tableactivation::activationStep(
+    const bool ok = ventrix::tableactivation::activationStep(
         table, rebuilt,
         [&] {
             const int call = calls++;
             if (call < int(c.failures.size()))
                 throw platform::db::EDatabaseError(QStringLiteral("step failed"), c.failures[call]);
         },
-        tableactivation::notActivatedReport(QStringLiteral("Corvel_DM"), &libraryErrorSink()));
+        ventrix::tableactivation::notActivatedReport(QStringLiteral("Corvel_DM"), &libraryErrorSink()));
     EXPECT_EQ(ok, c.succeeds);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(pauses_.durations(), c.pauses);
-    const QStringList rows = sql(
-        kErrLogTable, "SELECT MessageStr FROM ErrLog WHERE FunctionName = 'ActivateTable' ORDER BY rowid");
+    const QStringList rows =
+        sql(ventrix::schema::kErrLogTable,
+            "SELECT MessageStr FROM ErrLog WHERE FunctionName = 'ActivateTable' ORDER BY rowid");
     ASSERT_EQ(rows.size(), c.reportRows);
     if (c.reportRows == 2) {
         EXPECT_EQ(rows[0], "step failed");
@@ -88,32 +90,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FailureCase {
     int code;
-    tableactivation::OpenFailure kind;
+    ventrix::tableactivation::OpenFailure kind;
 };
 
 class OpenFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(OpenFailureTest, BusyIsRetriedAccessIsReportedTheRestIsRebuilt) {
     const platform::db::EDatabaseError error(QStringLiteral("x"), GetParam().code);
-    EXPECT_EQ(tableactivation::classifyOpenFailure(error), GetParam().kind) << GetParam().code;
+    EXPECT_EQ(ventrix::tableactivation::classifyOpenFailure(error), GetParam().kind) << GetParam().code;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, OpenFailureTest,
-    ::testing::Values(FailureCase{SQLITE_BUSY, tableactivation::OpenFailure::Busy},
-                      FailureCase{SQLITE_BUSY_SNAPSHOT, tableactivation::OpenFailure::Busy},
-                      FailureCase{SQLITE_LOCKED, tableactivation::OpenFailure::Busy},
-                      FailureCase{SQLITE_CANTOPEN, tableactivation::OpenFailure::Access},
-                      FailureCase{SQLITE_READONLY, tableactivation::OpenFailure::Access},
-                      FailureCase{SQLITE_IOERR_READ, tableactivation::OpenFailure::Access},
-                      FailureCase{SQLITE_FULL, tableactivation::OpenFailure::Access},
-                      FailureCase{SQLITE_CORRUPT, tableactivation::OpenFailure::Damaged},
-                      FailureCase{SQLITE_NOTADB, tableactivation::OpenFailure::Damaged},
-                      FailureCase{0, tableactivation::OpenFailure::Damaged}));
+    ::testing::Values(FailureCase{SQLITE_BUSY, ventrix::tableactivation::OpenFailure::Busy},
+                      FailureCase{SQLITE_BUSY_SNAPSHOT, ventrix::tableactivation::OpenFailure::Busy},
+                      FailureCase{SQLITE_LOCKED, ventrix::tableactivation::OpenFailure::Busy},
+                      FailureCase{SQLITE_CANTOPEN, ventrix::tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_READONLY, ventrix::tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_IOERR_READ, ventrix::tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_FULL, ventrix::tableactivation::OpenFailure::Access},
+                      FailureCase{SQLITE_CORRUPT, ventrix::tableactivation::OpenFailure::Damaged},
+                      FailureCase{SQLITE_NOTADB, ventrix::tableactivation::OpenFailure::Damaged},
+                      FailureCase{0, ventrix::tableactivation::OpenFailure::Damaged}));
 
 TEST(OpenFailureKindTest, AnExceptionOutsideTheEngineCountsAsDamage) {
-    EXPECT_EQ(tableactivation::classifyOpenFailure(std::runtime_error("x")),
-              tableactivation::OpenFailure::Damaged);
+    EXPECT_EQ(ventrix::tableactivation::classifyOpenFailure(std::runtime_error("x")),
+              ventrix::tableactivation::OpenFailure::Damaged);
 }
 
 // What the callers of activateTable set their own way: whether a missing file is reported, and whether a
@@ -129,7 +131,7 @@ struct OptionCase {
 
 class ActivationOptionsTest : public CorvelEnv, public ::testing::WithParamInterface<OptionCase> {
 protected:
-    struct RecordingSink : errorlog::ErrorSink {
+    struct RecordingSink : ventrix::errorlog::ErrorSink {
         void logError(const QString& unit, const QString&, const QString& message, uint8_t, const QString&,
                       const QString&) override {
             rows << unit + u'|' + message;
@@ -145,7 +147,7 @@ TEST_P(ActivationOptionsTest, EachCallerKeepsItsOwnWay) {
     table.setDatabaseName("QVN");
     table.setTableName(QString::fromLatin1(c.table));
     RecordingSink sink;
-    tableactivation::ActivationOptions options;
+    ventrix::tableactivation::ActivationOptions options;
     options.unit = QStringLiteral("Caller");
     options.log = &sink;
     options.reportMissingFile = c.reportMissingFile;
@@ -155,10 +157,11 @@ TEST_P(ActivationOptionsTest, EachCallerKeepsItsOwnWay) {
     };
     bool open = true;
     if (c.raises) {
-        EXPECT_THROW(open = tableactivation::activateTable(table, {}, std::nullopt, false, options),
+        EXPECT_THROW(open = ventrix::tableactivation::activateTable(table, {}, std::nullopt, false, options),
                      platform::db::EDatabaseError);
     } else {
-        EXPECT_NO_THROW(open = tableactivation::activateTable(table, {}, std::nullopt, false, options));
+        EXPECT_NO_THROW(open =
+                            ventrix::tableactivation::activateTable(table, {}, std::nullopt, false, options));
     }
     EXPECT_FALSE(table.Active());
     if (!c.raises) {
@@ -176,23 +179,23 @@ TEST_P(ActivationOptionsTest, EachCallerKeepsItsOwnWay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ActivationOptionsTest,
-    ::testing::Values(OptionCase{"MissingFileReported",
-                                 "Nothing.DB",
-                                 true,
-                                 false,
-                                 false,
-                                 {"Caller|The table Nothing.DB does not exist in ...",
-                                  "Caller|Warning: \rCould not activate the Nothing.DB database table."}},
-                      OptionCase{"MissingFileLeftClosedSilently", "Nothing.DB", false, false, false, {}},
-                      OptionCase{"ColumnFailureRaises", kUnitsConfigTable, true, false, true, {}},
-                      OptionCase{
-                          "ColumnFailureIsAFailureOfTheFile",
-                          kUnitsConfigTable,
-                          true,
-                          true,
-                          false,
-                          {"Caller|no column",
-                           "Caller|Warning: \rCould not activate the UnitsConfig.DB database table."}}),
+    ::testing::Values(
+        OptionCase{"MissingFileReported",
+                   "Nothing.DB",
+                   true,
+                   false,
+                   false,
+                   {"Caller|The table Nothing.DB does not exist in ...",
+                    "Caller|Warning: \rCould not activate the Nothing.DB database table."}},
+        OptionCase{"MissingFileLeftClosedSilently", "Nothing.DB", false, false, false, {}},
+        OptionCase{"ColumnFailureRaises", ventrix::schema::kUnitsConfigTable, true, false, true, {}},
+        OptionCase{
+            "ColumnFailureIsAFailureOfTheFile",
+            ventrix::schema::kUnitsConfigTable,
+            true,
+            true,
+            false,
+            {"Caller|no column", "Caller|Warning: \rCould not activate the UnitsConfig.DB database table."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 // helpers that set up one analog channel or pulse counter of datalogger "1234" with the variable wired to
 // it, then read back what the conversion stored.
 
+#include "shared/schema/TableNames.h"
 #include "tests/common/UnitTestEnv.h"
 
 namespace corvel::test {
@@ -30,9 +31,10 @@ protected:
     void wire(const char* channel, const char* varType) const {
         if (!varType)
             return;
-        run(kEngineChannelsTable, "INSERT INTO EngineChannels (Source, Channel, Variable) VALUES (?, ?, ?)",
+        run(ventrix::schema::kEngineChannelsTable,
+            "INSERT INTO EngineChannels (Source, Channel, Variable) VALUES (?, ?, ?)",
             {QString::fromLatin1(kSource), QString::fromLatin1(channel), QString::fromLatin1(kChannelVar)});
-        run(kVarConfigTable, "INSERT INTO VarConfig (VarName, VarType) VALUES (?, ?)",
+        run(ventrix::schema::kVarConfigTable, "INSERT INTO VarConfig (VarName, VarType) VALUES (?, ?)",
             {QString::fromLatin1(kChannelVar), QString::fromLatin1(varType)});
     }
 

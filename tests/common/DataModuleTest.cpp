@@ -106,7 +106,7 @@ TEST_F(DataModuleTest, AProgramThatEndsWithoutFreeingTheModuleExitsCleanly) {
 }
 
 TEST_F(DataModuleTest, MissingDateTimeSortIsAddedWithOneHiddenRebuildAndOnlyOnce) {
-    TableDef old = *schema::declaredTable("MeanData.DB");
+    TableDef old = *ventrix::schema::declaredTable("MeanData.DB");
     old.indexes.clear();
     platform::db::createTable(dataDir(), old);
     sql("MeanData.DB", "INSERT INTO MeanData (MeasureKey, MeasureDate, MeasureTime) VALUES (1, '2026-01-02', "
@@ -124,7 +124,7 @@ TEST_F(DataModuleTest, MissingDateTimeSortIsAddedWithOneHiddenRebuildAndOnlyOnce
 }
 
 TEST_F(DataModuleTest, MissingPrimaryIndexIsAddedWithOneHiddenRebuild) {
-    TableDef old = *schema::declaredTable("UnitsConfig.DB");
+    TableDef old = *ventrix::schema::declaredTable("UnitsConfig.DB");
     old.primaryKey.clear();
     platform::db::createTable(dataDir(), old);
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
@@ -133,10 +133,10 @@ TEST_F(DataModuleTest, MissingPrimaryIndexIsAddedWithOneHiddenRebuild) {
 }
 
 TEST_F(DataModuleTest, ScreenSystemWithoutVarLookupGetsItAsTextOfTwenty) {
-    TableDef old = *schema::declaredTable("Screen_System.DB");
+    TableDef old = *ventrix::schema::declaredTable("Screen_System.DB");
     old.fields.removeIf([](const platform::db::FieldDef& f) { return f.name == "VarLookup"; });
     platform::db::createTable(dataDir(), old);
-    TableDef units = *schema::declaredTable("EngineChannels.DB");
+    TableDef units = *ventrix::schema::declaredTable("EngineChannels.DB");
     platform::db::createTable(dataDir(), units);
     const int channelColumns = int(onFile("EngineChannels.DB").fields.size());
 

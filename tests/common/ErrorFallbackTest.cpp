@@ -2,6 +2,7 @@
 
 #include "common/CorvelErrorFallback.h"
 #include "common/Corvel_DM.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -37,7 +38,7 @@ TEST_F(ErrorFallbackTest, InModeZeroTheSimpleBoxIsStillShown) {
     responder.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
     writeError("U", "F", "office", errSimpleBox);
     EXPECT_EQ(readFallbackRows().size(), 1);
-    EXPECT_FALSE(tableExists(kErrLogTable));
+    EXPECT_FALSE(tableExists(ventrix::schema::kErrLogTable));
 }
 
 TEST_F(ErrorFallbackTest, WaitingRowsMoveIntoErrLogWhenItOpens) {
@@ -45,7 +46,7 @@ TEST_F(ErrorFallbackTest, WaitingRowsMoveIntoErrLogWhenItOpens) {
     writeError("U", "F", "second", errLogOnly);
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     writeError("U", "F", "third", errLogOnly);
-    EXPECT_EQ(sql(kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid"),
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid"),
               (QStringList{"first", "second", "third"}));
     EXPECT_FALSE(QFile::exists(fallbackLogPath()));
     EXPECT_TRUE(readFallbackRows().isEmpty());
@@ -61,7 +62,7 @@ TEST_F(ErrorFallbackTest, UnreadableLinesAreSkippedAndTheRestMoved) {
     writeError("U", "F", "also kept", errLogOnly);
     EXPECT_EQ(readFallbackRows().size(), 2);
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
-    EXPECT_EQ(sql(kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid"),
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid"),
               (QStringList{"kept", "also kept"}));
 }
 
@@ -88,7 +89,7 @@ TEST_F(ErrorFallbackTest, AFailingAppendFallsBackInsteadOfThrowing) {
     ScriptedResponder responder;
     writeError("U", "F", "refused", errBeep);
     EXPECT_EQ(responder.beeps(), 1);
-    EXPECT_EQ(rowCount(kErrLogTable), 0);
+    EXPECT_EQ(rowCount(ventrix::schema::kErrLogTable), 0);
     ASSERT_EQ(readFallbackRows().size(), 1);
     EXPECT_EQ(readFallbackRows()[0].message, "refused");
 }

@@ -5,6 +5,7 @@
 #include "common/CorvelScreens.h"
 #include "common/Corvel_DM.h"
 #include "platform/time/Clock.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -28,7 +29,7 @@ protected:
 
     // Every row of ErrLog.DB in file order: the seven columns joined by "|".
     QStringList rows() const {
-        return sql(kErrLogTable,
+        return sql(ventrix::schema::kErrLogTable,
                    QStringLiteral("SELECT COALESCE(\"Date\",'') || '|' || COALESCE(UnitName,'') || '|' "
                                   "|| COALESCE(FunctionName,'') || '|' || COALESCE(MessageStr,'') || "
                                   "'|' || COALESCE(VarName,'') || '|' || COALESCE(VarValue,'') || '|' "
@@ -38,7 +39,7 @@ protected:
     // Fills the log with n rows whose messages are "row 1" ... "row n".
     void fillLog(int n) {
         CorvelFreeDM();
-        platform::db::Connection c = platform::db::Connection::open(tablePath(kErrLogTable));
+        platform::db::Connection c = platform::db::Connection::open(tablePath(ventrix::schema::kErrLogTable));
         platform::db::Transaction t(c);
         for (int i = 1; i <= n; ++i)
             c.execute(QStringLiteral("INSERT INTO ErrLog (MessageStr, Critial) VALUES (?, 3)"),
@@ -48,7 +49,8 @@ protected:
     }
 
     QStringList messages() const {
-        return sql(kErrLogTable, QStringLiteral("SELECT MessageStr FROM ErrLog ORDER BY rowid"));
+        return sql(ventrix::schema::kErrLogTable,
+                   QStringLiteral("SELECT MessageStr FROM ErrLog ORDER BY rowid"));
     }
 };
 
@@ -80,8 +82,8 @@ class ErrorLogVarTest : public ErrorLogTest, public ::testing::WithParamInterfac
 
 TEST_P(ErrorLogVarTest, NonEmptyNamesAndTheirValuesEachFollowedByComma) {
     writeError("U", "F", "M", errLogOnly, GetParam().names, GetParam().values);
-    const QStringList names = sql(kErrLogTable, "SELECT COALESCE(VarName,'') FROM ErrLog");
-    const QStringList values = sql(kErrLogTable, "SELECT COALESCE(VarValue,'') FROM ErrLog");
+    const QStringList names = sql(ventrix::schema::kErrLogTable, "SELECT COALESCE(VarName,'') FROM ErrLog");
+    const QStringList values = sql(ventrix::schema::kErrLogTable, "SELECT COALESCE(VarValue,'') FROM ErrLog");
     EXPECT_EQ(names, QStringList{GetParam().varName});
     EXPECT_EQ(values, QStringList{GetParam().varValue});
 }
@@ -104,10 +106,11 @@ TEST_F(ErrorLogTest, TextsLongerThanTheirColumnsAreCut) {
     const QString unit25 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
     const QString routine30 = QString(30, u'r');
     writeError(unit25, routine30, QString(300, u'm'), errLogOnly);
-    EXPECT_EQ(sql(kErrLogTable, "SELECT UnitName FROM ErrLog"), QStringList{"ABCDEFGHIJKLMNOPQRST"});
-    EXPECT_EQ(sql(kErrLogTable, "SELECT FunctionName FROM ErrLog").value(0).size(), 25);
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT UnitName FROM ErrLog"),
+              QStringList{"ABCDEFGHIJKLMNOPQRST"});
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT FunctionName FROM ErrLog").value(0).size(), 25);
     // The message crossed as a short string: 255 characters at most.
-    EXPECT_EQ(sql(kErrLogTable, "SELECT MessageStr FROM ErrLog").value(0).size(), 255);
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog").value(0).size(), 255);
 }
 
 TEST_F(ErrorLogTest, WithTenThousandRowsANewRowIsAddedWithoutDeleting) {
@@ -138,7 +141,7 @@ TEST_F(ErrorLogTest, CriticalityZeroBeepsAndShowsNothing) {
     writeError("U", "F", "beep", errBeep);
     EXPECT_EQ(responder.beeps(), 1);
     EXPECT_TRUE(responder.prompts().empty());
-    EXPECT_EQ(rowCount(kErrLogTable), 1);
+    EXPECT_EQ(rowCount(ventrix::schema::kErrLogTable), 1);
 }
 
 TEST_F(ErrorLogTest, CriticalityOneShowsTheMessageInTheSimpleBox) {
@@ -160,7 +163,7 @@ TEST_F(ErrorLogTest, CriticalityOneShowsTheMessageInTheSimpleBox) {
     EXPECT_TRUE(onTop);
     EXPECT_TRUE(resizable);
     EXPECT_EQ(responder.beeps(), 0);
-    EXPECT_EQ(rowCount(kErrLogTable), 1);
+    EXPECT_EQ(rowCount(ventrix::schema::kErrLogTable), 1);
 }
 
 TEST_F(ErrorLogTest, CriticalityTwoShowsTheSensorErrorBox) {
@@ -180,7 +183,7 @@ TEST_F(ErrorLogTest, CriticalityTwoShowsTheSensorErrorBox) {
     EXPECT_EQ(caption, "QVN ERROR Handling");
     EXPECT_EQ(offLine, "Variables &Off-Line");
     EXPECT_FALSE(offLineIsDefault);
-    EXPECT_EQ(rowCount(kErrLogTable), 1);
+    EXPECT_EQ(rowCount(ventrix::schema::kErrLogTable), 1);
 }
 
 TEST_F(ErrorLogTest, CriticalityThreeAndSevenOnlyLog) {
@@ -189,7 +192,8 @@ TEST_F(ErrorLogTest, CriticalityThreeAndSevenOnlyLog) {
     writeError("U", "F", "seven", 7);
     EXPECT_EQ(responder.beeps(), 0);
     EXPECT_TRUE(responder.prompts().empty());
-    EXPECT_EQ(sql(kErrLogTable, "SELECT Critial FROM ErrLog ORDER BY rowid"), (QStringList{"3", "7"}));
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT Critial FROM ErrLog ORDER BY rowid"),
+              (QStringList{"3", "7"}));
 }
 
 TEST_F(ErrorLogTest, OffTheUserInterfaceThreadNoBoxIsShown) {
@@ -238,7 +242,7 @@ TEST_F(ErrorLogTest, EmptyErrorLogTableDeletesEveryRowAndKeepsTheLogOpen) {
     DM_Corvel()->Tab_ErrSystem.setAfterOpen([&](platform::db::Table&) { ++opens; });
     EXPECT_TRUE(EmptyErrorLogTable());
     EXPECT_EQ(opens, 1);
-    EXPECT_EQ(rowCount(kErrLogTable), 0);
+    EXPECT_EQ(rowCount(ventrix::schema::kErrLogTable), 0);
     EXPECT_TRUE(DM_Corvel()->Tab_ErrSystem.Active());
     writeError("U", "F", "after", errLogOnly);
     EXPECT_EQ(messages(), QStringList{"after"});
@@ -250,7 +254,7 @@ TEST_F(ErrorLogTest, EmptyErrorLogTableWhileTheMainProgramShowsTheLog) {
     platform::db::Session viewerSession;
     platform::db::Table viewer(&viewerSession);
     viewer.setDatabaseName(dataDir());
-    viewer.setTableName(kErrLogTable);
+    viewer.setTableName(ventrix::schema::kErrLogTable);
     viewer.Open();
     ASSERT_EQ(viewer.RecordCount(), 1);
     EXPECT_TRUE(EmptyErrorLogTable());

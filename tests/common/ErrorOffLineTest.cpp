@@ -4,6 +4,7 @@
 #include "common/CorvelScreens.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -25,7 +26,8 @@ protected:
         ASSERT_TRUE(CorvelCreateDM(dmAllTables));
         CorvelFreeDM();
         for (const char* name : {"Pscav", "Texh", "Tcool", "Speed"})
-            sql(kVarConfigTable, "INSERT INTO VarConfig (VarName, VarType) VALUES (?, 'On-Line')", {name});
+            sql(ventrix::schema::kVarConfigTable,
+                "INSERT INTO VarConfig (VarName, VarType) VALUES (?, 'On-Line')", {name});
     }
     void TearDown() override {
         setSystemScreenHandler(previous_);
@@ -33,7 +35,9 @@ protected:
     }
 
     QString typeOf(const QString& name) const {
-        return sql(kVarConfigTable, "SELECT VarType FROM VarConfig WHERE VarName = ?", {name}).value(0);
+        return sql(ventrix::schema::kVarConfigTable, "SELECT VarType FROM VarConfig WHERE VarName = ?",
+                   {name})
+            .value(0);
     }
 
     // Reports a criticality-2 row and clicks "Variables &Off-Line" in its box.
@@ -88,10 +92,11 @@ TEST_F(ErrorOffLineTest, WorksOnTheDataFolderWhenTheModuleHasNotOpenedVarConfig)
 
 TEST_F(ErrorOffLineTest, WithoutVarConfigTheFailureIsLoggedAndTheScreenStillOpens) {
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
-    platform::db::deleteTable(dataDir(), kVarConfigTable);
+    platform::db::deleteTable(dataDir(), ventrix::schema::kVarConfigTable);
     reportAndClickOffLine({"Tcool"});
     EXPECT_EQ(screens_, QStringList{"1:"});
-    const QStringList routines = sql(kErrLogTable, "SELECT FunctionName FROM ErrLog ORDER BY rowid");
+    const QStringList routines =
+        sql(ventrix::schema::kErrLogTable, "SELECT FunctionName FROM ErrLog ORDER BY rowid");
     EXPECT_EQ(routines, (QStringList{"CheckSensor", "Cmd_OffLineClick"}));
 }
 
@@ -104,8 +109,8 @@ TEST_F(ErrorOffLineTest, ARefusedPostIsLoggedAndLeavesNoEditOpen) {
     EXPECT_EQ(varConfig.State(), platform::db::DataSetState::Browse);
     EXPECT_EQ(typeOf("Pscav"), "On-Line");
     EXPECT_EQ(screens_, QStringList{"1:"});
-    const QStringList rows =
-        sql(kErrLogTable, "SELECT FunctionName || '|' || MessageStr FROM ErrLog ORDER BY rowid");
+    const QStringList rows = sql(ventrix::schema::kErrLogTable,
+                                 "SELECT FunctionName || '|' || MessageStr FROM ErrLog ORDER BY rowid");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[1].startsWith("Cmd_OffLineClick|The change to VarConfig.DB was not saved"))
         << rows[1].toStdString();

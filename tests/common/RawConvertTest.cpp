@@ -3,6 +3,7 @@
 #include "common/CorvelConvert.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/ConvertTestEnv.h"
 
 #include <cmath>
@@ -80,7 +81,7 @@ void PrintTo(const AnalogCase& c, std::ostream* os) {
 class AnalogConvertTest : public ConvertEnv, public ::testing::WithParamInterface<AnalogCase> {
 protected:
     void addChannel(const Config& c) const {
-        run(kAnalogConfigTable,
+        run(ventrix::schema::kAnalogConfigTable,
             "INSERT INTO AnalogConfig (SerialNo, Channel, MinRange, MaxRange, RangeUnit, Type, Error, Slope, "
             "\"Offset\", Number, ADVoltage, SensorSignal, MeasuredValue) "
             "VALUES (1234, ?, ?, ?, ?, ?, ?, ?, ?, 99, 99, 99, 99)",
@@ -114,7 +115,8 @@ TEST_P(AnalogConvertTest, StoresSignalAndValue) {
     QString text = QString::fromLatin1(kUntouched);
     EXPECT_EQ(convert(kChannel, c.reading, text), c.result);
     EXPECT_EQ(text, QString::fromLatin1(c.errorText));
-    const QList<double> got = stored(kAnalogConfigTable, "Channel", kChannel, kAnalogResults);
+    const QList<double> got =
+        stored(ventrix::schema::kAnalogConfigTable, "Channel", kChannel, kAnalogResults);
     const double expected[] = {c.number, c.voltage, c.signal, c.value};
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(got.value(i), expected[i], 1e-9) << kAnalogResults[i].toStdString();
@@ -189,7 +191,7 @@ TEST_F(AnalogConvertTest, ZeroOverZeroSpanIsLoggedAndStoresNothing) {
     QString text = QString::fromLatin1(kUntouched);
     EXPECT_FALSE(convert(kChannel, counted(7, 7, 7, 0, 10), text));
     EXPECT_EQ(text, QString::fromLatin1(kUntouched));
-    EXPECT_EQ(stored(kAnalogConfigTable, "Channel", kChannel, kAnalogResults),
+    EXPECT_EQ(stored(ventrix::schema::kAnalogConfigTable, "Channel", kChannel, kAnalogResults),
               (QList<double>{kUnset, kUnset, kUnset, kUnset}));
     EXPECT_EQ(errRows(), QStringList{"CorvelMisc|ConvertAnalogData|Invalid floating point operation|0"});
 }
@@ -201,7 +203,7 @@ TEST_F(AnalogConvertTest, MissingRowNamesChannelAndStoresNothing) {
     QString text = QString::fromLatin1(kUntouched);
     EXPECT_FALSE(convert(4, volts(5), text));
     EXPECT_EQ(text, QString::fromLatin1(kMissingRow).replace("channel 3", "channel 4"));
-    EXPECT_EQ(stored(kAnalogConfigTable, "Channel", kChannel, kAnalogResults),
+    EXPECT_EQ(stored(ventrix::schema::kAnalogConfigTable, "Channel", kChannel, kAnalogResults),
               (QList<double>{kUnset, kUnset, kUnset, kUnset}));
     EXPECT_TRUE(errRows().isEmpty());
     EXPECT_EQ(responder.beeps(), 0);
@@ -227,14 +229,15 @@ TEST_F(AnalogConvertTest, UnknownRangeUnitFailsLiveChannel) {
     EXPECT_EQ(text, QStringLiteral("The value for ExhTemp in 1234 could not be converted from the unit "
                                    "\"furlong\" to SI. Add the unit to UnitsConfig.DB or correct the "
                                    "channel's unit."));
-    EXPECT_EQ(stored(kAnalogConfigTable, "Channel", kChannel, kAnalogResults), (QList<double>{-1, 5, 5, 0}));
+    EXPECT_EQ(stored(ventrix::schema::kAnalogConfigTable, "Channel", kChannel, kAnalogResults),
+              (QList<double>{-1, 5, 5, 0}));
 }
 
 // The filter for the channel stays on the shared table for the next caller.
 TEST_F(AnalogConvertTest, ChannelFilterStays) {
     addChannel({"0-10V"});
     wire("Ana3", "On-Line");
-    run(kEngineChannelsTable,
+    run(ventrix::schema::kEngineChannelsTable,
         "INSERT INTO EngineChannels (Source, Channel, Variable) VALUES ('1234', 'Ana4', 'X')", {});
     QString text;
     EXPECT_TRUE(convert(kChannel, volts(5), text));
@@ -295,7 +298,7 @@ void PrintTo(const CounterCase& c, std::ostream* os) {
 class CounterConvertTest : public ConvertEnv, public ::testing::WithParamInterface<CounterCase> {
 protected:
     void addCounter(const CounterConfig& c) const {
-        run(kCounterConfigTable,
+        run(ventrix::schema::kCounterConfigTable,
             "INSERT INTO CounterConfig (SerialNo, Counter, \"Pulses/Unit\", MaxInst, Unit, InstUnit, "
             "IncNumber, "
             "InstantValue) VALUES (1234, ?, ?, ?, ?, ?, 99, 99)",
@@ -319,7 +322,7 @@ TEST_P(CounterConvertTest, StoresInstantValue) {
     QString text = QStringLiteral("stale");
     EXPECT_EQ(convertCounter(kCounter, c.increments, text), c.result);
     EXPECT_EQ(text, QString::fromLatin1(c.errorText));
-    EXPECT_EQ(stored(kCounterConfigTable, "Counter", kCounter, kCounterResults),
+    EXPECT_EQ(stored(ventrix::schema::kCounterConfigTable, "Counter", kCounter, kCounterResults),
               (QList<double>{c.incNumber, c.instant}));
     EXPECT_TRUE(errRows().isEmpty()) << errRows().join("\n").toStdString();
 }
@@ -353,7 +356,7 @@ TEST_F(CounterConvertTest, MissingRowIsLoggedAndNamed) {
     EXPECT_EQ(text, expected);
     EXPECT_EQ(errRows(), QStringList{"CorvelMisc|ConvertCounterData|" + expected + "|0"});
     EXPECT_EQ(responder.beeps(), 1);
-    EXPECT_EQ(stored(kCounterConfigTable, "Counter", kCounter, kCounterResults),
+    EXPECT_EQ(stored(ventrix::schema::kCounterConfigTable, "Counter", kCounter, kCounterResults),
               (QList<double>{kUnset, kUnset}));
 }
 

@@ -5,6 +5,7 @@
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
 #include "platform/time/Clock.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/UnitTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -95,18 +96,19 @@ protected:
     }
 
     QString var(const QString& name, const QString& column) const {
-        return sql(kVarConfigTable,
+        return sql(ventrix::schema::kVarConfigTable,
                    QStringLiteral("SELECT \"%1\" FROM VarConfig WHERE VarName = ?").arg(column), {name})
             .value(0);
     }
     double constant(const QString& name) const {
-        return sql(kVarConfigTable, "SELECT ConstantValue FROM VarConfig WHERE VarName = ?", {name})
+        return sql(ventrix::schema::kVarConfigTable, "SELECT ConstantValue FROM VarConfig WHERE VarName = ?",
+                   {name})
             .value(0)
             .toDouble();
     }
     // "Source:VarType" of the variable's channels, in stored order.
     QStringList channelTypes(const QString& name) const {
-        return sql(kEngineChannelsTable,
+        return sql(ventrix::schema::kEngineChannelsTable,
                    "SELECT Source || ':' || VarType FROM EngineChannels WHERE Variable = ? ORDER BY rowid",
                    {name});
     }

@@ -5,6 +5,7 @@
 #include "common/CorvelTableUtility.h"
 #include "common/Corvel_DM.h"
 #include "platform/os/VersionBlock.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -14,10 +15,10 @@
 namespace corvel::test {
 namespace {
 
-struct RecordingView : tableutility::TableUtilityView {
+struct RecordingView : ventrix::tableutility::TableUtilityView {
     void ClearDisplay() override {}
-    void ShowTableInfo(const QString&, const tableutility::TableProps*) override {}
-    void setProgress(tableutility::Phase, int) override {}
+    void ShowTableInfo(const QString&, const ventrix::tableutility::TableProps*) override {}
+    void setProgress(ventrix::tableutility::Phase, int) override {}
     void setMessage(const QString& text) override { messages << text; }
     QStringList messages;
 };
@@ -46,7 +47,7 @@ protected:
         return RebuildTable(&name, hidden);
     }
     QString verifyMessage(const QString& table) const {
-        tableutility::TBDEUtil util;
+        ventrix::tableutility::TBDEUtil util;
         RecordingView view;
         try {
             DoVerify(util, tablePath(table), view);
@@ -60,8 +61,9 @@ protected:
         QStringList out;
         for (const ErrLogRow& row : readFallbackRows())
             out << row.functionName + u'|' + row.message;
-        if (tableExists(kErrLogTable))
-            out << sql(kErrLogTable, "SELECT FunctionName || '|' || MessageStr FROM ErrLog ORDER BY rowid");
+        if (tableExists(ventrix::schema::kErrLogTable))
+            out << sql(ventrix::schema::kErrLogTable,
+                       "SELECT FunctionName || '|' || MessageStr FROM ErrLog ORDER BY rowid");
         return out;
     }
 };
@@ -105,9 +107,10 @@ TEST_F(TableRepairTest, AGarbageTableIsRebuiltVisiblyThenReportedAndLeftClosed) 
     EXPECT_TRUE(DM_Corvel()->Tab_ErrSystem.Active());
     EXPECT_FALSE(DM_Corvel()->Tab_Units.Active());
     EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000});
-    const QStringList rows =
-        sql(kErrLogTable, "SELECT UnitName || '|' || FunctionName || '|' || Critial FROM ErrLog");
-    const QStringList messages = sql(kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid");
+    const QStringList rows = sql(ventrix::schema::kErrLogTable,
+                                 "SELECT UnitName || '|' || FunctionName || '|' || Critial FROM ErrLog");
+    const QStringList messages =
+        sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog ORDER BY rowid");
     // The rebuild's own row, then the two rows of the table that stays closed.
     ASSERT_EQ(messages.size(), 3) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Rebuild of UnitsConfig.DB was not successful"));
@@ -125,7 +128,7 @@ TEST_F(TableRepairTest, AGarbageTableIsRebuiltVisiblyThenReportedAndLeftClosed) 
 }
 
 TEST_F(TableRepairTest, AGarbageErrorLogIsReportedToTheFallbackLog) {
-    makeGarbage(kErrLogTable);
+    makeGarbage(ventrix::schema::kErrLogTable);
     ventrix::test::ScriptedResponder responder;
     responder.expectMessage("The table ErrLog.DB could not be opened, even after it was rebuilt.");
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
@@ -160,13 +163,14 @@ TEST_F(TableRepairTest, ACallersOwnTableUtilityLogsIntoCorvelsErrorLogOnceInstal
     // This program carries its own copy of the table utility, as the main program does; its rows reach
     // the library's error log through the sink the program installs at start-up.
     corvel::CorvelErrorSink errorLog;
-    tableutility::setErrorSink(&errorLog);
+    ventrix::tableutility::setErrorSink(&errorLog);
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     makeGarbage("B-Boxes.DB");
-    const bool rebuilt = tableutility::RebuildTable(tablePath("B-Boxes.DB"), true);
-    tableutility::setErrorSink(nullptr);
+    const bool rebuilt = ventrix::tableutility::RebuildTable(tablePath("B-Boxes.DB"), true);
+    ventrix::tableutility::setErrorSink(nullptr);
     EXPECT_FALSE(rebuilt);
-    const QStringList rows = sql(kErrLogTable, "SELECT UnitName || '|' || MessageStr FROM ErrLog");
+    const QStringList rows =
+        sql(ventrix::schema::kErrLogTable, "SELECT UnitName || '|' || MessageStr FROM ErrLog");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].startsWith("TableUtility|Rebuild of B-Boxes.DB was not successful"))
         << rows[0].toStdString();
@@ -174,15 +178,15 @@ TEST_F(TableRepairTest, ACallersOwnTableUtilityLogsIntoCorvelsErrorLogOnceInstal
 
 TEST_F(TableRepairTest, ACallersOwnTableUtilityFindsNoLoggerOfItsOwnAccord) {
     // Without a sink installed the rows go to stderr: the copy never looks for the library's writer.
-    tableutility::setErrorSink(nullptr);
+    ventrix::tableutility::setErrorSink(nullptr);
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     makeGarbage("B-Boxes.DB");
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(tableutility::RebuildTable(tablePath("B-Boxes.DB"), true));
+    EXPECT_FALSE(ventrix::tableutility::RebuildTable(tablePath("B-Boxes.DB"), true));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("TableUtility.DoRebuild: Rebuild of B-Boxes.DB was not successful"), std::string::npos)
         << err;
-    EXPECT_TRUE(sql(kErrLogTable, "SELECT MessageStr FROM ErrLog").isEmpty());
+    EXPECT_TRUE(sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog").isEmpty());
 }
 
 TEST(CorvelLibraryTest, CarriesItsVersionBlock) {

@@ -13,7 +13,7 @@
 #include <QProgressBar>
 #include <thread>
 
-namespace tableutility::test {
+namespace ventrix::tableutility::test {
 namespace {
 
 using corvel::test::DataFolderEnv;
@@ -82,7 +82,7 @@ protected:
     }
 
     // Keeps the rows the table utility reports, as "unit|routine|message|criticality".
-    struct RecordingSink : errorlog::ErrorSink {
+    struct RecordingSink : ventrix::errorlog::ErrorSink {
         void logError(const QString& unit, const QString& routine, const QString& message, uint8_t crit,
                       const QString&, const QString&) override {
             rows << QStringLiteral("%1|%2|%3|%4").arg(unit, routine, message).arg(int(crit));
@@ -154,7 +154,7 @@ TEST_F(TableUtilityTest, TheWindowShowsWhatIsKnownOfADamagedTableAndHidesTheRest
         QStringList shown; // the value labels on view in order, with their texts ("FieldsLB=3")
     };
     // MeanData.DB with its header intact and the rest overwritten: the header and the declaration tell.
-    const TableDef* declared = schema::declaredTable("MeanData.DB");
+    const TableDef* declared = ventrix::schema::declaredTable("MeanData.DB");
     ASSERT_NE(declared, nullptr);
     platform::db::createTable(dataDir(), *declared);
     const QString meanData = tablePath("MeanData.DB");
@@ -350,4 +350,4 @@ TEST_F(TableUtilityTest, WithoutCorvelInTheProcessRowsGoToStderr) {
 }
 
 } // namespace
-} // namespace tableutility::test
+} // namespace ventrix::tableutility::test

@@ -2,6 +2,7 @@
 // A data folder with the library's data module and a few UnitsConfig.DB rows, and the short-string calls
 // of the unit entry points.
 
+#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -38,7 +39,8 @@ protected:
     }
 
     void addUnit(const UnitRow& u) const {
-        platform::db::Connection c = platform::db::Connection::open(tablePath(kUnitsConfigTable));
+        platform::db::Connection c =
+            platform::db::Connection::open(tablePath(ventrix::schema::kUnitsConfigTable));
         c.execute(QStringLiteral("INSERT INTO UnitsConfig (UnitName, FactorPos, FactorNeg, \"Offset\") "
                                  "VALUES (?, ?, ?, ?)"),
                   {QString::fromLatin1(u.name), u.factorPos, u.factorNeg, u.offset});
@@ -46,8 +48,9 @@ protected:
 
     // ErrLog.DB rows as "unit|routine|message|criticality", oldest first.
     QStringList errRows() const {
-        return sql(kErrLogTable, QStringLiteral("SELECT UnitName || '|' || FunctionName || '|' || MessageStr "
-                                                "|| '|' || Critial FROM ErrLog ORDER BY rowid"));
+        return sql(ventrix::schema::kErrLogTable,
+                   QStringLiteral("SELECT UnitName || '|' || FunctionName || '|' || MessageStr "
+                                  "|| '|' || Critial FROM ErrLog ORDER BY rowid"));
     }
 };
 

@@ -1,5 +1,6 @@
 // SetValue through the library's entry point: the range check, DataStatus and the stored column.
 
+#include "shared/schema/TableNames.h"
 #include "tests/common/VarTestEnv.h"
 
 #include <limits>
@@ -39,7 +40,7 @@ TEST_P(SetValueTest, StoresOrRejects) {
                                                   .arg(c.key[0].toInt())
                                                   .arg(c.key[1].toInt())
                                             : QStringLiteral("MeasureKey = %1").arg(c.key[0].toInt());
-    const char* file = c.key.size() == 2 ? kMeasDataTable : kMeanDataTable;
+    const char* file = c.key.size() == 2 ? ventrix::schema::kMeasDataTable : ventrix::schema::kMeanDataTable;
     EXPECT_DOUBLE_EQ(cell(file, c.var, where).toDouble(), c.stored);
     EXPECT_TRUE(errRows().isEmpty()) << errRows().join("\n").toStdString();
 }
@@ -71,14 +72,17 @@ TEST_F(VarEnv, StoresOnlyTheCallersRowAndShowsAfterRefresh) {
     platform::db::Table& t = caller("MeasData.DB", {1, 2});
     uint8_t status = 0;
     ASSERT_TRUE(setValue(&t, "Pmi", status, 18));
-    EXPECT_EQ(cell(kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 1").toDouble(), 12.3456);
-    EXPECT_EQ(cell(kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 2").toDouble(), 18.0);
+    EXPECT_EQ(cell(ventrix::schema::kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 1").toDouble(),
+              12.3456);
+    EXPECT_EQ(cell(ventrix::schema::kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 2").toDouble(),
+              18.0);
     t.Refresh();
     EXPECT_EQ(t.FieldByName("Pmi").AsFloat(), 18.0);
     // A rejected value after an accepted one leaves the accepted one and records the rejection.
     ASSERT_TRUE(setValue(&t, "Pmi", status = 0, 21));
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(cell(kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 2").toDouble(), 18.0);
+    EXPECT_EQ(cell(ventrix::schema::kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 2").toDouble(),
+              18.0);
     EXPECT_EQ(dataStatus("Pmi"), "2");
 }
 
@@ -99,14 +103,15 @@ TEST_F(VarEnv, UnknownVariableStoresNothing) {
 
 TEST_F(VarEnv, DeletedRowIsNotStoredElsewhere) {
     platform::db::Table& t = caller("MeasData.DB", {1, 2});
-    run(kMeasDataTable, "DELETE FROM MeasData WHERE MeasureKey = 1 AND CylinderNo = 2", {});
+    run(ventrix::schema::kMeasDataTable, "DELETE FROM MeasData WHERE MeasureKey = 1 AND CylinderNo = 2", {});
     ScriptedResponder responder;
     QString shown;
     expectSimpleBox(responder, shown);
     uint8_t status = 0;
     EXPECT_FALSE(setValue(&t, "Pmi", status, 15.5));
     EXPECT_EQ(shown, "The row of MeasData.DB was not found in Tab_Meas for \"Pmi\"");
-    EXPECT_EQ(sql(kMeasDataTable, "SELECT COUNT(*) FROM MeasData WHERE Pmi = 15.5").value(0), "0");
+    EXPECT_EQ(sql(ventrix::schema::kMeasDataTable, "SELECT COUNT(*) FROM MeasData WHERE Pmi = 15.5").value(0),
+              "0");
     EXPECT_EQ(dataStatus("Pmi"), "0");
 }
 
@@ -117,7 +122,9 @@ TEST_F(VarEnv, NotANumberIsRefused) {
         uint8_t status = 0;
         EXPECT_FALSE(setValue(&t, "ExhTemp", status, bad));
     }
-    EXPECT_EQ(cell(kMeasDataTable, "ExhTemp", "MeasureKey = 1 AND CylinderNo = 1").toDouble(), 573.15);
+    EXPECT_EQ(
+        cell(ventrix::schema::kMeasDataTable, "ExhTemp", "MeasureKey = 1 AND CylinderNo = 1").toDouble(),
+        573.15);
     const QStringList rows = errRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].startsWith("CorvelVar|SetValue|")) << rows[0].toStdString();
@@ -132,7 +139,8 @@ TEST_F(VarEnv, MissingTablesOrArgumentsFailWithoutStoring) {
     EXPECT_FALSE(SetValue(nullptr, &name, &status, 15));
     ASSERT_TRUE(CorvelCreateDM(dmErrorLogAndUnits));
     EXPECT_FALSE(SetValue(&t, &name, &status, 15));
-    EXPECT_EQ(cell(kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 1").toDouble(), 12.3456);
+    EXPECT_EQ(cell(ventrix::schema::kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 1").toDouble(),
+              12.3456);
     EXPECT_EQ(errRows().size(), 3);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "shared/schema/FieldBuilders.h"
 #include "shared/schema/SchemaRegistry.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/UnitTestEnv.h"
 
 #include <memory>
@@ -33,27 +34,29 @@ class VarEnv : public UnitEnv {
 protected:
     void SetUp() override {
         DataFolderEnv::SetUp();
-        for (const char* name : {kMeanDataTable, kMeasDataTable}) {
-            platform::db::TableDef def = *schema::declaredTable(QString::fromLatin1(name));
-            def.fields.append(schema::decl::number(QStringLiteral("ExhTemp")));
+        for (const char* name : {ventrix::schema::kMeanDataTable, ventrix::schema::kMeasDataTable}) {
+            platform::db::TableDef def = *ventrix::schema::declaredTable(QString::fromLatin1(name));
+            def.fields.append(ventrix::schema::decl::number(QStringLiteral("ExhTemp")));
             platform::db::createTable(dataDir(), def);
         }
         ASSERT_TRUE(CorvelCreateDM(dmAllTables));
         for (const UnitRow& u : kTestUnits)
             addUnit(u);
         for (const VarRow& v : kTestVars)
-            run(kVarConfigTable,
+            run(ventrix::schema::kVarConfigTable,
                 "INSERT INTO VarConfig (VarName, InstUnit, InstDecimals, InstMin, InstMax, DataStatus) "
                 "VALUES (?, ?, ?, ?, ?, 0)",
                 {QString::fromLatin1(v.name), QString::fromLatin1(v.instUnit), v.decimals, v.instMin,
                  v.instMax});
         const char* meas = "INSERT INTO MeasData (MeasureKey, CylinderNo, Pmi, Pcomp, ExhTemp, RPM) "
                            "VALUES (?, ?, ?, ?, ?, ?)";
-        run(kMeasDataTable, meas, {1, 1, 12.3456, 1234, 573.15, 96});
-        run(kMeasDataTable, meas, {1, 2, 15, 250, 300, 97});
-        run(kMeasDataTable, meas, {2, 1, QVariant(), QVariant(), QVariant(), QVariant()});
-        run(kMeanDataTable, "INSERT INTO MeanData (MeasureKey, ExhTemp) VALUES (?, ?)", {1, 580});
-        run(kMeanDataTable, "INSERT INTO MeanData (MeasureKey, ExhTemp) VALUES (?, ?)", {2, 590});
+        run(ventrix::schema::kMeasDataTable, meas, {1, 1, 12.3456, 1234, 573.15, 96});
+        run(ventrix::schema::kMeasDataTable, meas, {1, 2, 15, 250, 300, 97});
+        run(ventrix::schema::kMeasDataTable, meas, {2, 1, QVariant(), QVariant(), QVariant(), QVariant()});
+        run(ventrix::schema::kMeanDataTable, "INSERT INTO MeanData (MeasureKey, ExhTemp) VALUES (?, ?)",
+            {1, 580});
+        run(ventrix::schema::kMeanDataTable, "INSERT INTO MeanData (MeasureKey, ExhTemp) VALUES (?, ?)",
+            {2, 590});
     }
 
     void TearDown() override {
@@ -85,7 +88,8 @@ protected:
             .value(0);
     }
     QString dataStatus(const QString& var) const {
-        return cell(kVarConfigTable, QStringLiteral("DataStatus"), QStringLiteral("VarName = '%1'").arg(var));
+        return cell(ventrix::schema::kVarConfigTable, QStringLiteral("DataStatus"),
+                    QStringLiteral("VarName = '%1'").arg(var));
     }
 
 private:

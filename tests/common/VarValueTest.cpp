@@ -1,6 +1,7 @@
 // GetValue through the library's entry point on the caller's MeanData.DB and MeasData.DB cursors.
 
 #include "common/Corvel_DM.h"
+#include "shared/schema/TableNames.h"
 #include "tests/common/VarTestEnv.h"
 
 #include <ostream>
@@ -28,7 +29,7 @@ class GetValueTest : public VarEnv, public ::testing::WithParamInterface<ReadCas
 
 TEST_P(GetValueTest, FormatsTheCallersRow) {
     const ReadCase& c = GetParam();
-    run(kVarConfigTable, "UPDATE VarConfig SET InstDecimals = ? WHERE VarName = ?",
+    run(ventrix::schema::kVarConfigTable, "UPDATE VarConfig SET InstDecimals = ? WHERE VarName = ?",
         {c.decimals, QString::fromLatin1(c.var)});
     platform::db::Table& t = caller(QString::fromLatin1(c.table), c.key);
     EXPECT_EQ(getValue(&t, c.var, c.mode), std::make_pair(QString::fromLatin1(c.expected), true));
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VarEnv, RowDeletedUnderTheCallerIsNotReadFromAnotherRow) {
     platform::db::Table& t = caller("MeasData.DB", {1, 1});
-    run(kMeasDataTable, "DELETE FROM MeasData WHERE MeasureKey = 1 AND CylinderNo = 1", {});
+    run(ventrix::schema::kMeasDataTable, "DELETE FROM MeasData WHERE MeasureKey = 1 AND CylinderNo = 1", {});
     ScriptedResponder responder;
     QString shown;
     expectSimpleBox(responder, shown);
@@ -145,7 +146,7 @@ TEST_F(VarEnv, PendingEditAndNewRowArePostedFirst) {
     t.FieldByName("CylinderNo").setAsInteger(1);
     t.FieldByName("Pmi").setAsFloat(11);
     EXPECT_EQ(getValue(&t, "Pmi", 0), std::make_pair(QStringLiteral("11.00"), true));
-    EXPECT_EQ(cell(kMeasDataTable, "Pmi", "MeasureKey = 3").toDouble(), 11.0);
+    EXPECT_EQ(cell(ventrix::schema::kMeasDataTable, "Pmi", "MeasureKey = 3").toDouble(), 11.0);
 }
 
 TEST_F(VarEnv, OtherModesGiveZeroWithoutRow) {
@@ -192,7 +193,8 @@ TEST_F(VarEnv, VarCalcDoesNothing) {
     EXPECT_EQ(fromShortString(a), "Pmi");
     EXPECT_EQ(fromShortString(b), "Pmi * 2");
     EXPECT_TRUE(errRows().isEmpty());
-    EXPECT_EQ(cell(kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 1").toDouble(), 12.3456);
+    EXPECT_EQ(cell(ventrix::schema::kMeasDataTable, "Pmi", "MeasureKey = 1 AND CylinderNo = 1").toDouble(),
+              12.3456);
 }
 
 } // namespace

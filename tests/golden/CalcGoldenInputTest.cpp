@@ -13,7 +13,7 @@
 
 namespace {
 
-using golden::test::runCalcGolden;
+using ventrix::golden::test::runCalcGolden;
 
 // A case the runner accepts: one two-stroke cylinder, nothing else.
 QJsonObject validCase() {
@@ -68,7 +68,7 @@ TEST_P(CalcGoldenBadInput, ExitsWithCode2AndSaysWhy) {
     file.write(GetParam().text());
     file.close();
 
-    const golden::test::RunOutput run = runCalcGolden({path});
+    const ventrix::golden::test::RunOutput run = runCalcGolden({path});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -123,14 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CalcGoldenInput, AMissingFileIsNamed) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("absent.json"));
-    const golden::test::RunOutput run = runCalcGolden({path});
+    const ventrix::golden::test::RunOutput run = runCalcGolden({path});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains(path.toUtf8())) << run.err.toStdString();
 }
 
 TEST(CalcGoldenInput, WithoutACaseItShowsItsUsage) {
-    const golden::test::RunOutput run = runCalcGolden({});
+    const ventrix::golden::test::RunOutput run = runCalcGolden({});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("usage: calc_golden <case.json>")) << run.err.toStdString();

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace golden {
+namespace ventrix::golden {
 
 namespace {
 
@@ -124,4 +124,4 @@ QStringList compareResults(const QJsonValue& expected, const QJsonValue& actual)
     return out;
 }
 
-} // namespace golden
+} // namespace ventrix::golden

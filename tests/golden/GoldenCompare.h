@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace golden {
+namespace ventrix::golden {
 
 enum class Tolerance {
     Exact,
@@ -23,4 +23,4 @@ bool numbersMatch(double expected, double actual, Tolerance tolerance);
 // Empty when actual matches expected.
 QStringList compareResults(const QJsonValue& expected, const QJsonValue& actual);
 
-} // namespace golden
+} // namespace ventrix::golden

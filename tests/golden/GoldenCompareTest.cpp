@@ -10,8 +10,8 @@
 
 namespace {
 
-using golden::compareResults;
-using golden::Tolerance;
+using ventrix::golden::compareResults;
+using ventrix::golden::Tolerance;
 
 // One cylinder's results with one field set to value.
 QJsonObject withField(const QString& field, const QJsonValue& value) {
@@ -75,7 +75,7 @@ TEST(GoldenCompare, ToleranceByFieldName) {
           Row{"MeanPcompCorr", Tolerance::Absolute}, Row{"MeanPmaxPcomp", Tolerance::Absolute},
           Row{"MeanIgnPoint", Tolerance::Relative}, Row{"MechEff", Tolerance::Relative},
           Row{"TAirIn", Tolerance::Relative}})
-        EXPECT_EQ(golden::toleranceFor(row.field), row.tolerance) << row.field;
+        EXPECT_EQ(ventrix::golden::toleranceFor(row.field), row.tolerance) << row.field;
 }
 
 TEST(GoldenCompare, SameResultsGiveNoDifference) {

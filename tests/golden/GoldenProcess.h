@@ -5,7 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-namespace golden::test {
+namespace ventrix::golden::test {
 
 struct RunOutput {
     bool finished = false;
@@ -30,4 +30,4 @@ inline RunOutput runCalcGolden(const QStringList& arguments) {
     return result;
 }
 
-} // namespace golden::test
+} // namespace ventrix::golden::test

@@ -13,7 +13,7 @@
 
 namespace {
 
-using golden::test::runCalcGolden;
+using ventrix::golden::test::runCalcGolden;
 
 // Case names (file base names) with an expected file beside them, sorted.
 std::vector<std::string> caseNames() {
@@ -47,13 +47,14 @@ TEST_P(GoldenCase, MatchesExpectedResults) {
     const QJsonDocument expected = readJson(expectedFile.readAll(), name + QStringLiteral(".expected.json"));
     ASSERT_TRUE(expected.isObject()) << name.toStdString() << ": the expected file holds no object";
 
-    const golden::test::RunOutput run = runCalcGolden({dir.filePath(name + QStringLiteral(".json"))});
+    const ventrix::golden::test::RunOutput run =
+        runCalcGolden({dir.filePath(name + QStringLiteral(".json"))});
     ASSERT_TRUE(run.finished) << name.toStdString() << ": calc_golden did not finish";
     ASSERT_EQ(run.exitCode, 0) << name.toStdString() << ": " << run.err.toStdString();
     const QJsonDocument actual = readJson(run.out, QStringLiteral("calc_golden's output"));
     ASSERT_TRUE(actual.isObject()) << run.out.toStdString();
 
-    const QStringList differences = golden::compareResults(expected.object(), actual.object());
+    const QStringList differences = ventrix::golden::compareResults(expected.object(), actual.object());
     EXPECT_TRUE(differences.isEmpty())
         << "case " << name.toStdString() << ":\n  " << differences.join(QStringLiteral("\n  ")).toStdString();
 }

@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace plugins::test {
+namespace ventrix::plugins::test {
 namespace {
 
 using ventrix::guarded;
@@ -113,4 +113,4 @@ TEST_F(EntryGuardTest, CorvelsOwnExportsUseTheGuard) {
 }
 
 } // namespace
-} // namespace plugins::test
+} // namespace ventrix::plugins::test

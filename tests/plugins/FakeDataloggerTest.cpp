@@ -5,7 +5,7 @@
 #include "shared/pluginhost/PluginEntryPoints.h"
 #include "tests/plugins/PluginTestEnv.h"
 
-namespace plugins::test {
+namespace ventrix::plugins::test {
 namespace {
 
 using ventrix::DataloggerEntryPoints;
@@ -135,4 +135,4 @@ TEST_F(FakeDataloggerTest, TextArgumentsCrossAsShortStrings) {
 }
 
 } // namespace
-} // namespace plugins::test
+} // namespace ventrix::plugins::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 namespace {
 
 TEST(FakeScriptTest, SuccessiveAnswersThenTheLastRepeats) {
@@ -54,4 +54,4 @@ TEST(FakeScriptTest, CallLineNamesEntryArgumentsAndResult) {
 }
 
 } // namespace
-} // namespace fakeplugin
+} // namespace ventrix::fakes

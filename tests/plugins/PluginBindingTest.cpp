@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <iterator>
 
-namespace plugins::test {
+namespace ventrix::plugins::test {
 namespace {
 
 using platform::os::test::ScopedProgramFolder;
@@ -337,4 +337,4 @@ TEST_F(ShaftPowerBindingTest, UnloadHookStopsARunningMeasurement) {
 }
 
 } // namespace
-} // namespace plugins::test
+} // namespace ventrix::plugins::test

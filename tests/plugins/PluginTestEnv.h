@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 #include <vector>
 
-namespace plugins::test {
+namespace ventrix::plugins::test {
 
 using platform::os::PluginError;
 using platform::os::test::ScopedEnv;
@@ -44,7 +44,7 @@ protected:
     void writeScript(const QByteArray& text) {
         const QString path = root_.filePath("script.txt");
         platform::os::test::writeFile(path, text);
-        qputenv(fakeplugin::kScriptVariable, QFile::encodeName(path));
+        qputenv(ventrix::fakes::kScriptVariable, QFile::encodeName(path));
     }
     // The rows the plug-ins wrote through Corvel (no data module: the fallback log).
     QList<corvel::ErrLogRow> pluginRows() const { return corvel::readFallbackRows(); }
@@ -54,8 +54,8 @@ protected:
     RowRecorder recorder;
 
 private:
-    ScopedEnv trace_{fakeplugin::kTraceVariable, root_.filePath("trace.txt")};
-    ScopedEnv script_{fakeplugin::kScriptVariable, std::nullopt};
+    ScopedEnv trace_{ventrix::fakes::kTraceVariable, root_.filePath("trace.txt")};
+    ScopedEnv script_{ventrix::fakes::kScriptVariable, std::nullopt};
 };
 
-} // namespace plugins::test
+} // namespace ventrix::plugins::test

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-namespace golden {
+namespace ventrix::golden {
 
 namespace {
 
@@ -159,4 +159,4 @@ GoldenCase loadCase(const QString& path) {
     }
 }
 
-} // namespace golden
+} // namespace ventrix::golden

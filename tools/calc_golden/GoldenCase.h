@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace golden {
+namespace ventrix::golden {
 
 // Bad input: the message names the file or the JSON path of the offending value.
 class CaseError : public std::runtime_error {
@@ -49,4 +49,4 @@ GoldenCase parseCase(const QByteArray& json);
 // Reads the file and parses it; raises CaseError naming the file.
 GoldenCase loadCase(const QString& path);
 
-} // namespace golden
+} // namespace ventrix::golden

@@ -1,4 +1,5 @@
 #include "tools/calc_golden/GoldenRun.h"
+#include "shared/schema/TableNames.h"
 
 #include "app/calculation/CalculateCore.h"
 #include "app/calculation/QVNW_Calculate.h"
@@ -22,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace golden {
+namespace ventrix::golden {
 
 using platform::db::DataSetState;
 using platform::db::Field;
@@ -70,7 +71,7 @@ public:
             if (!QDir().mkpath(root_.filePath(sub)))
                 throw std::runtime_error("cannot create the run's folders");
         platform::db::reloadEngineConfig();
-        platform::db::addEngineAlias(QStringLiteral("QVN"), dataDir());
+        platform::db::addEngineAlias(QString::fromLatin1(ventrix::schema::kDataAlias), dataDir());
         platform::os::Registry::reloadPaths();
         platform::os::Registry().writeInteger(QStringLiteral("ProgramMode"), 0);
     }
@@ -245,8 +246,8 @@ std::unique_ptr<Table> openPlain(const QString& folder, const QString& tableName
 }
 
 QJsonArray readErrorLog(const QString& folder) {
-    platform::db::Connection log =
-        platform::db::Connection::open(platform::db::resolveTablePath(folder, QStringLiteral("ErrLog.DB")));
+    platform::db::Connection log = platform::db::Connection::open(
+        platform::db::resolveTablePath(folder, QString::fromLatin1(ventrix::schema::kErrLogTable)));
     platform::db::Statement rows = log.prepare(
         QStringLiteral("SELECT UnitName, FunctionName, MessageStr, Critial FROM \"ErrLog\" ORDER BY rowid"));
     QJsonArray out;
@@ -308,7 +309,8 @@ Setup fillTables(qvnw::TDM_QVNW& dm, const GoldenCase& c) {
         column.name = name;
         column.kind = FieldKind::Number;
         try {
-            for (const QString& table : {QStringLiteral("MeanData.DB"), QStringLiteral("MeasData.DB")})
+            for (const QString& table : {QString::fromLatin1(ventrix::schema::kMeanDataTable),
+                                         QString::fromLatin1(ventrix::schema::kMeasDataTable)})
                 platform::db::addColumn(folder, table, column);
         } catch (const std::exception& e) {
             fail(path + QStringLiteral(".VarName"),
@@ -447,7 +449,8 @@ QJsonObject CaseRun::results() const {
     const Setup& s = state_->setup;
     const QString folder = state_->dm.DataFolder;
     QJsonObject out;
-    const std::unique_ptr<Table> measure = openPlain(folder, QStringLiteral("MeasData.DB"));
+    const std::unique_ptr<Table> measure =
+        openPlain(folder, QString::fromLatin1(ventrix::schema::kMeasDataTable));
     QJsonArray cylinders;
     for (qsizetype i = 0; i < s.cylinderNumbers.size(); ++i) {
         const int cylinder = s.cylinderNumbers[i];
@@ -469,7 +472,8 @@ QJsonObject CaseRun::results() const {
     out.insert("TDCOffsetList", QJsonArray::fromStringList(state_->dm.TDCOffsetList));
 
     if (case_.call.means) {
-        const std::unique_ptr<Table> mean = openPlain(folder, QStringLiteral("MeanData.DB"));
+        const std::unique_ptr<Table> mean =
+            openPlain(folder, QString::fromLatin1(ventrix::schema::kMeanDataTable));
         position(*mean, {s.meanKey}, QStringLiteral("the data set"));
         QJsonObject values;
         for (const QString& name : kMeanResults + s.channelVariables)
@@ -488,4 +492,4 @@ QJsonObject runCase(const GoldenCase& goldenCase) {
     return run.results();
 }
 
-} // namespace golden
+} // namespace ventrix::golden

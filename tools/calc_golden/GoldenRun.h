@@ -11,7 +11,7 @@ namespace qvnw {
 class TDM_QVNW;
 }
 
-namespace golden {
+namespace ventrix::golden {
 
 // One case on its own tables: the constructor builds the data folder and fills it, calculate() runs the
 // calculation as a measurement does (it may run again: a recalculation of the same rows), results() reads
@@ -40,4 +40,4 @@ private:
 // exception. Needs a QApplication (error boxes go through the dialog seam, which the run answers with OK).
 QJsonObject runCase(const GoldenCase& goldenCase);
 
-} // namespace golden
+} // namespace ventrix::golden

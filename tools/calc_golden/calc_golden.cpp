@@ -19,20 +19,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString path = args[1];
-    golden::GoldenCase goldenCase;
+    ventrix::golden::GoldenCase goldenCase;
     try {
-        goldenCase = golden::loadCase(path); // its messages name the file
-    } catch (const golden::CaseError& e) {
+        goldenCase = ventrix::golden::loadCase(path); // its messages name the file
+    } catch (const ventrix::golden::CaseError& e) {
         std::fprintf(stderr, "calc_golden: bad case: %s\n", e.what());
         return 2;
     }
     try {
-        const QJsonObject results = golden::runCase(goldenCase);
+        const QJsonObject results = ventrix::golden::runCase(goldenCase);
         const QByteArray text = QJsonDocument(results).toJson(QJsonDocument::Indented);
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         std::fflush(stdout);
         return 0;
-    } catch (const golden::CaseError& e) {
+    } catch (const ventrix::golden::CaseError& e) {
         std::fprintf(stderr, "calc_golden: bad case: %s: %s\n", qPrintable(path), e.what());
         return 2;
     } catch (const std::exception& e) {

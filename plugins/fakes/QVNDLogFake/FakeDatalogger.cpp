@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 
 namespace {
 
@@ -195,4 +195,4 @@ void unloadPlugin() {
     });
 }
 
-} // namespace fakeplugin
+} // namespace ventrix::fakes

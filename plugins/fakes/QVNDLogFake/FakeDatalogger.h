@@ -10,7 +10,7 @@
 
 struct TDataloggerChain;
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 
 inline constexpr char kDataloggerUnit[] = "QVNDLogFake";
 
@@ -47,4 +47,4 @@ QStringList getConfigFiles();
 // Frees the module and forgets the script, whatever the host did before.
 void unloadPlugin();
 
-} // namespace fakeplugin
+} // namespace ventrix::fakes

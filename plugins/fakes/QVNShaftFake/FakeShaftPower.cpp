@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 
 namespace {
 
@@ -100,4 +100,4 @@ void unloadShaftPlugin() {
     });
 }
 
-} // namespace fakeplugin
+} // namespace ventrix::fakes

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace fakeplugin {
+namespace ventrix::fakes {
 
 inline constexpr char kShaftPowerUnit[] = "QVNShaftFake";
 
@@ -23,4 +23,4 @@ void notifyEngineChange(const QString& oldName, const QString& newName, bool del
 bool measuring();
 void unloadShaftPlugin();
 
-} // namespace fakeplugin
+} // namespace ventrix::fakes

@@ -6,7 +6,7 @@
 #include "shared/ShaftPowerContract.h"
 
 namespace {
-using fakeplugin::kShaftPowerUnit;
+using ventrix::fakes::kShaftPowerUnit;
 } // namespace
 
 extern "C" int32_t SP_StartMeasure(const ShortString* EngineName, ShortString* Fault) {
@@ -18,7 +18,7 @@ extern "C" int32_t SP_StartMeasure(const ShortString* EngineName, ShortString* F
         kShaftPowerUnit, "SP_StartMeasure", int32_t{spFault},
         [&] {
             QString fault;
-            const int32_t status = fakeplugin::startMeasure(corvel::fromShortString(EngineName), fault);
+            const int32_t status = ventrix::fakes::startMeasure(corvel::fromShortString(EngineName), fault);
             if (status != spOk)
                 tell(fault);
             return status;
@@ -29,8 +29,9 @@ extern "C" int32_t SP_StartMeasure(const ShortString* EngineName, ShortString* F
 extern "C" void SP_StopMeasure(const ShortString* EngineName, double* ShaftPower, double* ShaftSpeed) {
     double power = 0;
     double speed = 0;
-    ventrix::guardedVoid(kShaftPowerUnit, "SP_StopMeasure",
-                         [&] { fakeplugin::stopMeasure(corvel::fromShortString(EngineName), power, speed); });
+    ventrix::guardedVoid(kShaftPowerUnit, "SP_StopMeasure", [&] {
+        ventrix::fakes::stopMeasure(corvel::fromShortString(EngineName), power, speed);
+    });
     // Means of 0 after a fault, as after too few samples.
     if (ShaftPower)
         *ShaftPower = power;
@@ -40,21 +41,22 @@ extern "C" void SP_StopMeasure(const ShortString* EngineName, double* ShaftPower
 
 extern "C" void SP_RunSetup(const ShortString* EngineName) {
     ventrix::guardedVoid(kShaftPowerUnit, "SP_RunSetup",
-                         [&] { fakeplugin::runSetup(corvel::fromShortString(EngineName)); });
+                         [&] { ventrix::fakes::runSetup(corvel::fromShortString(EngineName)); });
 }
 
 extern "C" void SP_RunTest(const ShortString* EngineName) {
     ventrix::guardedVoid(kShaftPowerUnit, "SP_RunTest",
-                         [&] { fakeplugin::runTest(corvel::fromShortString(EngineName)); });
+                         [&] { ventrix::fakes::runTest(corvel::fromShortString(EngineName)); });
 }
 
 extern "C" void SP_NotifyEngineChange(const ShortString* OldName, const ShortString* NewName, bool Delete) {
     ventrix::guardedVoid(kShaftPowerUnit, "SP_NotifyEngineChange", [&] {
-        fakeplugin::notifyEngineChange(corvel::fromShortString(OldName), corvel::fromShortString(NewName),
-                                       Delete);
+        ventrix::fakes::notifyEngineChange(corvel::fromShortString(OldName), corvel::fromShortString(NewName),
+                                           Delete);
     });
 }
 
 extern "C" void VentrixPlugin_Unload() {
-    ventrix::guardedVoid(kShaftPowerUnit, "VentrixPlugin_Unload", [] { fakeplugin::unloadShaftPlugin(); });
+    ventrix::guardedVoid(kShaftPowerUnit, "VentrixPlugin_Unload",
+                         [] { ventrix::fakes::unloadShaftPlugin(); });
 }

@@ -45,9 +45,9 @@ protected:
         CreationEnv::SetUp();
         // Variable columns of the ISO settings beside the declared ones.
         for (const char* name : {"MeasData.DB", "MeanData.DB"}) {
-            platform::db::TableDef def = *schema::declaredTable(QString::fromLatin1(name));
-            def.fields.append(schema::decl::number(QStringLiteral("AirTemp")));
-            def.fields.append(schema::decl::number(QStringLiteral("WaterTemp")));
+            platform::db::TableDef def = *ventrix::schema::declaredTable(QString::fromLatin1(name));
+            def.fields.append(ventrix::schema::decl::number(QStringLiteral("AirTemp")));
+            def.fields.append(ventrix::schema::decl::number(QStringLiteral("WaterTemp")));
             platform::db::createTable(dataDir(), def);
         }
         TDM_QVNW& dm = create();

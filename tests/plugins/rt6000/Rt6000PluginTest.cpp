@@ -8,7 +8,7 @@
 #include "tests/plugins/PluginTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
-namespace plugins::test {
+namespace ventrix::plugins::test {
 namespace {
 
 using ventrix::DataloggerEntryPoints;
@@ -126,4 +126,4 @@ TEST_F(Rt6000PluginTest, LibraryCarriesItsVersionBlock) {
 }
 
 } // namespace
-} // namespace plugins::test
+} // namespace ventrix::plugins::test

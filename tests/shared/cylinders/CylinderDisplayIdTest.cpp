@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-namespace cylinders::test {
+namespace ventrix::cylinders::test {
 namespace {
 
 struct IdCase {
@@ -135,4 +135,4 @@ INSTANTIATE_TEST_SUITE_P(NotCylinders, BadDisplayIdTest,
                          });
 
 } // namespace
-} // namespace cylinders::test
+} // namespace ventrix::cylinders::test

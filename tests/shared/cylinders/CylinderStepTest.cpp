@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-namespace cylinders::test {
+namespace ventrix::cylinders::test {
 namespace {
 
 // n steps from cylinder 0; a bank change is written as a negative number ("2" after a change is -2).
@@ -194,4 +194,4 @@ TEST(StepDisplayOrder, FollowsIdentifiers) {
 }
 
 } // namespace
-} // namespace cylinders::test
+} // namespace ventrix::cylinders::test

@@ -3,7 +3,7 @@
 
 #include "shared/cylinders/CylinderNumbering.h"
 
-namespace cylinders::test {
+namespace ventrix::cylinders::test {
 
 inline EngineTypeNumbering inLine(int n) {
     return {QStringLiteral("In-Line"), n, {}, {}, {}, {}};
@@ -22,4 +22,4 @@ inline EngineTypeNumbering unknownLayout(int n) {
             QStringLiteral("B")};
 }
 
-} // namespace cylinders::test
+} // namespace ventrix::cylinders::test

@@ -12,7 +12,7 @@ TEST_F(DataModuleEnv, DeclaredComponentsCarryTheRegistryFieldsInTheMainSession) 
     for (Table* table : dm_->tables()) {
         SCOPED_TRACE(table->TableName().toStdString());
         EXPECT_EQ(table->session(), &dm_->QVNSession);
-        const platform::db::TableDef* declared = schema::declaredTable(table->TableName());
+        const platform::db::TableDef* declared = ventrix::schema::declaredTable(table->TableName());
         if (table == &dm_->TBL_ScreenSystem || !declared) {
             EXPECT_FALSE(table->declaredFields().has_value()) << "opened with the file's columns";
             continue;

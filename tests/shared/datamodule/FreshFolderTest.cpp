@@ -56,7 +56,7 @@ TEST_F(FreshFolderTest, EveryComponentIsCreatedAsDeclaredWithoutRestructuring) {
         dm_->activateDeclared(*table, true);
         ASSERT_TRUE(table->Active()) << table->TableName().toStdString();
         expectAsDeclared(platform::db::readTableDef(table->databaseFolder(), table->TableName()),
-                         *schema::declaredTable(table->TableName()));
+                         *ventrix::schema::declaredTable(table->TableName()));
     }
     EXPECT_EQ(declared, 17);
     EXPECT_TRUE(restructured_.isEmpty()) << restructured_.join(u',').toStdString();
@@ -68,14 +68,14 @@ TEST_F(FreshFolderTest, EveryComponentIsCreatedAsDeclaredWithoutRestructuring) {
 }
 
 TEST_F(FreshFolderTest, EveryRegistryTableIsCreatedAsDeclared) {
-    for (const QString& name : schema::declaredTableNames()) {
+    for (const QString& name : ventrix::schema::declaredTableNames()) {
         Table table(&dm_->QVNSession);
         table.setDatabaseName("QVN");
         table.setTableName(name);
-        table.setFieldDefs(*schema::declaredTable(name));
+        table.setFieldDefs(*ventrix::schema::declaredTable(name));
         dm_->activateDeclared(table, true);
         ASSERT_TRUE(table.Active()) << name.toStdString();
-        expectAsDeclared(platform::db::readTableDef(dataDir(), name), *schema::declaredTable(name));
+        expectAsDeclared(platform::db::readTableDef(dataDir(), name), *ventrix::schema::declaredTable(name));
     }
     EXPECT_EQ(storedNames(platform::db::readTableDef(dataDir(), "MeanData.DB")).size(), 44);
     EXPECT_EQ(storedNames(platform::db::readTableDef(dataDir(), "MeasData.DB")).size(), 33);

@@ -1,6 +1,7 @@
 // Unit display of the main data module: the display units of General.DB, variables in their VarConfig.DB
 // units, and the field text handlers that DM_QVNWCreate installs.
 
+#include "shared/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 
 #include "common/CorvelConstants.h"
@@ -338,8 +339,8 @@ protected:
         addVariable("FuelIndex", "", 2);
         addVariable("Furlongs", "furlong", 2);
         // A table of values in the internal units, one column each.
-        using namespace schema::decl;
-        TableDef def;
+        using namespace ventrix::schema::decl;
+        platform::db::TableDef def;
         def.name = "Values.DB";
         def.fields = {longInt("MeasureKey"), number("MeanPcompCorr"), number("MeanPmi"),  number("PCylPos03"),
                       number("Exh_Temp"),    number("Exh_Temp01"),    number("TurboRPM"), number("FuelIndex"),
@@ -349,7 +350,7 @@ protected:
                          "Exh_Temp01, TurboRPM, FuelIndex, Other, Furlongs) "
                          "VALUES (1, 123.44, 12.34, 10.05, 623.15, 600.15, 15234.6, 1.234, 7.6, 1)");
         values_.emplace(&dm_->QVNSession);
-        values_->setDatabaseName(kDataAlias);
+        values_->setDatabaseName(ventrix::schema::kDataAlias);
         values_->setTableName("Values.DB");
         values_->Open();
     }

@@ -72,7 +72,7 @@ protected:
                     const QString& datalogger = kSecondGenDatalogger) {
         createWith("MeanData.DB", variableColumns);
         createWith("MeasData.DB", variableColumns);
-        platform::db::createTable(dataDir(), *schema::declaredTable("VarConfig.DB"));
+        platform::db::createTable(dataDir(), *ventrix::schema::declaredTable("VarConfig.DB"));
         for (const QString& name : varNames)
             exec("VarConfig.DB", "INSERT INTO VarConfig (VarName) VALUES (?)", {name});
         exec("MeanData.DB", "INSERT INTO MeanData (MeasureKey, Approved) VALUES (1, 1)");
@@ -93,9 +93,9 @@ protected:
     }
 
     void createWith(const QString& table, const QStringList& variableColumns) {
-        TableDef def = *schema::declaredTable(table);
+        TableDef def = *ventrix::schema::declaredTable(table);
         for (const QString& column : variableColumns)
-            def.fields.append(schema::decl::number(column));
+            def.fields.append(ventrix::schema::decl::number(column));
         platform::db::createTable(dataDir(), def);
     }
 
@@ -113,7 +113,7 @@ protected:
     // The columns of a table file beyond its declared ones, in file order.
     QStringList variableColumns(const QString& table) const {
         QStringList out;
-        const TableDef* declared = schema::declaredTable(table);
+        const TableDef* declared = ventrix::schema::declaredTable(table);
         for (const platform::db::FieldDef& f : platform::db::readTableDef(dataDir(), table).fields)
             if (!declared->field(f.name))
                 out << f.name;
@@ -396,7 +396,7 @@ TEST_F(VarColumnsEnv, DeclaredColumnsAreNeverDropped) {
     updateBoth();
     for (const char* table : {"MeanData.DB", "MeasData.DB"}) {
         const QStringList cols = columns(table);
-        for (const platform::db::FieldDef& f : schema::declaredTable(table)->fields)
+        for (const platform::db::FieldDef& f : ventrix::schema::declaredTable(table)->fields)
             EXPECT_TRUE(cols.contains(f.name)) << table << " " << f.name.toStdString();
     }
     EXPECT_EQ(values("MeasData.DB", "Approved"), (QStringList{"1", "1"}));

@@ -116,7 +116,7 @@ class ActivateIndexTest : public GeneralEnv, public ::testing::WithParamInterfac
 
 TEST_P(ActivateIndexTest, AMissingIndexIsAddedWithOneHiddenRebuild) {
     const IndexCase& c = GetParam();
-    TableDef old = *schema::declaredTable(c.table);
+    TableDef old = *ventrix::schema::declaredTable(c.table);
     if (!c.primary)
         old.primaryKey.clear();
     if (!c.secondary)
@@ -131,7 +131,7 @@ TEST_P(ActivateIndexTest, AMissingIndexIsAddedWithOneHiddenRebuild) {
 
     ASSERT_TRUE(table.Active());
     const TableDef now = platform::db::readTableDef(dataDir(), c.table);
-    EXPECT_EQ(now.primaryKey, schema::declaredTable(c.table)->primaryKey);
+    EXPECT_EQ(now.primaryKey, ventrix::schema::declaredTable(c.table)->primaryKey);
     EXPECT_NE(now.index("DateTimeSort"), nullptr);
     EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000}) << "one silent rebuild";
     EXPECT_EQ(table.RecordCount(), 1);

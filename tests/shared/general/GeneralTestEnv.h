@@ -36,12 +36,12 @@ protected:
         table.setSession(&session_);
         table.setDatabaseName(QStringLiteral("QVN"));
         table.setTableName(name);
-        table.setFieldDefs(*schema::declaredTable(name));
+        table.setFieldDefs(*ventrix::schema::declaredTable(name));
     }
 
     // Opens the table with the keys the registry declares, as the data module does.
     static void activate(Table& table, bool create = true) {
-        const TableDef* def = schema::declaredTable(table.TableName());
+        const TableDef* def = ventrix::schema::declaredTable(table.TableName());
         QString indexName, indexFields;
         IndexOptions options;
         if (!def->indexes.isEmpty()) {
@@ -55,7 +55,7 @@ protected:
     // Creates the declared table without the given columns (and without its keys when asked): a file of an
     // older layout.
     void createOldTable(const QString& name, const QStringList& without, bool withKeys = true) const {
-        TableDef def = *schema::declaredTable(name);
+        TableDef def = *ventrix::schema::declaredTable(name);
         def.fields.removeIf([&](const FieldDef& f) { return without.contains(f.name); });
         if (!withKeys) {
             def.primaryKey.clear();
@@ -73,7 +73,7 @@ protected:
 
     static QStringList declaredColumns(const QString& name) {
         QStringList names;
-        for (const FieldDef& f : schema::declaredTable(name)->fields)
+        for (const FieldDef& f : ventrix::schema::declaredTable(name)->fields)
             if (f.isStored())
                 names << f.name;
         return names;

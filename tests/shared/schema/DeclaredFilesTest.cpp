@@ -6,7 +6,7 @@
 #include "platform/db/FieldDef.h"
 #include "shared/schema/Tables.h"
 
-namespace schema::test {
+namespace ventrix::schema::test {
 namespace {
 
 QList<FieldDef> storedFields(const TableDef& def) {
@@ -121,4 +121,4 @@ TEST(DeclaredTables, LookupsNameDeclaredFieldsOfDeclaredTables) {
 }
 
 } // namespace
-} // namespace schema::test
+} // namespace ventrix::schema::test

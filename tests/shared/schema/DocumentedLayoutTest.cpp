@@ -3,7 +3,7 @@
 
 #include "SchemaTestSupport.h"
 
-namespace schema::test {
+namespace ventrix::schema::test {
 namespace {
 
 QStringList namesOf(const TableDef& def) {
@@ -494,4 +494,4 @@ INSTANTIATE_TEST_SUITE_P(
     keyName);
 
 } // namespace
-} // namespace schema::test
+} // namespace ventrix::schema::test

@@ -4,7 +4,7 @@
 
 #include "platform/db/DbErrors.h"
 
-namespace schema::test {
+namespace ventrix::schema::test {
 namespace {
 
 struct DefaultCase {
@@ -204,4 +204,4 @@ TEST(LookupFields, AreTheDocumentedOnes) {
 }
 
 } // namespace
-} // namespace schema::test
+} // namespace ventrix::schema::test

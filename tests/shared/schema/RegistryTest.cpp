@@ -2,7 +2,7 @@
 
 #include "SchemaTestSupport.h"
 
-namespace schema::test {
+namespace ventrix::schema::test {
 namespace {
 
 struct NameCase {
@@ -98,4 +98,4 @@ TEST(MeasurementDataTables, AreTheTwoDataSetTables) {
 }
 
 } // namespace
-} // namespace schema::test
+} // namespace ventrix::schema::test

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace schema::test {
+namespace ventrix::schema::test {
 
 using platform::db::FieldDef;
 using platform::db::FieldKind;
@@ -55,4 +55,4 @@ private:
     QTemporaryDir dir;
 };
 
-} // namespace schema::test
+} // namespace ventrix::schema::test
