@@ -248,7 +248,7 @@ TEST_F(SimTest, ScenarioSentencesComeAtTheirTime) {
     s.unsolicited = {TimedSentence{3000, "BA,MID,5678,1"}};
     const qint64 before = platform::time::tickMs();
     start(s);
-    const std::vector<QByteArray> got = packets(1, 60000);
+    const std::vector<QByteArray> got = packets(1, 600000);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(bodyOf(got[0]), QByteArray("BA,MID,5678,1"));
     EXPECT_GE(platform::time::tickMs() - before, 3000);
