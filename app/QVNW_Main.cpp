@@ -194,12 +194,17 @@ void TFRM_QVNMain::buildMenus() {
     // comment editor the open and close steps fill and read.
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
+    auto* title = new QLabel(client);
+    title->setObjectName("PAN_ViewTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->hide();
     auto* name = new QLabel("V E N T R I X", client);
     name->setObjectName("PAN_ProgramName");
     name->setAlignment(Qt::AlignCenter);
     commentEditor_ = new QTextEdit(client);
     commentEditor_->setObjectName("RE_Comments");
     commentEditor_->hide();
+    layout->addWidget(title);
     layout->addWidget(name);
     layout->addWidget(commentEditor_);
     setCentralWidget(client);
@@ -526,6 +531,12 @@ void TFRM_QVNMain::showEmptyView() {
     setProperty("HelpContext", kContentsHelpContext);
     if (auto* name = findChild<QLabel*>("PAN_ProgramName"))
         name->setVisible(!dm_ || dm_->OpenMeasureKey == 0);
+    // The empty view has no title, except that an office says it is one.
+    if (auto* title = findChild<QLabel*>("PAN_ViewTitle")) {
+        const bool office = dm_ && dm_->isOfficeMode();
+        title->setText(office ? QStringLiteral("Office Program") : QString());
+        title->setVisible(office);
+    }
     applyActionStates();
 }
 

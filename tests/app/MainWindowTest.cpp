@@ -561,6 +561,10 @@ TEST_F(MainWindowTest, OfficeModesHideTheShipItemsUntilAVesselIsOpen) {
     EXPECT_FALSE(visible(*window, MainAction::ExportData));
     EXPECT_FALSE(enabled(*window, MainAction::Open)) << "no vessel's MeanData.DB yet";
     EXPECT_EQ(window->windowTitle(), "Ventrix");
+    const QLabel* title = window->findChild<QLabel*>("PAN_ViewTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisibleTo(window.get()));
+    EXPECT_EQ(title->text(), "Office Program");
 }
 
 } // namespace
