@@ -235,16 +235,15 @@ void TFRM_QVNMain::FormCreate() {
         return;
     created_ = true;
     qvnw::TDM_QVNW& dm = *dm_;
-    // 1.
     restorePlacement();
-    // 2.
+    // A second-generation datalogger brings more tables to open and update: the user sees progress.
     std::unique_ptr<TFRM_Progress> progress;
     if (!dm.FirstGenDatalogger) {
         progress = std::make_unique<TFRM_Progress>(QCoreApplication::applicationFilePath(), this);
         progress->show();
         progress->stepIt();
     }
-    // 3. Decided once: a vessel selected later does not change which items exist.
+    // Which items exist is decided once: a vessel selected later does not change which items exist.
     createdFirstGen_ = dm.FirstGenDatalogger;
     includeRPMAngles_ =
         hasRow(dm.TBL_General) && dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean();
@@ -255,14 +254,12 @@ void TFRM_QVNMain::FormCreate() {
         dm.TBL_ScreenSystem.setFiltered(true);
         manualInputScreen_ = !dm.TBL_ScreenSystem.IsEmpty();
     }
-    // 4. The chart layer's palette (platform::chart::palette) is already the program's 22 series colours,
-    // so step 5 has nothing to replace.
+    // The series colours are the chart layer's palette (platform::chart::palette), which every diagram
+    // takes; there is no other palette to replace.
     dm.OpenMeasureKey = 0;
     showEmptyView();
     UpdateCaption();
-    // 6.
     hookHelp();
-    // 7.
     const QString datalogger = hasRow(dm.TBL_General)
                                    ? dm.TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()
                                    : QString();
@@ -279,7 +276,6 @@ void TFRM_QVNMain::FormCreate() {
     }
     if (progress)
         progress->stepIt();
-    // 8.
     createCorvelDataModule(progress.get());
     applyActionStates();
 }
@@ -527,8 +523,7 @@ void TFRM_QVNMain::loadComments() {
 
 void TFRM_QVNMain::showEmptyView() {
     currentView_ = 0;
-    setWhatsThis(QString());
-    setProperty("HelpContext", kContentsHelpContext);
+    helpContext_ = kContentsHelpContext;
     if (auto* name = findChild<QLabel*>("PAN_ProgramName"))
         name->setVisible(!dm_ || dm_->OpenMeasureKey == 0);
     // The empty view has no title, except that an office says it is one.
@@ -824,6 +819,11 @@ bool TFRM_QVNMain::eventFilter(QObject* watched, QEvent* event) {
     if (dm_ && dm_->ExtendedMenus)
         action(MainAction::ViewInternalData)->setEnabled(dm_->OpenMeasureKey != 0);
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFRM_QVNMain::keyPressEvent(QKeyEvent* event) {
+    if (!platform::ui::helpOnF1(*event, helpContext_))
+        QMainWindow::keyPressEvent(event);
 }
 
 void TFRM_QVNMain::closeEvent(QCloseEvent* event) {

@@ -93,6 +93,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // F1 opens the help topic of the view shown.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildActions();
@@ -127,6 +129,7 @@ private:
     bool dataloggerBound_ = false;
 
     int currentView_ = 0;
+    int helpContext_ = 10;
     int tandASelectedCount_ = 0;
 
     DataloggerLoader dataloggerLoader_;

@@ -192,7 +192,7 @@ TFRM_OpenDataSet::TFRM_OpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent)
     }
     DBGrid_Mean->horizontalHeader()->setSectionsClickable(false);
 
-    // 1. Remember the open set (startKey_); the dialog's own after-scroll handlers. The lists' models are
+    // The dialog's own after-scroll handlers replace the tables' ones until it closes. The lists' models are
     // hooked first, so a list has followed a move when the handler runs.
     if (dm_.TBL_Engines.RecordCount() == 1)
         dm_.TBL_Engines.First();
@@ -231,7 +231,6 @@ TFRM_OpenDataSet::TFRM_OpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent)
             accept();
     });
 
-    // 3. and 4.
     RefreshDataSetList();
     const bool approval = dm_.TBL_General.Active() && !dm_.TBL_General.IsEmpty() &&
                           dm_.TBL_General.FieldByName(QStringLiteral("ActivateDatasetApproved")).AsBoolean();
@@ -383,13 +382,13 @@ void TFRM_OpenDataSet::finishClose(bool ok) {
     int32_t key = startKey_;
     if (ok && !mean.IsEmpty())
         key = mean.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
-    // 2. The tables get their previous handlers back before they move again.
+    // The tables get their previous handlers back before they move again.
     enginesScrolled_.reset();
     meanScrolled_.reset();
     setFilterOn(mean, {});
     mean.setIndexName({});
     dm_.OpenMeasureKey = key;
-    // 3. A TDC-calibration set (negative key) is reopened the same way, so Cancel leaves it as it was.
+    // A TDC-calibration set (negative key) is reopened the same way, so Cancel leaves it as it was.
     if (key != 0)
         positionOnOpenSet();
 }
