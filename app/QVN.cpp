@@ -91,9 +91,11 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        TFRM_QVNMain mainWindow;
+        TFRM_QVNMain mainWindow(*dataModule);
         window = &mainWindow;
+        mainWindow.FormCreate();
         TFRM_ToolBox toolBox(&mainWindow);
+        mainWindow.setToolBox(&toolBox);
         TFRM_Recalc recalc(&mainWindow);
         ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
         toolBox.show();

@@ -1,14 +1,840 @@
 #include "app/QVNW_Main.h"
 
+#include "app/Password.h"
+#include "app/QVNW_About.h"
+#include "app/QVNW_OpenDataSet.h"
+#include "app/QVNW_Progress.h"
+#include "app/QVNW_TDCCalibrate.h"
+#include "app/QVNW_ToolBox.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
+#include "platform/db/SavedCursorState.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Help.h"
+#include "platform/os/Registry.h"
+#include "platform/richtext/RichText.h"
+#include "platform/rtl/DateTimeText.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using app::MainAction;
+using platform::db::Table;
+
+namespace {
+
+const QString kUnit = QStringLiteral("FRM_QVNMain");
+constexpr int kContentsHelpContext = 10;
+
+void logError(const QString& routine, const QString& message, uint8_t criticality) {
+    corvel::logError(kUnit, routine, message, criticality);
+}
+
+QString plainCaption(MainAction action) {
+    return QString::fromLatin1(app::mainActionText(action).caption).remove(u'&');
+}
+
+bool hasRow(Table& table) {
+    return table.Active() && !table.IsEmpty();
+}
+
+// The help file the window hooked; the help buttons of every form open it at their context.
+QString& hookedHelpFile() {
+    static QString file;
+    return file;
+}
+
+void openHelpContext(int context) {
+    try {
+        platform::os::openHelp(hookedHelpFile(), QString::number(context));
+    } catch (const platform::Exception& e) {
+        platform::ui::ShowMessage(e.message());
+    }
+}
+
+} // namespace
+
+QString notAvailableText(MainAction action) {
+    return QStringLiteral("\"%1\" is not available in this version yet.").arg(plainCaption(action));
+}
+
 TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("FRM_QVNMain");
     setWindowTitle("Ventrix");
     resize(1024, 720);
+    buildActions();
+    buildMenus();
+    connectActions();
+    if (qApp)
+        qApp->installEventFilter(this);
+    applyActionStates();
+}
+
+TFRM_QVNMain::TFRM_QVNMain(qvnw::TDM_QVNW& dm, QWidget* parent) : TFRM_QVNMain(parent) {
+    dm_ = &dm;
+    applyActionStates();
+}
+
+TFRM_QVNMain::~TFRM_QVNMain() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    try {
+        FormDestroy();
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("FormDestroy"), QString::fromUtf8(e.what()), corvel::errLogOnly);
+    }
+}
+
+void TFRM_QVNMain::buildActions() {
+    for (int i = 0; i < app::kMainActionCount; ++i) {
+        const auto a = static_cast<MainAction>(i);
+        const app::MainActionText& text = app::mainActionText(a);
+        auto* action = new QAction(QString::fromLatin1(text.caption), this);
+        action->setObjectName(QString::fromLatin1(text.objectName));
+        action->setStatusTip(plainCaption(a));
+        action->setToolTip(plainCaption(a));
+        actions_[static_cast<std::size_t>(i)] = action;
+    }
+    action(MainAction::OfficeDivider)->setSeparator(true);
+    action(MainAction::ExtendedMenus)->setCheckable(true);
+    action(MainAction::ViewLightSpring)->setToolTip("View LightSpring pressure vs. crank angle diagrams");
+    action(MainAction::ViewLightSpring)->setStatusTip("View LightSpring pressure vs. crank angle diagrams");
+}
+
+void TFRM_QVNMain::buildMenus() {
+    using A = MainAction;
+    const auto add = [this](QMenu* menu, std::initializer_list<A> items) {
+        for (A a : items)
+            menu->addAction(action(a));
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("MNU_File");
+    add(file, {A::SelectShip, A::ImportData, A::ConfigureShips, A::OfficeDivider, A::Open, A::Close});
+    file->addSeparator();
+    add(file, {A::ExportData, A::PrinterSetup, A::PrintReport});
+    file->addSeparator();
+    add(file, {A::SetOnlineOffline, A::SetManualInputs, A::Options, A::SensorTest, A::ErrorLog});
+    file->addSeparator();
+    add(file, {A::Exit});
+
+    // A menu's own action stands for the menu in the rules, so hiding it hides the menu.
+    const auto submenu = [this](QMenu* parent, A a) {
+        auto* menu = new QMenu(QString::fromLatin1(app::mainActionText(a).caption), this);
+        menu->setObjectName(QString::fromLatin1(app::mainActionText(a).objectName));
+        delete actions_[static_cast<std::size_t>(a)];
+        actions_[static_cast<std::size_t>(a)] = menu->menuAction();
+        if (parent)
+            parent->addMenu(menu);
+        else
+            menuBar()->addMenu(menu);
+        return menu;
+    };
+    QMenu* measure = submenu(nullptr, A::MeasureMenu);
+    add(measure, {A::MeasureEngine});
+
+    QMenu* view = menuBar()->addMenu("&View");
+    view->setObjectName("MNU_View");
+    add(view,
+        {A::ViewNumeric, A::ViewBalance, A::ViewDiagnostics, A::ViewPressureAngle, A::ViewPressureVolume,
+         A::ViewLightSpring, A::ViewLoadDiagram, A::ViewComments, A::ViewRPMAngles});
+    view->addSeparator();
+    add(view, {A::TrendAndAnalysis});
+
+    QMenu* admin = submenu(nullptr, A::AdministrationMenu);
+    add(admin, {A::Variables, A::Units});
+    add(submenu(admin, A::ReportSetupMenu), {A::DynamicVariables});
+    add(admin, {A::SystemSetup});
+    add(submenu(admin, A::ScreenSetupMenu), {A::ScreenSetupOnlineOffline, A::ScreenSetupManualInput,
+                                             A::PerformanceVariableSetup, A::TrendAnalysisRangeSetup});
+    admin->addSeparator();
+    add(admin, {A::TDCCalibration, A::ViewInternalData, A::RecalculateData});
+    admin->addSeparator();
+    add(admin, {A::ExtendedMenus});
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("MNU_Help");
+    add(help, {A::HelpContents, A::About});
+
+    QToolBar* tools = addToolBar("Tools");
+    tools->setObjectName("ToolBar1");
+    for (A a :
+         {A::SelectShip, A::ImportData, A::Open, A::MeasureEngine, A::PrintReport, A::ViewNumeric,
+          A::ViewBalance, A::ViewDiagnostics, A::ViewPressureAngle, A::ViewPressureVolume, A::ViewLightSpring,
+          A::ViewLoadDiagram, A::ViewComments, A::ViewRPMAngles, A::TrendAndAnalysis})
+        tools->addAction(action(a));
+
+    QFont bold = statusBar()->font();
+    bold.setBold(true);
+    statusBar()->setObjectName("StatusBar1");
+    const int widths[] = {250, 350, 50};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFont(bold);
+        panel->setFixedWidth(widths[i]);
+        statusBar()->addWidget(panel);
+        statusPanels_[static_cast<std::size_t>(i)] = panel;
+    }
+
+    // The views come with their panels; until then the window shows the program's name and keeps the
+    // comment editor the open and close steps fill and read.
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    auto* title = new QLabel(client);
+    title->setObjectName("PAN_ViewTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->hide();
+    auto* name = new QLabel("V E N T R I X", client);
+    name->setObjectName("PAN_ProgramName");
+    name->setAlignment(Qt::AlignCenter);
+    commentEditor_ = new QTextEdit(client);
+    commentEditor_->setObjectName("RE_Comments");
+    commentEditor_->hide();
+    layout->addWidget(title);
+    layout->addWidget(name);
+    layout->addWidget(commentEditor_);
+    setCentralWidget(client);
+}
+
+void TFRM_QVNMain::connectActions() {
+    for (int i = 0; i < app::kMainActionCount; ++i) {
+        const auto a = static_cast<MainAction>(i);
+        QAction* act = action(a);
+        if (act->menu() || act->isSeparator())
+            continue;
+        connect(act, &QAction::triggered, this, [this, a] { trigger(a); });
+    }
+}
+
+void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
+    toolBox_ = toolBox;
+}
+
+void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
+    handlers_[static_cast<std::size_t>(a)] = std::move(handler);
+}
+
+// ---- creation and destruction ----
+
+void TFRM_QVNMain::FormCreate() {
+    if (!dm_ || created_)
+        return;
+    created_ = true;
+    qvnw::TDM_QVNW& dm = *dm_;
+    restorePlacement();
+    // A second-generation datalogger brings more tables to open and update: the user sees progress.
+    std::unique_ptr<TFRM_Progress> progress;
+    if (!dm.FirstGenDatalogger) {
+        progress = std::make_unique<TFRM_Progress>(QCoreApplication::applicationFilePath(), this);
+        progress->show();
+        progress->stepIt();
+    }
+    // Which items exist is decided once: a vessel selected later does not change which items exist.
+    createdFirstGen_ = dm.FirstGenDatalogger;
+    includeRPMAngles_ =
+        hasRow(dm.TBL_General) && dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean();
+    manualInputScreen_ = false;
+    if (!createdFirstGen_ && dm.TBL_ScreenSystem.Active()) {
+        platform::db::SavedCursorState saved(dm.TBL_ScreenSystem);
+        dm.TBL_ScreenSystem.setFilter(QStringLiteral("Screen = 'System Constants'"));
+        dm.TBL_ScreenSystem.setFiltered(true);
+        manualInputScreen_ = !dm.TBL_ScreenSystem.IsEmpty();
+    }
+    // The series colours are the chart layer's palette (platform::chart::palette), which every diagram
+    // takes; there is no other palette to replace.
+    dm.OpenMeasureKey = 0;
+    showEmptyView();
+    UpdateCaption();
+    hookHelp();
+    const QString datalogger = hasRow(dm.TBL_General)
+                                   ? dm.TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()
+                                   : QString();
+    dataloggerBound_ = false;
+    if (!datalogger.isEmpty() && dataloggerLoader_) {
+        try {
+            dataloggerBound_ = dataloggerLoader_(datalogger);
+        } catch (const std::exception& e) {
+            logError(QStringLiteral("FormCreate"),
+                     QStringLiteral("The datalogger plug-in %1 could not be loaded: %2")
+                         .arg(datalogger, QString::fromUtf8(e.what())),
+                     corvel::errSimpleBox);
+        }
+    }
+    if (progress)
+        progress->stepIt();
+    createCorvelDataModule(progress.get());
+    applyActionStates();
+}
+
+void TFRM_QVNMain::createCorvelDataModule(TFRM_Progress* progress) {
+    qvnw::TDM_QVNW& dm = *dm_;
+    // An office has no vessel yet: its test looks in the working folder.
+    const QString folder = dm.DataFolder.isEmpty() ? QDir::currentPath() : dm.DataFolder;
+    const bool generalExists =
+        !platform::os::existingPathCaseInsensitive(platform::os::joinPath(folder, "General.db")).isEmpty();
+    const std::optional<uint8_t> mode =
+        app::corvelModeAtCreation(dm.ProgramMode, createdFirstGen_, generalExists);
+    if (!mode)
+        return;
+    qvnw::DataloggerBinding& binding = dm.dataloggerBinding();
+    // Failures are logged by Corvel itself; the window opens either way.
+    binding.CorvelCreateDM(*mode);
+    if (*mode != corvel::dmAllTables)
+        return;
+    if (progress)
+        progress->stepIt();
+    dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
+    if (progress)
+        progress->stepIt();
+    dm.UpdateMeanMeasTables(dm.TBL_Measure, {}, {});
+    if (progress)
+        progress->stepIt();
+    for (Table* table : {&dm.TBL_Mean, &dm.TBL_Measure})
+        if (table->Active())
+            table->Refresh();
+}
+
+void TFRM_QVNMain::FormDestroy() {
+    if (!created_ || destroyed_)
+        return;
+    destroyed_ = true;
+    storePlacement();
+    if (!hookedHelpFile().isEmpty() && platform::ui::helpHandler() == &openHelpContext) {
+        platform::ui::setHelpHandler(nullptr);
+        hookedHelpFile().clear();
+    }
+    if (dataloggerBound_ && dataloggerFreer_)
+        dataloggerFreer_();
+    dataloggerBound_ = false;
+    dm_->dataloggerBinding().CorvelFreeDM();
+}
+
+void TFRM_QVNMain::restorePlacement() {
+    try {
+        const platform::os::Registry registry;
+        QRect stored(pos(), size());
+        const auto read = [&registry](const char* name, int fallback) {
+            const QString key = QString::fromLatin1(name);
+            return registry.valueExists(key) ? registry.readInteger(key) : fallback;
+        };
+        stored.setHeight(read("Height", stored.height()));
+        stored.setWidth(read("Width", stored.width()));
+        stored.moveTop(read("Top", stored.top()));
+        stored.moveLeft(read("Left", stored.left()));
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect placed =
+            primary ? app::placementOnScreens(stored, screens, primary->availableGeometry()) : stored;
+        resize(placed.size());
+        move(placed.topLeft());
+        if (!registry.valueExists(QStringLiteral("WindowState")))
+            return;
+        switch (registry.readInteger(QStringLiteral("WindowState"))) {
+        case 0:
+            setWindowState(Qt::WindowNoState);
+            break;
+        case 1:
+            setWindowState(Qt::WindowMinimized);
+            break;
+        case 2:
+            setWindowState(Qt::WindowMaximized);
+            break;
+        default:
+            platform::ui::ShowMessage(QStringLiteral("Unknown window state retrieved from registry"));
+        }
+    } catch (const platform::Exception& e) {
+        logError(QStringLiteral("FormCreate"), e.message(), corvel::errSimpleBox);
+    }
+}
+
+void TFRM_QVNMain::storePlacement() {
+    try {
+        platform::os::Registry registry;
+        // A minimized window starts normal next time; a maximized one keeps the size it returns to.
+        const bool maximized = isMaximized();
+        registry.writeInteger(QStringLiteral("WindowState"), maximized ? 2 : 0);
+        const QRect normal = (maximized || isMinimized()) && normalGeometry().isValid()
+                                 ? QRect(normalGeometry().topLeft(), normalGeometry().size())
+                                 : QRect(pos(), size());
+        registry.writeInteger(QStringLiteral("Height"), normal.height());
+        registry.writeInteger(QStringLiteral("Width"), normal.width());
+        registry.writeInteger(QStringLiteral("Top"), normal.top());
+        registry.writeInteger(QStringLiteral("Left"), normal.left());
+    } catch (const platform::Exception& e) {
+        logError(QStringLiteral("FormDestroy"), e.message(), corvel::errLogOnly);
+    }
+}
+
+void TFRM_QVNMain::hookHelp() {
+    const QString name = dm_->HelpFileName;
+    if (name.isEmpty())
+        return;
+    if (!platform::os::helpFileExists(name)) {
+        platform::ui::MessageDlg(platform::os::helpFileNotFoundText + platform::os::helpFilePath(name),
+                                 platform::ui::DialogType::Information, platform::ui::Buttons::OK);
+        return;
+    }
+    hookedHelpFile() = name;
+    platform::ui::setHelpHandler(&openHelpContext);
+}
+
+// ---- state shown ----
+
+app::MainWindowFacts TFRM_QVNMain::facts() const {
+    app::MainWindowFacts f;
+    f.firstGenDatalogger = createdFirstGen_;
+    f.includeRPMAngles = includeRPMAngles_;
+    f.manualInputScreen = manualInputScreen_;
+    f.tandASelectedCount = tandASelectedCount_;
+    if (!dm_)
+        return f;
+    qvnw::TDM_QVNW& dm = *dm_;
+    f.programMode = dm.ProgramMode;
+    f.meanDataOpen = dm.TBL_Mean.Active();
+    f.generalOpen = dm.TBL_General.Active();
+    f.extendedMenus = dm.ExtendedMenus;
+    f.openMeasureKey = dm.OpenMeasureKey;
+    if (dm.OpenMeasureKey != 0) {
+        f.measRows = dm.TBL_Measure.Active() ? dm.TBL_Measure.RecordCount() : 0;
+        f.includeLoadDiagram =
+            hasRow(dm.TBL_EngineTypes) &&
+            dm.TBL_EngineTypes.FieldByName(QStringLiteral("IncludeLoadDiagram")).AsBoolean();
+    } else if (dm.ProgramMode == 3 && dm.TBL_Mean.Active()) {
+        Table& mean = dm.TBL_Mean;
+        platform::db::SavedCursorState saved(mean);
+        const QString filter = mean.Filtered() && !mean.Filter().trimmed().isEmpty()
+                                   ? QStringLiteral("(%1) and MeasureKey > 1").arg(mean.Filter())
+                                   : QStringLiteral("MeasureKey > 1");
+        mean.setFilter(filter);
+        mean.setFiltered(true);
+        f.meanHasLaterDataSets = !mean.IsEmpty();
+    }
+    return f;
+}
+
+void TFRM_QVNMain::applyActionStates() {
+    const app::MainActionStates states = app::mainActionStates(facts());
+    for (int i = 0; i < app::kMainActionCount; ++i) {
+        const app::ActionState& s = states[static_cast<std::size_t>(i)];
+        QAction* act = actions_[static_cast<std::size_t>(i)];
+        act->setVisible(s.visible);
+        act->setEnabled(s.enabled);
+        if (act->isCheckable())
+            act->setChecked(s.checked);
+    }
+}
+
+QString TFRM_QVNMain::statusPanelText(int panel) const {
+    return statusPanels_.at(static_cast<std::size_t>(panel))->text();
+}
+
+void TFRM_QVNMain::UpdateCaption() {
+    QString caption = QStringLiteral("Ventrix");
+    if (dm_ && hasRow(dm_->TBL_General)) {
+        const QString ship = dm_->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
+        if (!ship.isEmpty())
+            caption += QStringLiteral(" - ") + ship;
+    }
+    setWindowTitle(caption);
+}
+
+void TFRM_QVNMain::UpdateStatusBar() {
+    try {
+        QString engine, second;
+        if (dm_) {
+            qvnw::TDM_QVNW& dm = *dm_;
+            const QString engineName = hasRow(dm.TBL_Engines)
+                                           ? dm.TBL_Engines.FieldByName(QStringLiteral("Name")).AsString()
+                                           : QString();
+            if (tandASelectedCount_ >= 1) {
+                engine = engineName;
+                if (hasRow(dm.TBL_PerformanceVariables))
+                    second =
+                        dm.TBL_PerformanceVariables.FieldByName(QStringLiteral("Description")).AsString();
+            } else if (dm.OpenMeasureKey != 0 && hasRow(dm.TBL_Mean)) {
+                engine = engineName;
+                const QDate date = dm.TBL_Mean.FieldByName(QStringLiteral("MeasureDate")).AsDateTime().date();
+                const QTime time = dm.TBL_Mean.FieldByName(QStringLiteral("MeasureTime")).AsDateTime().time();
+                second = QStringLiteral("Measured: ") +
+                         platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy"), date) +
+                         QStringLiteral("   ") + platform::rtl::FormatDateTime(QStringLiteral("hh:nn"), time);
+            }
+        }
+        statusPanels_[0]->setText(engine);
+        statusPanels_[1]->setText(second);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("UpdateStatusBar"),
+                 QStringLiteral("Cannot update statusbar") + QString::fromUtf8(e.what()),
+                 corvel::errSimpleBox);
+    }
+}
+
+bool TFRM_QVNMain::SetExtendedMenus(bool value) {
+    if (value)
+        value = ShowPasswordDialog(ExtendedMenusPassword::configured(), this);
+    if (dm_)
+        dm_->ExtendedMenus = value;
+    applyActionStates();
+    return value;
+}
+
+void TFRM_QVNMain::SaveComments() {
+    if (!dm_ || dm_->OpenMeasureKey == 0 || !hasRow(dm_->TBL_Mean) ||
+        !commentEditor_->document()->isModified())
+        return;
+    Table& mean = dm_->TBL_Mean;
+    // An empty comment is stored as "[None]", which shows as empty again.
+    const QString text = commentEditor_->document()->isEmpty()
+                             ? QStringLiteral("[None]")
+                             : platform::richtext::writeRtfText(*commentEditor_->document());
+    platform::db::editAndPost(mean, [&] { mean.FieldByName(QStringLiteral("Comments")).setAsString(text); });
+    commentEditor_->document()->setModified(false);
+}
+
+void TFRM_QVNMain::loadComments() {
+    commentEditor_->clear();
+    if (!dm_ || !hasRow(dm_->TBL_Mean))
+        return;
+    const QString stored = dm_->TBL_Mean.FieldByName(QStringLiteral("Comments")).AsString();
+    if (platform::richtext::plainText(stored).trimmed() == QLatin1String("[None]"))
+        commentEditor_->clear();
+    else if (platform::richtext::isRtf(stored))
+        platform::richtext::readRtf(stored, *commentEditor_->document());
+    else
+        commentEditor_->setPlainText(stored);
+    commentEditor_->document()->setModified(false);
+}
+
+void TFRM_QVNMain::showEmptyView() {
+    currentView_ = 0;
+    helpContext_ = kContentsHelpContext;
+    if (auto* name = findChild<QLabel*>("PAN_ProgramName"))
+        name->setVisible(!dm_ || dm_->OpenMeasureKey == 0);
+    // The empty view has no title, except that an office says it is one.
+    if (auto* title = findChild<QLabel*>("PAN_ViewTitle")) {
+        const bool office = dm_ && dm_->isOfficeMode();
+        title->setText(office ? QStringLiteral("Office Program") : QString());
+        title->setVisible(office);
+    }
+    applyActionStates();
+}
+
+// ---- actions ----
+
+void TFRM_QVNMain::trigger(MainAction a) {
+    using A = MainAction;
+    switch (a) {
+    case A::SelectShip:
+        if (officeShipSelection_)
+            ACT_OfficeSelectShipExecute();
+        else
+            showNotAvailable(a);
+        return;
+    case A::Open:
+        ACT_OpenExecute();
+        return;
+    case A::Close:
+        ACT_CloseExecute();
+        return;
+    case A::PrintReport:
+        ACT_PrintReportExecute();
+        return;
+    case A::MeasureEngine:
+        ACT_MeasureEngineExecute();
+        return;
+    case A::TDCCalibration:
+        ACT_TDCCalibrationExecute();
+        return;
+    case A::ExtendedMenus:
+        ACT_ExtendedMenusExecute();
+        return;
+    case A::Exit:
+        close();
+        return;
+    case A::HelpContents:
+        if (platform::ui::HelpHandler handler = platform::ui::helpHandler())
+            handler(kContentsHelpContext);
+        return;
+    case A::About: {
+        AboutInputs inputs;
+        inputs.programFile = QCoreApplication::applicationFilePath();
+        if (dm_) {
+            inputs.programMode = dm_->ProgramMode;
+            inputs.databasePath = dm_->isOfficeMode() ? dm_->OfficeRootFolder : dm_->DataFolder;
+            if (hasRow(dm_->TBL_General)) {
+                inputs.shipName = dm_->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
+                inputs.dataloggerType =
+                    dm_->TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString();
+            }
+        }
+        showAboutBox(inputs, this);
+        return;
+    }
+    default:
+        break;
+    }
+    const std::function<void()>& handler = handlers_[static_cast<std::size_t>(a)];
+    if (!handler) {
+        // Asked before anything is closed: nothing would follow the question.
+        showNotAvailable(a);
+        return;
+    }
+    runGuarded(a, [this, &handler] {
+        handler();
+        UpdateCaption();
+        applyActionStates();
+    });
+}
+
+void TFRM_QVNMain::showNotAvailable(MainAction a) {
+    platform::ui::MessageDlg(notAvailableText(a), platform::ui::DialogType::Information,
+                             platform::ui::Buttons::OK);
+}
+
+void TFRM_QVNMain::runGuarded(MainAction a, const std::function<void()>& body) {
+    const app::ActionGuard guard = app::actionGuard(a);
+    if (guard.tdcCheck && !tdcCheck())
+        return;
+    if (!guard.askClose.isEmpty() && !askToClose(guard.askClose))
+        return;
+    body();
+}
+
+bool TFRM_QVNMain::tdcCheck() {
+    return !toolBox_ || CheckTDCOffsetSaved(*toolBox_);
+}
+
+bool TFRM_QVNMain::askToClose(const QString& question) {
+    if (!dm_ || dm_->OpenMeasureKey == 0)
+        return true;
+    using namespace platform::ui;
+    if (MessageDlg(question, DialogType::Confirmation, Buttons::OKCancel.withHelp(), kContentsHelpContext) !=
+        mrOk)
+        return false;
+    // A refused close (its TDC check cancelled) stops the action that asked.
+    return ACT_CloseExecute();
 }
 
 void TFRM_QVNMain::ACT_OfficeSelectShipExecute() {
     if (officeShipSelection_)
         officeShipSelection_(*this);
+}
+
+void TFRM_QVNMain::ACT_OpenExecute() {
+    using namespace platform::ui;
+    if (!dm_)
+        return;
+    if (currentView_ == 10 &&
+        MessageDlg(
+            QStringLiteral(
+                "In order to enter Open data set, the View tred window must be closed now.\rContinue ?"),
+            DialogType::Confirmation, Buttons::OKCancel.withHelp(), kContentsHelpContext) != mrOk)
+        return;
+    if (!tdcCheck())
+        return;
+    SaveComments();
+    if (runOpenDataSet(*dm_, this)) {
+        tandASelectedCount_ = 0;
+        UpdateStatusBar();
+        loadComments();
+        currentView_ = 0;
+    }
+    if (dm_->OpenMeasureKey == 0)
+        ACT_CloseExecute();
+    if (auto* name = findChild<QLabel*>("PAN_ProgramName"))
+        name->setVisible(dm_->OpenMeasureKey == 0);
+    applyActionStates();
+}
+
+bool TFRM_QVNMain::ACT_CloseExecute() {
+    if (!tdcCheck())
+        return false;
+    SaveComments();
+    commentEditor_->clear();
+    commentEditor_->document()->setModified(false);
+    tandASelectedCount_ = 0;
+    if (dm_)
+        dm_->OpenMeasureKey = 0;
+    showEmptyView();
+    UpdateStatusBar();
+    if (toolBox_)
+        toolBox_->hide();
+    return true;
+}
+
+void TFRM_QVNMain::ACT_PrintReportExecute() {
+    using namespace platform::ui;
+    const bool open = dm_ && dm_->OpenMeasureKey > 0;
+    if (!open && !(dm_ && dm_->ExtendedMenus)) {
+        MessageDlg(QStringLiteral("No data to print!"), DialogType::Warning, Buttons::OK.withHelp(),
+                   kContentsHelpContext);
+        showEmptyView();
+        return;
+    }
+    SaveComments();
+    if (const auto& handler = handlers_[static_cast<std::size_t>(MainAction::PrintReport)])
+        handler();
+    else
+        showNotAvailable(MainAction::PrintReport);
+}
+
+void TFRM_QVNMain::ACT_MeasureEngineExecute() {
+    using namespace platform::ui;
+    if (!tdcCheck())
+        return;
+    if (!measureEngine_ || !dataloggerBound_) {
+        MessageDlg(
+            QStringLiteral("No datalogger plug-in is bound, so the engine cannot be measured.\r\rCheck the "
+                           "datalogger type in system set-up and that its plug-in lies in the program "
+                           "folder, then start Ventrix again."),
+            DialogType::Error, Buttons::OK);
+        return;
+    }
+    try {
+        measureEngine_(*this);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("ACT_MeasureEngineExecute"),
+                 QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+    setEnabled(true);
+    activateWindow();
+    UpdateStatusBar();
+    applyActionStates();
+}
+
+bool TFRM_QVNMain::anyTDCCalibrationSet() const {
+    Table& mean = dm_->TBL_Mean;
+    if (!mean.Active())
+        return false;
+    platform::db::SavedCursorState saved(mean);
+    mean.setFilter(QStringLiteral("MeasureKey < 0"));
+    mean.setFiltered(true);
+    return !mean.IsEmpty();
+}
+
+void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
+    using namespace platform::ui;
+    if (!dm_ || !tdcCheck())
+        return;
+    SaveComments();
+    qvnw::TDM_QVNW& dm = *dm_;
+    // Measuring needs a mode that measures and a bound plug-in; otherwise only an existing calibration can
+    // be adjusted.
+    const bool canMeasure = app::isMeasuringMode(dm.ProgramMode) && dataloggerBound_ && measureCylData_;
+    if (!canMeasure && !anyTDCCalibrationSet()) {
+        const QString why = !app::isMeasuringMode(dm.ProgramMode)
+                                ? QStringLiteral("this program mode does not measure")
+                                : QStringLiteral("no datalogger plug-in is bound");
+        MessageDlg(
+            QStringLiteral("TDC calibration cannot measure here: %1.\r\rNo engine has a TDC calibration "
+                           "whose offsets could be adjusted instead. Calibrate on a Ventrix that measures "
+                           "(Normal or Pro mode with its datalogger) first.")
+                .arg(why),
+            DialogType::Information, Buttons::OK);
+        return;
+    }
+    const std::optional<TDCCalibrationChoice> choice = runTDCCalibrate(dm, this, canMeasure);
+    if (!choice)
+        return;
+    dm.CurrentCylinder = 1;
+    if (choice->adjustExisting) {
+        enterTDCAdjust(false);
+        return;
+    }
+    int cylinders = 1;
+    switch (choice->cylindersModeItemIndex) {
+    case 0:
+        cylinders = dm.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger();
+        break;
+    case 1:
+        break;
+    default:
+        ShowMessage(QStringLiteral("This Cylinder Measuring Mode is undefined"));
+    }
+    if (!ACT_CloseExecute())
+        return;
+    bool measured = false;
+    try {
+        measured = measureCylData_(1, cylinders, true, false);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("ACT_TDCCalibrationExecute"),
+                 QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+    if (measured)
+        enterTDCAdjust(true);
+    UpdateStatusBar();
+    applyActionStates();
+}
+
+// The tool window's TDC-adjust page comes with the views; until then its state is what the TDC check sees.
+void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
+    currentView_ = 0;
+    if (toolBox_) {
+        toolBox_->setSaveOffsetEnabled(saveOffsetEnabled);
+        toolBox_->setTDCAdjustPageActive(true);
+    }
+    applyActionStates();
+}
+
+void TFRM_QVNMain::ACT_ExtendedMenusExecute() {
+    if (!tdcCheck()) {
+        applyActionStates(); // the item stays checked
+        return;
+    }
+    SetExtendedMenus(false);
+}
+
+bool TFRM_QVNMain::isExtendedMenusChord(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    return key == Qt::Key_F9 && (held == (Qt::ShiftModifier | Qt::AltModifier) ||
+                                 held == (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
+}
+
+bool TFRM_QVNMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyRelease || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat() && isExtendedMenusChord(key->key(), key->modifiers())) {
+        // Switching on asks for the password; switching off does not.
+        SetExtendedMenus(!(dm_ && dm_->ExtendedMenus));
+        return true;
+    }
+    if (dm_ && dm_->ExtendedMenus)
+        action(MainAction::ViewInternalData)->setEnabled(dm_->OpenMeasureKey != 0);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFRM_QVNMain::keyPressEvent(QKeyEvent* event) {
+    if (!platform::ui::helpOnF1(*event, helpContext_))
+        QMainWindow::keyPressEvent(event);
+}
+
+void TFRM_QVNMain::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery, then FormClose.
+    if (!tdcCheck()) {
+        event->ignore();
+        return;
+    }
+    if (dm_ && dm_->OpenMeasureKey != 0)
+        ACT_CloseExecute();
+    event->accept();
 }
 
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode) {

@@ -1,13 +1,51 @@
 #pragma once
-// The main window. It lives as long as the program; closing it ends the program.
+// The main window. It lives as long as the program; closing it ends the program. Its creation finishes the
+// start (placement, menus by mode and datalogger generation, help, the datalogger plug-in, Corvel's data
+// module); its actions open the program's dialogs. Which items exist and which are enabled is decided by
+// app::mainActionStates (QVNW_MainRules.h).
+
+#include "app/QVNW_MainRules.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
 #include <functional>
+
+class QAction;
+class QLabel;
+class QTextEdit;
+class TFRM_ToolBox;
+class TFRM_Progress;
+
+namespace qvnw {
+class TDM_QVNW;
+}
 
 class TFRM_QVNMain : public QMainWindow {
     Q_OBJECT
 public:
+    // A window without a data module (nothing to open, no creation steps).
     explicit TFRM_QVNMain(QWidget* parent = nullptr);
+    explicit TFRM_QVNMain(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr);
+    ~TFRM_QVNMain() override;
+
+    // ---- seams the datalogger binding and the measurement connect ----
+    // Loads the datalogger plug-in DataloggerType names (with its copy of the main data module); true when
+    // a plug-in is bound afterwards. Unset: no plug-in is bound.
+    using DataloggerLoader = std::function<bool(const QString& dataloggerType)>;
+    void setDataloggerLoader(DataloggerLoader loader) { dataloggerLoader_ = std::move(loader); }
+    // Frees the plug-in the loader bound.
+    void setDataloggerFreer(std::function<void()> freer) { dataloggerFreer_ = std::move(freer); }
+    // "&Measure engine" after its TDC check: the measurement selection and the run.
+    void setMeasureEngine(std::function<void(TFRM_QVNMain&)> measure) { measureEngine_ = std::move(measure); }
+    // The TDC-calibration run: MeasureCylData(first, last, TDC mode, with fuel); true on success.
+    using MeasureCylData = std::function<bool(int first, int last, bool tdcMode, bool withFuel)>;
+    void setMeasureCylData(MeasureCylData measure) { measureCylData_ = std::move(measure); }
+    // The tool window, whose TDC-adjust page the TDC check looks at.
+    void setToolBox(TFRM_ToolBox* toolBox);
+    // Runs instead of "not available yet" for an action whose window later work supplies; the action's TDC
+    // check and close question run first.
+    void setActionHandler(app::MainAction action, std::function<void()> handler);
 
     // "Select ship" of the office modes. The vessel list installs what it does; until then the office
     // program opens on its empty main window.
@@ -16,9 +54,93 @@ public:
         officeShipSelection_ = std::move(selection);
     }
 
+    // The creation steps (placement, progress, menus, empty view, help, plug-in, Corvel's data module).
+    void FormCreate();
+    // Stores the placement, frees the plug-in and Corvel's data module; runs once, at the latest on
+    // destruction.
+    void FormDestroy();
+
+    void UpdateCaption();
+    void UpdateStatusBar();
+    // Switching on asks for the password; the result is what is on afterwards.
+    bool SetExtendedMenus(bool value);
+    void SaveComments();
+
+    // The actions. Those returning bool tell whether they went through (false: the user stopped them).
+    void ACT_OpenExecute();
+    bool ACT_CloseExecute();
+    void ACT_TDCCalibrationExecute();
+    void ACT_MeasureEngineExecute();
+    void ACT_PrintReportExecute();
+    void ACT_ExtendedMenusExecute();
+    // Runs an action as its menu item does.
+    void trigger(app::MainAction action);
+
+    QAction* action(app::MainAction a) const { return actions_[static_cast<std::size_t>(a)]; }
+    // The facts the rules see now, and applying the rules' result to the items.
+    app::MainWindowFacts facts() const;
+    void applyActionStates();
+    QString statusPanelText(int panel) const;
+    int CurrentView() const { return currentView_; }
+    int TandASelectedCount() const { return tandASelectedCount_; }
+    bool isDataloggerBound() const { return dataloggerBound_; }
+    QTextEdit* commentEditor() const { return commentEditor_; }
+
+    // The key chord of the extended menus: Shift+Alt+F9, also with Ctrl on desktops that take
+    // Shift+Alt+F-keys for themselves.
+    static bool isExtendedMenusChord(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // F1 opens the help topic of the view shown.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void buildActions();
+    void buildMenus();
+    void connectActions();
+    void restorePlacement();
+    void storePlacement();
+    void hookHelp();
+    void createCorvelDataModule(TFRM_Progress* progress);
+    void runGuarded(app::MainAction action, const std::function<void()>& body);
+    void showNotAvailable(app::MainAction action);
+    bool tdcCheck();
+    bool askToClose(const QString& question);
+    void showEmptyView();
+    void loadComments();
+    bool anyTDCCalibrationSet() const;
+    void enterTDCAdjust(bool saveOffsetEnabled);
+
+    qvnw::TDM_QVNW* dm_ = nullptr;
+    QPointer<TFRM_ToolBox> toolBox_;
+    std::array<QAction*, app::kMainActionCount> actions_{};
+    std::array<std::function<void()>, app::kMainActionCount> handlers_{};
+    std::array<QLabel*, 3> statusPanels_{};
+    QTextEdit* commentEditor_ = nullptr;
+
+    // Fixed at creation.
+    bool createdFirstGen_ = true;
+    bool includeRPMAngles_ = false;
+    bool manualInputScreen_ = false;
+    bool created_ = false;
+    bool destroyed_ = false;
+    bool dataloggerBound_ = false;
+
+    int currentView_ = 0;
+    int helpContext_ = 10;
+    int tandASelectedCount_ = 0;
+
+    DataloggerLoader dataloggerLoader_;
+    std::function<void()> dataloggerFreer_;
+    std::function<void(TFRM_QVNMain&)> measureEngine_;
+    MeasureCylData measureCylData_;
     std::function<void(TFRM_QVNMain&)> officeShipSelection_;
 };
+
+// "\"Trend and Analysis\" is not available in this version yet." for the action's caption.
+QString notAvailableText(app::MainAction action);
 
 // Shows the main window and, in the office modes, runs the ship selection before anything else.
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode);

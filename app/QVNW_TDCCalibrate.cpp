@@ -88,8 +88,9 @@ QStringList tdcOffsetsOfCalibrationSet(qvnw::TDM_QVNW& dm, int engineNo, int32_t
     return offsets;
 }
 
-TFRM_TDCCalibrate::TFRM_TDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFRM_TDCCalibrate>()), dm_(dm) {
+TFRM_TDCCalibrate::TFRM_TDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent, bool measuringAllowed)
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_TDCCalibrate>()), dm_(dm),
+      measuringAllowed_(measuringAllowed) {
     ui->setupUi(this);
     ui->BG_FuelPumpMode->setId(ui->RB_FuelPumpNormal, 0);
     ui->BG_FuelPumpMode->setId(ui->RB_FuelPumpBlocked, 1);
@@ -136,9 +137,14 @@ void TFRM_TDCCalibrate::setModeGroupsEnabled(bool enabled) {
 void TFRM_TDCCalibrate::TBL_EnginesAfterScroll() {
     calibrationSetKey_ = findTDCCalibrationSet(dm_);
     const bool hasSet = calibrationSetKey_ != 0;
-    ui->CHK_AdjustExisting->setEnabled(hasSet);
+    // Without measuring, adjusting is the only choice: the box stays checked where there is a set.
+    ui->CHK_AdjustExisting->setEnabled(hasSet && measuringAllowed_);
     ui->CHK_AdjustExisting->setChecked(hasSet);
-    setModeGroupsEnabled(!hasSet);
+    ui->CHK_AdjustExisting->setToolTip(measuringAllowed_
+                                           ? QString()
+                                           : QStringLiteral("No datalogger can measure here: only "
+                                                            "an existing TDC offset can be adjusted"));
+    setModeGroupsEnabled(!hasSet && measuringAllowed_);
     ui->BTN_OK->setEnabled(hasSet);
     applyVeeRule();
 }
@@ -163,6 +169,8 @@ void TFRM_TDCCalibrate::CHK_AdjustExistingClick() {
 }
 
 void TFRM_TDCCalibrate::BTN_OKClick() {
+    if (!measuringAllowed_ && !ui->CHK_AdjustExisting->isChecked())
+        return;
     Table& engines = dm_.TBL_Engines;
     const QString type =
         engines.IsEmpty() ? QString() : engines.FieldByName(QStringLiteral("EngineType")).AsString();
@@ -190,8 +198,9 @@ void TFRM_TDCCalibrate::BTN_HelpClick() {
     platform::ui::ShowMessage(QStringLiteral("Help system is not yet implemented for this feature"));
 }
 
-std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent) {
-    TFRM_TDCCalibrate dialog(dm, parent);
+std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent,
+                                                    bool measuringAllowed) {
+    TFRM_TDCCalibrate dialog(dm, parent, measuringAllowed);
     if (platform::ui::execModal(dialog) != platform::ui::mrOk)
         return std::nullopt;
     return dialog.choice();

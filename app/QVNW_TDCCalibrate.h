@@ -55,8 +55,10 @@ class TFRM_TDCCalibrate : public QDialog {
     Q_OBJECT
 public:
     // Sets itself up for the engine Engines.DB stands on and follows every move of that table until it is
-    // closed with OK or goes; the table's after-scroll handler is then the one it had before.
-    explicit TFRM_TDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr);
+    // closed with OK or goes; the table's after-scroll handler is then the one it had before. Without
+    // measuringAllowed (no datalogger bound, or a mode that does not measure) only "Adjust existing TDC
+    // offset" can be chosen, for an engine that has a calibration set.
+    explicit TFRM_TDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr, bool measuringAllowed = true);
     ~TFRM_TDCCalibrate() override;
 
     TDCCalibrationChoice choice() const;
@@ -79,10 +81,12 @@ private:
     platform::db::TableModel* engines_ = nullptr; // owned by the dialog
     std::unique_ptr<platform::db::EventLink> enginesScrolled_;
     int32_t calibrationSetKey_ = 0;
+    bool measuringAllowed_ = true;
 };
 
 // Creates the dialog, shows it modally and frees it; the choice when it was closed with OK.
-std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr);
+std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr,
+                                                    bool measuringAllowed = true);
 
 // Before the main window leaves the TDC-adjust page: asks whether changed offsets are to be saved and saves
 // them on Yes. False means the caller must not go on (Cancel, or an answer the question does not offer).

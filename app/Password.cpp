@@ -1,0 +1,135 @@
+#include "app/Password.h"
+
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kBuiltInSalt = QStringLiteral("vx7Qm2Lr");
+const QByteArray kBuiltInHash =
+    QByteArray::fromHex("dd3f364418ac5ff73436624bee06f31c2f18b042a8fe1aa0733bd8ad2fb22497");
+
+QByteArray hashOf(const QString& salt, const QString& text) {
+    return QCryptographicHash::hash((salt + text.toUpper()).toUtf8(), QCryptographicHash::Sha256);
+}
+
+// Compares all bytes whatever the first difference, so the time taken tells nothing.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// Where Qt keeps the system-wide settings on Linux: the first folder of XDG_CONFIG_DIRS, else /etc/xdg.
+// Read at each use, as the environment names it then.
+QString systemSettingsFile() {
+    QString folder = qEnvironmentVariable("XDG_CONFIG_DIRS").section(u':', 0, 0);
+    if (!folder.startsWith(u'/'))
+        folder = QStringLiteral("/etc/xdg");
+    return folder + QStringLiteral("/Vesk/Ventrix.conf");
+}
+
+} // namespace
+
+ExtendedMenusPassword::ExtendedMenusPassword() : salt_(kBuiltInSalt), hash_(kBuiltInHash) {}
+
+ExtendedMenusPassword ExtendedMenusPassword::refusingAll() {
+    return ExtendedMenusPassword(QString(), QByteArray());
+}
+
+QString ExtendedMenusPassword::settingName() {
+    return QStringLiteral("ExtendedMenusPassword");
+}
+
+std::optional<ExtendedMenusPassword> ExtendedMenusPassword::parse(const QString& stored) {
+    const QStringList parts = stored.trimmed().split(u':');
+    if (parts.size() != 3 || parts[0] != QLatin1String("sha256") || parts[1].isEmpty() ||
+        parts[2].size() != 64)
+        return std::nullopt;
+    for (const QChar c : parts[2])
+        if (!isxdigit(c.toLatin1()))
+            return std::nullopt;
+    return ExtendedMenusPassword(parts[1], QByteArray::fromHex(parts[2].toLatin1()));
+}
+
+ExtendedMenusPassword ExtendedMenusPassword::configured() {
+    // Only the system-wide file: a user must not choose the password that guards the administration.
+    QSettings system(systemSettingsFile(), QSettings::IniFormat);
+    const QVariant value = system.value(settingName());
+    if (!value.isValid())
+        return ExtendedMenusPassword();
+    if (std::optional<ExtendedMenusPassword> password = parse(value.toString()))
+        return *password;
+    corvel::logError(QStringLiteral("Password"), QStringLiteral("ShowPasswordDialog"),
+                     QStringLiteral("The setting %1 in %2 is not a password hash of the form "
+                                    "sha256:<salt>:<64 hex digits>, so no password opens the extended "
+                                    "menus. Ask the administrator to correct it.")
+                         .arg(settingName(), system.fileName()),
+                     corvel::errSimpleBox);
+    return refusingAll();
+}
+
+bool ExtendedMenusPassword::matches(const QString& text) const {
+    return !hash_.isEmpty() && sameBytes(hashOf(salt_, text), hash_);
+}
+
+TFRM_Password::TFRM_Password(ExtendedMenusPassword expected, QWidget* parent)
+    : QDialog(parent), expected_(std::move(expected)) {
+    setObjectName("FRM_Password");
+    setWindowTitle("Extended menus");
+    auto* label = new QLabel("Please enter password for extended menus:", this);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    Edit_Password = new QLineEdit(this);
+    Edit_Password->setObjectName("Edit_Password");
+    Edit_Password->setEchoMode(QLineEdit::Password);
+    BTN_OK = new QPushButton("OK", this);
+    BTN_OK->setObjectName("BTN_OK");
+    BTN_OK->setDefault(true);
+    BTN_OK->setEnabled(false);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("BTN_Cancel");
+    auto* help = new QPushButton("Help", this);
+    help->setObjectName("BTN_Help");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BTN_OK);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(Edit_Password);
+    layout->addLayout(buttons);
+
+    connect(Edit_Password, &QLineEdit::textChanged, this, [this] { Edit_PasswordChange(); });
+    connect(BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [] {
+        platform::ui::ShowMessage(
+            QStringLiteral("Help system is not yet implemented, please refer to User's Manual"));
+    });
+}
+
+void TFRM_Password::Edit_PasswordChange() {
+    BTN_OK->setEnabled(expected_.matches(Edit_Password->text()));
+}
+
+bool ShowPasswordDialog(const ExtendedMenusPassword& expected, QWidget* parent) {
+    TFRM_Password dialog(expected, parent);
+    return platform::ui::execModal(dialog) == platform::ui::mrOk;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The password dialog of the extended menus, and the password it checks. The password is kept only as a
+// salted SHA-256 hash of its upper-case text; the system-wide settings may hold another one, written
+//   ExtendedMenusPassword=sha256:<salt>:<hex of sha256(<salt> + PASSWORD IN CAPITALS)>
+// in the [General] group of the system's Ventrix.conf (for example made with
+//   printf '%s' 'mysaltNEWPASSWORD' | sha256sum).
+// The user's own settings cannot replace it. Neither the text typed nor the hash is ever logged or shown.
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+class ExtendedMenusPassword {
+public:
+    // The built-in password.
+    ExtendedMenusPassword();
+    // "sha256:<salt>:<64 hex digits>"; nullopt for anything else.
+    static std::optional<ExtendedMenusPassword> parse(const QString& stored);
+    // The system-wide setting when there is one, else the built-in password. A setting that is not in the
+    // form above is reported (without its value) and accepts no password, so a typing error there never
+    // opens the menus with the built-in one.
+    static ExtendedMenusPassword configured();
+    // The name of the system-wide setting.
+    static QString settingName();
+
+    // Letter case is ignored, as users have always typed it.
+    bool matches(const QString& text) const;
+
+private:
+    ExtendedMenusPassword(QString salt, QByteArray hash) : salt_(std::move(salt)), hash_(std::move(hash)) {}
+    static ExtendedMenusPassword refusingAll();
+
+    QString salt_;
+    QByteArray hash_; // raw 32 bytes; empty accepts nothing
+};
+
+class TFRM_Password : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFRM_Password(ExtendedMenusPassword expected, QWidget* parent = nullptr);
+
+private:
+    void Edit_PasswordChange();
+
+    ExtendedMenusPassword expected_;
+    QLineEdit* Edit_Password = nullptr;
+    QPushButton* BTN_OK = nullptr;
+};
+
+// Shows the password dialog modally; true when it was closed with OK (which only the right password
+// enables). The dialog is freed in every case.
+bool ShowPasswordDialog(const ExtendedMenusPassword& expected, QWidget* parent = nullptr);

@@ -1,0 +1,164 @@
+#include "app/QVNW_MainRules.h"
+
+#include "shared/datamodule/QVNW_DataModuleTables.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+constexpr std::array<MainActionText, kMainActionCount> kTexts = {{
+    {"ACT_OfficeSelectShip", "Se&lect ship"},
+    {"ACT_ImportData", "&Import data"},
+    {"ACT_ConfigureShips", "Confi&gure ships"},
+    {"MNU_OfficeDivider", "-"},
+    {"ACT_Open", "&Open"},
+    {"ACT_Close", "&Close"},
+    {"ACT_ExportData", "&Export data"},
+    {"ACT_PrinterSetup", "Printer set&up"},
+    {"ACT_PrintReport", "&Print report"},
+    {"ACT_SetOnlineOffline", "Set Online/Offline"},
+    {"ACT_SetManualInputs", "Set Manual Inputs"},
+    {"ACT_Options", "Optio&ns"},
+    {"ACT_SensorTest", "&Sensor test"},
+    {"ACT_ErrorLog", "Error Log"},
+    {"ACT_Exit", "E&xit"},
+    {"MNU_Measure", "&Measure"},
+    {"ACT_MeasureEngine", "&Measure engine"},
+    {"ACT_ViewNumeric", "&Numeric results"},
+    {"ACT_ViewBalance", "Engine &balance"},
+    {"ACT_ViewAnalysis", "&Diagnostics"},
+    {"ACT_ViewPressureAngle", "Pressure vs. Crank &angle"},
+    {"ACT_ViewPressureVolume", "Pressure vs. Cylinder &volume"},
+    {"ACT_ViewPressureLightSpring", "Pressure vs. Crank angle for LightSpring"},
+    {"ACT_ViewEngineLoadDiagram", "Engine load diagram"},
+    {"ACT_ViewComments", "&Comments"},
+    {"ACT_ViewRPMAngles", "RPM Angles"},
+    {"ACT_ViewTrendandAnalyzes", "Trend and Analysis"},
+    {"MNU_Administration", "&Administration"},
+    {"ACT_Variables", "Variables ..."},
+    {"ACT_Units", "Units ..."},
+    {"MNU_ReportSetup", "Report Setup"},
+    {"ACT_DynamicVariables", "Dynamic Variables"},
+    {"ACT_SystemSetup", "S&ystem Setup"},
+    {"MNU_ScreenSetup", "Screen Setup"},
+    {"ACT_ScreenSetupOnlineOffline", "Online/Offline"},
+    {"ACT_ScreenSetupManualInput", "Manual Input"},
+    {"ACT_PerformanceVariableSetup", "Performance Variable Setup"},
+    {"ACT_TrendAnalysisRangeSetup", "Trend and Analysis Range Setup"},
+    {"ACT_TDCCalibration", "&TDC calibration"},
+    {"ACT_ViewInternalData", "&View internal data"},
+    {"ACT_RecalculateData", "&Recalculate data"},
+    {"ACT_ExtendedMenus", "Extended &menus"},
+    {"ACT_HelpContents", "&Contents"},
+    {"ACT_About", "&About"},
+}};
+
+const QString kContinue = QStringLiteral(", the open dataset must be closed now.\rContinue ?");
+const QString kOkToClose = QStringLiteral(", the open dataset must be closed now.\rOK to close ?");
+
+} // namespace
+
+const MainActionText& mainActionText(MainAction action) {
+    return kTexts[static_cast<std::size_t>(action)];
+}
+
+MainActionStates mainActionStates(const MainWindowFacts& f) {
+    MainActionStates states{};
+    const auto set = [&states](MainAction a) -> ActionState& { return states[static_cast<std::size_t>(a)]; };
+    using A = MainAction;
+    const int mode = f.programMode;
+    const bool office = qvnw::isOfficeProgramMode(mode);
+    const bool secondGen = !f.firstGenDatalogger;
+    const bool open = f.openMeasureKey != 0;
+    const bool measured = f.openMeasureKey > 0;
+
+    // Which items exist: decided by the mode and the generation the window was created with.
+    for (A a : {A::MeasureMenu, A::MeasureEngine, A::SensorTest})
+        set(a).visible = isMeasuringMode(mode);
+    for (A a : {A::SelectShip, A::ImportData, A::ConfigureShips, A::OfficeDivider})
+        set(a).visible = office;
+    set(A::ExportData).visible = !office;
+    for (A a : {A::ScreenSetupMenu, A::PerformanceVariableSetup, A::TrendAnalysisRangeSetup})
+        set(a).visible = mode == 3;
+    set(A::TrendAndAnalysis).visible = mode == 3 || mode == 4 || mode == 5;
+    set(A::ErrorLog).visible = mode == 3 || mode == 4;
+    set(A::ViewRPMAngles).visible = f.includeRPMAngles && secondGen && (mode == 3 || mode == 4);
+    for (A a : {A::SetOnlineOffline, A::ScreenSetupOnlineOffline, A::ScreenSetupManualInput, A::Variables,
+                A::Units, A::ReportSetupMenu, A::DynamicVariables})
+        set(a).visible = secondGen;
+    set(A::SetManualInputs).visible = secondGen && f.manualInputScreen;
+    set(A::AdministrationMenu).visible = f.extendedMenus;
+    set(A::ViewLoadDiagram).visible = f.includeLoadDiagram;
+
+    // What can run: decided by the open data set.
+    set(A::Open).enabled = f.meanDataOpen;
+    set(A::Options).enabled = f.generalOpen;
+    set(A::Close).enabled = open || f.tandASelectedCount > 0;
+    set(A::PrintReport).enabled = measured || f.extendedMenus;
+    set(A::ViewDiagnostics).enabled = measured;
+    set(A::ViewBalance).enabled = measured && f.measRows > 1;
+    set(A::ViewLoadDiagram).enabled = measured && f.measRows > 1;
+    for (A a : {A::ViewNumeric, A::ViewPressureAngle, A::ViewPressureVolume, A::ViewLightSpring,
+                A::ViewComments, A::ViewRPMAngles, A::ViewInternalData})
+        set(a).enabled = open;
+    if (mode == 3)
+        set(A::TrendAndAnalysis).enabled = measured || (f.openMeasureKey == 0 && f.meanHasLaterDataSets);
+    set(A::ExtendedMenus).checked = f.extendedMenus;
+    return states;
+}
+
+ActionGuard actionGuard(MainAction action) {
+    using A = MainAction;
+    switch (action) {
+    case A::ImportData:
+        return {false, QStringLiteral("In order to import data") + kContinue};
+    case A::ConfigureShips:
+        return {false, QStringLiteral("In order to configure ships") + kContinue};
+    case A::ExportData:
+        return {false, QStringLiteral("In order to export data") + kContinue};
+    case A::Options:
+        return {true, QStringLiteral("In order to enter Options") + kContinue};
+    case A::TrendAndAnalysis:
+        return {false, QStringLiteral("In order to enter Trend and Analysis") + kContinue};
+    case A::Variables:
+    case A::Units:
+    case A::SystemSetup:
+        return {true, QStringLiteral("In order to enter system setup") + kOkToClose};
+    case A::RecalculateData:
+        return {true, QStringLiteral("In order to recalculate datasets") + kOkToClose};
+    case A::Open:
+    case A::Close:
+    case A::SensorTest:
+    case A::MeasureEngine:
+    case A::TDCCalibration:
+    case A::ExtendedMenus:
+        return {true, {}};
+    default:
+        return {};
+    }
+}
+
+std::optional<uint8_t> corvelModeAtCreation(int programMode, bool firstGenDatalogger, bool generalDbExists) {
+    if (programMode == 2)
+        return generalDbExists ? std::optional<uint8_t>(0) : std::nullopt;
+    // At start the office has no vessel open, so it counts as first generation.
+    if (programMode == 4)
+        return generalDbExists ? std::optional<uint8_t>(1) : std::nullopt;
+    if (firstGenDatalogger)
+        return 1;
+    return generalDbExists ? std::optional<uint8_t>(2) : std::nullopt;
+}
+
+QRect placementOnScreens(const QRect& stored, const QList<QRect>& availableScreens, const QRect& primary) {
+    for (const QRect& screen : availableScreens)
+        if (screen.intersects(stored))
+            return stored;
+    // A screen that was unplugged since, or a value edited by hand: the window would open where nobody
+    // sees it.
+    const QSize size(std::min(stored.width(), primary.width()), std::min(stored.height(), primary.height()));
+    return QRect(primary.topLeft(), size);
+}
+
+} // namespace app

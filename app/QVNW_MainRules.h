@@ -1,0 +1,128 @@
+#pragma once
+// The main window's rules without the window: which menus and actions exist for a program mode and
+// datalogger generation, which are enabled for the open data set, what an action asks before it runs,
+// which Corvel data module the creation makes, and where a stored placement lands on the screens.
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace app {
+
+// Every action, menu item and menu of the main window whose state a rule sets.
+enum class MainAction {
+    // File
+    SelectShip,
+    ImportData,
+    ConfigureShips,
+    OfficeDivider, // the divider above "&Open"
+    Open,
+    Close,
+    ExportData,
+    PrinterSetup,
+    PrintReport,
+    SetOnlineOffline,
+    SetManualInputs,
+    Options,
+    SensorTest,
+    ErrorLog,
+    Exit,
+    // Measure
+    MeasureMenu,
+    MeasureEngine,
+    // View
+    ViewNumeric,
+    ViewBalance,
+    ViewDiagnostics,
+    ViewPressureAngle,
+    ViewPressureVolume,
+    ViewLightSpring,
+    ViewLoadDiagram,
+    ViewComments,
+    ViewRPMAngles,
+    TrendAndAnalysis,
+    // Administration
+    AdministrationMenu,
+    Variables,
+    Units,
+    ReportSetupMenu,
+    DynamicVariables,
+    SystemSetup,
+    ScreenSetupMenu,
+    ScreenSetupOnlineOffline,
+    ScreenSetupManualInput,
+    PerformanceVariableSetup,
+    TrendAnalysisRangeSetup,
+    TDCCalibration,
+    ViewInternalData,
+    RecalculateData,
+    ExtendedMenus,
+    // Help
+    HelpContents,
+    About,
+};
+inline constexpr int kMainActionCount = static_cast<int>(MainAction::About) + 1;
+
+// Object name ("ACT_Open", "MNU_Measure") and caption ("&Open") of an action.
+struct MainActionText {
+    const char* objectName;
+    const char* caption;
+};
+const MainActionText& mainActionText(MainAction action);
+
+// What the rules read. The first group is fixed when the window is created; the rest changes as data sets
+// are opened and closed.
+struct MainWindowFacts {
+    int programMode = 0;
+    bool firstGenDatalogger = true;
+    bool includeRPMAngles = false;  // General.DB IncludeRPMAngles
+    bool manualInputScreen = false; // Screen_System.DB has a "System Constants" row
+
+    bool meanDataOpen = false; // MeanData.DB is open (the office modes open it with a vessel)
+    bool generalOpen = false;  // General.DB is open
+    bool extendedMenus = false;
+    int32_t openMeasureKey = 0; // 0 none, negative a TDC-calibration set
+    int tandASelectedCount = 0;
+    int measRows = 0;                  // rows MeasData.DB shows
+    bool includeLoadDiagram = false;   // the current engine type's IncludeLoadDiagram
+    bool meanHasLaterDataSets = false; // MeanData.DB as filtered has a row with MeasureKey above 1
+};
+
+struct ActionState {
+    bool visible = true;
+    bool enabled = true;
+    bool checked = false;
+    bool operator==(const ActionState&) const = default;
+};
+using MainActionStates = std::array<ActionState, kMainActionCount>;
+
+MainActionStates mainActionStates(const MainWindowFacts& facts);
+inline const ActionState& stateOf(const MainActionStates& states, MainAction action) {
+    return states[static_cast<std::size_t>(action)];
+}
+
+// The modes that measure on board.
+constexpr bool isMeasuringMode(int mode) {
+    return mode == 0 || mode == 3;
+}
+
+// What an action checks before it runs: the TDC-offset check and the question whether the open data set
+// may be closed (askClose empty: none).
+struct ActionGuard {
+    bool tdcCheck = false;
+    QString askClose;
+};
+ActionGuard actionGuard(MainAction action);
+
+// The Corvel data module the window's creation makes (CorvelCreateDM's mode), or none. generalDbExists
+// tells whether "General.db" lies in the data folder (the working folder while an office has no vessel).
+std::optional<uint8_t> corvelModeAtCreation(int programMode, bool firstGenDatalogger, bool generalDbExists);
+
+// Where a stored placement goes: unchanged when it overlaps a screen's available area; otherwise onto the
+// primary screen's available area, at its top left, no larger than that area.
+QRect placementOnScreens(const QRect& stored, const QList<QRect>& availableScreens, const QRect& primary);
+
+} // namespace app

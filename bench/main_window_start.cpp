@@ -1,0 +1,165 @@
+// Start-up to the shown main window: the main data module's creation (registry, folders, every table of
+// mode 0), the main window's creation steps (placement, menus, Corvel's data module) and its first paint,
+// on an empty vessel and on a vessel with 10,000 stored data sets (six cylinder rows each). The last line
+// printed is "ratio start 10000/empty = <x>": the start should not grow with the data the vessel holds.
+//
+// Data sets: 10,000 by default; "--sets=N" or MAIN_WINDOW_SETS=N for a quick run.
+
+#include "QtBenchmarkMain.h"
+
+#include "app/QVNW_Main.h"
+#include "common/Corvel_DM.h"
+#include "platform/db/EngineConfig.h"
+#include "platform/db/TableFile.h"
+#include "platform/os/Environment.h"
+#include "platform/os/Registry.h"
+#include "platform/ui/Responder.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+int setCount = 10000;
+
+// Every box (the missing help file) takes its default answer without being shown or logged.
+class SilentResponder : public platform::ui::Responder {
+public:
+    platform::ui::Answer respond(const platform::ui::Prompt& prompt) override {
+        return platform::ui::defaultAnswer(prompt);
+    }
+    void beep() override {}
+};
+
+// A vessel in a temporary folder: the tables of mode 0, one engine and `sets` data sets.
+class Vessel {
+public:
+    explicit Vessel(int sets)
+        : temp_("TEMP", root_.filePath("temp")), config_("XDG_CONFIG_HOME", root_.filePath("config")),
+          configDirs_("XDG_CONFIG_DIRS", root_.filePath("sysconfig")),
+          state_("XDG_STATE_HOME", root_.filePath("state")) {
+        QDir().mkpath(dataDir());
+        QDir().mkpath(root_.filePath("temp"));
+        platform::os::Registry::reloadPaths();
+        platform::db::reloadEngineConfig();
+        platform::db::addEngineAlias(QStringLiteral("QVN"), dataDir());
+        {
+            qvnw::TDM_QVNW dm;
+            dm.DM_QVNWCreate();
+        }
+        fill(sets);
+    }
+    QString dataDir() const { return root_.filePath("data") + u'/'; }
+
+private:
+    // One transaction per file: a durable commit per row would take the bench's time, not the start's.
+    void fill(int sets) {
+        using platform::db::Connection;
+        Connection engines = Connection::open(platform::db::resolveTablePath(dataDir(), "Engines.DB"));
+        engines.execute("INSERT INTO Engines (IDNumber, Name, EngineType) VALUES (1, 'ME', 'Inline6')");
+        Connection types = Connection::open(platform::db::resolveTablePath(dataDir(), "EngineTypes.DB"));
+        types.execute("INSERT INTO EngineTypes (Name, NoOfCylinders, Stroke, TrendRPMLimit, NumRevs, "
+                      "PointPSegMultRpmPulsePRev) VALUES ('Inline6', 6, 2, 40, 10, 2048)");
+        Connection mean = Connection::open(platform::db::resolveTablePath(dataDir(), "MeanData.DB"));
+        mean.execScript("BEGIN");
+        for (int key = 1; key <= sets; ++key)
+            mean.execute("INSERT INTO MeanData (MeasureKey, EngineNo, Cylinders, MeasureDate, MeasureTime, "
+                         "MeanPmi, MeanRPM, Reference, WithFuel) VALUES (?, 1, '6', ?, ?, 17.5, 92.0, 0, 0)",
+                         {key, QDate(2020, 1, 1).addDays(key / 4).toString(Qt::ISODate),
+                          QTime(6 * (key % 4), 0).toString("HH:mm:ss.zzz")});
+        mean.execScript("COMMIT");
+        Connection meas = Connection::open(platform::db::resolveTablePath(dataDir(), "MeasData.DB"));
+        meas.execScript("BEGIN");
+        for (int key = 1; key <= sets; ++key)
+            for (int cylinder = 1; cylinder <= 6; ++cylinder)
+                meas.execute(
+                    "INSERT INTO MeasData (MeasureKey, CylinderNo, Pmi, RPM) VALUES (?, ?, 17.5, 92.0)",
+                    {key, cylinder});
+        meas.execScript("COMMIT");
+    }
+
+    QTemporaryDir root_;
+    platform::os::ScopedEnv temp_;
+    platform::os::ScopedEnv config_;
+    platform::os::ScopedEnv configDirs_;
+    platform::os::ScopedEnv state_;
+};
+
+void startToShownWindow(benchmark::State& state, int sets) {
+    Vessel vessel(sets);
+    SilentResponder silent;
+    platform::ui::ScopedResponder responder(silent);
+    for (auto _ : state) {
+        auto dm = std::make_unique<qvnw::TDM_QVNW>();
+        dm->DM_QVNWCreate();
+        {
+            TFRM_QVNMain window(*dm);
+            window.FormCreate();
+            ShowMainWindowForMode(window, dm->isOfficeMode());
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(window.windowTitle());
+        }
+        dm->DM_QVNWDestroy();
+    }
+    state.counters["sets"] = sets;
+}
+
+void BM_StartEmptyVessel(benchmark::State& state) {
+    startToShownWindow(state, 0);
+}
+void BM_StartStoredDataSets(benchmark::State& state) {
+    startToShownWindow(state, setCount);
+}
+BENCHMARK(BM_StartEmptyVessel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartStoredDataSets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps each benchmark's real time per iteration for the ratio line.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                realMs[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> realMs;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const QByteArray env = qgetenv("MAIN_WINDOW_SETS"); !env.isEmpty())
+        setCount = env.toInt();
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--sets=", 7) == 0) {
+            setCount = std::atoi(argv[i] + 7);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Vesk");
+    QApplication::setApplicationName("Ventrix");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double empty = reporter.realMs["BM_StartEmptyVessel"];
+    const double stored = reporter.realMs["BM_StartStoredDataSets"];
+    if (empty > 0 && stored > 0)
+        std::printf("start empty=%.2f ms stored(%d sets)=%.2f ms\nratio start %d/empty = %.3f\n", empty,
+                    setCount, stored, setCount, stored / empty);
+    return 0;
+}

@@ -1,0 +1,243 @@
+// The main window's rules without a window: which items each program mode and datalogger generation shows,
+// which the open data set enables, the Corvel module the creation makes, and where a stored placement lands.
+
+#include "app/QVNW_MainRules.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+namespace {
+
+using app::ActionState;
+using app::MainAction;
+using app::MainWindowFacts;
+using A = MainAction;
+
+enum class Gen { Any, SecondOnly };
+
+// The visibility table, item by item, as the program is specified: the modes that show it and whether
+// it needs a second-generation datalogger. Items not listed are always shown.
+struct ShownRow {
+    MainAction action;
+    std::set<int> modes;
+    Gen gen;
+};
+const std::set<int> kAllModes{0, 1, 2, 3, 4, 5};
+const std::vector<ShownRow> kShown = {
+    {A::MeasureMenu, {0, 3}, Gen::Any},
+    {A::MeasureEngine, {0, 3}, Gen::Any},
+    {A::SensorTest, {0, 3}, Gen::Any},
+    {A::SelectShip, {2, 4}, Gen::Any},
+    {A::ImportData, {2, 4}, Gen::Any},
+    {A::ConfigureShips, {2, 4}, Gen::Any},
+    {A::OfficeDivider, {2, 4}, Gen::Any},
+    {A::ExportData, {0, 1, 3, 5}, Gen::Any},
+    {A::ScreenSetupMenu, {3}, Gen::Any},
+    {A::PerformanceVariableSetup, {3}, Gen::Any},
+    {A::TrendAnalysisRangeSetup, {3}, Gen::Any},
+    {A::TrendAndAnalysis, {3, 4, 5}, Gen::Any},
+    {A::ErrorLog, {3, 4}, Gen::Any},
+    {A::ViewRPMAngles, {3, 4}, Gen::SecondOnly}, // with IncludeRPMAngles on
+    {A::SetOnlineOffline, kAllModes, Gen::SecondOnly},
+    {A::ScreenSetupOnlineOffline, kAllModes, Gen::SecondOnly},
+    {A::ScreenSetupManualInput, kAllModes, Gen::SecondOnly},
+    {A::Variables, kAllModes, Gen::SecondOnly},
+    {A::Units, kAllModes, Gen::SecondOnly},
+    {A::ReportSetupMenu, kAllModes, Gen::SecondOnly},
+    {A::DynamicVariables, kAllModes, Gen::SecondOnly},
+    {A::SetManualInputs, kAllModes, Gen::SecondOnly}, // with a "System Constants" screen row
+    {A::AdministrationMenu, {}, Gen::Any},            // only with the extended menus on
+};
+
+// Enabled only while a data set is open; every other item is enabled either way (mode 3's trend item is
+// checked on its own).
+const std::set<MainAction> kNeedOpenSet = {
+    A::Close,           A::PrintReport,  A::ViewDiagnostics,   A::ViewBalance,
+    A::ViewLoadDiagram, A::ViewNumeric,  A::ViewPressureAngle, A::ViewPressureVolume,
+    A::ViewLightSpring, A::ViewComments, A::ViewRPMAngles,     A::ViewInternalData,
+};
+
+const ShownRow* shownRow(MainAction a) {
+    for (const ShownRow& row : kShown)
+        if (row.action == a)
+            return &row;
+    return nullptr;
+}
+
+class MainActionTable : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {};
+
+TEST_P(MainActionTable, VisibilityAndEnablingFollowModeGenerationAndOpenSet) {
+    const auto [mode, secondGen, setOpen] = GetParam();
+    MainWindowFacts f;
+    f.programMode = mode;
+    f.firstGenDatalogger = !secondGen;
+    f.includeRPMAngles = true;
+    f.manualInputScreen = true;
+    f.includeLoadDiagram = true;
+    f.meanDataOpen = true;
+    f.generalOpen = true;
+    f.openMeasureKey = setOpen ? 5 : 0;
+    f.measRows = setOpen ? 6 : 0;
+    const app::MainActionStates states = app::mainActionStates(f);
+
+    for (int i = 0; i < app::kMainActionCount; ++i) {
+        const auto a = static_cast<MainAction>(i);
+        const ActionState& s = app::stateOf(states, a);
+        const ShownRow* row = shownRow(a);
+        const bool shown = !row || (row->modes.count(mode) && (row->gen == Gen::Any || secondGen));
+        EXPECT_EQ(s.visible, shown) << app::mainActionText(a).objectName;
+        const bool enabled =
+            a == A::TrendAndAnalysis && mode == 3 ? setOpen : !kNeedOpenSet.count(a) || setOpen;
+        EXPECT_EQ(s.enabled, enabled) << app::mainActionText(a).objectName;
+        EXPECT_FALSE(s.checked) << app::mainActionText(a).objectName;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesGenerationsOpenSet, MainActionTable,
+                         ::testing::Combine(::testing::Range(0, 6), ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<MainActionTable::ParamType>& info) {
+                             return "Mode" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "SecondGen" : "FirstGen") +
+                                    (std::get<2>(info.param) ? "SetOpen" : "NoSet");
+                         });
+
+TEST(MainActionRules, SettingsThatHideItemsOfTheSecondGeneration) {
+    MainWindowFacts f;
+    f.programMode = 3;
+    f.firstGenDatalogger = false;
+    const app::MainActionStates states = app::mainActionStates(f);
+    EXPECT_FALSE(app::stateOf(states, A::ViewRPMAngles).visible) << "IncludeRPMAngles off";
+    EXPECT_FALSE(app::stateOf(states, A::SetManualInputs).visible) << "no System Constants screen";
+    EXPECT_FALSE(app::stateOf(states, A::ViewLoadDiagram).visible) << "engine type without load diagram";
+    EXPECT_TRUE(app::stateOf(states, A::SetOnlineOffline).visible);
+}
+
+TEST(MainActionRules, TDCCalibrationSetEnablesTheViewsButNotWhatNeedsAMeasuredSet) {
+    MainWindowFacts f;
+    f.programMode = 3;
+    f.openMeasureKey = -3;
+    f.measRows = 6;
+    f.includeLoadDiagram = true;
+    f.meanHasLaterDataSets = true;
+    const app::MainActionStates states = app::mainActionStates(f);
+    for (A a : {A::Close, A::ViewNumeric, A::ViewPressureAngle, A::ViewComments, A::ViewInternalData})
+        EXPECT_TRUE(app::stateOf(states, a).enabled) << app::mainActionText(a).objectName;
+    for (A a : {A::PrintReport, A::ViewDiagnostics, A::ViewBalance, A::ViewLoadDiagram, A::TrendAndAnalysis})
+        EXPECT_FALSE(app::stateOf(states, a).enabled) << app::mainActionText(a).objectName;
+}
+
+TEST(MainActionRules, SmallCasesOfTheEnablingRules) {
+    struct Case {
+        const char* name;
+        MainWindowFacts facts;
+        MainAction action;
+        ActionState expected;
+    };
+    const auto with = [](auto change) {
+        MainWindowFacts f;
+        f.meanDataOpen = true;
+        f.generalOpen = true;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"extended menus print without a set",
+         with([](MainWindowFacts& f) { f.extendedMenus = true; }),
+         A::PrintReport,
+         {true, true, false}},
+        {"extended menus show administration",
+         with([](MainWindowFacts& f) { f.extendedMenus = true; }),
+         A::AdministrationMenu,
+         {true, true, false}},
+        {"extended menus item checked",
+         with([](MainWindowFacts& f) { f.extendedMenus = true; }),
+         A::ExtendedMenus,
+         {true, true, true}},
+        {"one cylinder row: no balance",
+         with([](MainWindowFacts& f) { f.openMeasureKey = 4, f.measRows = 1; }),
+         A::ViewBalance,
+         {true, false, false}},
+        {"one cylinder row: no load diagram",
+         with([](MainWindowFacts& f) { f.openMeasureKey = 4, f.measRows = 1, f.includeLoadDiagram = true; }),
+         A::ViewLoadDiagram,
+         {true, false, false}},
+        {"trend selection closes like a set",
+         with([](MainWindowFacts& f) { f.tandASelectedCount = 2; }),
+         A::Close,
+         {true, true, false}},
+        {"mode 3 trend with later sets",
+         with([](MainWindowFacts& f) { f.programMode = 3, f.meanHasLaterDataSets = true; }),
+         A::TrendAndAnalysis,
+         {true, true, false}},
+        {"mode 5 trend always",
+         with([](MainWindowFacts& f) { f.programMode = 5; }),
+         A::TrendAndAnalysis,
+         {true, true, false}},
+        {"office without a vessel cannot open",
+         with([](MainWindowFacts& f) { f.programMode = 2, f.meanDataOpen = false; }),
+         A::Open,
+         {true, false, false}},
+        {"office without General.DB has no options",
+         with([](MainWindowFacts& f) { f.programMode = 4, f.generalOpen = false; }),
+         A::Options,
+         {true, false, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::stateOf(app::mainActionStates(c.facts), c.action), c.expected) << c.name;
+}
+
+TEST(MainActionRules, GuardsOfTheActionsThatCloseTheSet) {
+    EXPECT_EQ(app::actionGuard(A::ImportData).askClose,
+              "In order to import data, the open dataset must be closed now.\rContinue ?");
+    EXPECT_FALSE(app::actionGuard(A::ImportData).tdcCheck);
+    EXPECT_EQ(app::actionGuard(A::SystemSetup).askClose,
+              "In order to enter system setup, the open dataset must be closed now.\rOK to close ?");
+    EXPECT_EQ(app::actionGuard(A::Variables).askClose, app::actionGuard(A::SystemSetup).askClose);
+    EXPECT_TRUE(app::actionGuard(A::RecalculateData).tdcCheck);
+    EXPECT_EQ(app::actionGuard(A::RecalculateData).askClose,
+              "In order to recalculate datasets, the open dataset must be closed now.\rOK to close ?");
+    EXPECT_TRUE(app::actionGuard(A::MeasureEngine).tdcCheck);
+    EXPECT_TRUE(app::actionGuard(A::MeasureEngine).askClose.isEmpty());
+    EXPECT_FALSE(app::actionGuard(A::About).tdcCheck);
+    EXPECT_TRUE(app::actionGuard(A::About).askClose.isEmpty());
+}
+
+TEST(CorvelModeAtCreation, ByModeGenerationAndGeneralDb) {
+    struct Case {
+        int mode;
+        bool firstGen;
+        bool general;
+        std::optional<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {0, true, false, 1}, {0, true, true, 1},
+        {1, true, true, 1},  {3, true, false, 1},
+        {5, true, true, 1},  {0, false, true, 2},
+        {3, false, true, 2}, {0, false, false, std::nullopt},
+        {2, true, true, 0},  {2, true, false, std::nullopt},
+        {4, true, true, 1},  {4, true, false, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::corvelModeAtCreation(c.mode, c.firstGen, c.general), c.expected)
+            << "mode " << c.mode << " firstGen " << c.firstGen << " General.db " << c.general;
+}
+
+TEST(PlacementOnScreens, OffEveryScreenMovesOntoThePrimary) {
+    const QRect primary(0, 0, 1920, 1040);
+    const QRect second(1920, 0, 1280, 1024);
+    const QList<QRect> screens{primary, second};
+    EXPECT_EQ(app::placementOnScreens(QRect(100, 50, 800, 600), screens, primary), QRect(100, 50, 800, 600));
+    EXPECT_EQ(app::placementOnScreens(QRect(2500, 100, 800, 600), screens, primary),
+              QRect(2500, 100, 800, 600))
+        << "on the second screen";
+    EXPECT_EQ(app::placementOnScreens(QRect(5000, 3000, 800, 600), screens, primary), QRect(0, 0, 800, 600));
+    EXPECT_EQ(app::placementOnScreens(QRect(-3000, 10, 800, 600), {primary}, primary), QRect(0, 0, 800, 600))
+        << "a screen that was left of the primary and is gone";
+    EXPECT_EQ(app::placementOnScreens(QRect(-5000, -5000, 4000, 3000), {primary}, primary),
+              QRect(0, 0, 1920, 1040))
+        << "no larger than the primary screen";
+}
+
+} // namespace

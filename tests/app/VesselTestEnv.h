@@ -1,0 +1,87 @@
+#pragma once
+// A vessel for the main window and its open-data-set dialog: the whole main data module on a data folder
+// of its own, two engine types, engines and data sets with their cylinder rows.
+
+#include "shared/datamodule/QVNW_DataModule.h"
+#include "tests/shared/datamodule/CreationTestEnv.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace app_test {
+
+using platform::db::Table;
+
+struct DataSet {
+    int32_t key;
+    int engineNo;
+    QDate date;
+    QTime time;
+    int cylinders = 6;
+    bool reference = false;
+};
+
+class VesselEnv : public qvnw::test::CreationEnv {
+protected:
+    qvnw::TDM_QVNW& dm() { return *dm_; }
+
+    void setShipName(const QString& name) {
+        platform::db::editAndPost(dm().TBL_General,
+                                  [&] { dm().TBL_General.FieldByName("ShipName").setAsString(name); });
+    }
+    void setGeneralFlag(const QString& field, bool value) {
+        platform::db::editAndPost(dm().TBL_General,
+                                  [&] { dm().TBL_General.FieldByName(field).setAsBoolean(value); });
+    }
+
+    void addType(const QString& name, int cylinders) {
+        Table& types = dm().TBL_EngineTypes;
+        platform::db::appendAndPost(types, [&] {
+            types.FieldByName("Name").setAsString(name);
+            types.FieldByName("Layout").setAsString("In-Line");
+            types.FieldByName("Stroke").setAsInteger(2);
+            types.FieldByName("NoOfCylinders").setAsInteger(cylinders);
+            types.FieldByName("TrendRPMLimit").setAsInteger(40);
+        });
+    }
+    void addEngine(int id, const QString& name, const QString& type, bool fuel = false) {
+        Table& engines = dm().TBL_Engines;
+        platform::db::appendAndPost(engines, [&] {
+            engines.FieldByName("IDNumber").setAsInteger(id);
+            engines.FieldByName("Name").setAsString(name);
+            engines.FieldByName("EngineType").setAsString(type);
+            engines.FieldByName("DoMeasureFuel").setAsBoolean(fuel);
+        });
+    }
+    // The mean row and one cylinder row per cylinder.
+    void addDataSet(const DataSet& set) {
+        Table& mean = dm().TBL_Mean;
+        platform::db::appendAndPost(mean, [&] {
+            mean.FieldByName("MeasureKey").setAsInteger(set.key);
+            mean.FieldByName("EngineNo").setAsInteger(set.engineNo);
+            mean.FieldByName("MeasureDate").setAsDateTime(QDateTime(set.date, QTime(0, 0)));
+            mean.FieldByName("MeasureTime").setAsDateTime(QDateTime(QDate(1899, 12, 30), set.time));
+            mean.FieldByName("Cylinders").setAsString(QString::number(set.cylinders));
+            mean.FieldByName("Reference").setAsBoolean(set.reference);
+            mean.FieldByName("WithFuel").setAsBoolean(false);
+        });
+        Table& measure = dm().TBL_Measure;
+        for (int cylinder = 1; cylinder <= set.cylinders; ++cylinder)
+            platform::db::appendAndPost(measure, [&] {
+                measure.FieldByName("MeasureKey").setAsInteger(set.key);
+                measure.FieldByName("CylinderNo").setAsInteger(cylinder);
+            });
+    }
+
+    // Rows of a table file with MeasureKey = key, counted in the file itself.
+    int rowsWithKey(const QString& table, int32_t key) const {
+        return sql(table,
+                   QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE MeasureKey = ?")
+                       .arg(platform::db::tableBaseName(table)),
+                   {key})
+            .value(0)
+            .toInt();
+    }
+};
+
+} // namespace app_test
