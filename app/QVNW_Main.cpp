@@ -32,8 +32,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-using app::MainAction;
 using platform::db::Table;
+using qvnw::MainAction;
 
 namespace {
 
@@ -45,7 +45,7 @@ void logError(const QString& routine, const QString& message, uint8_t criticalit
 }
 
 QString plainCaption(MainAction action) {
-    return QString::fromLatin1(app::mainActionText(action).caption).remove(u'&');
+    return QString::fromLatin1(qvnw::mainActionText(action).caption).remove(u'&');
 }
 
 bool hasRow(Table& table) {
@@ -100,9 +100,9 @@ TFRM_QVNMain::~TFRM_QVNMain() {
 }
 
 void TFRM_QVNMain::buildActions() {
-    for (int i = 0; i < app::kMainActionCount; ++i) {
+    for (int i = 0; i < qvnw::kMainActionCount; ++i) {
         const auto a = static_cast<MainAction>(i);
-        const app::MainActionText& text = app::mainActionText(a);
+        const qvnw::MainActionText& text = qvnw::mainActionText(a);
         auto* action = new QAction(QString::fromLatin1(text.caption), this);
         action->setObjectName(QString::fromLatin1(text.objectName));
         action->setStatusTip(plainCaption(a));
@@ -133,8 +133,8 @@ void TFRM_QVNMain::buildMenus() {
 
     // A menu's own action stands for the menu in the rules, so hiding it hides the menu.
     const auto submenu = [this](QMenu* parent, A a) {
-        auto* menu = new QMenu(QString::fromLatin1(app::mainActionText(a).caption), this);
-        menu->setObjectName(QString::fromLatin1(app::mainActionText(a).objectName));
+        auto* menu = new QMenu(QString::fromLatin1(qvnw::mainActionText(a).caption), this);
+        menu->setObjectName(QString::fromLatin1(qvnw::mainActionText(a).objectName));
         delete actions_[static_cast<std::size_t>(a)];
         actions_[static_cast<std::size_t>(a)] = menu->menuAction();
         if (parent)
@@ -211,7 +211,7 @@ void TFRM_QVNMain::buildMenus() {
 }
 
 void TFRM_QVNMain::connectActions() {
-    for (int i = 0; i < app::kMainActionCount; ++i) {
+    for (int i = 0; i < qvnw::kMainActionCount; ++i) {
         const auto a = static_cast<MainAction>(i);
         QAction* act = action(a);
         if (act->menu() || act->isSeparator())
@@ -287,7 +287,7 @@ void TFRM_QVNMain::createCorvelDataModule(TFRM_Progress* progress) {
     const bool generalExists =
         !platform::os::existingPathCaseInsensitive(platform::os::joinPath(folder, "General.db")).isEmpty();
     const std::optional<uint8_t> mode =
-        app::corvelModeAtCreation(dm.ProgramMode, createdFirstGen_, generalExists);
+        qvnw::corvelModeAtCreation(dm.ProgramMode, createdFirstGen_, generalExists);
     if (!mode)
         return;
     qvnw::DataloggerBinding& binding = dm.dataloggerBinding();
@@ -340,7 +340,7 @@ void TFRM_QVNMain::restorePlacement() {
             screens << screen->availableGeometry();
         const QScreen* primary = QGuiApplication::primaryScreen();
         const QRect placed =
-            primary ? app::placementOnScreens(stored, screens, primary->availableGeometry()) : stored;
+            primary ? qvnw::placementOnScreens(stored, screens, primary->availableGeometry()) : stored;
         resize(placed.size());
         move(placed.topLeft());
         if (!registry.valueExists(QStringLiteral("WindowState")))
@@ -396,8 +396,8 @@ void TFRM_QVNMain::hookHelp() {
 
 // ---- state shown ----
 
-app::MainWindowFacts TFRM_QVNMain::facts() const {
-    app::MainWindowFacts f;
+qvnw::MainWindowFacts TFRM_QVNMain::facts() const {
+    qvnw::MainWindowFacts f;
     f.firstGenDatalogger = createdFirstGen_;
     f.includeRPMAngles = includeRPMAngles_;
     f.manualInputScreen = manualInputScreen_;
@@ -429,9 +429,9 @@ app::MainWindowFacts TFRM_QVNMain::facts() const {
 }
 
 void TFRM_QVNMain::applyActionStates() {
-    const app::MainActionStates states = app::mainActionStates(facts());
-    for (int i = 0; i < app::kMainActionCount; ++i) {
-        const app::ActionState& s = states[static_cast<std::size_t>(i)];
+    const qvnw::MainActionStates states = qvnw::mainActionStates(facts());
+    for (int i = 0; i < qvnw::kMainActionCount; ++i) {
+        const qvnw::ActionState& s = states[static_cast<std::size_t>(i)];
         QAction* act = actions_[static_cast<std::size_t>(i)];
         act->setVisible(s.visible);
         act->setEnabled(s.enabled);
@@ -608,7 +608,7 @@ void TFRM_QVNMain::showNotAvailable(MainAction a) {
 }
 
 void TFRM_QVNMain::runGuarded(MainAction a, const std::function<void()>& body) {
-    const app::ActionGuard guard = app::actionGuard(a);
+    const qvnw::ActionGuard guard = qvnw::actionGuard(a);
     if (guard.tdcCheck && !tdcCheck())
         return;
     if (!guard.askClose.isEmpty() && !askToClose(guard.askClose))
@@ -736,9 +736,9 @@ void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
     qvnw::TDM_QVNW& dm = *dm_;
     // Measuring needs a mode that measures and a bound plug-in; otherwise only an existing calibration can
     // be adjusted.
-    const bool canMeasure = app::isMeasuringMode(dm.ProgramMode) && dataloggerBound_ && measureCylData_;
+    const bool canMeasure = qvnw::isMeasuringMode(dm.ProgramMode) && dataloggerBound_ && measureCylData_;
     if (!canMeasure && !anyTDCCalibrationSet()) {
-        const QString why = !app::isMeasuringMode(dm.ProgramMode)
+        const QString why = !qvnw::isMeasuringMode(dm.ProgramMode)
                                 ? QStringLiteral("this program mode does not measure")
                                 : QStringLiteral("no datalogger plug-in is bound");
         MessageDlg(

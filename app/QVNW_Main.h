@@ -2,7 +2,7 @@
 // The main window. It lives as long as the program; closing it ends the program. Its creation finishes the
 // start (placement, menus by mode and datalogger generation, help, the datalogger plug-in, Corvel's data
 // module); its actions open the program's dialogs. Which items exist and which are enabled is decided by
-// app::mainActionStates (QVNW_MainRules.h).
+// qvnw::mainActionStates (QVNW_MainRules.h).
 
 #include "app/QVNW_MainRules.h"
 
@@ -45,7 +45,7 @@ public:
     void setToolBox(TFRM_ToolBox* toolBox);
     // Runs instead of "not available yet" for an action whose window later work supplies; the action's TDC
     // check and close question run first.
-    void setActionHandler(app::MainAction action, std::function<void()> handler);
+    void setActionHandler(qvnw::MainAction action, std::function<void()> handler);
 
     // "Select ship" of the office modes. The vessel list installs what it does; until then the office
     // program opens on its empty main window.
@@ -74,11 +74,11 @@ public:
     void ACT_PrintReportExecute();
     void ACT_ExtendedMenusExecute();
     // Runs an action as its menu item does.
-    void trigger(app::MainAction action);
+    void trigger(qvnw::MainAction action);
 
-    QAction* action(app::MainAction a) const { return actions_[static_cast<std::size_t>(a)]; }
+    QAction* action(qvnw::MainAction a) const { return actions_[static_cast<std::size_t>(a)]; }
     // The facts the rules see now, and applying the rules' result to the items.
-    app::MainWindowFacts facts() const;
+    qvnw::MainWindowFacts facts() const;
     void applyActionStates();
     QString statusPanelText(int panel) const;
     int CurrentView() const { return currentView_; }
@@ -104,8 +104,8 @@ private:
     void storePlacement();
     void hookHelp();
     void createCorvelDataModule(TFRM_Progress* progress);
-    void runGuarded(app::MainAction action, const std::function<void()>& body);
-    void showNotAvailable(app::MainAction action);
+    void runGuarded(qvnw::MainAction action, const std::function<void()>& body);
+    void showNotAvailable(qvnw::MainAction action);
     bool tdcCheck();
     bool askToClose(const QString& question);
     void showEmptyView();
@@ -115,8 +115,8 @@ private:
 
     qvnw::TDM_QVNW* dm_ = nullptr;
     QPointer<TFRM_ToolBox> toolBox_;
-    std::array<QAction*, app::kMainActionCount> actions_{};
-    std::array<std::function<void()>, app::kMainActionCount> handlers_{};
+    std::array<QAction*, qvnw::kMainActionCount> actions_{};
+    std::array<std::function<void()>, qvnw::kMainActionCount> handlers_{};
     std::array<QLabel*, 3> statusPanels_{};
     QTextEdit* commentEditor_ = nullptr;
 
@@ -140,7 +140,7 @@ private:
 };
 
 // "\"Trend and Analysis\" is not available in this version yet." for the action's caption.
-QString notAvailableText(app::MainAction action);
+QString notAvailableText(qvnw::MainAction action);
 
 // Shows the main window and, in the office modes, runs the ship selection before anything else.
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace qvnw {
 
 namespace {
 
@@ -161,4 +161,4 @@ QRect placementOnScreens(const QRect& stored, const QList<QRect>& availableScree
     return QRect(primary.topLeft(), size);
 }
 
-} // namespace app
+} // namespace qvnw

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace app {
+namespace qvnw {
 
 // Every action, menu item and menu of the main window whose state a rule sets.
 enum class MainAction {
@@ -125,4 +125,4 @@ std::optional<uint8_t> corvelModeAtCreation(int programMode, bool firstGenDatalo
 // primary screen's available area, at its top left, no larger than that area.
 QRect placementOnScreens(const QRect& stored, const QList<QRect>& availableScreens, const QRect& primary);
 
-} // namespace app
+} // namespace qvnw

@@ -62,12 +62,15 @@ private:
     // One transaction per file: a durable commit per row would take the bench's time, not the start's.
     void fill(int sets) {
         using platform::db::Connection;
-        Connection engines = Connection::open(platform::db::resolveTablePath(dataDir(), "Engines.DB"));
+        Connection engines =
+            Connection::open(platform::db::resolveTablePath(dataDir(), ventrix::schema::kEnginesTable));
         engines.execute("INSERT INTO Engines (IDNumber, Name, EngineType) VALUES (1, 'ME', 'Inline6')");
-        Connection types = Connection::open(platform::db::resolveTablePath(dataDir(), "EngineTypes.DB"));
+        Connection types =
+            Connection::open(platform::db::resolveTablePath(dataDir(), ventrix::schema::kEngineTypesTable));
         types.execute("INSERT INTO EngineTypes (Name, NoOfCylinders, Stroke, TrendRPMLimit, NumRevs, "
                       "PointPSegMultRpmPulsePRev) VALUES ('Inline6', 6, 2, 40, 10, 2048)");
-        Connection mean = Connection::open(platform::db::resolveTablePath(dataDir(), "MeanData.DB"));
+        Connection mean =
+            Connection::open(platform::db::resolveTablePath(dataDir(), ventrix::schema::kMeanDataTable));
         mean.execScript("BEGIN");
         for (int key = 1; key <= sets; ++key)
             mean.execute("INSERT INTO MeanData (MeasureKey, EngineNo, Cylinders, MeasureDate, MeasureTime, "
@@ -75,7 +78,8 @@ private:
                          {key, QDate(2020, 1, 1).addDays(key / 4).toString(Qt::ISODate),
                           QTime(6 * (key % 4), 0).toString("HH:mm:ss.zzz")});
         mean.execScript("COMMIT");
-        Connection meas = Connection::open(platform::db::resolveTablePath(dataDir(), "MeasData.DB"));
+        Connection meas =
+            Connection::open(platform::db::resolveTablePath(dataDir(), ventrix::schema::kMeasDataTable));
         meas.execScript("BEGIN");
         for (int key = 1; key <= sets; ++key)
             for (int cylinder = 1; cylinder <= 6; ++cylinder)

@@ -10,9 +10,9 @@
 
 namespace {
 
-using app::ActionState;
-using app::MainAction;
-using app::MainWindowFacts;
+using qvnw::ActionState;
+using qvnw::MainAction;
+using qvnw::MainWindowFacts;
 using A = MainAction;
 
 enum class Gen { Any, SecondOnly };
@@ -80,18 +80,18 @@ TEST_P(MainActionTable, VisibilityAndEnablingFollowModeGenerationAndOpenSet) {
     f.generalOpen = true;
     f.openMeasureKey = setOpen ? 5 : 0;
     f.measRows = setOpen ? 6 : 0;
-    const app::MainActionStates states = app::mainActionStates(f);
+    const qvnw::MainActionStates states = qvnw::mainActionStates(f);
 
-    for (int i = 0; i < app::kMainActionCount; ++i) {
+    for (int i = 0; i < qvnw::kMainActionCount; ++i) {
         const auto a = static_cast<MainAction>(i);
-        const ActionState& s = app::stateOf(states, a);
+        const ActionState& s = qvnw::stateOf(states, a);
         const ShownRow* row = shownRow(a);
         const bool shown = !row || (row->modes.count(mode) && (row->gen == Gen::Any || secondGen));
-        EXPECT_EQ(s.visible, shown) << app::mainActionText(a).objectName;
+        EXPECT_EQ(s.visible, shown) << qvnw::mainActionText(a).objectName;
         const bool enabled =
             a == A::TrendAndAnalysis && mode == 3 ? setOpen : !kNeedOpenSet.count(a) || setOpen;
-        EXPECT_EQ(s.enabled, enabled) << app::mainActionText(a).objectName;
-        EXPECT_FALSE(s.checked) << app::mainActionText(a).objectName;
+        EXPECT_EQ(s.enabled, enabled) << qvnw::mainActionText(a).objectName;
+        EXPECT_FALSE(s.checked) << qvnw::mainActionText(a).objectName;
     }
 }
 
@@ -107,11 +107,11 @@ TEST(MainActionRules, SettingsThatHideItemsOfTheSecondGeneration) {
     MainWindowFacts f;
     f.programMode = 3;
     f.firstGenDatalogger = false;
-    const app::MainActionStates states = app::mainActionStates(f);
-    EXPECT_FALSE(app::stateOf(states, A::ViewRPMAngles).visible) << "IncludeRPMAngles off";
-    EXPECT_FALSE(app::stateOf(states, A::SetManualInputs).visible) << "no System Constants screen";
-    EXPECT_FALSE(app::stateOf(states, A::ViewLoadDiagram).visible) << "engine type without load diagram";
-    EXPECT_TRUE(app::stateOf(states, A::SetOnlineOffline).visible);
+    const qvnw::MainActionStates states = qvnw::mainActionStates(f);
+    EXPECT_FALSE(qvnw::stateOf(states, A::ViewRPMAngles).visible) << "IncludeRPMAngles off";
+    EXPECT_FALSE(qvnw::stateOf(states, A::SetManualInputs).visible) << "no System Constants screen";
+    EXPECT_FALSE(qvnw::stateOf(states, A::ViewLoadDiagram).visible) << "engine type without load diagram";
+    EXPECT_TRUE(qvnw::stateOf(states, A::SetOnlineOffline).visible);
 }
 
 TEST(MainActionRules, TDCCalibrationSetEnablesTheViewsButNotWhatNeedsAMeasuredSet) {
@@ -121,11 +121,11 @@ TEST(MainActionRules, TDCCalibrationSetEnablesTheViewsButNotWhatNeedsAMeasuredSe
     f.measRows = 6;
     f.includeLoadDiagram = true;
     f.meanHasLaterDataSets = true;
-    const app::MainActionStates states = app::mainActionStates(f);
+    const qvnw::MainActionStates states = qvnw::mainActionStates(f);
     for (A a : {A::Close, A::ViewNumeric, A::ViewPressureAngle, A::ViewComments, A::ViewInternalData})
-        EXPECT_TRUE(app::stateOf(states, a).enabled) << app::mainActionText(a).objectName;
+        EXPECT_TRUE(qvnw::stateOf(states, a).enabled) << qvnw::mainActionText(a).objectName;
     for (A a : {A::PrintReport, A::ViewDiagnostics, A::ViewBalance, A::ViewLoadDiagram, A::TrendAndAnalysis})
-        EXPECT_FALSE(app::stateOf(states, a).enabled) << app::mainActionText(a).objectName;
+        EXPECT_FALSE(qvnw::stateOf(states, a).enabled) << qvnw::mainActionText(a).objectName;
 }
 
 TEST(MainActionRules, SmallCasesOfTheEnablingRules) {
@@ -185,23 +185,23 @@ TEST(MainActionRules, SmallCasesOfTheEnablingRules) {
          {true, false, false}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::stateOf(app::mainActionStates(c.facts), c.action), c.expected) << c.name;
+        EXPECT_EQ(qvnw::stateOf(qvnw::mainActionStates(c.facts), c.action), c.expected) << c.name;
 }
 
 TEST(MainActionRules, GuardsOfTheActionsThatCloseTheSet) {
-    EXPECT_EQ(app::actionGuard(A::ImportData).askClose,
+    EXPECT_EQ(qvnw::actionGuard(A::ImportData).askClose,
               "In order to import data, the open dataset must be closed now.\rContinue ?");
-    EXPECT_FALSE(app::actionGuard(A::ImportData).tdcCheck);
-    EXPECT_EQ(app::actionGuard(A::SystemSetup).askClose,
+    EXPECT_FALSE(qvnw::actionGuard(A::ImportData).tdcCheck);
+    EXPECT_EQ(qvnw::actionGuard(A::SystemSetup).askClose,
               "In order to enter system setup, the open dataset must be closed now.\rOK to close ?");
-    EXPECT_EQ(app::actionGuard(A::Variables).askClose, app::actionGuard(A::SystemSetup).askClose);
-    EXPECT_TRUE(app::actionGuard(A::RecalculateData).tdcCheck);
-    EXPECT_EQ(app::actionGuard(A::RecalculateData).askClose,
+    EXPECT_EQ(qvnw::actionGuard(A::Variables).askClose, qvnw::actionGuard(A::SystemSetup).askClose);
+    EXPECT_TRUE(qvnw::actionGuard(A::RecalculateData).tdcCheck);
+    EXPECT_EQ(qvnw::actionGuard(A::RecalculateData).askClose,
               "In order to recalculate datasets, the open dataset must be closed now.\rOK to close ?");
-    EXPECT_TRUE(app::actionGuard(A::MeasureEngine).tdcCheck);
-    EXPECT_TRUE(app::actionGuard(A::MeasureEngine).askClose.isEmpty());
-    EXPECT_FALSE(app::actionGuard(A::About).tdcCheck);
-    EXPECT_TRUE(app::actionGuard(A::About).askClose.isEmpty());
+    EXPECT_TRUE(qvnw::actionGuard(A::MeasureEngine).tdcCheck);
+    EXPECT_TRUE(qvnw::actionGuard(A::MeasureEngine).askClose.isEmpty());
+    EXPECT_FALSE(qvnw::actionGuard(A::About).tdcCheck);
+    EXPECT_TRUE(qvnw::actionGuard(A::About).askClose.isEmpty());
 }
 
 TEST(CorvelModeAtCreation, ByModeGenerationAndGeneralDb) {
@@ -220,7 +220,7 @@ TEST(CorvelModeAtCreation, ByModeGenerationAndGeneralDb) {
         {4, true, true, 1},  {4, true, false, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::corvelModeAtCreation(c.mode, c.firstGen, c.general), c.expected)
+        EXPECT_EQ(qvnw::corvelModeAtCreation(c.mode, c.firstGen, c.general), c.expected)
             << "mode " << c.mode << " firstGen " << c.firstGen << " General.db " << c.general;
 }
 
@@ -228,14 +228,14 @@ TEST(PlacementOnScreens, OffEveryScreenMovesOntoThePrimary) {
     const QRect primary(0, 0, 1920, 1040);
     const QRect second(1920, 0, 1280, 1024);
     const QList<QRect> screens{primary, second};
-    EXPECT_EQ(app::placementOnScreens(QRect(100, 50, 800, 600), screens, primary), QRect(100, 50, 800, 600));
-    EXPECT_EQ(app::placementOnScreens(QRect(2500, 100, 800, 600), screens, primary),
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(100, 50, 800, 600), screens, primary), QRect(100, 50, 800, 600));
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(2500, 100, 800, 600), screens, primary),
               QRect(2500, 100, 800, 600))
         << "on the second screen";
-    EXPECT_EQ(app::placementOnScreens(QRect(5000, 3000, 800, 600), screens, primary), QRect(0, 0, 800, 600));
-    EXPECT_EQ(app::placementOnScreens(QRect(-3000, 10, 800, 600), {primary}, primary), QRect(0, 0, 800, 600))
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(5000, 3000, 800, 600), screens, primary), QRect(0, 0, 800, 600));
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(-3000, 10, 800, 600), {primary}, primary), QRect(0, 0, 800, 600))
         << "a screen that was left of the primary and is gone";
-    EXPECT_EQ(app::placementOnScreens(QRect(-5000, -5000, 4000, 3000), {primary}, primary),
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(-5000, -5000, 4000, 3000), {primary}, primary),
               QRect(0, 0, 1920, 1040))
         << "no larger than the primary screen";
 }

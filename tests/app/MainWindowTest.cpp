@@ -32,13 +32,13 @@
 
 namespace {
 
-using app::MainAction;
-using app_test::Table;
 using platform::ui::ModalResult;
 using platform::ui::mrCancel;
 using platform::ui::mrNo;
 using platform::ui::mrNone;
 using platform::ui::mrOk;
+using qvnw::MainAction;
+using qvnw::apptest::Table;
 using ventrix::test::ScriptedResponder;
 
 const QString kHelpMissing = QStringLiteral("The help file could not be found: ");
@@ -60,7 +60,7 @@ public:
     QStringList calls;
 };
 
-class MainWindowTest : public app_test::VesselEnv {
+class MainWindowTest : public qvnw::apptest::VesselEnv {
 protected:
     void SetUp() override {
         VesselEnv::SetUp();
@@ -141,18 +141,18 @@ TEST_F(MainWindowTest, CreationMakesCorvelsModuleAndWaitingRowsReachErrLog) {
     // Reported before the window exists: only the fallback log can take it.
     corvel::logError("QVN", "Start", "written before the window", corvel::errLogOnly);
     ASSERT_EQ(corvel::readFallbackRows().size(), 1);
-    ASSERT_EQ(rowCount("ErrLog.DB"), 0);
+    ASSERT_EQ(rowCount(ventrix::schema::kErrLogTable), 0);
     ScriptedResponder responder;
     {
         auto window = createWindow(responder);
         ASSERT_NE(corvel::DM_Corvel(), nullptr);
         EXPECT_TRUE(corvel::DM_Corvel()->Tab_ErrSystem.Active());
-        EXPECT_EQ(sql("ErrLog.DB", "SELECT MessageStr FROM ErrLog"),
+        EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog"),
                   QStringList{"written before the window"});
         EXPECT_TRUE(corvel::readFallbackRows().isEmpty());
         // From now on rows go straight into the table.
         corvel::logError("FRM_QVNMain", "Test", "written with the window", corvel::errLogOnly);
-        EXPECT_EQ(rowCount("ErrLog.DB"), 2);
+        EXPECT_EQ(rowCount(ventrix::schema::kErrLogTable), 2);
         EXPECT_TRUE(corvel::readFallbackRows().isEmpty());
         EXPECT_EQ(window->windowTitle(), "Ventrix - Nordic Star");
         EXPECT_EQ(window->statusPanelText(0), "");
@@ -527,7 +527,8 @@ TEST_F(MainWindowTest, CommentsAreLoadedWithTheSetAndAnEmptyOneIsStoredAsNone) {
     EXPECT_TRUE(window->commentEditor()->toPlainText().isEmpty()) << "[None] shows as empty";
     QTest::keyClicks(window->commentEditor(), "Scavenge air cooler cleaned");
     window->trigger(MainAction::Close);
-    const QString stored = sql("MeanData.DB", "SELECT Comments FROM MeanData WHERE MeasureKey = 11").value(0);
+    const QString stored =
+        sql(ventrix::schema::kMeanDataTable, "SELECT Comments FROM MeanData WHERE MeasureKey = 11").value(0);
     EXPECT_TRUE(stored.startsWith("{\\rtf")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("Scavenge air cooler cleaned"));
 
@@ -536,7 +537,7 @@ TEST_F(MainWindowTest, CommentsAreLoadedWithTheSetAndAnEmptyOneIsStoredAsNone) {
     QTest::keyClick(window->commentEditor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window->commentEditor(), Qt::Key_Delete);
     window->trigger(MainAction::Close);
-    EXPECT_EQ(sql("MeanData.DB", "SELECT Comments FROM MeanData WHERE MeasureKey = 11"),
+    EXPECT_EQ(sql(ventrix::schema::kMeanDataTable, "SELECT Comments FROM MeanData WHERE MeasureKey = 11"),
               QStringList{"[None]"});
 }
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-using app_test::Table;
 using platform::ui::mrNo;
 using platform::ui::mrOk;
 using platform::ui::mrYes;
+using qvnw::apptest::Table;
 using ventrix::test::ScriptedResponder;
 
 constexpr int kPort = 1;
@@ -29,7 +29,7 @@ constexpr int32_t kCalibration = -3;
 constexpr int32_t kOrphan = 30;
 constexpr int32_t kAuxSet = 20;
 
-class OpenDataSetTest : public app_test::VesselEnv {
+class OpenDataSetTest : public qvnw::apptest::VesselEnv {
 protected:
     void SetUp() override {
         VesselEnv::SetUp();
@@ -155,15 +155,15 @@ TEST_F(OpenDataSetTest, DeleteTakesTheSetFromBothTablesAndLeavesTheOthers) {
     TFRM_OpenDataSet dialog(dm());
     ASSERT_TRUE(dm().TBL_Mean.Locate("MeasureKey", 12));
     button(dialog, "BTN_Delete")->click(); // No
-    EXPECT_EQ(rowsWithKey("MeanData.DB", 12), 1);
-    EXPECT_EQ(rowsWithKey("MeasData.DB", 12), 6);
+    EXPECT_EQ(rowsWithKey(ventrix::schema::kMeanDataTable, 12), 1);
+    EXPECT_EQ(rowsWithKey(ventrix::schema::kMeasDataTable, 12), 6);
 
     button(dialog, "BTN_Delete")->click(); // Yes
-    EXPECT_EQ(rowsWithKey("MeanData.DB", 12), 0);
-    EXPECT_EQ(rowsWithKey("MeasData.DB", 12), 0);
+    EXPECT_EQ(rowsWithKey(ventrix::schema::kMeanDataTable, 12), 0);
+    EXPECT_EQ(rowsWithKey(ventrix::schema::kMeasDataTable, 12), 0);
     for (int32_t older : {10, 11, 13, kCalibration}) {
-        EXPECT_EQ(rowsWithKey("MeanData.DB", older), 1) << older;
-        EXPECT_EQ(rowsWithKey("MeasData.DB", older), 6) << older;
+        EXPECT_EQ(rowsWithKey(ventrix::schema::kMeanDataTable, older), 1) << older;
+        EXPECT_EQ(rowsWithKey(ventrix::schema::kMeasDataTable, older), 6) << older;
     }
     EXPECT_EQ(listedKeys(), (QList<int>{11, 10, 13}));
     EXPECT_EQ(currentKey(), 10) << "the row that followed the deleted one";
@@ -181,7 +181,8 @@ TEST_F(OpenDataSetTest, AReferenceSetCannotBeDeletedAndLosingItsMarkTakesItOffTh
               "Remove the reference mark for highlighted reference set");
     button(dialog, "BTN_Reference")->click();
     EXPECT_EQ(caption(dialog), "0 reference sets found for \"ME Port\"");
-    EXPECT_EQ(sql("MeanData.DB", "SELECT Reference FROM MeanData WHERE MeasureKey = 13"), QStringList{"0"});
+    EXPECT_EQ(sql(ventrix::schema::kMeanDataTable, "SELECT Reference FROM MeanData WHERE MeasureKey = 13"),
+              QStringList{"0"});
 }
 
 TEST_F(OpenDataSetTest, CancelReopensTheTDCCalibrationSetThatWasOpen) {

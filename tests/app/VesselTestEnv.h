@@ -8,7 +8,7 @@
 #include <QDate>
 #include <QTime>
 
-namespace app_test {
+namespace qvnw::apptest {
 
 using platform::db::Table;
 
@@ -84,4 +84,4 @@ protected:
     }
 };
 
-} // namespace app_test
+} // namespace qvnw::apptest
