@@ -737,8 +737,12 @@ void closeStatusWindow() {
         r.status->onChange = nullptr;
     if (TFRM_Datalogger* window = r.window.data()) {
         window->hide();
-        // A wait may still be running inside one of its buttons.
-        window->deleteLater();
+        // A button's question may still be open inside it; otherwise it goes now, before the library may be
+        // unloaded.
+        if (window->handlerRunning())
+            window->deleteLater();
+        else
+            delete window;
     }
     r.window = nullptr;
     r.status.reset();

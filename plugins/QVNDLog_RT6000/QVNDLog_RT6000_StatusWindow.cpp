@@ -212,14 +212,8 @@ TFRM_Datalogger::TFRM_Datalogger(TDataloggerStatus& status, QWidget* parent)
 
     BTN_Abort->setDefault(true);
     BTN_Abort->setFocus();
-    connect(BTN_Abort, &QPushButton::clicked, this, [this] {
-        if (onAbort)
-            onAbort();
-    });
-    connect(BTN_PrintLog, &QPushButton::clicked, this, [this] {
-        if (onPrintLog)
-            onPrintLog();
-    });
+    connect(BTN_Abort, &QPushButton::clicked, this, [this] { runHandler(onAbort); });
+    connect(BTN_PrintLog, &QPushButton::clicked, this, [this] { runHandler(onPrintLog); });
     connect(BTN_Help, &QPushButton::clicked, this, [] {
         if (platform::ui::HelpHandler help = platform::ui::helpHandler())
             help(kStatusWindowHelpContext);
@@ -233,6 +227,19 @@ TFRM_Datalogger::TFRM_Datalogger(TDataloggerStatus& status, QWidget* parent)
     adjustSize();
     setFixedSize(qMax(width(), kMinimumWidth), sizeHint().height());
     refresh();
+}
+
+void TFRM_Datalogger::runHandler(const std::function<void()>& handler) {
+    if (!handler)
+        return;
+    ++handlersRunning_;
+    try {
+        handler();
+    } catch (...) {
+        --handlersRunning_;
+        throw;
+    }
+    --handlersRunning_;
 }
 
 void TFRM_Datalogger::refresh() {

@@ -103,6 +103,8 @@ public:
 
     std::function<void()> onAbort;
     std::function<void()> onPrintLog;
+    // True while Abort or Print log runs (their questions let events run): the window must outlive them.
+    bool handlerRunning() const { return handlersRunning_ > 0; }
 
     QLabel* LBL_EngineName = nullptr;
     QLabel* LBL_CylDisplayID = nullptr;
@@ -124,10 +126,12 @@ protected:
 private:
     void applyDetailed();
     void applyZOrder();
+    void runHandler(const std::function<void()>& handler);
 
     TDataloggerStatus& status_;
     bool shownDetailed_ = false;
     bool shownInFront_ = true;
+    int handlersRunning_ = 0;
 };
 
 } // namespace rt6000

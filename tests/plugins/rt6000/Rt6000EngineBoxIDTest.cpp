@@ -89,6 +89,13 @@ TEST_F(EngineBoxIDTest, LeavingTheDialogEndsTheWait) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ventrix::test::ScriptedResponder responder;
+        // Should the wait outlive the dialog, it is ended here so the test reports it instead of hanging.
+        platform::time::Timer rescue([] {
+            ADD_FAILURE() << "the wait for the engine box went on after the dialog was left";
+            DM_Datalogger()->Comm.UserAbort = true;
+        });
+        rescue.setSingleShot(true);
+        rescue.start(60000);
         bool closedAfterReport = false;
         responder.expectModal("FRM_EngineBoxID", [&](QDialog& dialog) {
             auto& form = static_cast<TFRM_EngineBoxID&>(dialog);

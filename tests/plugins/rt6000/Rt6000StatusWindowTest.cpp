@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -91,6 +92,22 @@ TEST_F(StatusWindowTest, ShowsTheRunAsCreated) {
     openStatusWindow("ME2", false); // a new run: a new window
     EXPECT_FALSE(window().LBL_FuelConnected->isEnabled());
     EXPECT_EQ(window().LBL_EngineName->text(), "ME2");
+}
+
+// The library may be unloaded right after the data module is freed: nothing of the window may be left for
+// the event loop to delete.
+TEST_F(StatusWindowTest, ClosingFreesTheWindowAtOnce) {
+    QPointer<TFRM_Datalogger> shown = statusWindow();
+    closeStatusWindow();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(statusWindow(), nullptr);
+    EXPECT_EQ(statusDisplay(), nullptr);
+    ShowStatus("Caption", "line"); // without a window nothing happens
+    openStatusWindow("ME1", false);
+    shown = statusWindow();
+    freeDatamodule(false);
+    EXPECT_TRUE(shown.isNull());
+    createDatamodule(false);
 }
 
 TEST_F(StatusWindowTest, LightsShowTheirImages) {
