@@ -154,7 +154,7 @@ QString programVersionOfHost() {
     return info.FileVersion;
 }
 
-void createStatusWindowNow(const QString& engineName, bool fuel) {
+void createStatusWindow(const QString& engineName, bool fuel) {
     closeStatusWindow();
     RunState& r = run();
     r.status = std::make_unique<TDataloggerStatus>();
@@ -728,7 +728,7 @@ TFRM_Datalogger* statusWindow() {
 }
 
 void openStatusWindow(const QString& engineName, bool fuel) {
-    createStatusWindowNow(engineName, fuel);
+    createStatusWindow(engineName, fuel);
 }
 
 void closeStatusWindow() {
