@@ -2,6 +2,8 @@
 // The platform's base exception: a message, as the original's exception classes carried.
 
 #include <QString>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <string>
 
@@ -17,5 +19,9 @@ private:
     QString message_;
     std::string utf8_;
 };
+
+// The class name of an exception as a message names it ("EConvertError", "bad_alloc"): the dynamic type,
+// demangled, without its namespaces.
+QString exceptionClassName(const std::exception& e);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // The widget responder: the prompts as Qt shows them.
 #include "platform/ui/Responder.h"
+#include "platform/ui/ZOrder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -72,6 +73,7 @@ Answer showMessage(const Prompt& p) {
     // Plain text always: a "<" in a message would otherwise turn it into rich text, which ignores line
     // breaks.
     box.setTextFormat(Qt::PlainText);
+    keepAboveStayOnTopWindows(box);
     box.setText(displayText(p.text));
     std::map<QAbstractButton*, Button> buttons;
     const ModalResult dismissed = dismissResult(p.buttons);
@@ -106,6 +108,7 @@ Answer askText(const Prompt& p) {
     dlg.setWindowTitle(p.caption);
     dlg.setLabelText(displayText(p.text));
     dlg.setTextValue(p.value);
+    keepAboveStayOnTopWindows(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return {mrCancel, {}};
     return {mrOk, dlg.textValue()};
@@ -113,6 +116,7 @@ Answer askText(const Prompt& p) {
 
 Answer askFile(const Prompt& p) {
     QFileDialog dlg(QApplication::activeWindow(), p.caption, p.initialDir, p.filter);
+    keepAboveStayOnTopWindows(dlg);
     switch (p.kind) {
     case PromptKind::SaveFile:
         dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -151,6 +155,7 @@ Answer WidgetResponder::respond(const Prompt& p) {
     case PromptKind::Modal:
         if (!p.dialog)
             throw UiError(QStringLiteral("A modal form was requested without its dialog."));
+        keepAboveStayOnTopWindows(*p.dialog);
         return {modalResultOf(p.dialog->exec()), {}};
     }
     return {mrCancel, {}};

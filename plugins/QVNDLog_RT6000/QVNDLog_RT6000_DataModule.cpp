@@ -1,6 +1,7 @@
 // The plug-in's data module, its copy of the main data module and the routines only that copy carries.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 #include "shared/schema/TableNames.h"
 
 #include "common/CorvelConstants.h"
@@ -201,6 +202,7 @@ void freeDatamodule(bool withMainDataModule) {
 
 void unloadPlugin() {
     PluginState& s = state();
+    closeStatusWindow();
     s.datalogger.reset();
     if (s.mainModule)
         s.mainModule->DM_QVNWDestroy();
@@ -214,19 +216,24 @@ QStringList configFiles() {
             QStringLiteral("Sensors"), QStringLiteral("CounterConfig"), QStringLiteral("AnalogConfig")};
 }
 
-bool reset() {
+bool measuringModulesExist(const char* entryPoint) {
     const PluginState& s = state();
-    if (!s.datalogger || !s.withMainDataModule) {
-        pluginRow("DataLogger_Reset",
-                  s.datalogger
-                      ? QStringLiteral("The datalogger plug-in was created without the main data module, "
-                                       "so it cannot measure. Load it with its main data module first.")
-                      : QStringLiteral("The datalogger plug-in has no data module, so it cannot measure. "
-                                       "Create its data module first."),
-                  corvel::errLogOnly);
+    if (s.datalogger && s.withMainDataModule)
+        return true;
+    pluginRow(entryPoint,
+              s.datalogger
+                  ? QStringLiteral("The datalogger plug-in was created without the main data module, "
+                                   "so it cannot measure. Load it with its main data module first.")
+                  : QStringLiteral("The datalogger plug-in has no data module, so it cannot measure. "
+                                   "Create its data module first."),
+              corvel::errLogOnly);
+    return false;
+}
+
+bool reset() {
+    if (!measuringModulesExist("DataLogger_Reset"))
         return false;
-    }
-    return !s.datalogger->Comm.UserAbort;
+    return !state().datalogger->Comm.UserAbort;
 }
 
 bool engineFuelEnabled() {

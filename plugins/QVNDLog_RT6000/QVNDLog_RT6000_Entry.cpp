@@ -2,6 +2,7 @@
 // and forwards to the data module (QVNDLog_RT6000_DataModule.h).
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 #include "shared/DataloggerContract.h"
 #include "shared/EntryGuard.h"
 
@@ -24,22 +25,29 @@ extern "C" void Datalogger_FreeDatamodule(bool WithMainDataModule) {
                 [&] { rt6000::freeDatamodule(WithMainDataModule); });
 }
 
-extern "C" void Datalogger_ShowStatus(const ShortString*, const ShortString*) {
-    guardedVoid(kPluginUnit, "Datalogger_ShowStatus", [] { notAvailable("Datalogger_ShowStatus"); });
+extern "C" void Datalogger_ShowStatus(const ShortString* Caption, const ShortString* Message) {
+    guardedVoid(kPluginUnit, "Datalogger_ShowStatus", [&] {
+        rt6000::ShowStatus(corvel::fromShortString(Caption), corvel::fromShortString(Message));
+    });
 }
 
-extern "C" bool DataLogger_PrepareMeasurement(int32_t, uint8_t, bool, bool, int32_t, int32_t) {
-    return guarded(kPluginUnit, "DataLogger_PrepareMeasurement", false,
-                   [] { return notAvailable("DataLogger_PrepareMeasurement"); });
+extern "C" bool DataLogger_PrepareMeasurement(int32_t EngineNo, uint8_t Mode, bool Fuel, bool SingleBBox,
+                                              int32_t BBoxSerialNo, int32_t MaxRetries) {
+    return guarded(kPluginUnit, "DataLogger_PrepareMeasurement", false, [&] {
+        return rt6000::abortOnFault([&] {
+            return rt6000::PrepareMeasurement(EngineNo, Mode, Fuel, SingleBBox, BBoxSerialNo, MaxRetries);
+        });
+    });
 }
 
 extern "C" bool DataLogger_Reset() {
     return guarded(kPluginUnit, "DataLogger_Reset", false, [] { return rt6000::reset(); });
 }
 
-extern "C" bool DataLogger_MeasureRPM(int32_t, int32_t) {
-    return guarded(kPluginUnit, "DataLogger_MeasureRPM", false,
-                   [] { return notAvailable("DataLogger_MeasureRPM"); });
+extern "C" bool DataLogger_MeasureRPM(int32_t EngineNo, int32_t MaxRetries) {
+    return guarded(kPluginUnit, "DataLogger_MeasureRPM", false, [&] {
+        return rt6000::abortOnFault([&] { return rt6000::MeasureRPM(EngineNo, MaxRetries); });
+    });
 }
 
 extern "C" bool DataLogger_CheckSensorConnection(int32_t, int32_t, uint8_t, bool) {

@@ -1,6 +1,7 @@
 // The real widgets behind the seam, driven by a timer that acts on the modal window once it is up.
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/ZOrder.h"
 
 #include "tests/support/QtPrinters.h"
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,45 @@ TEST_F(WidgetResponderTest, SaveDialogUsesTheFilterAndAddsTheExtension) {
 TEST_F(WidgetResponderTest, CancelledFileDialogGivesNothing) {
     ModalDriver driver({[](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }});
     EXPECT_EQ(GetOpenFileName("Import", QDir::tempPath(), "ZIP Files|*.ZIP"), "");
+}
+
+// A box raised while a stay-on-top window (a measurement's status window) is shown must open above it, or it
+// waits unseen behind that window; without such a window boxes keep the ordinary stacking.
+TEST_F(WidgetResponderTest, BoxesOpenAboveAStayOnTopWindow) {
+    const auto flagsOfBoxes = [](bool statusWindowShown) {
+        QWidget status;
+        status.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (statusWindowShown)
+            status.show();
+        std::vector<bool> onTop;
+        const auto record = [&](QWidget* w) {
+            onTop.push_back(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            qobject_cast<QDialog*>(w)->reject();
+        };
+        ModalDriver driver({record, record, record, record});
+        MessageDlg("Question", DialogType::Confirmation, Buttons::YesNo);
+        QString value;
+        InputQuery("Caption", "Prompt", value);
+        GetOpenFileName("Import", QDir::tempPath(), "ZIP Files|*.ZIP");
+        QDialog form;
+        execModal(form);
+        EXPECT_TRUE(driver.finished());
+        return onTop;
+    };
+    EXPECT_EQ(flagsOfBoxes(true), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(flagsOfBoxes(false), (std::vector<bool>{false, false, false, false}));
+}
+
+TEST(ZOrderTest, OnlyAShownStayOnTopWindowCounts) {
+    QWidget plain, onTop;
+    onTop.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    plain.show();
+    EXPECT_FALSE(stayOnTopWindowShown());
+    onTop.show();
+    EXPECT_TRUE(stayOnTopWindowShown());
+    EXPECT_FALSE(stayOnTopWindowShown(&onTop)); // the window itself does not count
+    onTop.hide();
+    EXPECT_FALSE(stayOnTopWindowShown());
 }
 
 } // namespace

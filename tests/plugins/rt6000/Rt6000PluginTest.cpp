@@ -77,20 +77,15 @@ TEST_F(Rt6000PluginTest, ChainsStayEmpty) {
 
 TEST_F(Rt6000PluginTest, EntryPointsNotYetCarriedFailWithAClearRow) {
     b.Datalogger_CreateDatamodule(false);
-    const ShortString text = corvel::toShortString("Text");
-    EXPECT_FALSE(b.DataLogger_PrepareMeasurement(1, pmMeasurement, false, false, 0, 3));
-    EXPECT_FALSE(b.DataLogger_MeasureRPM(1, 3));
     EXPECT_FALSE(b.DataLogger_CheckSensorConnection(1, 1, cmFirstCylinder, false));
     EXPECT_FALSE(b.DataLogger_MeasureCylinder(1, 5, 1, false));
     EXPECT_FALSE(b.DataLogger_FinishMeasurement());
-    b.Datalogger_ShowStatus(&text, &text);
     b.Datalogger_RunSetup(false);
     b.Datalogger_RunSensorTest();
     b.Datalogger_RunEngineSpecificSetup();
     b.Datalogger_PrintSetupReport(0, 1);
     for (const char* name :
-         {"DataLogger_PrepareMeasurement", "DataLogger_MeasureRPM", "DataLogger_CheckSensorConnection",
-          "DataLogger_MeasureCylinder", "DataLogger_FinishMeasurement", "Datalogger_ShowStatus",
+         {"DataLogger_CheckSensorConnection", "DataLogger_MeasureCylinder", "DataLogger_FinishMeasurement",
           "Datalogger_RunSetup", "Datalogger_RunSensorTest", "Datalogger_RunEngineSpecificSetup",
           "Datalogger_PrintSetupReport"}) {
         const QStringList rows = rowsOf(QString::fromLatin1(name));
@@ -100,6 +95,25 @@ TEST_F(Rt6000PluginTest, EntryPointsNotYetCarriedFailWithAClearRow) {
     }
     EXPECT_TRUE(recorder.rows.empty());
     b.Datalogger_FreeDatamodule(false);
+}
+
+// Without its copy of the main data module the plug-in cannot measure: the steps refuse with a row, and a
+// status report without a status window does nothing.
+TEST_F(Rt6000PluginTest, MeasurementStepsRefuseWithoutTheMainDataModule) {
+    b.Datalogger_CreateDatamodule(false);
+    const ShortString text = corvel::toShortString("Text");
+    EXPECT_FALSE(b.DataLogger_PrepareMeasurement(1, pmMeasurement, false, false, 0, 3));
+    EXPECT_FALSE(b.DataLogger_MeasureRPM(1, 3));
+    b.Datalogger_ShowStatus(&text, &text);
+    for (const char* name : {"DataLogger_PrepareMeasurement", "DataLogger_MeasureRPM"}) {
+        const QStringList rows = rowsOf(QString::fromLatin1(name));
+        ASSERT_EQ(rows.size(), 1) << name;
+        EXPECT_TRUE(rows[0].contains("created without the main data module")) << rows[0].toStdString();
+    }
+    EXPECT_TRUE(rowsOf("Datalogger_ShowStatus").isEmpty());
+    b.Datalogger_FreeDatamodule(false);
+    EXPECT_FALSE(b.DataLogger_PrepareMeasurement(1, pmMeasurement, false, false, 0, 3));
+    EXPECT_TRUE(rowsOf("DataLogger_PrepareMeasurement").last().contains("has no data module"));
 }
 
 TEST_F(Rt6000PluginTest, WithTheMainDataModuleResetIsReadyAtOnce) {

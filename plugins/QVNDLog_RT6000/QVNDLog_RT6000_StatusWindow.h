@@ -1,0 +1,137 @@
+#pragma once
+// The status window of a measurement run (TFRM_Datalogger): its lights, the engine and cylinder, the status
+// line and the log of what the plug-in and the main program report. TDataloggerStatus holds all of it and
+// is what the run and the tests drive; TFRM_Datalogger only presents it and passes its buttons on.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace rt6000 {
+
+inline constexpr char kStatusWindowCaption[] = "QVN6000 Datalogger";
+inline constexpr int kStatusWindowHelpContext = 19;
+// Before a line is added to a log that holds more, the first line goes: at most 101 lines.
+inline constexpr int kStatusLogLimit = 100;
+
+enum class Light {
+    EngineInterfaceComm,
+    DataloggerComm,
+    RPM,
+    ScavAir,
+    CylStabilized,
+    CylConnected,
+    FuelConnected,
+    Measuring,
+};
+inline constexpr int kLightCount = 8;
+
+// What a light shows: the first five take an image (green, red, yellow), the last three are lit or not.
+enum class LightState { Unlit, Green, Red, Yellow, Lit };
+
+struct LightInfo {
+    const char* objectName;
+    const char* label;
+};
+const LightInfo& lightInfo(Light light);
+
+// The images of SetLED.
+inline constexpr int kImageGreen = 0;
+inline constexpr int kImageRed = 1;
+inline constexpr int kImageYellow = 2;
+
+class TDataloggerStatus {
+public:
+    // Creation for a run: an empty log, the engine's name, two blanks for the cylinder, the fuel light's
+    // label enabled only for a run with fuel, the detailed view off, the window in front.
+    void start(const QString& engineName, bool fuel);
+
+    // Datalogger_ShowStatus: "Calculating" sends the window behind the main window, any other caption
+    // brings it to the front; a non-empty caption becomes the status line, a non-empty message a new log
+    // line (the first line goes first when the log already holds more than 100).
+    void ShowStatus(const QString& Caption, const QString& Message);
+
+    // SetLED: image 0 green, 1 red, 2 yellow, for the first five lights.
+    void SetLED(Light light, int image);
+    // The last three lights: lit or unlit.
+    void setLit(Light light, bool lit);
+    void setCylDisplayID(const QString& id);
+    void setInFront(bool front);
+    void setDetailed(bool detailed);
+
+    LightState light(Light light) const { return lights_[size_t(light)]; }
+    const QString& engineName() const { return engineName_; }
+    const QString& cylDisplayID() const { return cylDisplayID_; }
+    bool fuelEnabled() const { return fuel_; }
+    const QString& statusText() const { return statusText_; }
+    const QStringList& log() const { return log_; }
+    bool inFront() const { return inFront_; }
+    bool detailed() const { return detailed_; }
+
+    // Told after every change.
+    std::function<void()> onChange;
+
+private:
+    void changed() const;
+
+    std::array<LightState, kLightCount> lights_{};
+    QString engineName_;
+    QString cylDisplayID_;
+    bool fuel_ = false;
+    QString statusText_;
+    QStringList log_;
+    bool inFront_ = true;
+    bool detailed_ = false;
+};
+
+// The window. It shows the model it is given (which must outlive it) and hands Abort and Print log to
+// the callbacks; the detailed-view check box sets the model's flag.
+class TFRM_Datalogger : public QDialog {
+public:
+    explicit TFRM_Datalogger(TDataloggerStatus& status, QWidget* parent = nullptr);
+
+    // Shows what the model holds now (the model's onChange calls it).
+    void refresh();
+
+    std::function<void()> onAbort;
+    std::function<void()> onPrintLog;
+    // True while Abort or Print log runs (their questions let events run): the window must outlive them.
+    bool handlerRunning() const { return handlersRunning_ > 0; }
+
+    QLabel* LBL_EngineName = nullptr;
+    QLabel* LBL_CylDisplayID = nullptr;
+    QLabel* LBL_FuelConnected = nullptr;
+    std::array<QLabel*, kLightCount> LEDs{};
+    QPushButton* BTN_Abort = nullptr;
+    QPushButton* BTN_Help = nullptr;
+    QPushButton* BTN_PrintLog = nullptr;
+    QCheckBox* CHK_Detailed = nullptr;
+    QPlainTextEdit* MEMO_DataloggerStatus = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+    static constexpr int kMinimumWidth = 400;
+
+protected:
+    // Closing the window is not how a run ends; Abort is.
+    void reject() override {}
+
+private:
+    void applyDetailed();
+    void applyZOrder();
+    void runHandler(const std::function<void()>& handler);
+
+    TDataloggerStatus& status_;
+    bool shownDetailed_ = false;
+    bool shownInFront_ = true;
+    int handlersRunning_ = 0;
+};
+
+} // namespace rt6000
