@@ -110,6 +110,24 @@ TEST_F(SimTest, LateReplyComesAfterItsDelay) {
     EXPECT_GE(platform::time::tickMs() - sent, 5000);
 }
 
+TEST_F(SimTest, WhatGoesOutIsRecordedWithItsTimes) {
+    start(withFault(QStringLiteral("STS"), FaultKind::Late, 0, 3000));
+    send("AC,LED,1,ON");
+    send("AC,STS");
+    ASSERT_EQ(packets(2, 60000).size(), 2u);
+    const std::vector<SentBytes> sent = sim_->sent();
+    const std::vector<ReceivedSentence> received = sim_->received();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(sent[0].bytes, QByteArray("$CA,LED*63\r\n"));
+    EXPECT_EQ(sent[1].bytes, QByteArray("$CA,STS,1001,1.02,0*7B\r\n"));
+    // Each reply goes out after its delay, counted from the sentence it answers.
+    EXPECT_GE(sent[0].startTickMs, received[0].tickMs + 20);
+    EXPECT_GE(sent[1].startTickMs, received[1].tickMs + 20 + 3000);
+    for (const SentBytes& s : sent)
+        EXPECT_LE(s.startTickMs, s.endTickMs);
+}
+
 TEST_F(SimTest, MeasurementWithoutCompletionNeverReportsItsEnd) {
     start(withFault(QStringLiteral("MSR"), FaultKind::NoCompletion));
     EXPECT_EQ(ask("AC,MSR,10,32"), QByteArray("CA,MSR,0"));
