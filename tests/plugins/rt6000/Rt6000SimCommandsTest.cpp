@@ -108,6 +108,7 @@ TEST_F(SimLinkTest, DisconnectTestIsAskedOnceEvenWhenTheBoxStaysSilent) {
     EXPECT_FALSE(comm().CBox_ReadDisconnectTest(cyl, fuel));
     EXPECT_FALSE(cyl);
     EXPECT_FALSE(fuel);
+    ASSERT_TRUE(waitForSentences(1));
     EXPECT_EQ(receivedTexts(), QStringList{QStringLiteral("$AC,DCN*67")});
     EXPECT_EQ(rowMessages(), QStringList{timeoutRow(10, "DCN")});
 }
@@ -341,6 +342,7 @@ TEST_F(SimLinkTest, SilenceIsAskedMaxRetriesTimesWithATimeOutRowEach) {
     comm().MaxRetries = 3;
     TCSetupData setup;
     EXPECT_FALSE(comm().CBox_ReadStatus(setup));
+    ASSERT_TRUE(waitForSentences(3));
     EXPECT_EQ(receivedTexts(), QStringList(3, QStringLiteral("$AC,STS*7A")));
     ASSERT_EQ(rows.size(), 3u);
     for (const RecordedRow& r : rows) {

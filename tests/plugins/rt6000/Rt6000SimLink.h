@@ -115,6 +115,11 @@ protected:
         return out;
     }
 
+    // Waits until the boxes have read n sentences; one they do not answer gives no other sign of it.
+    bool waitForSentences(std::size_t n) const {
+        return platform::time::waitUntil([&] { return sim_->received().size() >= n; }, kGenerousMs);
+    }
+
     QStringList rowMessages() const { return messagesOf(rows); }
     std::string rowText() const { return rowMessages().join(QStringLiteral(" | ")).toStdString(); }
 

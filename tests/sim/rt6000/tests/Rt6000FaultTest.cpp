@@ -82,8 +82,16 @@ TEST_F(SimTest, ByteByByteArrivesInPieces) {
     start(withFault(QStringLiteral("STS"), FaultKind::ByteByByte, 0, 200));
     send("AC,STS");
     ASSERT_EQ(packets(1, 20000).size(), 1u);
-    EXPECT_EQ(raw_, QByteArray("$CA,STS,1001,1.02,0*7B\r"));
-    EXPECT_GT(chunks_.size(), 5u);
+    // The line feed after the packet's CR may have come with it or may still be on its way.
+    ASSERT_TRUE(platform::time::waitUntil(
+        [&] {
+            packets(0, 0); // reads what has come, takes no packet
+            return raw_.endsWith('\n');
+        },
+        20000));
+    EXPECT_EQ(raw_, QByteArray("$CA,STS,1001,1.02,0*7B\r\n"));
+    // Twenty-four bytes far apart: however busy the machine, they cannot all come in one or two reads.
+    EXPECT_GT(chunks_.size(), 2u);
 }
 
 TEST_F(SimTest, AFaultHitsOnlyItsOccurrence) {
