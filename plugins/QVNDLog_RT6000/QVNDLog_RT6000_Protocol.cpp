@@ -264,7 +264,8 @@ bool QVNW_RT6000_Communication::CloseCommunication() {
 void QVNW_RT6000_Communication::CommWithoutReply(QString& Sentence) {
     try {
         Sentence = completeSentence(Sentence);
-        if (!isOpen())
+        // A port that was open and went away (a pulled cable) says so when it is written to.
+        if (!transport_)
             throw std::runtime_error(QStringLiteral("The serial link is not open; \"%1\" was not sent.")
                                          .arg(Sentence)
                                          .toStdString());

@@ -353,5 +353,43 @@ TEST_F(SimLinkTest, SilenceIsAskedMaxRetriesTimesWithATimeOutRowEach) {
     }
 }
 
+// ---- a port that is missing or goes away ----
+
+TEST_F(SimLinkTest, PortWhoseDeviceIsMissingIsARowThatSaysWhatToCheck) {
+    startSimulator();
+    const QString missing = QDir(programDir_.path()).filePath(QStringLiteral("no-such-tty"));
+    platform::os::Registry(QStringLiteral("SerialPorts")).writeString(QStringLiteral("COM3"), missing);
+    ASSERT_TRUE(dm_->TBL_ABoxes.FindKey({QStringLiteral("Net1")}));
+    EXPECT_FALSE(comm().OpenCommunication(dm_->currentABox(), true, 0));
+    EXPECT_FALSE(comm().isOpen());
+    ASSERT_EQ(rows.size(), 1u) << rowText();
+    EXPECT_EQ(rows[0].routine, QStringLiteral("OpenCommunication"));
+    EXPECT_EQ(rows[0].criticality, 1);
+    EXPECT_TRUE(rows[0].message.startsWith(QStringLiteral("Cannot open COM port (COM3) System error: ")))
+        << rowText();
+    EXPECT_TRUE(rows[0].message.contains(missing)) << rowText();
+    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("SerialPorts\\COM3"))) << rowText();
+    // Nothing was opened, so nothing was logged.
+    EXPECT_TRUE(logBytes().isEmpty());
+}
+
+TEST_F(SimLinkTest, LostLineIsReportedWithWhatToDo) {
+    start(plantWith({simFault("STS", FaultKind::HangUp, 1)}));
+    comm().MaxRetries = 1;
+    TCSetupData setup;
+    EXPECT_FALSE(comm().CBox_ReadStatus(setup));
+    ASSERT_TRUE(platform::time::waitUntil([&] { return !sim_->isRunning(); }, kGenerousMs));
+    rows.clear();
+    bool cyl = false, fuel = false;
+    EXPECT_FALSE(comm().CBox_ReadDisconnectTest(cyl, fuel));
+    ASSERT_EQ(rows.size(), 2u) << rowText();
+    EXPECT_EQ(rows[0].routine, QStringLiteral("CommWithoutReply"));
+    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("$AC,DCN*67"))) << rowText();
+    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("was lost"))) << rowText();
+    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("Check the cable"))) << rowText();
+    EXPECT_EQ(rows[1].message, timeoutRow(10, "DCN"));
+    EXPECT_TRUE(comm().CloseCommunication());
+}
+
 } // namespace
 } // namespace rt6000::test
