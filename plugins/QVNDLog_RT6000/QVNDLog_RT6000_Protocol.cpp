@@ -135,7 +135,8 @@ bool CommLog::open(const QString& folder) {
 void CommLog::writeLine(const QString& line) {
     if (!file_.isOpen())
         return;
-    file_.write(line.toLocal8Bit() + "\r\n");
+    // Sentences and replies are bytes taken as Latin-1; the log keeps those bytes as they were on the line.
+    file_.write(line.toLatin1() + "\r\n");
     file_.flush();
 }
 

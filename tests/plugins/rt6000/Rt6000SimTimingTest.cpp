@@ -78,6 +78,24 @@ TEST_F(SimLinkTest, CommunicationLogHasItsLinesWithCrLfAndIsAppendedTo) {
     }
 }
 
+TEST_F(SimLinkTest, LogShowsAReplyThatFailsItsChecksumByteForByte) {
+    // Line noise turned a byte of the first reply into one above 127.
+    const QByteArray damaged("$CA,STS,10\xe9"
+                             "1,1.02,0*7B");
+    Scenario s;
+    s.faults = {simFault("STS", FaultKind::Garbage, 1, 0, damaged + "\r\n")};
+    start(s, true);
+    TCSetupData setup;
+    EXPECT_TRUE(comm().CBox_ReadStatus(setup)) << rowText();
+    EXPECT_EQ(rowMessages(),
+              QStringList{QStringLiteral("Checksum error. instring: ") + QString::fromLatin1(damaged)});
+    EXPECT_TRUE(comm().CloseCommunication());
+    const QList<QByteArray> lines = logBytes().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[3].endsWith(" RX: " + damaged + "\r")) << lines[3].toHex(' ').constData();
+    EXPECT_TRUE(lines[5].endsWith(" RX: $CA,STS,1001,1.02,0*7B\r")) << lines[5].constData();
+}
+
 // The boxes' own time stamps: when a sentence arrived, and when a reply started to go out. A reply must
 // have been on its way before the PC could act on it, so the interval from a reply to a later sentence
 // cannot be shorter than the pauses the PC makes in between, however busy the machine is.
