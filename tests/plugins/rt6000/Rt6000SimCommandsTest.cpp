@@ -272,6 +272,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ConnectCase{"ForeignSerial", {simFault("DON", FaultKind::WrongEcho)}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the other commands ----
+
+TEST_F(SimLinkTest, SetUpCommandsLeaveTheirStateInTheBoxes) {
+    Scenario s = plant();
+    s.portable.programVersion = QStringLiteral("1.01");
+    s.portable.transferSamples = 2000;
+    start(s);
+    uint8_t status = 0;
+    ASSERT_TRUE(comm().BBox_Connect(QStringLiteral("1234"), status)) << rowText();
+    TCSetupData setup;
+    ASSERT_TRUE(comm().CBox_ReadStatus(setup)) << rowText();
+    EXPECT_EQ(setup.ProgramVersion, QStringLiteral("1.01"));
+    comm().CBoxVersion = 1.01;
+    EXPECT_TRUE(comm().CBox_SendSetup(TEngineSetup{2, 100, 60, 12.5, QStringLiteral("DYN")})) << rowText();
+    EXPECT_TRUE(comm().CBox_SetPotmeter(1, 155)) << rowText();
+    EXPECT_TRUE(comm().CBox_SetLED(2, 1)) << rowText();
+    int count = 0;
+    double index = 0;
+    EXPECT_TRUE(comm().CBox_CountRPMPulses(count, index)) << rowText();
+    QStringList cylinder, fuel;
+    EXPECT_TRUE(comm().CBox_TransferData(QStringLiteral("C"), cylinder)) << rowText();
+    EXPECT_TRUE(comm().CBox_TransferData(QStringLiteral("F"), fuel)) << rowText();
+    comm().BBox_AllOff();
+    ASSERT_TRUE(waitForSentences(9));
+
+    // Boxes before version 1.02 take the potentiometer the other way round.
+    ASSERT_TRUE(sim_->setup());
+    EXPECT_EQ(sim_->setup()->fields, (QStringList{"2", "155", "60", "12.5", "1"}));
+    EXPECT_EQ(sim_->potmeter(1), 155);
+    EXPECT_EQ(sim_->ledState(2), QStringLiteral("PLS"));
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(index, 50.0);
+    EXPECT_EQ(cylinder.size(), 2000);
+    EXPECT_EQ(fuel.size(), 2000);
+    EXPECT_NE(cylinder, fuel);
+    EXPECT_FALSE(sim_->engineBoxOn(QStringLiteral("1234")));
+    EXPECT_TRUE(rows.empty()) << rowText();
+}
+
+TEST_F(SimLinkTest, BoxIdentificationTakesTheIdentityAndLetsTheReadingGo) {
+    start(plant());
+    sim_->pressTestButton(QStringLiteral("1234"), 5);
+    QString serial;
+    uint8_t value = 0;
+    EXPECT_TRUE(comm().BBox_WaitForID(serial, value)) << rowText();
+    EXPECT_EQ(serial, QStringLiteral("1234"));
+    EXPECT_EQ(value, 5);
+    // The reading that follows the identity was taken too: the next command gets its own reply.
+    TCSetupData setup;
+    EXPECT_TRUE(comm().CBox_ReadStatus(setup)) << rowText();
+    EXPECT_TRUE(rows.empty()) << rowText();
+}
+
 // ---- a line that misbehaves ----
 
 TEST_F(SimLinkTest, LateReplyIsNotTakenByTheNextCommand) {
