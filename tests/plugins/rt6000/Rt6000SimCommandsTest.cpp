@@ -4,6 +4,7 @@
 #include "tests/plugins/rt6000/Rt6000SimLink.h"
 
 #include <QTimer>
+#include <optional>
 #include <ostream>
 
 namespace rt6000::test {
@@ -354,41 +355,41 @@ TEST_F(SimLinkTest, LateReplyIsNotTakenByTheNextCommand) {
     EXPECT_EQ(receivedTexts(), (QStringList{"$AC,RPM*61", "$AC,DCN*67", "$AC,RPM*61"}));
 }
 
-struct NoisyCase {
-    const char* name;
-    std::vector<Fault> faults;
-};
-
-void PrintTo(const NoisyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class SimNoisyLineTest : public SimLinkTest, public ::testing::WithParamInterface<NoisyCase> {};
-
-TEST_P(SimNoisyLineTest, ValidReplyIsFoundAtTheFirstAttempt) {
-    start(plantWith(GetParam().faults));
-    TCSetupData setup;
-    EXPECT_TRUE(comm().CBox_ReadStatus(setup)) << rowText();
-    EXPECT_EQ(setup.SerialNo, QStringLiteral("1001"));
-    EXPECT_EQ(setup.ProgramVersion, QStringLiteral("1.02"));
-    EXPECT_EQ(setup.StatusValue, 0.0);
-    EXPECT_EQ(receivedTexts(), QStringList{QStringLiteral("$AC,STS*7A")});
+TEST_F(SimLinkTest, NoiseAndRepliesInPiecesStillGiveAValidReplyAtTheFirstAttempt) {
+    using Kind = FaultKind;
+    // The reply byte by byte takes longer than several polls of the wait, so it is put together across them.
+    const int byteGap = 10;
+    const struct {
+        const char* name;
+        std::vector<std::pair<Kind, QByteArray>> faults; // on this case's "STS"
+    } cases[] = {
+        {"noise", {{Kind::Garbage, {}}}},
+        {"noise with broken sentences", {{Kind::Garbage, "\n$x,y\n\x01\xfe$CA"}}},
+        {"byte by byte", {{Kind::ByteByByte, {}}}},
+        {"broken packet first", {{Kind::Unterminated, {}}}},
+        {"noise byte by byte", {{Kind::Garbage, {}}, {Kind::ByteByByte, {}}}},
+    };
+    Scenario s = plant();
+    int occurrence = 0;
+    for (const auto& c : cases) {
+        ++occurrence;
+        for (const auto& [kind, text] : c.faults)
+            s.faults.push_back(
+                simFault("STS", kind, occurrence, kind == Kind::ByteByByte ? byteGap : 0, text));
+    }
+    start(s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSetupData setup;
+        EXPECT_TRUE(comm().CBox_ReadStatus(setup)) << rowText();
+        EXPECT_EQ(setup.SerialNo, QStringLiteral("1001"));
+        EXPECT_EQ(setup.ProgramVersion, QStringLiteral("1.02"));
+        EXPECT_EQ(setup.StatusValue, 0.0);
+    }
+    // Each at the first attempt: one sentence a case.
+    EXPECT_EQ(receivedTexts(), QStringList(std::size(cases), QStringLiteral("$AC,STS*7A")));
     EXPECT_TRUE(rows.empty()) << rowText();
 }
-
-// The reply byte by byte takes longer than several polls of the wait, so it is put together across them.
-const Fault kPieces = simFault("STS", FaultKind::ByteByByte, 0, 10);
-const Fault kNoise = simFault("STS", FaultKind::Garbage);
-
-INSTANTIATE_TEST_SUITE_P(
-    Line, SimNoisyLineTest,
-    ::testing::Values(NoisyCase{"Noise", {kNoise}},
-                      NoisyCase{"NoiseWithBrokenSentences",
-                                {simFault("STS", FaultKind::Garbage, 0, 0, "\n$x,y\n\x01\xfe$CA")}},
-                      NoisyCase{"ByteByByte", {kPieces}},
-                      NoisyCase{"BrokenPacketFirst", {simFault("STS", FaultKind::Unterminated)}},
-                      NoisyCase{"NoiseByteByByte", {kNoise, kPieces}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimLinkTest, SilenceIsAskedMaxRetriesTimesWithATimeOutRowEach) {
     start(plantWith({simFault("STS", FaultKind::Silence)}));
@@ -411,7 +412,8 @@ TEST_F(SimLinkTest, SilenceIsAskedMaxRetriesTimesWithATimeOutRowEach) {
 TEST_F(SimLinkTest, PortWhoseDeviceIsMissingIsARowThatSaysWhatToCheck) {
     startSimulator();
     const QString missing = QDir(programDir_.path()).filePath(QStringLiteral("no-such-tty"));
-    platform::os::Registry(QStringLiteral("SerialPorts")).writeString(QStringLiteral("COM3"), missing);
+    platform::os::Registry(QStringLiteral("SerialPorts"))
+        .writeString(QStringLiteral("COM%1").arg(kComPort), missing);
     ASSERT_TRUE(dm_->TBL_ABoxes.FindKey({QStringLiteral("Net1")}));
     EXPECT_FALSE(comm().OpenCommunication(dm_->currentABox(), true, 0));
     EXPECT_FALSE(comm().isOpen());

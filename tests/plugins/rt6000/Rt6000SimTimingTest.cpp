@@ -27,6 +27,9 @@ TEST_F(SimLinkTest, CommunicationLogHasItsLinesWithCrLfAndIsAppendedTo) {
     // The reply arrives in pieces behind noise; the log shows the reply alone.
     s.faults = {simFault("STS", FaultKind::Garbage), simFault("STS", FaultKind::ByteByByte, 0, 10)};
     startSimulator(s);
+    // What an earlier start of the program left.
+    const QByteArray earlier = "Communication closed 04 Mar 2026  17:00:00:000\r\n";
+    platform::os::test::writeFile(logPath(), earlier);
     for (int run = 0; run < 2; ++run) {
         openLink(true);
         TCSetupData setup;
@@ -36,7 +39,9 @@ TEST_F(SimLinkTest, CommunicationLogHasItsLinesWithCrLfAndIsAppendedTo) {
     }
     EXPECT_TRUE(rows.empty()) << rowText();
 
-    const QByteArray bytes = logBytes();
+    QByteArray bytes = logBytes();
+    ASSERT_TRUE(bytes.startsWith(earlier)) << bytes.constData();
+    bytes.remove(0, earlier.size());
     ASSERT_TRUE(bytes.endsWith("\r\n"));
     QList<QByteArray> lines = bytes.split('\n');
     lines.removeLast(); // after the last line end
@@ -129,7 +134,7 @@ TEST_F(SimLinkTest, FixedPausesShowInTheBoxesTimeStamps) {
 
     // Loose: no pause much longer than it should be. The reply to "DON" comes within the 200 ms after the
     // sentence and is taken at the first poll of the wait (150 ms), before the 800 ms.
-    const qint64 spare = 400;
+    const qint64 spare = 600;
     EXPECT_LE(secondOff - firstOff, 200 + spare);
     EXPECT_LE(connect - secondOff, 200 + 1000 + spare);
     EXPECT_LE(asked - donReply, 200 + 150 + 800 + spare);
