@@ -32,7 +32,7 @@ inline ventrix::sim::Fault simFault(const char* command, ventrix::sim::FaultKind
 class SimLinkTest : public corvel::test::DataFolderEnv {
 protected:
     // Long enough that a loaded machine answers well within a 5 s time-out (250 ms real), short enough that
-    // the five-second pause after opening takes a quarter of a second.
+    // a 10 s time-out passes in half a second.
     static constexpr double kTimeScale = 0.05;
     static constexpr int kComPort = 3;
     // Scaled milliseconds a test waits at most for something the simulator or the link must do.
@@ -92,7 +92,12 @@ protected:
     // Opens the link from the A-box row, as the preparation does.
     void openLink(bool logOn = false, uint8_t echoToSensorTest = 0) {
         ASSERT_TRUE(dm_->TBL_ABoxes.FindKey({QStringLiteral("Net1")}));
-        ASSERT_TRUE(comm().OpenCommunication(dm_->currentABox(), logOn, echoToSensorTest)) << rowText();
+        // The five seconds the boxes get after the port opens pass at once (the time line still moves on by
+        // them): nothing on the line waits for them, and every test would spend a quarter second on them.
+        pauses_.setMode(platform::time::PauseObserver::Mode::Skip);
+        const bool opened = comm().OpenCommunication(dm_->currentABox(), logOn, echoToSensorTest);
+        pauses_.setMode(platform::time::PauseObserver::Mode::Record);
+        ASSERT_TRUE(opened) << rowText();
         ASSERT_NE(port_, nullptr) << "the link did not use the serial layer";
         ASSERT_EQ(port_->devicePath(), sim_->devicePath());
     }
