@@ -1,11 +1,13 @@
 include(GoogleTest)
 
-# ventrix_add_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <lib>...] [RESOURCE_LOCK <name>])
+# ventrix_add_gtest(<name> LABELS <label>... SOURCES <file>... [LIBS <lib>...] [RESOURCE_LOCK <name>]
+#                   [TEST_PREFIX <prefix>])
 # One GoogleTest program; every test case becomes its own CTest test so ctest -j spreads them.
 # RESOURCE_LOCK: its test cases never run at the same time as other tests that name the same resource.
+# TEST_PREFIX: put in front of every test name, so one ctest -R picks a whole area.
 # The shared main (tests/support) runs Qt on the offscreen platform.
 function(ventrix_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK;TEST_PREFIX" "LABELS;SOURCES;LIBS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -13,10 +15,14 @@ function(ventrix_add_gtest name)
     if(ARG_RESOURCE_LOCK)
         set(_extra RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
+    set(_prefix)
+    if(ARG_TEST_PREFIX)
+        set(_prefix TEST_PREFIX ${ARG_TEST_PREFIX})
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ventrix_test_support ${ARG_LIBS})
     gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT 60 ${_prefix}
         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_extra})
 endfunction()

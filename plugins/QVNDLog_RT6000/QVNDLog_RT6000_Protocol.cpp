@@ -135,7 +135,8 @@ bool CommLog::open(const QString& folder) {
 void CommLog::writeLine(const QString& line) {
     if (!file_.isOpen())
         return;
-    file_.write(line.toLocal8Bit() + "\r\n");
+    // Sentences and replies are bytes taken as Latin-1; the log keeps those bytes as they were on the line.
+    file_.write(line.toLatin1() + "\r\n");
     file_.flush();
 }
 
@@ -264,7 +265,8 @@ bool QVNW_RT6000_Communication::CloseCommunication() {
 void QVNW_RT6000_Communication::CommWithoutReply(QString& Sentence) {
     try {
         Sentence = completeSentence(Sentence);
-        if (!isOpen())
+        // A port that was open and went away (a pulled cable) says so when it is written to.
+        if (!transport_)
             throw std::runtime_error(QStringLiteral("The serial link is not open; \"%1\" was not sent.")
                                          .arg(Sentence)
                                          .toStdString());

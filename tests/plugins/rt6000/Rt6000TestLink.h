@@ -123,6 +123,13 @@ struct RecordedRow {
     uint8_t criticality;
 };
 
+inline QStringList messagesOf(const std::vector<RecordedRow>& rows) {
+    QStringList out;
+    for (const RecordedRow& r : rows)
+        out << r.message;
+    return out;
+}
+
 // Installs the in-memory factory for its lifetime and makes pauses take no real time (they still move the
 // scaled time line and are recorded).
 class LinkFixture {
@@ -170,12 +177,7 @@ public:
             out << QString::fromLatin1(s).chopped(s.endsWith("\r\n") ? 2 : 0);
         return out;
     }
-    QStringList rowMessages() const {
-        QStringList out;
-        for (const RecordedRow& r : rows)
-            out << r.message;
-        return out;
-    }
+    QStringList rowMessages() const { return messagesOf(rows); }
 
     std::shared_ptr<BoxScript> script = std::make_shared<BoxScript>();
     std::vector<RecordedRow> rows;

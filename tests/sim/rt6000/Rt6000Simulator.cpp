@@ -58,6 +58,7 @@ struct Rt6000Simulator::State {
     std::vector<ReceivedSentence> received; // guarded by lock
     QStringList strayFaults;                // guarded by lock
     std::deque<Outgoing> queue;             // guarded by lock; ordered by due time
+    std::vector<SentBytes> sent;            // guarded by lock
     std::unique_ptr<PseudoTerminal> pty;
     int master = -1;
     std::thread thread;
@@ -66,6 +67,7 @@ struct Rt6000Simulator::State {
     // Thread-only state.
     platform::serial::PacketCollector collector;
     std::optional<Outgoing> current;
+    SentBytes currentSent;
     qint64 nextByteTick = 0;
     int pendingLineFeed = -1; // index of the received sentence whose LF is still to come
     QByteArray stray;
@@ -152,6 +154,7 @@ bool Rt6000Simulator::State::send(qint64 now) {
             current = std::move(queue.front());
             queue.pop_front();
             nextByteTick = now;
+            currentSent = SentBytes{platform::time::tickMs(), 0, current->bytes};
         }
         if (current->hangUp) {
             current.reset();
@@ -173,9 +176,12 @@ bool Rt6000Simulator::State::send(qint64 now) {
         current->bytes.remove(0, written);
         if (current->byteGapMs > 0)
             nextByteTick = now + current->byteGapMs;
-        if (current->bytes.isEmpty())
+        if (current->bytes.isEmpty()) {
             current.reset();
-        else if (current->byteGapMs == 0)
+            currentSent.endTickMs = platform::time::tickMs();
+            std::lock_guard g(lock);
+            sent.push_back(std::move(currentSent));
+        } else if (current->byteGapMs == 0)
             return true; // the line is full; go on when it takes more
     }
 }
@@ -263,6 +269,11 @@ std::vector<ReceivedSentence> Rt6000Simulator::received(const QByteArray& comman
         if (r.command == command)
             out.push_back(std::move(r));
     return out;
+}
+
+std::vector<SentBytes> Rt6000Simulator::sent() const {
+    std::lock_guard g(d_->lock);
+    return d_->sent;
 }
 
 QStringList Rt6000Simulator::framingFaults() const {

@@ -35,6 +35,14 @@ struct ReceivedSentence {
     QStringList framingFaults; // what the PC got wrong: address pair, checksum, line end
 };
 
+// Bytes the boxes put on the line: a reply, an unsolicited sentence, noise.
+struct SentBytes {
+    qint64 startTickMs = 0; // tickMs() right before the first byte was written: the PC cannot have had any
+                            // of them earlier
+    qint64 endTickMs = 0;   // tickMs() right after the last byte was written
+    QByteArray bytes;
+};
+
 struct PortableSetup {
     QStringList fields; // the "CNF" fields as sent: stroke, potmeter, pulses, index position, mode
 };
@@ -56,6 +64,8 @@ public:
     std::vector<ReceivedSentence> received() const;
     // The sentences received for one command, in order.
     std::vector<ReceivedSentence> received(const QByteArray& command) const;
+    // Everything written to the line so far, in order; a write that was cut short by a hang-up is left out.
+    std::vector<SentBytes> sent() const;
     // Framing faults of all received sentences, and of broken input that never became a sentence.
     QStringList framingFaults() const;
     // Waits (real time, not pumping events) until n sentences have come; for tests that drive the PC side

@@ -35,6 +35,8 @@ TEST_P(Rt6000CommandTest, AnswersAsTheProtocolSays) {
     const CommandCase& c = GetParam();
     const QByteArray reply = ask(c.sentence, c.reply ? 20000 : 300);
     EXPECT_EQ(reply, QByteArray(c.reply ? c.reply : ""));
+    // Without a reply nothing says the box has read the sentence yet.
+    ASSERT_TRUE(waitForSentences(1));
     ASSERT_EQ(sim_->received().size(), 1u);
     EXPECT_EQ(sim_->received().front().sentence, platform::serial::frameSentence(c.sentence).chopped(2));
     EXPECT_TRUE(sim_->framingFaults().isEmpty()) << sim_->framingFaults().join("\n").toStdString();
@@ -77,6 +79,7 @@ TEST_F(SimTest, ConnectRepliesFollowTheStatusSequenceAndTheLastRepeats) {
     EXPECT_TRUE(sim_->engineBoxOn(QStringLiteral("5678")));
     EXPECT_FALSE(sim_->engineBoxOn(QStringLiteral("1234")));
     EXPECT_EQ(ask("AB,DOF,00000", 200), QByteArray());
+    ASSERT_TRUE(waitForSentences(5));
     EXPECT_FALSE(sim_->engineBoxOn(QStringLiteral("5678")));
 }
 
@@ -245,13 +248,14 @@ TEST_F(SimTest, TestButtonSendsTheBoxIdentityThenItsReading) {
 
 TEST_F(SimTest, ScenarioSentencesComeAtTheirTime) {
     Scenario s = smallPlant();
-    s.unsolicited = {TimedSentence{3000, "BA,MID,5678,1"}};
+    // Late enough that the PC has opened its port (which empties the line) before it comes.
+    s.unsolicited = {TimedSentence{30000, "BA,MID,5678,1"}};
     const qint64 before = platform::time::tickMs();
     start(s);
-    const std::vector<QByteArray> got = packets(1, 600000);
+    const std::vector<QByteArray> got = packets(1, 300000);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(bodyOf(got[0]), QByteArray("BA,MID,5678,1"));
-    EXPECT_GE(platform::time::tickMs() - before, 3000);
+    EXPECT_GE(platform::time::tickMs() - before, 30000);
 }
 
 } // namespace

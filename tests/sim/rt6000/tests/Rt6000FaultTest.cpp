@@ -82,8 +82,16 @@ TEST_F(SimTest, ByteByByteArrivesInPieces) {
     start(withFault(QStringLiteral("STS"), FaultKind::ByteByByte, 0, 200));
     send("AC,STS");
     ASSERT_EQ(packets(1, 20000).size(), 1u);
-    EXPECT_EQ(raw_, QByteArray("$CA,STS,1001,1.02,0*7B\r"));
-    EXPECT_GT(chunks_.size(), 5u);
+    // The line feed after the packet's CR may have come with it or may still be on its way.
+    ASSERT_TRUE(platform::time::waitUntil(
+        [&] {
+            packets(0, 0); // reads what has come, takes no packet
+            return raw_.endsWith('\n');
+        },
+        20000));
+    EXPECT_EQ(raw_, QByteArray("$CA,STS,1001,1.02,0*7B\r\n"));
+    // Twenty-four bytes far apart: however busy the machine, they cannot all come in one or two reads.
+    EXPECT_GT(chunks_.size(), 2u);
 }
 
 TEST_F(SimTest, AFaultHitsOnlyItsOccurrence) {
@@ -108,6 +116,24 @@ TEST_F(SimTest, LateReplyComesAfterItsDelay) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(bodyOf(got.front()), QByteArray("CA,STS,1001,1.02,0"));
     EXPECT_GE(platform::time::tickMs() - sent, 5000);
+}
+
+TEST_F(SimTest, WhatGoesOutIsRecordedWithItsTimes) {
+    start(withFault(QStringLiteral("STS"), FaultKind::Late, 0, 3000));
+    send("AC,LED,1,ON");
+    send("AC,STS");
+    ASSERT_EQ(packets(2, 60000).size(), 2u);
+    const std::vector<SentBytes> sent = sim_->sent();
+    const std::vector<ReceivedSentence> received = sim_->received();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(sent[0].bytes, QByteArray("$CA,LED*63\r\n"));
+    EXPECT_EQ(sent[1].bytes, QByteArray("$CA,STS,1001,1.02,0*7B\r\n"));
+    // Each reply goes out after its delay, counted from the sentence it answers.
+    EXPECT_GE(sent[0].startTickMs, received[0].tickMs + 20);
+    EXPECT_GE(sent[1].startTickMs, received[1].tickMs + 20 + 3000);
+    for (const SentBytes& s : sent)
+        EXPECT_LE(s.startTickMs, s.endTickMs);
 }
 
 TEST_F(SimTest, MeasurementWithoutCompletionNeverReportsItsEnd) {

@@ -20,8 +20,13 @@ TEST_P(Rt6000FramingTest, FlagsWhatThePcFramedWrong) {
     start();
     ASSERT_TRUE(port_->write(c.bytes));
     EXPECT_EQ(packets(1, c.answered ? 20000 : 600).size(), c.answered ? 1u : 0u);
-    // A line feed that never comes is only known after a while.
-    platform::time::pause(400);
+    ASSERT_TRUE(waitForSentences(1));
+    if (c.fault) {
+        // A line feed that never comes is only known after a while.
+        ASSERT_TRUE(platform::time::waitUntil([&] { return !sim_->framingFaults().isEmpty(); }, 20000));
+    } else {
+        platform::time::pause(400);
+    }
     const QStringList faults = sim_->framingFaults();
     if (!c.fault) {
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();

@@ -72,6 +72,11 @@ protected:
         return bodyOf(replies.front());
     }
 
+    // Waits until the simulator has read n sentences; a sentence it does not answer gives no other sign.
+    bool waitForSentences(std::size_t n, qint64 waitMs = 20000) {
+        return platform::time::waitUntil([&] { return sim_->received().size() >= n; }, waitMs);
+    }
+
     static QByteArray bodyOf(QByteArray packet) {
         packet.chop(1); // CR
         EXPECT_TRUE(platform::serial::checksumMatches(packet)) << packet.constData();
