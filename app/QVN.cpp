@@ -4,6 +4,7 @@
 
 #include "app/QVNW_Main.h"
 #include "app/QVNW_Recalc.h"
+#include "app/QVNW_ScriptedRun.h"
 #include "app/QVNW_ToolBox.h"
 #include "app/TerminationSignals.h"
 #include "common/CorvelConstants.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
+#include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "shared/tableutility/TableUtility.h"
 
 #include <QApplication>
@@ -63,6 +65,15 @@ int main(int argc, char** argv) {
     }
 
     platform::os::setProgramFolder(QCoreApplication::applicationDirPath());
+
+    // The test seam: a script of actions and answers instead of a user (QVNW_ScriptedRun.h).
+    std::unique_ptr<app::ScriptedRun> scripted;
+    try {
+        scripted = app::ScriptedRun::fromEnvironment();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Ventrix: %s\n", e.what());
+        return app::kScriptFailedExitCode;
+    }
     QApplication::setApplicationDisplayName("Ventrix");
 
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
@@ -99,8 +110,12 @@ int main(int argc, char** argv) {
         toolBox.show();
         if (app::TerminationSignals::requested())
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
+        if (scripted)
+            QTimer::singleShot(0, &mainWindow, [&] { scripted->run(mainWindow); });
         result = application.exec();
     }
+    // The plug-in goes while the tables and the application it uses still exist.
+    qvnw::FreeDataloggerDLL(true);
     dataModule->DM_QVNWDestroy();
     return result;
 }

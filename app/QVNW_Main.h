@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <functional>
 
+class QAction;
+
 class TFRM_QVNMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -15,6 +17,10 @@ public:
     void setOfficeShipSelection(std::function<void(TFRM_QVNMain&)> selection) {
         officeShipSelection_ = std::move(selection);
     }
+
+    // "&Measure engine": the measurement dialog and the run on the program's data module.
+    void ACT_MeasureEngineExecute();
+    QAction* ACT_MeasureEngine = nullptr;
 
 private:
     std::function<void(TFRM_QVNMain&)> officeShipSelection_;

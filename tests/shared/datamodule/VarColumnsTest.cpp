@@ -7,12 +7,14 @@
 #include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/Errors.h"
 #include "shared/schema/FieldBuilders.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 namespace qvnw::test {
@@ -529,7 +531,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BindingOrder,
 TEST_F(VarColumnsEnv, DefaultBindingRecreatesCorvelsModuleForTheDatalogger) {
     makeTables({}, {"X"});
     TDM_QVNW& dm = create();
+    // The default binding loads the plug-in General.DB names from the program folder; this one has none.
+    QTemporaryDir programFolder;
+    platform::os::setProgramFolder(programFolder.path());
+    ScriptedResponder responder;
+    responder.expectMessage("Unable to load Datalogger DLL. Windows Error code=");
     dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
+    platform::os::setProgramFolder({});
+    responder.verifyAllUsed();
     // Mode 2 opens the data tables in Corvel; SetValue works only then.
     dm.TBL_Mean.First();
     uint8_t status = 0;
