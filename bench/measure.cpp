@@ -1,9 +1,13 @@
 // The measurement sequence's own cost: a 12-cylinder run against the fake datalogger and shaft-power
 // plug-ins, without the calculation (replaced by nothing). The same run's plug-in work alone (the same
-// entry points in the same order, the datalogger storing its curves into rows that exist already, the
+// entry points in the same order, the datalogger storing its curves into fresh rows of a scratch set, the
 // shaft plug-in loaded, started, stopped and freed) is timed beside it in every iteration; the difference
-// is the sequence's overhead: keys, rows, the status calls, the data set's means step skipped, pruning and
-// filters. Reported per cylinder, in milliseconds (target: under 5 ms).
+// is the sequence's overhead: keys, rows, status calls, shaft values, pruning and filters. Reported per
+// cylinder, in milliseconds (target: under 5 ms).
+//
+// Every post is durable when it returns, so on a disk each appended row costs the disk's flush time. The
+// vessel lies in /dev/shm when it exists, where a flush costs nothing and the figure is the sequence's own
+// work; VENTRIX_BENCH_DIR names another folder (a disk) to see what the flushes add there.
 
 #include "app/QVNW_Measure.h"
 #include "bench/QtBenchmarkMain.h"
@@ -26,10 +30,17 @@ using platform::db::Table;
 constexpr int kCylinders = 12;
 constexpr int kEngineNo = 1;
 
+QString benchFolder() {
+    const QString named = qEnvironmentVariable("VENTRIX_BENCH_DIR");
+    if (!named.isEmpty())
+        return named;
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
 // A vessel of its own under a temporary folder, with one 12-cylinder engine and the fake datalogger loaded.
 class World {
 public:
-    World() {
+    World() : root_(benchFolder() + QStringLiteral("/ventrix-bench-XXXXXX")) {
         for (const char* sub : {"data", "temp", "config", "sysconfig", "state"})
             QDir().mkpath(root_.filePath(sub));
         qputenv("TEMP", QFile::encodeName(root_.filePath("temp")));
@@ -78,7 +89,21 @@ public:
         dm.TBL_EngineTypes.FindKey({QStringLiteral("12LS50")});
     }
 
-    // The plug-in calls of one run, into the rows of data set key that exist already.
+    // Fresh cylinder rows of a scratch set, for the plug-in to fill as in a run.
+    void scratchRows(int32_t key) {
+        Table& meas = dm.TBL_Measure;
+        meas.setFiltered(false);
+        for (int c = 1; c <= kCylinders; ++c) {
+            if (meas.FindKey({key, c}))
+                platform::db::deleteOrRaise(meas);
+            platform::db::appendAndPost(meas, [&] {
+                meas.FieldByName("MeasureKey").setAsInteger(key);
+                meas.FieldByName("CylinderNo").setAsInteger(c);
+            });
+        }
+    }
+
+    // The plug-in calls of one run, into the rows of data set key.
     void pluginWork(int32_t key) {
         const ShortString name = corvel::toShortString(QStringLiteral("Main engine"));
         const ShortString caption = corvel::toShortString(QStringLiteral("Calculating"));
@@ -123,9 +148,11 @@ void BM_MeasureSequenceOverheadPerCylinder(benchmark::State& state) {
         }
         const double sequence = double(timer.nsecsElapsed()) / 1e6;
 
-        // The plug-ins' share, into the rows the run just stored.
+        // The plug-ins' share, into fresh rows as in the run.
+        constexpr int32_t kScratchKey = -100;
+        world.scratchRows(kScratchKey);
         timer.restart();
-        world.pluginWork(measure.lastKey());
+        world.pluginWork(kScratchKey);
         const double plugins = double(timer.nsecsElapsed()) / 1e6;
 
         sequenceMs += sequence;
