@@ -406,8 +406,9 @@ TEST_P(Pruning, DeletesTheOldestSetsButReferenceSets) {
     setGeneral("NoOfDatasets", GetParam().noOfDatasets);
     ASSERT_TRUE(measure().MeasureCylData(1, 3, false, false));
     EXPECT_EQ(keys("MeanData.DB"), GetParam().kept);
-    if (!GetParam().kept.contains(2))
+    if (!GetParam().kept.contains(2)) {
         EXPECT_TRUE(keys("MeasData.DB", "WHERE MeasureKey = 2").isEmpty());
+    }
     EXPECT_TRUE(dm().TBL_Mean.IndexName().isEmpty());
 }
 
@@ -418,6 +419,48 @@ INSTANTIATE_TEST_SUITE_P(Limits, Pruning,
                          [](const ::testing::TestParamInfo<PruneCase>& info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+} // namespace qvnw::test
+
+namespace qvnw::test {
+namespace {
+
+struct TemplateCase {
+    const char* name;
+    int stroke;
+    QStringList files; // comment templates in the data folder
+    QString loaded;    // the one loaded, empty for none
+};
+
+class CommentTemplate : public MeasureEnv, public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(CommentTemplate, TheTemplateOfTheEnginesStrokeIsLoadedAfterASuccessfulRun) {
+    addEngine({});
+    platform::db::editAndPost(dm().TBL_EngineTypes, [&] {
+        dm().TBL_EngineTypes.FieldByName("Stroke").setAsInteger(GetParam().stroke);
+    });
+    for (const QString& file : GetParam().files) {
+        QFile rtf(dm().DataFolder + file);
+        ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+        rtf.write("{\\rtf1 template}");
+    }
+    QStringList loaded;
+    QVNW_Measure m = measure();
+    m.setCommentTemplateLoader([&](const QString& file) { loaded << file; });
+    ASSERT_TRUE(m.MeasureCylData(1, 1, false, false));
+    EXPECT_EQ(loaded,
+              GetParam().loaded.isEmpty() ? QStringList{} : QStringList{dm().DataFolder + GetParam().loaded});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, CommentTemplate,
+    ::testing::Values(
+        TemplateCase{"TwoStroke", 2, {"QVNCommentsfile.rtf", "QVNCommentsfile4.rtf"}, "QVNCommentsfile.rtf"},
+        TemplateCase{
+            "FourStroke", 4, {"QVNCommentsfile.rtf", "QVNCommentsfile4.rtf"}, "QVNCommentsfile4.rtf"},
+        TemplateCase{"FourStrokeWithoutItsFile", 4, {"QVNCommentsfile.rtf"}, ""}),
+    [](const ::testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qvnw::test

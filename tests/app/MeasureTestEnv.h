@@ -29,8 +29,8 @@ inline const QStringList kCaseOffsets{"47.80", "167.80", "287.80", "227.80", "34
 struct EngineSetup {
     QString layout = QStringLiteral("In-Line");
     int cylinders = 3;
-    QString scheme; // vee numbering scheme
-    QString driver; // ShaftPowerInputDriver
+    QString scheme{}; // vee numbering scheme
+    QString driver{}; // ShaftPowerInputDriver
     bool checkIndPower = false;
     int engineNo = kEngineNo;
     QString name = QStringLiteral("Main engine");
