@@ -3,7 +3,10 @@
 // last.
 
 #include "app/QVNW_Main.h"
+#include "app/QVNW_Measure.h"
+#include "app/QVNW_MeasureSelect.h"
 #include "app/QVNW_Recalc.h"
+#include "app/QVNW_ScriptedRun.h"
 #include "app/QVNW_ToolBox.h"
 #include "app/TerminationSignals.h"
 #include "common/CorvelConstants.h"
@@ -15,6 +18,7 @@
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
+#include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "shared/tableutility/TableUtility.h"
 
 #include <QApplication>
@@ -41,6 +45,24 @@ void logUnshownPrompt(const QString& line) {
     corvel::logError(QStringLiteral("QVN"), QStringLiteral("UnshownPrompt"), line, corvel::errLogOnly);
 }
 
+// The main window's datalogger and measurement hooks on the process's plug-in binding.
+void connectMeasurement(TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
+    window.setDataloggerLoader([](const QString& dataloggerType) {
+        qvnw::LoadDataloggerDLL(dataloggerType, true);
+        return qvnw::dataloggerInterface().isLoaded();
+    });
+    window.setDataloggerFreer([] { qvnw::FreeDataloggerDLL(true); });
+    window.setMeasureEngine([&dm](TFRM_QVNMain& main) {
+        qvnw::QVNW_Measure measure(dm, &qvnw::dataloggerInterface().entryPoints());
+        main.setEnabled(false);
+        RunMeasureEngine(dm, measure, &main);
+    });
+    window.setMeasureCylData([&dm](int first, int last, bool tdcMode, bool withFuel) {
+        qvnw::QVNW_Measure measure(dm, &qvnw::dataloggerInterface().entryPoints());
+        return measure.MeasureCylData(first, last, tdcMode, withFuel);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +85,15 @@ int main(int argc, char** argv) {
     }
 
     platform::os::setProgramFolder(QCoreApplication::applicationDirPath());
+
+    // The test seam: a script of actions and answers instead of a user (QVNW_ScriptedRun.h).
+    std::unique_ptr<qvnw::ScriptedRun> scripted;
+    try {
+        scripted = qvnw::ScriptedRun::fromEnvironment();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Ventrix: %s\n", e.what());
+        return qvnw::kScriptFailedExitCode;
+    }
     QApplication::setApplicationDisplayName("Ventrix");
 
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
@@ -93,6 +124,7 @@ int main(int argc, char** argv) {
     {
         TFRM_QVNMain mainWindow(*dataModule);
         window = &mainWindow;
+        connectMeasurement(mainWindow, *dataModule);
         mainWindow.FormCreate();
         TFRM_ToolBox toolBox(&mainWindow);
         mainWindow.setToolBox(&toolBox);
@@ -101,8 +133,12 @@ int main(int argc, char** argv) {
         toolBox.show();
         if (qvnw::TerminationSignals::requested())
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
+        if (scripted)
+            QTimer::singleShot(0, &mainWindow, [&] { scripted->run(mainWindow); });
         result = application.exec();
     }
+    // The plug-in goes while the tables and the application it uses still exist.
+    qvnw::FreeDataloggerDLL(true);
     dataModule->DM_QVNWDestroy();
     return result;
 }

@@ -304,10 +304,13 @@ bool QVNW_Calculate::checkPlausibility(int stroke, int NoOfCylinders, bool moveO
                                              floatOf(meas, "TDCOffset"));
 }
 
-int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource) {
+int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource,
+                                                    const std::function<void()>& beforePass) {
     constexpr int kMaxChecks = 5;
     int checks = 0;
     while (true) {
+        if (beforePass)
+            beforePass();
         CalculateCylinderData(CylNo, WithFuel, OffsetSource);
         const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
         // TDC-calibration sets (negative keys) are never corrected, nor an engine whose stroke has no check

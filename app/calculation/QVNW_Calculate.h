@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace platform::db {
 class Table;
@@ -41,8 +42,9 @@ public:
     bool CheckIndPower2Stroke(int NoOfCylinders);
     bool CheckIndPower4Stroke(int NoOfCylinders);
     // The correction loop around CalculateCylinderData; returns the number of plausibility checks made (0
-    // when none ran).
-    int CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource);
+    // when none ran). beforePass runs before each calculation pass (the measurement reports its progress).
+    int CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource,
+                                        const std::function<void()>& beforePass = {});
     void CalculateMeanData();
     void CalculateTDCOffsets();
     const CylinderCalcTrace& lastTrace() const;

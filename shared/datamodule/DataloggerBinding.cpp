@@ -1,12 +1,17 @@
 #include "shared/datamodule/DataloggerBinding.h"
 
 #include "common/CorvelInterface.h"
+#include "shared/datamodule/QVNW_DataloggerInterface.h"
 
 namespace qvnw {
 
-void CorvelDataloggerBinding::FreeDataloggerDLL(bool /*withMainDataModule*/) {}
+void CorvelDataloggerBinding::FreeDataloggerDLL(bool withMainDataModule) {
+    qvnw::FreeDataloggerDLL(withMainDataModule);
+}
 
-void CorvelDataloggerBinding::LoadDataloggerDLL(const QString& /*fileName*/, bool /*withMainDataModule*/) {}
+void CorvelDataloggerBinding::LoadDataloggerDLL(const QString& fileName, bool withMainDataModule) {
+    qvnw::LoadDataloggerDLL(fileName, withMainDataModule);
+}
 
 void CorvelDataloggerBinding::CorvelFreeDatafilesDM() {
     ::CorvelFreeDatafilesDM();

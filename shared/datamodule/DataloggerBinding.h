@@ -23,7 +23,7 @@ public:
     virtual bool CorvelCreateDM(uint8_t mode) = 0;
 };
 
-// Calls Corvel's exports. The plug-in calls do nothing: no plug-in is loaded by this binding.
+// Calls Corvel's exports and the process's datalogger binding (QVNW_DataloggerInterface.h).
 class CorvelDataloggerBinding : public DataloggerBinding {
 public:
     void FreeDataloggerDLL(bool withMainDataModule) override;

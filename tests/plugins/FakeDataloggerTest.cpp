@@ -2,8 +2,16 @@
 // plug-in keeps (no measurement without the main data module, the abort flag, the chain array, the
 // caller's list) and its script and trace.
 
+#include "platform/db/Schema.h"
+#include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
+#include "shared/schema/TableNames.h"
+#include "shared/schema/Tables.h"
 #include "tests/plugins/PluginTestEnv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace ventrix::plugins::test {
 namespace {
@@ -15,6 +23,9 @@ protected:
     void SetUp() override {
         PluginEnv::SetUp();
         ASSERT_TRUE(b.load("QVNDLogFake.dll")) << b.errorString().toStdString();
+        // The row the host appends before it measures cylinder 1 of data set 7.
+        platform::db::createTable(dataDir(), ventrix::schema::measDataTable());
+        sql(ventrix::schema::kMeasDataTable, "INSERT INTO MeasData (MeasureKey, CylinderNo) VALUES (7, 1)");
     }
     // The six measurement entry points, in the order of a run.
     std::vector<bool> measureOnce() {
@@ -123,6 +134,46 @@ TEST_F(FakeDataloggerTest, ConfigFilesReplaceTheCallersList) {
     const TStringListRef list = ventrix::stringListRef(files);
     b.Datalogger_GetConfigFiles(&list);
     EXPECT_EQ(files, (QStringList{"A-Boxes", "Sensors"}));
+}
+
+// Like a datalogger, the fake stores the cylinder's samples into the row the host appended: the curve case's
+// cylinder, its values and curves, the fuel curve only when fuel is measured.
+TEST_F(FakeDataloggerTest, MeasuredCylinderIsStoredIntoItsRowFromTheCurveCase) {
+    const QString curves = root_.filePath("case.json");
+    platform::os::test::writeFile(
+        curves, R"({"cylinders": [{"CylinderNo": 1, "RPM": 104.5, "TDCOffset": 12.5, "CylFloatingZero": true,
+                                    "CylinderRAW": ["0.5", "1.25"], "FuelRAW": ["2", "3"]},
+                                   {"CylinderNo": 2, "RPM": 99, "CylinderRAW": ["7"]}]})");
+    const ScopedEnv env(ventrix::fakes::kCurvesVariable, curves);
+    sql(ventrix::schema::kMeasDataTable,
+        "INSERT INTO MeasData (MeasureKey, CylinderNo) VALUES (7, 2), (7, 3)");
+    b.Datalogger_CreateDatamodule(true);
+    ASSERT_TRUE(b.DataLogger_PrepareMeasurement(2, pmMeasurement, true, false, 0, 3));
+    EXPECT_TRUE(b.DataLogger_MeasureCylinder(2, 7, 1, true));
+    EXPECT_TRUE(b.DataLogger_MeasureCylinder(2, 7, 2, false));
+    // The case's cylinders are used in turn: cylinder 3 measures the case's first.
+    EXPECT_TRUE(b.DataLogger_MeasureCylinder(2, 7, 3, false));
+    EXPECT_EQ(sql(ventrix::schema::kMeasDataTable,
+                  "SELECT CylinderNo || '|' || RPM || '|' || COALESCE(TDCOffset, '') || '|' || "
+                  "COALESCE(CylFloatingZero, '') || '|' || CylinderRAW || '|' || "
+                  "COALESCE(FuelRAW, '') FROM MeasData ORDER BY CylinderNo"),
+              (QStringList{"1|104.5|12.5|1|0.5\r\n1.25\r\n|2\r\n3\r\n", "2|99.0|||7\r\n|",
+                           "3|104.5|12.5|1|0.5\r\n1.25\r\n|"}));
+    EXPECT_TRUE(pluginRows().isEmpty());
+}
+
+TEST_F(FakeDataloggerTest, CylinderWithoutItsRowFailsWithARowAndAbortsTheRun) {
+    b.Datalogger_CreateDatamodule(true);
+    ASSERT_TRUE(b.DataLogger_PrepareMeasurement(2, pmMeasurement, false, false, 0, 3));
+    EXPECT_FALSE(b.DataLogger_MeasureCylinder(2, 8, 1, false));
+    EXPECT_FALSE(b.DataLogger_Reset());
+    const QList<corvel::ErrLogRow> rows = pluginRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].functionName, "DataLogger_MeasureCylinder");
+    EXPECT_TRUE(rows[0].message.contains("MeasData.DB has no row for data set 8, cylinder 1"))
+        << rows[0].message.toStdString();
+    EXPECT_EQ(traceOf("DataLogger_MeasureCylinder"),
+              QStringList{"DataLogger_MeasureCylinder(2, 8, 1, false) -> fault"});
 }
 
 TEST_F(FakeDataloggerTest, TextArgumentsCrossAsShortStrings) {

@@ -3,8 +3,10 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "plugins/fakes/FakeScript.h"
+#include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/DataloggerContract.h"
 
+#include <functional>
 #include <memory>
 
 namespace ventrix::fakes {
@@ -40,8 +42,10 @@ bool measurementAllowed(const char* routine) {
 }
 
 // One measurement step: refused without the main data module, false at once while aborted, else the
-// scripted answer; a false answer aborts the run.
-bool step(const char* routine, const QStringList& arguments, bool honoursAbort = true) {
+// scripted answer; a false answer aborts the run. work is what the step does on the device after a true
+// answer; when it raises, the run is aborted and the entry guard reports the fault.
+bool step(const char* routine, const QStringList& arguments, bool honoursAbort = true,
+          const std::function<void()>& work = {}) {
     return traced(QString::fromLatin1(routine), arguments, [&] {
         if (!measurementAllowed(routine))
             return false;
@@ -51,6 +55,14 @@ bool step(const char* routine, const QStringList& arguments, bool honoursAbort =
         const bool ok = script().answerBool(QString::fromLatin1(routine), true);
         if (!ok)
             m.userAbort = true;
+        if (ok && work) {
+            try {
+                work();
+            } catch (...) {
+                m.userAbort = true;
+                throw;
+            }
+        }
         return ok;
     });
 }
@@ -128,8 +140,10 @@ bool checkSensorConnection(int32_t engineNo, int32_t cylNo, uint8_t mode, bool f
 }
 
 bool measureCylinder(int32_t engineNo, int32_t measureKey, int32_t cylNo, bool fuel) {
+    // Like a device, it stores its samples into the row the host appended for this cylinder.
     return step("DataLogger_MeasureCylinder",
-                {number(engineNo), number(measureKey), number(cylNo), boolText(fuel)});
+                {number(engineNo), number(measureKey), number(cylNo), boolText(fuel)}, true,
+                [&] { writeCylinderData(engineNo, measureKey, cylNo, fuel); });
 }
 
 bool finishMeasurement() {

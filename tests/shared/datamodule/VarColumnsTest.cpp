@@ -1,18 +1,21 @@
 // The variable columns of MeanData.DB and MeasData.DB, the report-data tables, the trend-and-analysis
 // report table and the data module's value and curve routines.
 
+#include "shared/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/Errors.h"
 #include "shared/schema/FieldBuilders.h"
 #include "shared/schema/SchemaRegistry.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 namespace qvnw::test {
@@ -70,16 +73,17 @@ protected:
 
     void makeTables(const QStringList& variableColumns, const QStringList& varNames,
                     const QString& datalogger = kSecondGenDatalogger) {
-        createWith("MeanData.DB", variableColumns);
-        createWith("MeasData.DB", variableColumns);
-        platform::db::createTable(dataDir(), *ventrix::schema::declaredTable("VarConfig.DB"));
+        createWith(ventrix::schema::kMeanDataTable, variableColumns);
+        createWith(ventrix::schema::kMeasDataTable, variableColumns);
+        platform::db::createTable(dataDir(),
+                                  *ventrix::schema::declaredTable(ventrix::schema::kVarConfigTable));
         for (const QString& name : varNames)
-            exec("VarConfig.DB", "INSERT INTO VarConfig (VarName) VALUES (?)", {name});
-        exec("MeanData.DB", "INSERT INTO MeanData (MeasureKey, Approved) VALUES (1, 1)");
-        exec("MeanData.DB", "INSERT INTO MeanData (MeasureKey, Approved) VALUES (2, 0)");
-        exec("MeasData.DB",
+            exec(ventrix::schema::kVarConfigTable, "INSERT INTO VarConfig (VarName) VALUES (?)", {name});
+        exec(ventrix::schema::kMeanDataTable, "INSERT INTO MeanData (MeasureKey, Approved) VALUES (1, 1)");
+        exec(ventrix::schema::kMeanDataTable, "INSERT INTO MeanData (MeasureKey, Approved) VALUES (2, 0)");
+        exec(ventrix::schema::kMeasDataTable,
              "INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAWFilter) VALUES (1, 1, '1')");
-        exec("MeasData.DB",
+        exec(ventrix::schema::kMeasDataTable,
              "INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAWFilter) VALUES (1, 2, '2')");
         {
             TDM_QVNWTables tables;
@@ -136,7 +140,7 @@ protected:
     // ErrLog.DB rows below criticality 3 (the log-only rows are notes, not warnings).
     QList<ErrRow> errRows() const {
         QList<ErrRow> rows;
-        platform::db::Connection c = platform::db::Connection::open(tablePath("ErrLog.DB"));
+        platform::db::Connection c = platform::db::Connection::open(tablePath(ventrix::schema::kErrLogTable));
         platform::db::Statement st = c.prepare("SELECT UnitName, FunctionName, MessageStr, COALESCE(VarName, "
                                                "''), COALESCE(VarValue, ''), Critial "
                                                "FROM ErrLog WHERE Critial < 3 ORDER BY rowid");
@@ -199,8 +203,8 @@ TEST_P(VariableColumns, FollowVarConfig) {
     ScriptedResponder responder;
     expectSimpleErrors(responder, 2 * c.dialogsPerTable);
     updateBoth();
-    EXPECT_EQ(variableColumns("MeanData.DB"), c.after);
-    EXPECT_EQ(variableColumns("MeasData.DB"), c.after);
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), c.after);
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeasDataTable), c.after);
     for (Table* table : {&dm.TBL_Mean, &dm.TBL_Measure}) {
         EXPECT_TRUE(table->Active());
         for (const QString& column : c.after) {
@@ -216,9 +220,9 @@ TEST_P(VariableColumns, FollowVarConfig) {
         }
     }
     EXPECT_EQ(errRows().size(), 2 * c.dialogsPerTable);
-    EXPECT_EQ(rowCount("MeanData.DB"), 2);
-    EXPECT_EQ(values("MeanData.DB", "Approved"), (QStringList{"1", "0"}));
-    EXPECT_EQ(values("MeasData.DB", "CylinderRAWFilter"), (QStringList{"1", "2"}));
+    EXPECT_EQ(rowCount(ventrix::schema::kMeanDataTable), 2);
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "Approved"), (QStringList{"1", "0"}));
+    EXPECT_EQ(values(ventrix::schema::kMeasDataTable, "CylinderRAWFilter"), (QStringList{"1", "2"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,18 +244,19 @@ TEST_F(VarColumnsEnv, NewColumnIsANumberWithoutValues) {
     makeTables({}, {"TExh1"});
     start();
     updateBoth();
-    const platform::db::FieldDef* f = platform::db::readTableDef(dataDir(), "MeanData.DB").field("TExh1");
+    const platform::db::FieldDef* f =
+        platform::db::readTableDef(dataDir(), ventrix::schema::kMeanDataTable).field("TExh1");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->kind, platform::db::FieldKind::Number);
-    EXPECT_EQ(values("MeanData.DB", "TExh1"), (QStringList{"null", "null"}));
-    EXPECT_EQ(values("MeasData.DB", "TExh1"), (QStringList{"null", "null"}));
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExh1"), (QStringList{"null", "null"}));
+    EXPECT_EQ(values(ventrix::schema::kMeasDataTable, "TExh1"), (QStringList{"null", "null"}));
     EXPECT_TRUE(errRows().isEmpty());
     EXPECT_TRUE(backups().isEmpty()) << "nothing was dropped";
 }
 
 TEST_F(VarColumnsEnv, OrphanIsDroppedWithItsRowAndABackup) {
     makeTables({"Old", "TExh1"}, {"TExh1"});
-    exec("MeanData.DB", "UPDATE MeanData SET Old = 7.5 WHERE MeasureKey = 2");
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET Old = 7.5 WHERE MeasureKey = 2");
     TDM_QVNW& dm = start();
     ScriptedResponder responder;
     expectSimpleErrors(responder, 1);
@@ -261,8 +266,8 @@ TEST_F(VarColumnsEnv, OrphanIsDroppedWithItsRowAndABackup) {
     EXPECT_EQ(rows[0].unit, "QVNW_VarMain");
     EXPECT_EQ(rows[0].routine, "UpdateMeanMeasTables");
     EXPECT_EQ(rows[0].criticality, 1);
-    EXPECT_EQ(rows[0].message, dropMessage("Old", "MeanData.DB"));
-    EXPECT_FALSE(columns("MeanData.DB").contains("Old"));
+    EXPECT_EQ(rows[0].message, dropMessage("Old", ventrix::schema::kMeanDataTable));
+    EXPECT_FALSE(columns(ventrix::schema::kMeanDataTable).contains("Old"));
     // The copy keeps the dropped column's values.
     const QStringList copies = backups();
     ASSERT_EQ(copies.size(), 1);
@@ -300,15 +305,15 @@ QString renameMessage(const QString& oldName, const QString& newName, const QStr
 
 TEST_F(VarColumnsEnv, RenameMovesTheValuesAndWritesOneWarning) {
     makeTables({"TExh1"}, {"TExhCyl1"});
-    exec("MeanData.DB", "UPDATE MeanData SET TExh1 = 512.25 WHERE MeasureKey = 1");
-    exec("MeasData.DB", "UPDATE MeasData SET TExh1 = CylinderNo * 100");
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET TExh1 = 512.25 WHERE MeasureKey = 1");
+    exec(ventrix::schema::kMeasDataTable, "UPDATE MeasData SET TExh1 = CylinderNo * 100");
     TDM_QVNW& dm = start();
     ScriptedResponder responder;
     updateBoth("TExh1", "TExhCyl1");
-    EXPECT_EQ(values("MeanData.DB", "TExhCyl1"), (QStringList{"512.25", "null"}));
-    EXPECT_EQ(values("MeasData.DB", "TExhCyl1"), (QStringList{"100.0", "200.0"}));
-    EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"TExhCyl1"});
-    EXPECT_EQ(variableColumns("MeasData.DB"), QStringList{"TExhCyl1"});
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExhCyl1"), (QStringList{"512.25", "null"}));
+    EXPECT_EQ(values(ventrix::schema::kMeasDataTable, "TExhCyl1"), (QStringList{"100.0", "200.0"}));
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), QStringList{"TExhCyl1"});
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeasDataTable), QStringList{"TExhCyl1"});
     const QList<ErrRow> rows = errRows();
     ASSERT_EQ(rows.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -316,8 +321,8 @@ TEST_F(VarColumnsEnv, RenameMovesTheValuesAndWritesOneWarning) {
         EXPECT_EQ(rows[i].routine, "UpdateMeanMeasTables");
         EXPECT_EQ(rows[i].criticality, 0);
     }
-    EXPECT_EQ(rows[0].message, renameMessage("TExh1", "TExhCyl1", "MeanData.DB"));
-    EXPECT_EQ(rows[1].message, renameMessage("TExh1", "TExhCyl1", "MeasData.DB"));
+    EXPECT_EQ(rows[0].message, renameMessage("TExh1", "TExhCyl1", ventrix::schema::kMeanDataTable));
+    EXPECT_EQ(rows[1].message, renameMessage("TExh1", "TExhCyl1", ventrix::schema::kMeasDataTable));
     EXPECT_EQ(responder.beeps(), 2);
     ASSERT_TRUE(dm.TBL_Mean.Active());
     EXPECT_EQ(dm.TBL_Mean.FindField("TExh1"), nullptr);
@@ -327,15 +332,16 @@ TEST_F(VarColumnsEnv, RenameMovesTheValuesAndWritesOneWarning) {
 
 TEST_F(VarColumnsEnv, RenameOntoAnExistingColumnStillMovesTheValues) {
     makeTables({"TExh1", "TExhCyl1"}, {"TExhCyl1"});
-    exec("MeanData.DB", "UPDATE MeanData SET TExh1 = 1.5 WHERE MeasureKey = 1");
-    exec("MeanData.DB", "UPDATE MeanData SET TExhCyl1 = 9 WHERE MeasureKey = 2");
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET TExh1 = 1.5 WHERE MeasureKey = 1");
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET TExhCyl1 = 9 WHERE MeasureKey = 2");
     TDM_QVNW& dm = start();
     ScriptedResponder responder;
     dm.UpdateMeanMeasTables(dm.TBL_Mean, "TExh1", "TExhCyl1");
     // A blank in the old column does not wipe the new column's value.
-    EXPECT_EQ(values("MeanData.DB", "TExhCyl1"), (QStringList{"1.5", "9.0"}));
-    EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"TExhCyl1"});
-    EXPECT_EQ(errMessages(), QStringList{renameMessage("TExh1", "TExhCyl1", "MeanData.DB")});
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExhCyl1"), (QStringList{"1.5", "9.0"}));
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), QStringList{"TExhCyl1"});
+    EXPECT_EQ(errMessages(),
+              QStringList{renameMessage("TExh1", "TExhCyl1", ventrix::schema::kMeanDataTable)});
 }
 
 struct NoMoveCase {
@@ -352,14 +358,14 @@ class RenameWithoutMove : public VarColumnsEnv, public ::testing::WithParamInter
 TEST_P(RenameWithoutMove, MovesNoValues) {
     const NoMoveCase& c = GetParam();
     makeTables(c.before, c.varNames);
-    exec("MeanData.DB", "UPDATE MeanData SET Approved = 1");
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET Approved = 1");
     TDM_QVNW& dm = start();
     ScriptedResponder responder;
     expectSimpleErrors(responder, c.dialogs);
     dm.UpdateMeanMeasTables(dm.TBL_Mean, c.oldName, c.newName);
-    EXPECT_EQ(variableColumns("MeanData.DB"), c.after);
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), c.after);
     EXPECT_FALSE(errMessages().join(' ').contains("Field Renaming"));
-    EXPECT_EQ(values("MeanData.DB", "Approved"), (QStringList{"1", "1"}));
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "Approved"), (QStringList{"1", "1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,12 +383,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VarColumnsEnv, RenameInLetterCaseOnlyRespellsTheColumn) {
     makeTables({"texh1"}, {"TExh1"});
-    exec("MeanData.DB", "UPDATE MeanData SET texh1 = 3 WHERE MeasureKey = 1");
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET texh1 = 3 WHERE MeasureKey = 1");
     TDM_QVNW& dm = start();
     ScriptedResponder responder;
     dm.UpdateMeanMeasTables(dm.TBL_Mean, "texh1", "TExh1");
-    EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"TExh1"});
-    EXPECT_EQ(values("MeanData.DB", "TExh1"), (QStringList{"3.0", "null"}));
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), QStringList{"TExh1"});
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExh1"), (QStringList{"3.0", "null"}));
     EXPECT_TRUE(backups().isEmpty());
 }
 
@@ -390,17 +396,17 @@ TEST_F(VarColumnsEnv, RenameInLetterCaseOnlyRespellsTheColumn) {
 
 TEST_F(VarColumnsEnv, DeclaredColumnsAreNeverDropped) {
     makeTables({}, {"X"});
-    exec("MeasData.DB", "UPDATE MeasData SET Approved = 1");
+    exec(ventrix::schema::kMeasDataTable, "UPDATE MeasData SET Approved = 1");
     TDM_QVNW& dm = start();
     ScriptedResponder responder;
     updateBoth();
-    for (const char* table : {"MeanData.DB", "MeasData.DB"}) {
+    for (const char* table : {ventrix::schema::kMeanDataTable, ventrix::schema::kMeasDataTable}) {
         const QStringList cols = columns(table);
         for (const platform::db::FieldDef& f : ventrix::schema::declaredTable(table)->fields)
             EXPECT_TRUE(cols.contains(f.name)) << table << " " << f.name.toStdString();
     }
-    EXPECT_EQ(values("MeasData.DB", "Approved"), (QStringList{"1", "1"}));
-    EXPECT_EQ(values("MeasData.DB", "CylinderRAWFilter"), (QStringList{"1", "2"}));
+    EXPECT_EQ(values(ventrix::schema::kMeasDataTable, "Approved"), (QStringList{"1", "1"}));
+    EXPECT_EQ(values(ventrix::schema::kMeasDataTable, "CylinderRAWFilter"), (QStringList{"1", "2"}));
     EXPECT_TRUE(dm.TBL_Measure.Active());
 }
 
@@ -411,7 +417,7 @@ TEST_F(VarColumnsEnv, VarConfigNotOpenChangesNothing) {
     ScriptedResponder responder;
     expectSimpleErrors(responder, 1);
     dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
-    EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"Old"});
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), QStringList{"Old"});
     const QList<ErrRow> rows = errRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].criticality, 1);
@@ -423,11 +429,11 @@ TEST_F(VarColumnsEnv, VarConfigNotOpenChangesNothing) {
 TEST_F(VarColumnsEnv, OnlyTheMeasurementTablesAreRestructured) {
     makeTables({}, {"X"});
     TDM_QVNW& dm = start();
-    const QStringList before = columns("VarConfig.DB");
+    const QStringList before = columns(ventrix::schema::kVarConfigTable);
     ScriptedResponder responder;
     expectSimpleErrors(responder, 1);
     dm.UpdateMeanMeasTables(dm.TBL_VarConfig, {}, {});
-    EXPECT_EQ(columns("VarConfig.DB"), before);
+    EXPECT_EQ(columns(ventrix::schema::kVarConfigTable), before);
     ASSERT_EQ(errRows().size(), 1);
     EXPECT_TRUE(errRows()[0].message.startsWith("Error when updating Datatabels "));
 }
@@ -444,13 +450,13 @@ class FailureInTheMiddle : public VarColumnsEnv, public ::testing::WithParamInte
 
 TEST_P(FailureInTheMiddle, LeavesBothTablesAsTheyWere) {
     makeTables({"Old", "TExh1"}, {"New", "TExhCyl1"});
-    exec("MeanData.DB", "UPDATE MeanData SET TExh1 = MeasureKey, Old = 4");
-    exec("MeasData.DB", "UPDATE MeasData SET TExh1 = CylinderNo, Old = 5");
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET TExh1 = MeasureKey, Old = 4");
+    exec(ventrix::schema::kMeasDataTable, "UPDATE MeasData SET TExh1 = CylinderNo, Old = 5");
     TDM_QVNW& dm = start();
     // Another cursor on the file must see the file's fields again after the rollback.
     Table watcher;
     watcher.setDatabaseName(dataDir());
-    watcher.setTableName("MeanData.DB");
+    watcher.setTableName(ventrix::schema::kMeanDataTable);
     watcher.Open();
     const FailingStep& failing = GetParam();
     int seen = 0;
@@ -464,11 +470,11 @@ TEST_P(FailureInTheMiddle, LeavesBothTablesAsTheyWere) {
     seen = 0; // the second table fails at the same place
     dm.UpdateMeanMeasTables(dm.TBL_Measure, "TExh1", "TExhCyl1");
     platform::db::setRestructureStepHook({});
-    for (const char* table : {"MeanData.DB", "MeasData.DB"}) {
+    for (const char* table : {ventrix::schema::kMeanDataTable, ventrix::schema::kMeasDataTable}) {
         EXPECT_EQ(variableColumns(table), (QStringList{"Old", "TExh1"})) << table;
     }
-    EXPECT_EQ(values("MeanData.DB", "TExh1"), (QStringList{"1.0", "2.0"}));
-    EXPECT_EQ(values("MeasData.DB", "Old"), (QStringList{"5.0", "5.0"}));
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExh1"), (QStringList{"1.0", "2.0"}));
+    EXPECT_EQ(values(ventrix::schema::kMeasDataTable, "Old"), (QStringList{"5.0", "5.0"}));
     const QList<ErrRow> rows = errRows();
     ASSERT_EQ(rows.size(), 2);
     for (const ErrRow& r : rows) {
@@ -481,12 +487,12 @@ TEST_P(FailureInTheMiddle, LeavesBothTablesAsTheyWere) {
     EXPECT_TRUE(dm.TBL_Mean.Active());
     EXPECT_TRUE(dm.TBL_Measure.Active());
     EXPECT_EQ(dm.TBL_Mean.FindField("TExhCyl1"), nullptr);
-    EXPECT_EQ(watcher.fieldNames(), columns("MeanData.DB"));
+    EXPECT_EQ(watcher.fieldNames(), columns(ventrix::schema::kMeanDataTable));
     // Afterwards the same run goes through.
     expectSimpleErrors(responder, 2);
     updateBoth("TExh1", "TExhCyl1");
-    EXPECT_EQ(variableColumns("MeanData.DB"), (QStringList{"TExhCyl1", "New"}));
-    EXPECT_EQ(values("MeanData.DB", "TExhCyl1"), (QStringList{"1.0", "2.0"}));
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), (QStringList{"TExhCyl1", "New"}));
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExhCyl1"), (QStringList{"1.0", "2.0"}));
 }
 
 // The run adds TExhCyl1, copies, drops TExh1, drops Old, adds New: its first change, the middle and the last.
@@ -516,7 +522,7 @@ TEST_P(BindingOrder, PlugInAndCorvelLetGoAndComeBack) {
         dm.activateDeclared(dm.TBL_VarConfig, false);
     dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
     EXPECT_EQ(binding_.calls, bindingCalls(c.datalogger, c.createMode));
-    EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"X"});
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), QStringList{"X"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BindingOrder,
@@ -529,13 +535,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, BindingOrder,
 TEST_F(VarColumnsEnv, DefaultBindingRecreatesCorvelsModuleForTheDatalogger) {
     makeTables({}, {"X"});
     TDM_QVNW& dm = create();
+    // The default binding loads the plug-in General.DB names from the program folder; this one has none.
+    QTemporaryDir programFolder;
+    platform::os::setProgramFolder(programFolder.path());
+    ScriptedResponder responder;
+    responder.expectMessage("Unable to load Datalogger DLL. Windows Error code=");
     dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
+    platform::os::setProgramFolder({});
+    responder.verifyAllUsed();
     // Mode 2 opens the data tables in Corvel; SetValue works only then.
     dm.TBL_Mean.First();
     uint8_t status = 0;
     const ShortString name = corvel::toShortString("X");
     EXPECT_TRUE(SetValue(&dm.TBL_Mean, &name, &status, 1.5));
-    EXPECT_EQ(values("MeanData.DB", "X"), (QStringList{"1.5", "null"}));
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "X"), (QStringList{"1.5", "null"}));
 }
 
 // ---- opening the table again ----
@@ -567,8 +580,8 @@ TEST_P(ReopenAfterRun, RebuildsOnceOrLogsWhyTheTableStaysClosed) {
         responder.expectMessage("The table MeanData.DB could not be opened, even after it was rebuilt.");
     dm.UpdateMeanMeasTables(dm.TBL_Mean, {}, {});
     EXPECT_EQ(dm.TBL_Mean.Active(), c.open);
-    EXPECT_EQ(variableColumns("MeanData.DB"), QStringList{"X"});
-    EXPECT_EQ(rowCount("MeanData.DB"), 2);
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), QStringList{"X"});
+    EXPECT_EQ(rowCount(ventrix::schema::kMeanDataTable), 2);
     if (c.open) {
         EXPECT_TRUE(errRows().isEmpty());
     } else {
@@ -595,15 +608,17 @@ TEST_F(VarColumnsEnv, ReportDataTablesFollowTheVariablesInKeyOrder) {
     makeTables({}, {"B", "A", ""});
     TDM_QVNW& dm = start();
     // Made by the channel tables' activation at creation, and again on request.
-    EXPECT_EQ(columns("MeanReportData.DB"), (QStringList{"MeasureKey", "A", "B"}));
-    EXPECT_EQ(columns("MeasureReportData.DB"), (QStringList{"MeasureKey", "CylinderNo", "A", "B"}));
-    exec("MeanReportData.DB", "INSERT INTO MeanReportData (MeasureKey, A) VALUES (1, 'x')");
-    exec("VarConfig.DB", "INSERT INTO VarConfig (VarName) VALUES ('C')");
+    EXPECT_EQ(columns(ventrix::schema::kMeanReportDataTable), (QStringList{"MeasureKey", "A", "B"}));
+    EXPECT_EQ(columns(ventrix::schema::kMeasureReportDataTable),
+              (QStringList{"MeasureKey", "CylinderNo", "A", "B"}));
+    exec(ventrix::schema::kMeanReportDataTable, "INSERT INTO MeanReportData (MeasureKey, A) VALUES (1, 'x')");
+    exec(ventrix::schema::kVarConfigTable, "INSERT INTO VarConfig (VarName) VALUES ('C')");
     dm.CreateReportDataTables();
-    EXPECT_EQ(columns("MeanReportData.DB"), (QStringList{"MeasureKey", "A", "B", "C"}));
-    EXPECT_EQ(columns("MeasureReportData.DB"), (QStringList{"MeasureKey", "CylinderNo", "A", "B", "C"}));
-    EXPECT_EQ(rowCount("MeanReportData.DB"), 0) << "the file was replaced";
-    const TableDef def = platform::db::readTableDef(dataDir(), "MeasureReportData.DB");
+    EXPECT_EQ(columns(ventrix::schema::kMeanReportDataTable), (QStringList{"MeasureKey", "A", "B", "C"}));
+    EXPECT_EQ(columns(ventrix::schema::kMeasureReportDataTable),
+              (QStringList{"MeasureKey", "CylinderNo", "A", "B", "C"}));
+    EXPECT_EQ(rowCount(ventrix::schema::kMeanReportDataTable), 0) << "the file was replaced";
+    const TableDef def = platform::db::readTableDef(dataDir(), ventrix::schema::kMeasureReportDataTable);
     EXPECT_TRUE(def.primaryKey.isEmpty());
     EXPECT_TRUE(def.field("MeasureKey")->required);
     EXPECT_EQ(def.field("MeasureKey")->kind, platform::db::FieldKind::Long);
@@ -619,8 +634,9 @@ TEST_F(VarColumnsEnv, ReportDataTablesTakeEveryNameAColumnCanHave) {
     // Key order: A, B, MeasureKey, Pmi, a;b, b.
     makeTables({}, {"B", "A", "Pmi", "MeasureKey", "b", "a;b"});
     start();
-    EXPECT_EQ(columns("MeanReportData.DB"), (QStringList{"MeasureKey", "A", "B", "Pmi"}));
-    EXPECT_EQ(columns("MeasureReportData.DB"), (QStringList{"MeasureKey", "CylinderNo", "A", "B", "Pmi"}));
+    EXPECT_EQ(columns(ventrix::schema::kMeanReportDataTable), (QStringList{"MeasureKey", "A", "B", "Pmi"}));
+    EXPECT_EQ(columns(ventrix::schema::kMeasureReportDataTable),
+              (QStringList{"MeasureKey", "CylinderNo", "A", "B", "Pmi"}));
     EXPECT_TRUE(errRows().isEmpty()) << "the report tables log nothing";
 }
 
@@ -628,27 +644,27 @@ TEST_F(VarColumnsEnv, TheDataloggerCopyBuildsNoReportDataTables) {
     makeTables({}, {"A"});
     dm_ = std::make_unique<TDM_QVNW>(DataModuleVariant::DataloggerCopy);
     dm_->DM_QVNWCreate();
-    EXPECT_FALSE(tableExists("MeanReportData.DB"));
-    EXPECT_FALSE(tableExists("MeasureReportData.DB"));
+    EXPECT_FALSE(tableExists(ventrix::schema::kMeanReportDataTable));
+    EXPECT_FALSE(tableExists(ventrix::schema::kMeasureReportDataTable));
 }
 
 // ---- storing a value ----
 
 TEST_F(VarColumnsEnv, StoreMeasMeanAnalogDataStoresOrLogsTheStatus) {
     makeTables({"TExh1"}, {"TExh1"});
-    exec("VarConfig.DB", "UPDATE VarConfig SET InstMin = 0, InstMax = 1000");
+    exec(ventrix::schema::kVarConfigTable, "UPDATE VarConfig SET InstMin = 0, InstMax = 1000");
     TDM_QVNW& dm = start();
     ASSERT_TRUE(CorvelCreateDM(corvel::dmAllTables));
     ASSERT_TRUE(dm.TBL_Mean.FindKey({1}));
     ScriptedResponder responder;
 
     EXPECT_TRUE(dm.StoreMeasMeanAnalogData(dm.TBL_Mean, "TExh1", 612.5));
-    EXPECT_EQ(values("MeanData.DB", "TExh1"), (QStringList{"612.5", "null"}));
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExh1"), (QStringList{"612.5", "null"}));
     EXPECT_TRUE(errRows().isEmpty());
 
     // Out of range: not stored, logged, and the caller still sees success.
     EXPECT_TRUE(dm.StoreMeasMeanAnalogData(dm.TBL_Mean, "TExh1", 1234.5));
-    EXPECT_EQ(values("MeanData.DB", "TExh1"), (QStringList{"612.5", "null"}));
+    EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "TExh1"), (QStringList{"612.5", "null"}));
     const QList<ErrRow> rows = errRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].unit, "QVNW_VarMain");
@@ -681,8 +697,9 @@ TEST_F(VarColumnsEnv, TandAReportTableHoldsOneRowPerGridColumn) {
                                            {"2026-01-31", "12:30:00", "100.5", "80"},
                                            {"2026-02-01", "13:00:00", "101", ""}};
     EXPECT_TRUE(dm.CreateTandAReportTable(true, grid));
-    EXPECT_EQ(columns("TempTableTandAReport.DB"), (QStringList{"Date", "Time", "Value1", "Value2"}));
-    const TableDef def = platform::db::readTableDef(dataDir(), "TempTableTandAReport.DB");
+    EXPECT_EQ(columns(ventrix::schema::kTempTableTandAReportTable),
+              (QStringList{"Date", "Time", "Value1", "Value2"}));
+    const TableDef def = platform::db::readTableDef(dataDir(), ventrix::schema::kTempTableTandAReportTable);
     EXPECT_EQ(def.field("Date")->kind, platform::db::FieldKind::Date);
     EXPECT_TRUE(def.field("Date")->required);
     EXPECT_EQ(def.field("Time")->kind, platform::db::FieldKind::Time);
@@ -692,14 +709,14 @@ TEST_F(VarColumnsEnv, TandAReportTableHoldsOneRowPerGridColumn) {
         "SELECT Date || ' ' || Time || ' ' || COALESCE(CAST(Value1 AS TEXT), 'null') || ' ' || "
         "COALESCE(CAST(Value2 AS TEXT), 'null') FROM TempTableTandAReport ORDER BY rowid";
     const QStringList two{"2026-01-31 12:30:00.000 100.5 80.0", "2026-02-01 13:00:00.000 101.0 null"};
-    EXPECT_EQ(sql("TempTableTandAReport.DB", rows), two);
+    EXPECT_EQ(sql(ventrix::schema::kTempTableTandAReportTable, rows), two);
     EXPECT_TRUE(dm.TBL_TempTableTandAReport.Active());
 
     // Without Recreate the rows go on; with it the table starts anew.
     EXPECT_TRUE(dm.CreateTandAReportTable(false, grid));
-    EXPECT_EQ(rowCount("TempTableTandAReport.DB"), 4);
+    EXPECT_EQ(rowCount(ventrix::schema::kTempTableTandAReportTable), 4);
     EXPECT_TRUE(dm.CreateTandAReportTable(true, grid));
-    EXPECT_EQ(sql("TempTableTandAReport.DB", rows), two);
+    EXPECT_EQ(sql(ventrix::schema::kTempTableTandAReportTable, rows), two);
     EXPECT_TRUE(errRows().isEmpty());
 }
 
@@ -717,8 +734,8 @@ TEST_P(TandAGridShapes, GiveTheFieldsAndRows) {
     makeTables({}, {"A"});
     TDM_QVNW& dm = start();
     EXPECT_TRUE(dm.CreateTandAReportTable(true, c.grid));
-    EXPECT_EQ(columns("TempTableTandAReport.DB"), c.columns);
-    EXPECT_EQ(rowCount("TempTableTandAReport.DB"), c.rows);
+    EXPECT_EQ(columns(ventrix::schema::kTempTableTandAReportTable), c.columns);
+    EXPECT_EQ(rowCount(ventrix::schema::kTempTableTandAReportTable), c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -739,7 +756,7 @@ TEST_F(VarColumnsEnv, TandAReportTableLogsABadCellAndKeepsNoHalfRow) {
     const TDM_QVNW::StringGridColumns grid{
         {"D", "T", "V"}, {"2026-01-31", "12:30", "1"}, {"not a date", "12:31", "2"}};
     EXPECT_FALSE(dm.CreateTandAReportTable(true, grid));
-    EXPECT_EQ(rowCount("TempTableTandAReport.DB"), 1);
+    EXPECT_EQ(rowCount(ventrix::schema::kTempTableTandAReportTable), 1);
     const QList<ErrRow> rows = errRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].unit, "QVNW_TrendConfig");
@@ -755,7 +772,7 @@ TEST_F(VarColumnsEnv, TandAReportTableWithMoreRowsThanFieldsIsLogged) {
     ScriptedResponder responder;
     EXPECT_TRUE(dm.CreateTandAReportTable(true, {{"D", "T"}, {"2026-01-31", "12:30"}}));
     EXPECT_FALSE(dm.CreateTandAReportTable(false, {{"D", "T", "V"}, {"2026-01-31", "12:30", "1"}}));
-    EXPECT_EQ(rowCount("TempTableTandAReport.DB"), 1);
+    EXPECT_EQ(rowCount(ventrix::schema::kTempTableTandAReportTable), 1);
     EXPECT_EQ(errRows().size(), 1);
 }
 

@@ -1,0 +1,106 @@
+// The real QVN, offscreen, measures an engine against the fake datalogger and shaft-power plug-ins: a
+// script (VENTRIX_QVN_SCRIPT) triggers "Measure engine" and answers the measurement dialog; the data set is
+// stored and calculated. The vessel is made by this process's data module before QVN starts on it.
+
+#include "platform/os/SingleInstance.h"
+#include "shared/schema/TableNames.h"
+#include "tests/app/MeasureTestEnv.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace qvnw::test {
+namespace {
+
+class QVNMeasureEndToEnd : public MeasureEnv {
+protected:
+    void SetUp() override {
+        MeasureEnv::SetUp();
+        ASSERT_TRUE(QDir().mkpath(root_.filePath("runtime")));
+        ASSERT_TRUE(QFile::setPermissions(root_.filePath("runtime"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        addEngine({.driver = kShaftFake});
+        setGeneral("DataloggerType", "QVNDLogFake.dll");
+        // QVN opens the tables itself.
+        datalogger_.Datalogger_FreeDatamodule(true);
+        datalogger_.unload();
+        dm_->DM_QVNWDestroy();
+        clearTrace();
+    }
+
+    void writeQvnScript(const QByteArray& json) {
+        QFile file(scriptPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+    }
+    QString scriptPath() const { return root_.filePath("qvn-script.json"); }
+
+    // Runs QVN to its end; its exit code, and its stderr in err.
+    int runQvn(QString& err) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", root_.filePath("runtime"));
+        env.insert("VENTRIX_QVN_SCRIPT", scriptPath());
+        env.insert(ventrix::fakes::kTraceVariable, tracePath());
+        env.insert(ventrix::fakes::kScriptVariable, root_.filePath("script.txt"));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationDirPath() + "/QVN", {});
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "QVN did not end within a minute";
+        }
+        err = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+TEST_F(QVNMeasureEndToEnd, ScriptedMeasurementStoresACalculatedDataSet) {
+    writeScript("SP_StopMeasure = 4200 101\n");
+    writeQvnScript(R"({"actions": ["ACT_MeasureEngine"],
+                       "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+
+    EXPECT_EQ(sql(ventrix::schema::kMeanDataTable,
+                  "SELECT MeasureKey || '|' || Cylinders || '|' || ShaftPower || '|' || "
+                  "ShaftSpeed FROM MeanData"),
+              QStringList{"1|1..3|4200.0|101.0"});
+    expectCaseResults(1);
+    // The program loaded the plug-in with its data module, ran the run and freed it at its end.
+    const QStringList trace = traceLines();
+    ASSERT_FALSE(trace.isEmpty());
+    EXPECT_EQ(trace.first(), "Datalogger_CreateDatamodule(true) -> done");
+    EXPECT_EQ(traceOf("DataLogger_FinishMeasurement").size(), 1);
+    EXPECT_TRUE(trace.contains("Datalogger_FreeDatamodule(true) -> done"));
+}
+
+TEST_F(QVNMeasureEndToEnd, CancelledDialogMeasuresNothing) {
+    writeQvnScript(R"({"actions": ["ACT_MeasureEngine"],
+                       "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "cancel"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+    EXPECT_TRUE(keys(ventrix::schema::kMeanDataTable).isEmpty());
+    EXPECT_TRUE(traceOf("DataLogger_PrepareMeasurement").isEmpty());
+}
+
+// The seam fails loudly: a prompt the script did not expect, or one it expected that never came.
+TEST_F(QVNMeasureEndToEnd, ScriptThatDoesNotMatchThePromptsFailsTheRun) {
+    writeQvnScript(R"({"actions": ["ACT_MeasureEngine"],
+                       "prompts": [{"kind": "message", "contains": "Measurement is aborted"}]})");
+    QString err;
+    EXPECT_EQ(runQvn(err), 3);
+    EXPECT_TRUE(err.contains("Unexpected prompt: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Scripted prompt never came")) << err.toStdString();
+}
+
+TEST_F(QVNMeasureEndToEnd, ScriptThatIsNotJsonStopsTheStart) {
+    writeQvnScript("actions: measure");
+    QString err;
+    EXPECT_EQ(runQvn(err), 3);
+    EXPECT_TRUE(err.contains("cannot be run")) << err.toStdString();
+}
+
+} // namespace
+} // namespace qvnw::test
