@@ -1,11 +1,39 @@
 #!/usr/bin/env bash
 # Builds Ventrix and starts it. On a user's first start it also sets up the database aliases: "QVN" at a
-# demo vessel and "QVNMaster" at an office folder (scripts/first-run-config; an existing configuration is
-# left alone).
+# demo vessel with a configured engine and "QVNMaster" at an office folder (scripts/first-run-config; an
+# existing configuration is left alone).
+#
+# No datalogger needed: the RT6000 boxes of the demo vessel are simulated (scripts/with-rt6000-sim). The
+# simulator plays tests/sim/rt6000/scenarios/demo.json (VENTRIX_SCENARIO names another) on a
+# pseudo-terminal, the vessel's COM port leads to it while Ventrix runs, and it stops when Ventrix ends.
+# With --real-port (or VENTRIX_SIMULATOR=0) Ventrix uses the real serial port instead; see README.md.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+simulator=${VENTRIX_SIMULATOR:-1}
+args=()
+for arg in "$@"; do
+    if [[ $arg == --real-port ]]; then
+        simulator=0
+    else
+        args+=("$arg")
+    fi
+done
+
 ./scripts/bootstrap
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j"$(nproc)" --target QVN
+targets=(QVN QVNDLog_RT6000 ventrix-demo-vessel)
+[[ $simulator == 0 ]] || targets+=(rt6000-sim)
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
 ./scripts/first-run-config
-exec build/bin/QVN "$@"
+
+if [[ $simulator == 0 ]]; then
+    exec build/bin/QVN "${args[@]}"
+fi
+# The COM port of the vessel QVN opens: the demo's, or whatever the user set up since.
+if ! com=$(build/bin/ventrix-demo-vessel --com-port); then
+    echo "run.sh: the vessel has no communication box to simulate; starting Ventrix without the simulator" >&2
+    exec build/bin/QVN "${args[@]}"
+fi
+exec ./scripts/with-rt6000-sim "$com" "${VENTRIX_SCENARIO:-tests/sim/rt6000/scenarios/demo.json}" \
+    build/bin/QVN "${args[@]}"

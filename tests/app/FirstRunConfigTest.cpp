@@ -48,13 +48,15 @@ protected:
         QString err;
     };
 
-    // Runs the step with only PATH, HOME, XDG_CONFIG_DIRS and the given XDG folders set.
+    // Runs the step with only PATH, HOME, XDG_CONFIG_DIRS, the demo tool and the given XDG folders set.
     Result run(const Value& configHome, const Value& dataHome, const Value& homeValue = Value{"<home>"}) {
         QProcessEnvironment env;
         env.insert("PATH", qEnvironmentVariable("PATH", "/usr/bin:/bin"));
         if (homeValue)
             env.insert("HOME", *homeValue == "<home>" ? home : *homeValue);
         env.insert("XDG_CONFIG_DIRS", systemDirs);
+        // The tool of this build writes the demo vessel's tables, whatever the build folder is called.
+        env.insert("VENTRIX_DEMO_VESSEL_TOOL", DEMO_VESSEL_TOOL);
         if (configHome)
             env.insert("XDG_CONFIG_HOME", *configHome);
         if (dataHome)
@@ -249,7 +251,7 @@ TEST(RunScript, SetsUpTheAliasesBeforeStartingQVN) {
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(script.readAll());
     const qsizetype config = text.indexOf("\n./scripts/first-run-config\n");
-    const qsizetype start = text.indexOf("\nexec build/bin/QVN");
+    const qsizetype start = text.indexOf("build/bin/QVN");
     ASSERT_GE(config, 0) << "run.sh no longer runs the configuration step";
     ASSERT_GE(start, 0);
     EXPECT_LT(config, start);

@@ -16,9 +16,7 @@ const QSet<QString> kCaseKeys = {"description", "firstGenDatalogger", "general",
                                  "variables",   "engineChannels",     "mean",    "cylinders",  "call"};
 const QSet<QString> kCallKeys = {"OffsetSource", "WithFuel", "TDCOffsetList", "OpenMeasureKey", "means"};
 
-[[noreturn]] void fail(const QString& path, const QString& problem) {
-    throw CaseError(path + QStringLiteral(": ") + problem);
-}
+using ventrix::tablefill::fail;
 
 void checkKeys(const QJsonObject& object, const QSet<QString>& allowed, const QString& path) {
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -102,13 +100,7 @@ QStringList linesAt(const QJsonObject& parent, const QString& key, const QString
 } // namespace
 
 QStringList lineTexts(const QJsonArray& array, const QString& path) {
-    QStringList lines;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        if (!array[i].isString())
-            fail(QStringLiteral("%1[%2]").arg(path).arg(i), QStringLiteral("must be a text"));
-        lines << array[i].toString();
-    }
-    return lines;
+    return ventrix::tablefill::lineTexts(array, path);
 }
 
 GoldenCase parseCase(const QByteArray& json) {

@@ -2,6 +2,8 @@
 // A golden calculation case as read from tests/golden/cases/<name>.json: the configuration rows, the data
 // set before the calculation and how the calculation is called. See tests/golden/README.md.
 
+#include "tools/tablefill/RowWriter.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -12,12 +14,9 @@
 
 namespace ventrix::golden {
 
-// Bad input: the message names the file or the JSON path of the offending value.
-class CaseError : public std::runtime_error {
-public:
-    explicit CaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
-};
+// Bad input: the message names the file or the JSON path of the offending value. The rows of a case are
+// written by the shared row writer, whose errors are the case's.
+using CaseError = ventrix::tablefill::FillError;
 
 struct CaseCall {
     uint8_t OffsetSource = 0;

@@ -12,6 +12,7 @@
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "tests/platform/os/TestEnv.h"
+#include "tools/tablefill/RowWriter.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -25,7 +26,6 @@
 
 namespace ventrix::golden {
 
-using platform::db::DataSetState;
 using platform::db::Field;
 using platform::db::FieldKind;
 using platform::db::Table;
@@ -36,7 +36,6 @@ using platform::os::ScopedEnv;
 
 // Memos hold their lines as the calculation writes them.
 using qvnw::calc::memoLines;
-using qvnw::calc::memoText;
 
 const QString kSecondGen = QStringLiteral("QVNDLog_RT6000.dll");
 const QString kFirstGen = QStringLiteral("QVNDLog_RT40.dll");
@@ -54,9 +53,9 @@ const QStringList kMeanResults = {
     "MeanScavPressCorr", "MeanPindACC",   "MeanTDCOffset",     "MeanNumRevsMeasured", "CylFloatingZero",
     "CylismASensor",     "MechEff",       "MeanCylinderRAW",   "MeanFuelRAW",         "MeanRPMAngles"};
 
-[[noreturn]] void fail(const QString& path, const QString& problem) {
-    throw CaseError(path + QStringLiteral(": ") + problem);
-}
+using ventrix::tablefill::fail;
+using ventrix::tablefill::isWhole;
+using ventrix::tablefill::writeRow;
 
 // TEMP, the configuration folders and the data folder of one run; removed and the environment restored
 // afterwards.
@@ -127,77 +126,6 @@ public:
     }
     void beep() override {}
 };
-
-bool isWhole(double v) {
-    return std::isfinite(v) && v == std::trunc(v);
-}
-
-void setField(Table& table, const QString& name, const QJsonValue& value, const QString& path) {
-    Field* field = table.FindField(name);
-    if (!field || field->isLookup())
-        fail(path, QStringLiteral("unknown field of %1").arg(table.TableName()));
-    if (value.isNull()) {
-        field->Clear();
-        return;
-    }
-    switch (field->kind()) {
-    case FieldKind::Short:
-    case FieldKind::Long:
-        if (!value.isDouble() || !isWhole(value.toDouble()))
-            fail(path, QStringLiteral("must be a whole number"));
-        field->setAsInteger(static_cast<int>(value.toDouble()));
-        return;
-    case FieldKind::Number:
-    case FieldKind::Money:
-        if (!value.isDouble())
-            fail(path, QStringLiteral("must be a number"));
-        field->setAsFloat(value.toDouble());
-        return;
-    case FieldKind::Logical:
-        if (!value.isBool())
-            fail(path, QStringLiteral("must be true or false"));
-        field->setAsBoolean(value.toBool());
-        return;
-    case FieldKind::Memo:
-    case FieldKind::FmtMemo:
-        if (value.isArray()) {
-            field->setAsString(memoText(lineTexts(value.toArray(), path)));
-            return;
-        }
-        [[fallthrough]];
-    default:
-        if (!value.isString())
-            fail(path, QStringLiteral("must be a text"));
-        field->setAsString(value.toString());
-        return;
-    }
-}
-
-// Appends (or edits the current row of) a table with the case's fields; defaults fill what the case leaves
-// out. A row the table refuses is bad input.
-void writeRow(Table& table, const QJsonObject& fields, const QString& path, bool append,
-              const QJsonObject& defaults = {}) {
-    if (append)
-        table.Append();
-    else
-        table.Edit();
-    try {
-        for (auto it = defaults.begin(); it != defaults.end(); ++it)
-            if (!fields.contains(it.key()))
-                setField(table, it.key(), it.value(), path + u'.' + it.key());
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            setField(table, it.key(), it.value(), path + u'.' + it.key());
-        if (!table.Post())
-            fail(path, QStringLiteral("the row was not posted to %1").arg(table.TableName()));
-    } catch (const CaseError&) {
-        table.Cancel();
-        throw;
-    } catch (const std::exception& e) {
-        if (table.State() != DataSetState::Browse)
-            table.Cancel();
-        fail(path, QString::fromUtf8(e.what()));
-    }
-}
 
 QJsonValue fieldValue(const Field& field) {
     if (field.IsNull())

@@ -55,7 +55,28 @@ const QByteArray kDefaultUnsolicited("BA,MID,9999,1");
 
 } // namespace
 
-Rt6000Boxes::Rt6000Boxes(Scenario scenario) : scenario_(std::move(scenario)) {}
+Rt6000Boxes::Rt6000Boxes(Scenario scenario) : scenario_(std::move(scenario)) {
+    if (scenario_.engine)
+        engine_.emplace(*scenario_.engine);
+}
+
+int Rt6000Boxes::measuredCylinder() const {
+    if (!engine_ || mountings_ == 0)
+        return 0;
+    return (mountings_ - 1) % engine_->cylinderCount();
+}
+
+double Rt6000Boxes::curveValue(int channel, double phase) const {
+    const PortableBox& p = scenario_.portable;
+    if (engine_) {
+        // A two-stroke cycle is one revolution from the index pulse.
+        const double crankAngle = phase * 360.0;
+        return channel == 0 ? engine_->cylinderVolts(measuredCylinder(), crankAngle)
+                            : engine_->fuelVolts(measuredCylinder(), crankAngle);
+    }
+    return channel == 0 ? p.cylinder.base + p.cylinder.peak * pressureShape(phase)
+                        : p.fuel.base + p.fuel.peak * fuelShape(phase);
+}
 
 QByteArray Rt6000Boxes::frame(const QByteArray& body) {
     return platform::serial::frameSentence(body);
@@ -68,6 +89,8 @@ std::optional<int> Rt6000Boxes::potmeter(int channel) const {
 }
 
 void Rt6000Boxes::setSensors(bool cylinder, bool fuel) {
+    if ((cylinder || fuel) && !(cylinder_ || fuel_))
+        ++mountings_;
     cylinder_ = cylinder;
     fuel_ = fuel;
     if (cylinder || fuel)
@@ -332,9 +355,9 @@ double Rt6000Boxes::sample(int channel, double phase) const {
     const PortableBox& p = scenario_.portable;
     switch (channel) {
     case 0:
-        return p.cylinder.base + (cylinder_ ? p.cylinder.peak * pressureShape(phase) : 0.0);
+        return cylinder_ ? curveValue(0, phase) : p.cylinder.base;
     case 1:
-        return p.fuel.base + (fuel_ ? p.fuel.peak * fuelShape(phase) : 0.0);
+        return fuel_ ? curveValue(1, phase) : p.fuel.base;
     case 4:
         return 1.25 + std::sin(2.0 * std::numbers::pi * 4.0 * phase);
     default: {
@@ -374,14 +397,10 @@ Rt6000Boxes::Reply Rt6000Boxes::transfer(const QByteArray& command) {
     const int count = p.transferSamples > 0 ? p.transferSamples : derived;
     const int perCycle = std::max(1, count / std::max(1, lastRevs_));
     const int channel = command == "DTC" ? 0 : 1;
-    const Waveform& w = channel == 0 ? p.cylinder : p.fuel;
     Reply reply{"CA", command, {}, 0};
     reply.fields.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const double phase = double(i % perCycle) / perCycle;
-        const double shape = channel == 0 ? pressureShape(phase) : fuelShape(phase);
-        reply.fields << num(w.base + w.peak * shape, 4);
-    }
+    for (int i = 0; i < count; ++i)
+        reply.fields << num(curveValue(channel, double(i % perCycle) / perCycle), 4);
     return reply;
 }
 

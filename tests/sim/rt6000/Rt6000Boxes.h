@@ -40,6 +40,8 @@ public:
     const std::optional<QStringList>& setup() const { return setup_; }
     bool cylinderConnected() const { return cylinder_; }
     bool fuelConnected() const { return fuel_; }
+    // The cylinder (0-based, crank order) the engine model measures; 0 before the sensors were mounted.
+    int measuredCylinder() const;
 
 private:
     struct Reply {
@@ -58,6 +60,8 @@ private:
     Reply transfer(const QByteArray& command);
     QList<QByteArray> angles() const;
     double sample(int channel, double phase) const;
+    // Cylinder (0) or fuel (1) input at phase of the engine cycle, sensor mounted.
+    double curveValue(int channel, double phase) const;
     const EngineBox* engineBox(const QByteArray& serial) const;
     std::vector<const Fault*> faultsFor(const QByteArray& command);
 
@@ -76,6 +80,8 @@ private:
     int checksSinceOn_ = 0;
     int lastRevs_ = 10;
     int lastPoints_ = 32;
+    std::optional<EngineCurves> engine_;
+    int mountings_ = 0; // how often the sensors were mounted: the cylinder measured is the last one's
 };
 
 } // namespace ventrix::sim

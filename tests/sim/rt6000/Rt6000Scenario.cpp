@@ -181,6 +181,82 @@ PortableBox portableBox(const QJsonValue& v) {
     return p;
 }
 
+template <typename Scale> Scale sensorScale(const QJsonValue& v, const QString& where, Scale scale) {
+    if (v.isUndefined())
+        return scale;
+    Reader r(objectAt(v, where), where);
+    scale.sensitivity = r.number(QStringLiteral("sensitivity"), scale.sensitivity);
+    scale.offset = r.number(QStringLiteral("offset"), scale.offset);
+    scale.signalConv = r.number(QStringLiteral("signalConv"), scale.signalConv);
+    if (scale.sensitivity <= 0.0 || scale.signalConv <= 0.0)
+        bad(where, QStringLiteral("needs a \"sensitivity\" and \"signalConv\" above 0"));
+    return scale;
+}
+
+EngineModel engineModel(const QJsonValue& v) {
+    const QString where = QStringLiteral("engine");
+    Reader r(objectAt(v, where), where);
+    EngineModel m;
+    const std::pair<const char*, double*> numbers[] = {
+        {"bore", &m.bore},
+        {"stroke", &m.stroke},
+        {"connectingRod", &m.connectingRod},
+        {"compressionRatio", &m.compressionRatio},
+        {"scavengePressure", &m.scavengePressure},
+        {"polytropic", &m.polytropic},
+        {"exhaustCloses", &m.exhaustCloses},
+        {"exhaustOpens", &m.exhaustOpens},
+        {"blowDown", &m.blowDown},
+        {"heatRelease", &m.heatRelease},
+        {"combustionStart", &m.combustionStart},
+        {"combustionDuration", &m.combustionDuration},
+        {"wiebeA", &m.wiebeA},
+        {"wiebeM", &m.wiebeM},
+        {"injectionStart", &m.injectionStart},
+        {"injectionEnd", &m.injectionEnd},
+        {"injectionPeak", &m.injectionPeak},
+        {"injectionBase", &m.injectionBase},
+    };
+    for (const auto& [key, target] : numbers)
+        *target = r.number(QLatin1String(key), *target);
+    m.cylinderSensor = sensorScale(r.value(QStringLiteral("cylinderSensor")),
+                                   QStringLiteral("engine cylinderSensor"), m.cylinderSensor);
+    m.fuelSensor =
+        sensorScale(r.value(QStringLiteral("fuelSensor")), QStringLiteral("engine fuelSensor"), m.fuelSensor);
+    if (r.has(QStringLiteral("cylinders"))) {
+        m.cylinders.clear();
+        const QJsonArray list = r.array(QStringLiteral("cylinders"));
+        for (int i = 0; i < list.size(); ++i) {
+            const QString at = QStringLiteral("engine cylinder %1").arg(i + 1);
+            Reader c(objectAt(list[i], at), at);
+            EngineCylinder cylinder;
+            cylinder.tdcAngle = c.number(QStringLiteral("tdcAngle"), cylinder.tdcAngle);
+            cylinder.heatScale = c.number(QStringLiteral("heatScale"), cylinder.heatScale);
+            cylinder.ignitionShift = c.number(QStringLiteral("ignitionShift"), cylinder.ignitionShift);
+            cylinder.injectionScale = c.number(QStringLiteral("injectionScale"), cylinder.injectionScale);
+            m.cylinders.push_back(cylinder);
+        }
+    }
+    if (m.cylinders.empty())
+        bad(where, QStringLiteral("needs at least one cylinder"));
+    if (m.bore <= 0.0 || m.stroke <= 0.0 || m.connectingRod <= m.stroke / 2.0)
+        bad(where,
+            QStringLiteral("needs a bore and stroke above 0 and a connecting rod longer than the crank"));
+    if (m.compressionRatio <= 1.0 || m.polytropic <= 1.0 || m.scavengePressure <= 0.0)
+        bad(where,
+            QStringLiteral("needs a compression ratio and polytropic exponent above 1 and a scavenging "
+                           "pressure above 0"));
+    if (!(-180.0 < m.exhaustCloses && m.exhaustCloses < m.exhaustOpens && m.exhaustOpens < 180.0) ||
+        m.blowDown <= 0.0)
+        bad(where, QStringLiteral("needs the exhaust to close before it opens, both within -180..180 "
+                                  "degrees, and a \"blowDown\" above 0"));
+    if (m.combustionDuration <= 0.0 || m.wiebeA <= 0.0 || m.heatRelease < 0.0 ||
+        m.injectionEnd <= m.injectionStart)
+        bad(where, QStringLiteral("needs a combustion duration and Wiebe factor above 0, a heat release of 0 "
+                                  "or more and an injection that ends after it starts"));
+    return m;
+}
+
 Fault fault(const QJsonValue& v, const QString& where) {
     Reader r(objectAt(v, where), where);
     Fault f;
@@ -239,6 +315,8 @@ Scenario Scenario::fromJson(const QByteArray& json) {
     const QJsonArray faults = r.array(QStringLiteral("faults"));
     for (int i = 0; i < faults.size(); ++i)
         s.faults.push_back(fault(faults[i], QStringLiteral("fault %1").arg(i + 1)));
+    if (r.has(QStringLiteral("engine")))
+        s.engine = engineModel(r.value(QStringLiteral("engine")));
     const QJsonArray timed = r.array(QStringLiteral("unsolicited"));
     for (int i = 0; i < timed.size(); ++i) {
         const QString where = QStringLiteral("unsolicited sentence %1").arg(i + 1);

@@ -2,6 +2,8 @@
 // What the simulated RT6000 boxes hold and how they misbehave. Built in code by a test or read from a JSON
 // scenario file (the format is described in tests/sim/README.md).
 
+#include "tests/sim/rt6000/Rt6000EngineModel.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -99,6 +101,10 @@ struct Scenario {
     int replyDelayMs = 20;
     std::vector<Fault> faults;
     std::vector<TimedSentence> unsolicited;
+    // With an engine the cylinder and fuel inputs follow its pressures (the portable box's waveforms
+    // give only the level while a sensor is off); the n-th mounting of the sensors measures the n-th
+    // cylinder in crank order.
+    std::optional<EngineModel> engine;
 
     static Scenario fromJson(const QByteArray& json);
     static Scenario fromFile(const QString& path);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -21,11 +22,36 @@ void onSignal(int) {
     g_stop = true;
 }
 
+// Points SerialPorts\COMn at the simulator while it runs and puts the value back as it was when it ends, so
+// no path of a closed pseudo-terminal stays behind for the next start of the program.
+class PortMapping {
+public:
+    PortMapping(int com, const QString& device)
+        : ports_(QStringLiteral("SerialPorts")), name_(QStringLiteral("COM%1").arg(com)) {
+        if (ports_.valueExists(name_))
+            previous_ = ports_.readString(name_);
+        ports_.writeString(name_, device);
+    }
+    ~PortMapping() {
+        if (previous_)
+            ports_.writeString(name_, *previous_);
+        else
+            ports_.deleteValue(name_);
+    }
+    PortMapping(const PortMapping&) = delete;
+    PortMapping& operator=(const PortMapping&) = delete;
+
+private:
+    platform::os::Registry ports_;
+    QString name_;
+    std::optional<QString> previous_;
+};
+
 int usage() {
     std::fprintf(stderr,
                  "usage: rt6000-sim [--time-scale X] [--com N] [scenario.json]\n"
                  "  Starts the simulated RT6000 boxes and prints the device to open.\n"
-                 "  --com N  also points SerialPorts\\COMN of this user's settings at it.\n"
+                 "  --com N  also points SerialPorts\\COMN of this user's settings at it while it runs.\n"
                  "  Without a scenario file, one engine box \"1234\" and portable datalogger \"1001\".\n");
     return 2;
 }
@@ -59,9 +85,9 @@ int main(int argc, char** argv) {
             scenario = ventrix::sim::Scenario::fromFile(scenarioFile);
         ventrix::sim::Rt6000Simulator sim(scenario);
         sim.start();
+        std::optional<PortMapping> mapping;
         if (com > 0)
-            platform::os::Registry(QStringLiteral("SerialPorts"))
-                .writeString(QStringLiteral("COM%1").arg(com), sim.devicePath());
+            mapping.emplace(com, sim.devicePath());
         // Before the path is printed: whoever reads it may stop the program at once.
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);

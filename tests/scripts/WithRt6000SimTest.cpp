@@ -1,0 +1,137 @@
+// scripts/with-rt6000-sim, the part of run.sh that runs Ventrix against the simulator: the command sees
+// the simulator on its COM port, and the simulator stops and the port mapping is put back whenever the
+// command ends, also when the script is terminated.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <ostream>
+#include <sys/types.h>
+
+namespace {
+
+class WithRt6000Sim : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(root.isValid()); }
+
+    void start(QProcess& process, const QStringList& args, const QString& sim = QStringLiteral(RT6000_SIM)) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+        env.insert("XDG_CONFIG_DIRS", root.filePath("sysconfig"));
+        env.insert("XDG_STATE_HOME", root.filePath("state"));
+        env.insert("RT6000_SIM", sim);
+        process.setProcessEnvironment(env);
+        process.start("bash", QStringList{QStringLiteral(WITH_RT6000_SIM_SCRIPT)} + args);
+    }
+
+    // SerialPorts\COM4 as the user's settings hold it; empty when there is none.
+    QString com4() const {
+        QFile file(root.filePath("config/Vesk/Ventrix.conf"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("COM4="))
+                return QString::fromUtf8(line.mid(5).trimmed());
+        return {};
+    }
+
+    static bool processRuns(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+    QTemporaryDir root;
+};
+
+TEST_F(WithRt6000Sim, CommandMeasuresOnThePortAndItsStatusIsTheScripts) {
+    QProcess script;
+    // The command reports what it found and ends with a status of its own.
+    start(script,
+          {"4", DEMO_SCENARIO, "bash", "-c",
+           "echo \"pid=$RT6000_SIM_PID\"; echo \"device=$RT6000_SIM_DEVICE\"; "
+           "grep '^COM4=' \"$XDG_CONFIG_HOME/Vesk/Ventrix.conf\"; test -e \"$RT6000_SIM_DEVICE\" && exit 7"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    const QString out = QString::fromUtf8(script.readAllStandardOutput());
+    EXPECT_EQ(script.exitCode(), 7) << out.toStdString() << script.readAllStandardError().constData();
+    const QString device = out.section("device=", 1).section('\n', 0, 0);
+    EXPECT_TRUE(device.startsWith("/dev/pts/")) << out.toStdString();
+    EXPECT_TRUE(out.contains("COM4=" + device)) << out.toStdString();
+    const qint64 pid = out.section("pid=", 1).section('\n', 0, 0).toLongLong();
+    EXPECT_GT(pid, 0);
+    EXPECT_FALSE(processRuns(pid)) << "the simulator still runs";
+    EXPECT_EQ(com4(), "");
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("state/Vesk/Ventrix/rt6000-sim.log")));
+}
+
+TEST_F(WithRt6000Sim, TerminatingTheScriptEndsCommandAndSimulator) {
+    QDir().mkpath(root.filePath("config/Vesk"));
+    QFile settings(root.filePath("config/Vesk/Ventrix.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[SerialPorts]\nCOM4=/dev/ttyUSB1\n");
+    settings.close();
+
+    QProcess script;
+    start(script, {"4", DEMO_SCENARIO, "bash", "-c", "echo \"pid=$RT6000_SIM_PID\"; exec sleep 60"});
+    QString out;
+    for (int i = 0; i < 200 && !out.contains("pid="); ++i) {
+        script.waitForReadyRead(100);
+        out += QString::fromUtf8(script.readAllStandardOutput());
+    }
+    const qint64 pid = out.section("pid=", 1).section('\n', 0, 0).toLongLong();
+    ASSERT_TRUE(processRuns(pid)) << out.toStdString();
+    EXPECT_EQ(com4().left(9), "/dev/pts/");
+
+    ::kill(pid_t(script.processId()), SIGTERM);
+    ASSERT_TRUE(script.waitForFinished(15000)) << "the script waited for its command";
+    EXPECT_EQ(script.exitCode(), 128 + SIGTERM);
+    EXPECT_FALSE(processRuns(pid)) << "the simulator still runs";
+    EXPECT_EQ(com4(), "/dev/ttyUSB1") << "the user's own port is back";
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* com;
+    const char* scenario; // "<demo>": the demo scenario
+    const char* sim;      // "<sim>": the real simulator
+    const char* complaint;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WithRt6000SimRefuses : public WithRt6000Sim, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WithRt6000SimRefuses, WithoutRunningTheCommand) {
+    const RefusalCase& c = GetParam();
+    QFile bad(root.filePath("bad.json"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"portable\": {\"pulsesPerRev\": 0}}");
+    bad.close();
+    const QString scenario = QString::fromLatin1(c.scenario) == "<demo>" ? QStringLiteral(DEMO_SCENARIO)
+                                                                         : root.filePath(c.scenario);
+    const QString sim =
+        QString::fromLatin1(c.sim) == "<sim>" ? QStringLiteral(RT6000_SIM) : root.filePath(c.sim);
+    QProcess script;
+    const QString marker = root.filePath("ran");
+    start(script, {c.com, scenario, "touch", marker}, sim);
+    ASSERT_TRUE(script.waitForFinished(30000));
+    EXPECT_EQ(script.exitCode(), 1);
+    const QString err = QString::fromUtf8(script.readAllStandardError());
+    EXPECT_TRUE(err.contains("with-rt6000-sim: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromLatin1(c.complaint))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(com4(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WithRt6000SimRefuses,
+    ::testing::Values(RefusalCase{"PortNotANumber", "COM4", "<demo>", "<sim>", "must be a number"},
+                      RefusalCase{"NoScenario", "4", "missing.json", "<sim>", "cannot read the scenario"},
+                      RefusalCase{"NoSimulator", "4", "<demo>", "no-sim", "no-sim\" is missing"},
+                      RefusalCase{"BadScenario", "4", "bad.json", "<sim>", "pulsesPerRev"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "tests/sim/rt6000/Rt6000EngineModel.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace ventrix::sim {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double radians(double degrees) {
+    return degrees * kPi / 180.0;
+}
+
+// Fraction of the fuel burnt at angle (Wiebe).
+double burnt(const EngineModel& m, double start, double angle) {
+    if (angle <= start)
+        return 0.0;
+    const double x = (angle - start) / m.combustionDuration;
+    return 1.0 - std::exp(-m.wiebeA * std::pow(x, m.wiebeM + 1.0));
+}
+
+} // namespace
+
+EngineCurves::EngineCurves(EngineModel model) : model_(std::move(model)) {
+    curves_.reserve(model_.cylinders.size());
+    for (const EngineCylinder& cylinder : model_.cylinders)
+        curves_.push_back(computeCylinder(cylinder));
+}
+
+double EngineCurves::wrap(double angle) {
+    double a = std::fmod(angle + 180.0, 360.0);
+    if (a < 0.0)
+        a += 360.0;
+    return a - 180.0;
+}
+
+double EngineCurves::sweptVolume() const {
+    return kPi / 4.0 * model_.bore * model_.bore * model_.stroke * 1e-9;
+}
+
+double EngineCurves::volume(double angle) const {
+    // Piston travel from top dead centre by the slider-crank geometry.
+    const double r = model_.stroke / 2.0;
+    const double l = model_.connectingRod;
+    const double theta = radians(angle);
+    const double s = r * std::sin(theta);
+    const double travel = l + r - r * std::cos(theta) - std::sqrt(l * l - s * s);
+    const double clearance = sweptVolume() / (model_.compressionRatio - 1.0);
+    return clearance + kPi / 4.0 * model_.bore * model_.bore * travel * 1e-9;
+}
+
+std::vector<double> EngineCurves::computeCylinder(const EngineCylinder& cylinder) const {
+    const EngineModel& m = model_;
+    const int points = 360 * kStepsPerDegree + 1;
+    const double step = 1.0 / kStepsPerDegree;
+    std::vector<double> bar(std::size_t(points), m.scavengePressure);
+    const auto indexOf = [&](double angle) { return int(std::lround((angle + 180.0) * kStepsPerDegree)); };
+
+    // Closed cycle, exhaust closing to opening: the first law for a single zone, dp = ((n - 1) dQ - n p dV)
+    // / V, integrated by the trapezoidal rule (stable at any step).
+    const double start = m.combustionStart + cylinder.ignitionShift;
+    const double heat = m.heatRelease * 1000.0 * cylinder.heatScale; // J
+    const double n = m.polytropic;
+    const int first = indexOf(m.exhaustCloses);
+    const int last = indexOf(m.exhaustOpens);
+    double p = m.scavengePressure * 1e5; // Pa
+    bar[std::size_t(first)] = m.scavengePressure;
+    for (int i = first; i < last; ++i) {
+        const double a0 = -180.0 + i * step;
+        const double a1 = a0 + step;
+        const double v0 = volume(a0);
+        const double v1 = volume(a1);
+        const double vm = (v0 + v1) / 2.0;
+        const double dv = v1 - v0;
+        const double dq = heat * (burnt(m, start, a1) - burnt(m, start, a0));
+        p = (p * (1.0 - n * dv / (2.0 * vm)) + (n - 1.0) * dq / vm) / (1.0 + n * dv / (2.0 * vm));
+        bar[std::size_t(i + 1)] = p / 1e5;
+    }
+
+    // Exhaust open: the pressure falls towards the scavenging-air pressure, also through bottom dead centre
+    // until the exhaust closes again.
+    const double atOpening = bar[std::size_t(last)];
+    const auto blowDown = [&](double sinceOpening) {
+        return m.scavengePressure + (atOpening - m.scavengePressure) * std::exp(-sinceOpening / m.blowDown);
+    };
+    for (int i = last + 1; i < points; ++i)
+        bar[std::size_t(i)] = blowDown(i * step - 180.0 - m.exhaustOpens);
+    for (int i = 0; i < first; ++i)
+        bar[std::size_t(i)] = blowDown(i * step - 180.0 + 360.0 - m.exhaustOpens);
+    return bar;
+}
+
+const EngineCylinder& EngineCurves::cylinderAt(int cylinder) const {
+    const int count = cylinderCount();
+    return model_.cylinders[std::size_t(((cylinder % count) + count) % count)];
+}
+
+double EngineCurves::lookup(const std::vector<double>& curve, double angle) const {
+    const double position = (wrap(angle) + 180.0) * kStepsPerDegree;
+    const auto below = std::size_t(std::floor(position));
+    if (below + 1 >= curve.size())
+        return curve.back();
+    const double t = position - double(below);
+    return curve[below] * (1.0 - t) + curve[below + 1] * t;
+}
+
+double EngineCurves::cylinderPressure(int cylinder, double angle) const {
+    const int count = cylinderCount();
+    return lookup(curves_[std::size_t(((cylinder % count) + count) % count)], angle);
+}
+
+double EngineCurves::fuelPressure(int cylinder, double angle) const {
+    // The pump pressure rises smoothly to its peak a little before the middle of injection and falls back.
+    const EngineCylinder& c = cylinderAt(cylinder);
+    const double a = wrap(angle);
+    const double start = model_.injectionStart + c.ignitionShift;
+    const double end = model_.injectionEnd + c.ignitionShift;
+    const double peakAt = start + 0.45 * (end - start);
+    double shape = 0.0;
+    if (a > start && a <= peakAt)
+        shape = std::pow(std::sin(kPi / 2.0 * (a - start) / (peakAt - start)), 2.0);
+    else if (a > peakAt && a < end)
+        shape = std::pow(std::cos(kPi / 2.0 * (a - peakAt) / (end - peakAt)), 2.0);
+    return model_.injectionBase + model_.injectionPeak * c.injectionScale * shape;
+}
+
+double EngineCurves::cylinderVolts(int cylinder, double crankAngle) const {
+    const CylinderSensorScale& s = model_.cylinderSensor;
+    const double bar = cylinderPressure(cylinder, crankAngle - cylinderAt(cylinder).tdcAngle);
+    return s.signalConv * (s.offset + bar * s.sensitivity / 1000.0);
+}
+
+double EngineCurves::fuelVolts(int cylinder, double crankAngle) const {
+    const FuelSensorScale& s = model_.fuelSensor;
+    const double bar = fuelPressure(cylinder, crankAngle - cylinderAt(cylinder).tdcAngle);
+    return s.signalConv * (s.offset + bar / s.sensitivity);
+}
+
+} // namespace ventrix::sim

@@ -1,0 +1,252 @@
+// The simulated engine's pressures: physically plausible curves, per-cylinder differences, the sensors'
+// scaling as the plug-in converts it back, and the portable box playing them cylinder by cylinder.
+
+#include "tests/sim/rt6000/Rt6000EngineModel.h"
+#include "tests/sim/rt6000/Rt6000Boxes.h"
+#include "tests/sim/rt6000/Rt6000Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <algorithm>
+#include <cmath>
+
+namespace ventrix::sim::test {
+
+namespace {
+
+struct CurveFacts {
+    double peak = 0.0;
+    double peakAngle = 0.0;
+    double pmi = 0.0; // bar: the cycle's work over the swept volume
+};
+
+CurveFacts facts(const EngineCurves& curves, int cylinder) {
+    CurveFacts f;
+    double work = 0.0;
+    for (int i = 0; i < 3600; ++i) {
+        const double a = -180.0 + i * 0.1;
+        const double p = curves.cylinderPressure(cylinder, a);
+        if (p > f.peak) {
+            f.peak = p;
+            f.peakAngle = a;
+        }
+        const double pNext = curves.cylinderPressure(cylinder, a + 0.1);
+        work += (p + pNext) / 2.0 * (curves.volume(a + 0.1) - curves.volume(a));
+    }
+    f.pmi = work / curves.sweptVolume();
+    return f;
+}
+
+TEST(EngineModel, CompressionRisesSteadilyFromExhaustClosingToCombustion) {
+    const EngineModel model;
+    const EngineCurves curves(model);
+    EXPECT_NEAR(curves.cylinderPressure(0, model.exhaustCloses), model.scavengePressure, 0.01);
+    double previous = 0.0;
+    for (double a = model.exhaustCloses; a < model.combustionStart; a += 0.5) {
+        const double p = curves.cylinderPressure(0, a);
+        ASSERT_GT(p, previous) << "at " << a << " degrees";
+        previous = p;
+    }
+    // A polytropic compression: the pressure follows the volume ratio to the power n.
+    const double ratio = curves.volume(model.exhaustCloses) / curves.volume(-20.0);
+    EXPECT_NEAR(curves.cylinderPressure(0, -20.0), model.scavengePressure * std::pow(ratio, model.polytropic),
+                0.5);
+}
+
+TEST(EngineModel, PeakLiesAFewDegreesAfterTopDeadCentreAtAPlausiblePressure) {
+    const EngineModel model;
+    const EngineCurves curves(model);
+    const CurveFacts f = facts(curves, 0);
+    EXPECT_GT(f.peakAngle, 3.0);
+    EXPECT_LT(f.peakAngle, 16.0);
+    EXPECT_GT(f.peak, 100.0);
+    EXPECT_LT(f.peak, 180.0);
+    // Combustion lifts the peak well above the compression pressure of a motored engine.
+    EngineModel motored = model;
+    motored.heatRelease = 0.0;
+    const EngineCurves motoredCurves(motored);
+    const CurveFacts m = facts(motoredCurves, 0);
+    EXPECT_NEAR(m.peakAngle, 0.0, 0.2);
+    EXPECT_GT(f.peak - m.peak, 15.0);
+    // Part load of a slow-speed engine; a motored engine does no work.
+    EXPECT_GT(f.pmi, 9.0);
+    EXPECT_LT(f.pmi, 20.0);
+    EXPECT_NEAR(m.pmi, 0.0, 0.05);
+}
+
+TEST(EngineModel, ExpansionFallsAndBlowDownReachesScavengingPressure) {
+    const EngineModel model;
+    const EngineCurves curves(model);
+    const CurveFacts f = facts(curves, 0);
+    double previous = f.peak;
+    for (double a = f.peakAngle + 0.5; a < 180.0; a += 0.5) {
+        const double p = curves.cylinderPressure(0, a);
+        ASSERT_LE(p, previous) << "at " << a << " degrees";
+        previous = p;
+    }
+    EXPECT_GT(curves.cylinderPressure(0, model.exhaustOpens - 1.0), 2.0 * model.scavengePressure);
+    EXPECT_NEAR(curves.cylinderPressure(0, 180.0), model.scavengePressure, 0.05);
+    // The cycle closes on itself: no step across bottom dead centre.
+    EXPECT_NEAR(curves.cylinderPressure(0, 179.9), curves.cylinderPressure(0, -179.9), 0.01);
+}
+
+TEST(EngineModel, CylindersDifferAsTheirCombustionDoes) {
+    EngineModel model;
+    model.cylinders = {EngineCylinder{0.0, 1.0, 0.0, 1.0}, EngineCylinder{60.0, 1.03, 0.0, 1.0},
+                       EngineCylinder{120.0, 1.0, 1.0, 0.95}};
+    const EngineCurves curves(model);
+    const CurveFacts base = facts(curves, 0);
+    const CurveFacts richer = facts(curves, 1);
+    const CurveFacts later = facts(curves, 2);
+    EXPECT_GT(richer.peak, base.peak);
+    EXPECT_GT(richer.pmi, base.pmi);
+    EXPECT_LT(richer.peak - base.peak, 6.0) << "a small difference, as between healthy cylinders";
+    EXPECT_GT(later.peakAngle, base.peakAngle);
+    EXPECT_LT(later.peak, base.peak);
+    EXPECT_LT(curves.fuelPressure(2, 2.8), curves.fuelPressure(0, 2.8));
+    // Cylinder numbers past the last wrap around.
+    EXPECT_DOUBLE_EQ(curves.cylinderPressure(3, 10.0), curves.cylinderPressure(0, 10.0));
+}
+
+TEST(EngineModel, FuelInjectionIsOnePulseAroundTopDeadCentre) {
+    const EngineModel model;
+    const EngineCurves curves(model);
+    double peak = 0.0;
+    double peakAngle = 0.0;
+    for (double a = -180.0; a < 180.0; a += 0.1) {
+        const double p = curves.fuelPressure(0, a);
+        if (p > peak) {
+            peak = p;
+            peakAngle = a;
+        }
+        if (a < model.injectionStart || a > model.injectionEnd) {
+            ASSERT_DOUBLE_EQ(p, model.injectionBase) << "at " << a << " degrees";
+        }
+    }
+    EXPECT_NEAR(peak, model.injectionPeak, 1.0);
+    EXPECT_GT(peakAngle, model.injectionStart);
+    EXPECT_LT(peakAngle, model.injectionEnd);
+}
+
+TEST(EngineModel, SensorVoltsConvertBackToPressureAtTheCylindersCrankAngle) {
+    EngineModel model;
+    model.cylinderSensor = {25.0, 0.05, 1.1};
+    model.fuelSensor = {50.0, 4.0, 0.25};
+    model.cylinders = {EngineCylinder{20.0}, EngineCylinder{80.0}};
+    const EngineCurves curves(model);
+    for (int cylinder = 0; cylinder < 2; ++cylinder) {
+        const double tdc = model.cylinders[std::size_t(cylinder)].tdcAngle;
+        for (const double fromTdc : {-90.0, 0.0, 10.0, 60.0}) {
+            const double volts = curves.cylinderVolts(cylinder, tdc + fromTdc);
+            // The plug-in's reading of an "mV/bar" sensor.
+            const double bar = (volts / 1.1 - 0.05) * 1000.0 / 25.0;
+            EXPECT_NEAR(bar, curves.cylinderPressure(cylinder, fromTdc), 1e-9);
+            // And of a "bar/mA" fuel sensor.
+            const double fuel = (curves.fuelVolts(cylinder, tdc + fromTdc) / 0.25 - 4.0) * 50.0;
+            EXPECT_NEAR(fuel, curves.fuelPressure(cylinder, fromTdc), 1e-9);
+        }
+    }
+}
+
+// The samples of an "AC,TST,0,1,points,scan" reply: cylinder and fuel interleaved.
+QList<double> cylinderSamples(Rt6000Boxes& boxes, int points) {
+    const std::vector<Outgoing> out = boxes.handle("AC,TST,0,1," + QByteArray::number(points) + ",586", 0);
+    QList<double> samples;
+    if (out.size() != 1)
+        return samples;
+    const QByteArray body = out.front().bytes.mid(1, out.front().bytes.indexOf('*') - 1);
+    const QList<QByteArray> fields = body.split(',');
+    for (qsizetype i = 4; i < fields.size(); i += 2)
+        samples << fields[i].toDouble();
+    return samples;
+}
+
+int indexOfMaximum(const QList<double>& samples) {
+    int best = 0;
+    for (int i = 1; i < samples.size(); ++i)
+        if (samples[i] > samples[best])
+            best = i;
+    return best;
+}
+
+TEST(EngineModel, PortableBoxPlaysTheMountedCylinderInCrankOrder) {
+    Scenario scenario;
+    scenario.portable.connectAfterTests = -1;
+    scenario.portable.disconnectAfterChecks = -1;
+    scenario.portable.cylinder = {0.02, 0.0};
+    EngineModel model;
+    model.cylinders = {EngineCylinder{20.0}, EngineCylinder{200.0}};
+    scenario.engine = model;
+    Rt6000Boxes boxes(scenario);
+    const int points = 720;
+
+    // Sensors off: the level of an unmounted sensor.
+    const QList<double> off = cylinderSamples(boxes, points);
+    ASSERT_EQ(off.size(), points);
+    EXPECT_EQ(*std::max_element(off.begin(), off.end()), 0.02);
+
+    const EngineCurves curves(model);
+    const double peakFromTdc = facts(curves, 0).peakAngle;
+    for (int round = 0; round < 3; ++round) {
+        boxes.setSensors(true, true);
+        const int cylinder = round % 2;
+        EXPECT_EQ(boxes.measuredCylinder(), cylinder);
+        const QList<double> on = cylinderSamples(boxes, points);
+        ASSERT_EQ(on.size(), points);
+        const double expectedAngle = model.cylinders[std::size_t(cylinder)].tdcAngle + peakFromTdc;
+        EXPECT_NEAR(indexOfMaximum(on) * 360.0 / points, expectedAngle, 1.0) << "round " << round;
+        EXPECT_NEAR(on[indexOfMaximum(on)], facts(curves, cylinder).peak * 0.02, 0.01);
+        boxes.setSensors(false, false);
+    }
+}
+
+struct BadEngineCase {
+    const char* name;
+    const char* engine;
+    const char* complaint;
+};
+
+class EngineScenarioRefused : public ::testing::TestWithParam<BadEngineCase> {};
+
+TEST_P(EngineScenarioRefused, SaysWhatIsWrong) {
+    const QByteArray json = QByteArray("{\"engine\": ") + GetParam().engine + "}";
+    try {
+        Scenario::fromJson(json);
+        FAIL() << "accepted " << json.constData();
+    } catch (const ScenarioError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().complaint), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineScenarioRefused,
+    ::testing::Values(
+        BadEngineCase{"UnknownKey", R"({"bores": 500})", "unknown key \"bores\""},
+        BadEngineCase{"NoCylinders", R"({"cylinders": []})", "at least one cylinder"},
+        BadEngineCase{"ShortRod", R"({"stroke": 2000, "connectingRod": 900})", "connecting rod"},
+        BadEngineCase{"ExhaustOrder", R"({"exhaustCloses": 120, "exhaustOpens": 110})", "exhaust to close"},
+        BadEngineCase{"ZeroSensitivity", R"({"cylinderSensor": {"sensitivity": 0}})",
+                      "engine cylinderSensor"},
+        BadEngineCase{"UnknownCylinderKey", R"({"cylinders": [{"tdc": 20}]})", "unknown key \"tdc\""}),
+    [](const ::testing::TestParamInfo<BadEngineCase>& info) { return std::string(info.param.name); });
+
+TEST(EngineScenario, ReadsTheEngineFromJson) {
+    const Scenario s = Scenario::fromJson(R"({"engine": {"bore": 600, "heatRelease": 1200,
+        "fuelSensor": {"sensitivity": 40}, "cylinders": [{"tdcAngle": 20, "heatScale": 0.98},
+        {"tdcAngle": 80, "ignitionShift": 0.5}]}})");
+    ASSERT_TRUE(s.engine);
+    EXPECT_EQ(s.engine->bore, 600.0);
+    EXPECT_EQ(s.engine->heatRelease, 1200.0);
+    EXPECT_EQ(s.engine->fuelSensor.sensitivity, 40.0);
+    EXPECT_EQ(s.engine->fuelSensor.offset, FuelSensorScale{}.offset);
+    ASSERT_EQ(s.engine->cylinders.size(), 2u);
+    EXPECT_EQ(s.engine->cylinders[0].heatScale, 0.98);
+    EXPECT_EQ(s.engine->cylinders[1].tdcAngle, 80.0);
+    EXPECT_EQ(s.engine->cylinders[1].ignitionShift, 0.5);
+    EXPECT_FALSE(Scenario::fromJson("{}").engine);
+}
+
+} // namespace
+
+} // namespace ventrix::sim::test

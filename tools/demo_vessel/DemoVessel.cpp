@@ -1,0 +1,175 @@
+#include "tools/demo_vessel/DemoVessel.h"
+
+#include "platform/db/Restructure.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Table.h"
+#include "shared/schema/TableNames.h"
+#include "shared/tableactivation/TableActivation.h"
+#include "tools/tablefill/RowWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTemporaryDir>
+#include <optional>
+#include <stdexcept>
+
+namespace ventrix::demo {
+
+using ventrix::tablefill::fail;
+
+namespace {
+
+QString latin1(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+std::runtime_error error(const QString& message) {
+    return std::runtime_error(message.toStdString());
+}
+
+void createDeclared(const QString& folder, const QString& tableName, const QString& path) {
+    try {
+        platform::db::createTable(folder,
+                                  ventrix::tableactivation::declarationToCreate(tableName, {}, std::nullopt));
+    } catch (const std::exception& e) {
+        fail(path, QString::fromUtf8(e.what()));
+    }
+}
+
+// Appends every row of one table entry; returns the table's file name.
+QString fillTable(const QString& folder, const QJsonValue& entry, const QString& path) {
+    if (!entry.isObject())
+        fail(path, QStringLiteral("must be an object with \"table\" and \"rows\""));
+    const QJsonObject object = entry.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.key() != QLatin1String("table") && it.key() != QLatin1String("rows"))
+            fail(path + u'.' + it.key(), QStringLiteral("unknown key"));
+    const QString name = object.value("table").toString();
+    if (name.isEmpty())
+        fail(path + QStringLiteral(".table"), QStringLiteral("must name a table file"));
+    if (!object.value("rows").isArray())
+        fail(path + QStringLiteral(".rows"), QStringLiteral("must be a list of rows"));
+    if (platform::db::tableExists(folder, name))
+        fail(path + QStringLiteral(".table"), QStringLiteral("%1 is listed twice").arg(name));
+    createDeclared(folder, name, path + QStringLiteral(".table"));
+
+    platform::db::Table table;
+    table.setDatabaseName(folder);
+    table.setTableName(name);
+    table.Open();
+    const QJsonArray rows = object.value("rows").toArray();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString rowPath = QStringLiteral("%1.rows[%2]").arg(path).arg(i);
+        if (!rows[i].isObject())
+            fail(rowPath, QStringLiteral("must be an object of field values"));
+        ventrix::tablefill::writeRow(table, rows[i].toObject(), rowPath, true);
+    }
+    table.Close();
+    return name;
+}
+
+// The variables' number columns in both measurement tables, created first when the data left them out.
+void addVariableColumns(const QString& folder) {
+    const QString varConfig = latin1(ventrix::schema::kVarConfigTable);
+    if (!platform::db::tableExists(folder, varConfig))
+        return;
+    const QStringList measurementTables = {latin1(ventrix::schema::kMeanDataTable),
+                                           latin1(ventrix::schema::kMeasDataTable)};
+    for (const QString& name : measurementTables)
+        if (!platform::db::tableExists(folder, name))
+            createDeclared(folder, name, QStringLiteral("$.tables"));
+
+    platform::db::Table variables;
+    variables.setDatabaseName(folder);
+    variables.setTableName(varConfig);
+    variables.Open();
+    for (variables.First(); !variables.Eof(); variables.Next()) {
+        platform::db::FieldDef column;
+        column.name = variables.FieldByName(QStringLiteral("VarName")).AsString();
+        column.kind = platform::db::FieldKind::Number;
+        for (const QString& name : measurementTables) {
+            try {
+                platform::db::addColumn(folder, name, column);
+            } catch (const std::exception& e) {
+                fail(QStringLiteral("%1 variable \"%2\"").arg(varConfig, column.name),
+                     QStringLiteral("no column can be added to %1: %2")
+                         .arg(name, QString::fromUtf8(e.what())));
+            }
+        }
+    }
+}
+
+void fillFolder(const QJsonObject& data, const QString& folder) {
+    for (auto it = data.begin(); it != data.end(); ++it)
+        if (it.key() != QLatin1String("description") && it.key() != QLatin1String("tables"))
+            fail(QStringLiteral("$.") + it.key(), QStringLiteral("unknown key"));
+    if (!data.value("tables").isArray())
+        fail(QStringLiteral("$.tables"), QStringLiteral("must be a list of tables"));
+    const QJsonArray tables = data.value("tables").toArray();
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        fillTable(folder, tables[i], QStringLiteral("$.tables[%1]").arg(i));
+    addVariableColumns(folder);
+}
+
+} // namespace
+
+void writeVessel(const QJsonObject& data, const QString& folder) {
+    const QFileInfo target(QDir::cleanPath(QDir(folder).absolutePath()));
+    const QDir parent = target.dir();
+    if (target.exists() &&
+        !(target.isDir() &&
+          QDir(target.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)))
+        throw error(QStringLiteral("\"%1\" exists and is not an empty folder; the demo vessel is only "
+                                   "written into a new folder")
+                        .arg(target.filePath()));
+    if (!QDir().mkpath(parent.path()))
+        throw error(QStringLiteral("cannot create the folder \"%1\"").arg(parent.path()));
+
+    // Filled beside the target and renamed into place when complete; removed on any failure.
+    QTemporaryDir work(parent.filePath(QStringLiteral(".%1.partial-XXXXXX").arg(target.fileName())));
+    if (!work.isValid())
+        throw error(
+            QStringLiteral("cannot create a folder in \"%1\": %2").arg(parent.path(), work.errorString()));
+    fillFolder(data, work.path() + u'/');
+    if (target.exists() && !QDir().rmdir(target.filePath()))
+        throw error(QStringLiteral("cannot replace the empty folder \"%1\"").arg(target.filePath()));
+    if (!QDir().rename(work.path(), target.filePath()))
+        throw error(QStringLiteral("cannot move the new vessel into place as \"%1\"").arg(target.filePath()));
+    work.setAutoRemove(false);
+}
+
+QJsonObject loadData(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ventrix::tablefill::FillError(path + QStringLiteral(": cannot be read: ") + file.errorString());
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw ventrix::tablefill::FillError(QStringLiteral("%1: not JSON at offset %2: %3")
+                                                .arg(path)
+                                                .arg(parseError.offset)
+                                                .arg(parseError.errorString()));
+    if (!document.isObject())
+        throw ventrix::tablefill::FillError(path + QStringLiteral(": must hold one JSON object"));
+    return document.object();
+}
+
+int communicationPort(const QString& folder) {
+    const QString name = latin1(ventrix::schema::kABoxesTable);
+    if (!platform::db::tableExists(folder, name))
+        throw error(QStringLiteral("\"%1\" has no %2").arg(folder, name));
+    platform::db::Table boxes;
+    boxes.setDatabaseName(folder);
+    boxes.setTableName(name);
+    boxes.Open();
+    boxes.First();
+    if (boxes.Eof())
+        throw error(QStringLiteral("%1 of \"%2\" holds no communication box").arg(name, folder));
+    return boxes.FieldByName(QStringLiteral("SerialCOMPort")).AsInteger();
+}
+
+} // namespace ventrix::demo

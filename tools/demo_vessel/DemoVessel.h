@@ -1,0 +1,29 @@
+#pragma once
+// The demo vessel: a vessel folder whose tables hold a configured engine with its datalogger installation,
+// written from a data file (tools/demo_vessel/demo-vessel.json) through the table engine. The format:
+//
+//   {"description": "...",
+//    "tables": [{"table": "General.DB", "rows": [{"ShipName": "...", ...}]}, ...]}
+//
+// Each table is created from its declaration and its rows are appended in order (field name -> value; a
+// list of texts for a memo). Every variable of VarConfig.DB also gets its number column in MeanData.DB and
+// MeasData.DB, as the measurement stores the variables there.
+
+#include <QJsonObject>
+#include <QString>
+
+namespace ventrix::demo {
+
+// Fills folder, which must not exist or be empty, from data. The tables are written into a new folder
+// beside it that is renamed into place only when complete, so a failure leaves no half-filled vessel.
+// Raises tablefill::FillError naming the JSON path for bad data, std::runtime_error for anything else.
+void writeVessel(const QJsonObject& data, const QString& folder);
+
+// Reads and parses a data file; raises tablefill::FillError naming the file.
+QJsonObject loadData(const QString& path);
+
+// The COM port of the first communication box (A-Boxes.DB) of a vessel folder; raises std::runtime_error
+// when the folder has none.
+int communicationPort(const QString& folder);
+
+} // namespace ventrix::demo
