@@ -9,6 +9,7 @@
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelInterface.h"
 #include "common/Corvel_DM.h"
+#include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "shared/datamodule/DataloggerBinding.h"
 #include "tests/app/VesselTestEnv.h"
@@ -65,10 +66,15 @@ protected:
     void SetUp() override {
         VesselEnv::SetUp();
         corvel::freeDataModule();
+        // A program folder without help pages: the window says the help file is missing (the shipped pages
+        // are HelpFilesTest's).
+        ASSERT_TRUE(QDir().mkpath(root_.filePath("program")));
+        platform::os::setProgramFolder(root_.filePath("program"));
         createVessel();
     }
     void TearDown() override {
         corvel::freeDataModule();
+        platform::os::setProgramFolder({});
         VesselEnv::TearDown();
     }
 

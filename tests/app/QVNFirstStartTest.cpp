@@ -47,6 +47,38 @@ TEST_F(QVNFirstStart, AnotherUsersQVNFolderInTheTemporaryFolderDoesNotStopTheSta
     endWithSigterm(*qvn);
 }
 
+TEST_F(QVNFirstStart, AFreshVesselStartsWithoutAWordAboutTheHelpFile) {
+    // A row waiting in the fallback error log moves into ErrLog.DB when the main window creates the
+    // library's module, which it does after it has hooked its help file: the file's going says the
+    // window got that far.
+    const QString fallback = privateDir() + "Corvel/CorvelErrLog.txt";
+    ASSERT_TRUE(QDir().mkpath(privateDir() + "Corvel"));
+    ASSERT_TRUE(QFile::setPermissions(privateDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    {
+        QFile file(fallback);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Date":"14/Dec/2026 08:00:00","UnitName":"Test","FunctionName":"Seed",)"
+                   R"("MessageStr":"waiting for ErrLog.DB","VarName":"","VarValue":"","Critial":0})"
+                   "\n");
+    }
+    auto qvn = start(QProcess::SeparateChannels);
+    ASSERT_TRUE(qvn->waitForStarted(5000));
+    QString err;
+    const bool windowUp = waitFor(
+        *qvn,
+        [&] {
+            err += QString::fromLocal8Bit(qvn->readAllStandardError());
+            return !QFileInfo::exists(fallback);
+        },
+        30000);
+    endWithSigterm(*qvn);
+    err += QString::fromLocal8Bit(qvn->readAllStandardError());
+    ASSERT_TRUE(windowUp) << "the main window never created the library's module: " << err.toStdString();
+    EXPECT_FALSE(err.contains("help file could not be found", Qt::CaseInsensitive)) << err.toStdString();
+    EXPECT_FALSE(err.contains("was not shown"))
+        << "a fresh vessel starts without a box: " << err.toStdString();
+}
+
 TEST_F(QVNFirstStart, ProgramModeOutsideZeroToFiveIsRefusedAsTextIs) {
     for (const char* mode : {"99", "256", "-1", "abc"}) {
         SCOPED_TRACE(mode);

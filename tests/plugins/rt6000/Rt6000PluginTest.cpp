@@ -5,6 +5,7 @@
 #include "platform/os/VersionBlock.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
+#include "tests/platform/os/TestEnv.h"
 #include "tests/plugins/PluginTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -117,9 +118,12 @@ TEST_F(Rt6000PluginTest, MeasurementStepsRefuseWithoutTheMainDataModule) {
 }
 
 TEST_F(Rt6000PluginTest, WithTheMainDataModuleResetIsReadyAtOnce) {
+    // A program folder without help pages: the plug-in says its help file is missing and goes on.
+    const QString program = root_.filePath("program") + u'/';
+    ASSERT_TRUE(QDir().mkpath(program));
+    const platform::os::test::ScopedProgramFolder folder(program);
     ventrix::test::ScriptedResponder responder;
-    responder.expectMessage("The help file could not be found: " + platform::os::ProgramFolder() +
-                            "help/QVNG2_RT");
+    responder.expectMessage("The help file could not be found: " + program + "help/QVNG2_RT");
     b.Datalogger_CreateDatamodule(true);
     responder.verifyAllUsed();
     EXPECT_TRUE(b.DataLogger_Reset());
@@ -129,6 +133,14 @@ TEST_F(Rt6000PluginTest, WithTheMainDataModuleResetIsReadyAtOnce) {
     b.Datalogger_FreeDatamodule(true);
     EXPECT_FALSE(b.DataLogger_Reset()); // no module any more
     EXPECT_EQ(rowsOf("DataLogger_Reset").size(), 1);
+}
+
+TEST_F(Rt6000PluginTest, WithTheShippedHelpPageTheMainDataModuleComesWithoutABox) {
+    ventrix::test::ScriptedResponder responder; // any box fails the test
+    b.Datalogger_CreateDatamodule(true);
+    EXPECT_TRUE(responder.prompts().empty());
+    EXPECT_TRUE(rowsOf("Datalogger_CreateDatamodule").isEmpty());
+    b.Datalogger_FreeDatamodule(true);
 }
 
 TEST_F(Rt6000PluginTest, LibraryCarriesItsVersionBlock) {

@@ -1,0 +1,174 @@
+// The help pages in the program folder: every help file name the program and the plug-ins open is there,
+// every help context the windows ask for lands on a section of its page, the pages stand on their own, and
+// the main window hooks the shipped page without a word and opens it where F1 asks.
+
+#include "app/QVNW_About.h"
+#include "app/QVNW_Main.h"
+#include "app/QVNW_OpenDataSet.h"
+#include "app/QVNW_Progress.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelSystemScreen.h"
+#include "common/Corvel_DM.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Help.h"
+#include "tests/app/VesselTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace {
+
+using ventrix::test::ScriptedResponder;
+
+// The datalogger generations' files (the main program and the datalogger plug-ins) and the common
+// library's own.
+const QStringList kMainHelpFiles = {"QVNG2_RT40.chm", "QVNG2_RT6000.chm"};
+const QString kLibraryHelpFile = QStringLiteral("qvn_help.chm");
+
+// The main window's context: its empty view, Help > Contents and the questions it asks.
+constexpr int kMainWindowContext = 10;
+
+QString helpFolder() {
+    return platform::os::ProgramFolder() + "help/";
+}
+
+QString pageText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The values of one attribute throughout a page, in order.
+QStringList attributeValues(const QString& page, const QString& attribute) {
+    QStringList out;
+    const QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*\"([^\"]*)\"").arg(attribute),
+                                QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpressionMatch& m : re.globalMatch(page))
+        out << m.captured(1);
+    return out;
+}
+
+QStringList idsOf(const QString& helpFileName) {
+    return attributeValues(pageText(platform::os::helpFilePath(helpFileName)), "id");
+}
+
+TEST(HelpPages, EveryHelpFileTheProgramOpensIsInTheProgramFolder) {
+    for (const QString& name : kMainHelpFiles + QStringList{kLibraryHelpFile}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(platform::os::helpFileExists(name)) << platform::os::helpFilePath(name).toStdString();
+        EXPECT_TRUE(platform::os::helpFilePath(name).startsWith(helpFolder()));
+    }
+}
+
+TEST(HelpPages, EveryContextAWindowAsksForHasItsOwnSection) {
+    struct Topic {
+        QString file;
+        int context;
+        const char* window;
+    };
+    std::vector<Topic> topics;
+    for (const QString& file : kMainHelpFiles)
+        for (const auto& [context, window] :
+             std::vector<std::pair<int, const char*>>{{kMainWindowContext, "main window"},
+                                                      {TFRM_OpenDataSet::HelpContext, "Open data set"},
+                                                      {TFRM_Progress::HelpContext, "progress window"},
+                                                      {TFRM_About::HelpContext, "About"}})
+            topics.push_back({file, context, window});
+    for (uint8_t screen : {corvel::kScreenSystemConstants, corvel::kScreenVariableStatus})
+        topics.push_back(
+            {kLibraryHelpFile, corvel::SystemScreenModel(screen).helpContext(), "system screen"});
+
+    for (const Topic& t : topics) {
+        SCOPED_TRACE(t.file.toStdString() + " " + t.window);
+        EXPECT_EQ(idsOf(t.file).count(QString::number(t.context)), 1) << "context " << t.context;
+    }
+}
+
+TEST(HelpPages, PagesAreUtf8WithoutOutsideResourcesAndTheirLinksLand) {
+    const QStringList pages = QDir(helpFolder()).entryList({"*.html"}, QDir::Files, QDir::Name);
+    QStringList expected;
+    for (const QString& name : kMainHelpFiles + QStringList{kLibraryHelpFile})
+        expected << QFileInfo(platform::os::helpFilePath(name)).fileName();
+    expected.sort();
+    EXPECT_EQ(pages, expected) << "every page belongs to a help file name the program opens";
+
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        QFile file(helpFolder() + page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        EXPECT_FALSE(utf8.hasError()) << "not UTF-8";
+        EXPECT_TRUE(text.contains("<meta charset=\"utf-8\">", Qt::CaseInsensitive));
+        EXPECT_TRUE(attributeValues(text, "src").isEmpty()) << "a page loads nothing from elsewhere";
+        EXPECT_FALSE(text.contains("<link", Qt::CaseInsensitive));
+        EXPECT_FALSE(text.contains("url(", Qt::CaseInsensitive));
+
+        const QStringList ids = attributeValues(text, "id");
+        EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "an id stands once";
+        for (const QString& href : attributeValues(text, "href")) {
+            SCOPED_TRACE(href.toStdString());
+            EXPECT_FALSE(href.contains(':')) << "links stay in the help folder";
+            const QString target = href.section('#', 0, 0);
+            const QString anchor = href.section('#', 1);
+            if (!target.isEmpty()) {
+                ASSERT_TRUE(pages.contains(target)) << "link to a page that is not shipped";
+            }
+            if (!anchor.isEmpty()) {
+                EXPECT_TRUE(attributeValues(target.isEmpty() ? text : pageText(helpFolder() + target), "id")
+                                .contains(anchor))
+                    << "link to a section that is not there";
+            }
+        }
+    }
+}
+
+// The main window on a new vessel with the pages in the real program folder.
+class MainWindowHelp : public qvnw::apptest::VesselEnv {
+protected:
+    void SetUp() override {
+        VesselEnv::SetUp();
+        corvel::freeDataModule();
+        create();
+    }
+    void TearDown() override {
+        corvel::freeDataModule();
+        VesselEnv::TearDown();
+    }
+};
+
+TEST_F(MainWindowHelp, TheShippedPageIsHookedSilentlyAndF1OpensItAtTheWindowsSection) {
+    ScriptedResponder responder; // any box fails the test: a shipped page needs no word
+    auto window = std::make_unique<TFRM_QVNMain>(dm());
+    window->FormCreate();
+    EXPECT_TRUE(responder.prompts().empty());
+
+    std::vector<QUrl> opened;
+    const platform::os::HelpOpenerOverride opener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &f1);
+    window->trigger(qvnw::MainAction::HelpContents);
+
+    ASSERT_EQ(opened.size(), 2u) << "F1 and Help > Contents";
+    const QStringList ids = idsOf(dm().HelpFileName);
+    for (const QUrl& url : opened) {
+        SCOPED_TRACE(url.toString().toStdString());
+        EXPECT_EQ(url.toLocalFile(), platform::os::helpFilePath(dm().HelpFileName));
+        EXPECT_TRUE(kMainHelpFiles.contains(dm().HelpFileName));
+        EXPECT_TRUE(ids.contains(url.fragment())) << "the section the window asks for is on its page";
+    }
+}
+
+} // namespace
