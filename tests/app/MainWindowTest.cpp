@@ -12,6 +12,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "shared/datamodule/DataloggerBinding.h"
+#include "shared/schema/TableNames.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -219,19 +219,19 @@ TEST_F(DemoVesselTool, TellsTheCommunicationBoxPort) {
     // A folder without the table says so.
     r = runTool({QStringLiteral("--com-port"), root_.filePath("temp")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("A-Boxes.DB")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(ventrix::schema::kABoxesTable)) << r.err.toStdString();
 }
 
 TEST_F(DemoVesselTool, NeverWritesIntoAFolderThatHoldsFiles) {
-    QFile other(dataDir() + "General.DB");
+    QFile other(dataDir() + ventrix::schema::kGeneralTable);
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("somebody's vessel");
     other.close();
     const ProcessResult r = runTool({QStringLiteral(DEMO_VESSEL_DATA), dataDir()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("not an empty folder")) << r.err.toStdString();
-    EXPECT_EQ(folderBytes(dataDir()).keys(), QStringList{"General.DB"});
-    EXPECT_EQ(folderBytes(dataDir()).value("General.DB"), "somebody's vessel");
+    EXPECT_EQ(folderBytes(dataDir()).keys(), QStringList{ventrix::schema::kGeneralTable});
+    EXPECT_EQ(folderBytes(dataDir()).value(ventrix::schema::kGeneralTable), "somebody's vessel");
 }
 
 // ---- scripts/first-run-config with the tool ----
@@ -261,8 +261,8 @@ TEST_F(FirstRunDemo, WritesTheVesselOnceAndLeavesItAloneAfterwards) {
     const ProcessResult first = run();
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const QMap<QString, QByteArray> written = folderBytes(vessel());
-    EXPECT_TRUE(written.contains("Engines.DB"));
-    EXPECT_TRUE(written.contains("C-Boxes.DB"));
+    EXPECT_TRUE(written.contains(ventrix::schema::kEnginesTable));
+    EXPECT_TRUE(written.contains(ventrix::schema::kCBoxesTable));
 
     // Configured already: nothing happens.
     const ProcessResult second = run();
@@ -280,7 +280,8 @@ TEST_F(FirstRunDemo, WritesTheVesselOnceAndLeavesItAloneAfterwards) {
 
 struct FailureCase {
     const char* name;
-    const char* dataChange; // replaces the first "General.DB" table entry's name, or "" for none
+    const char*
+        dataChange; // replaces the first ventrix::schema::kGeneralTable table entry's name, or "" for none
     bool missingTool;
     const char* complaint;
 };
