@@ -76,6 +76,22 @@ TEST_F(QVNMeasureEndToEnd, ScriptedMeasurementStoresACalculatedDataSet) {
     EXPECT_TRUE(trace.contains("Datalogger_FreeDatamodule(true) -> done"));
 }
 
+// A user's round through the main window: measure, close the new set, open it again from the list, close
+// it, end the program. Only the row the fixture's curves are expected to give reaches the error log.
+TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
+    writeScript("SP_StopMeasure = 3300 101\n");
+    writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_Close"],
+                       "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
+    expectCaseResults(1);
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT UnitName || ': ' || MessageStr FROM ErrLog"),
+              QStringList{"QVNW_Calculate: MinCyl value to high."})
+        << err.toStdString();
+}
+
 TEST_F(QVNMeasureEndToEnd, CancelledDialogMeasuresNothing) {
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "cancel"}]})");
