@@ -15,9 +15,10 @@
 #include <QTemporaryDir>
 #include <optional>
 
+using platform::os::ScopedEnv;
+
 namespace {
 
-using platform::os::test::ScopedEnv;
 using Value = std::optional<QString>; // nullopt: the variable is not set
 
 QByteArray readBytes(const QString& path) {

@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+using platform::db::Table;
+
 namespace {
 
 using platform::ui::ModalResult;
@@ -40,7 +42,6 @@ using platform::ui::mrNo;
 using platform::ui::mrNone;
 using platform::ui::mrOk;
 using qvnw::MainAction;
-using qvnw::apptest::Table;
 using ventrix::test::ScriptedResponder;
 
 const QString kHelpMissing = QStringLiteral("The help file could not be found: ");

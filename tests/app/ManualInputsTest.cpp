@@ -6,6 +6,8 @@
 
 #include "common/CorvelConstants.h"
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

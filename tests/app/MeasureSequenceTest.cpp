@@ -9,6 +9,9 @@
 #include "platform/os/Environment.h"
 #include "tests/support/ScriptedResponder.h"
 
+using platform::db::Table;
+using platform::os::ScopedEnv;
+
 namespace qvnw::test {
 namespace {
 

@@ -19,9 +19,6 @@
 
 namespace qvnw::test {
 
-using platform::db::DataSetState;
-using platform::os::ScopedEnv;
-
 inline constexpr char kShaftFake[] = "QVNShaftFake.dll";
 inline constexpr int kEngineNo = 1;
 // The engine offsets of the fake's default curve case (first generation, fuel, early ignition window).
@@ -66,7 +63,7 @@ protected:
     TDM_QVNW& dm() { return *dm_; }
 
     void addEngine(const EngineSetup& e) {
-        Table& types = dm().TBL_EngineTypes;
+        platform::db::Table& types = dm().TBL_EngineTypes;
         const QString typeName = QStringLiteral("Type%1").arg(e.engineNo);
         platform::db::appendAndPost(types, [&] {
             types.FieldByName("Name").setAsString(typeName);
@@ -86,7 +83,7 @@ protected:
             types.FieldByName("EarlyIgnPoint").setAsBoolean(true);
             types.FieldByName("TrendRPMLimit").setAsInteger(40);
         });
-        Table& engines = dm().TBL_Engines;
+        platform::db::Table& engines = dm().TBL_Engines;
         QStringList offsets;
         for (int c = 0; c < e.cylinders; ++c)
             offsets << kCaseOffsets[c % kCaseOffsets.size()];
@@ -118,7 +115,7 @@ protected:
     // A data set of the engine as an earlier run left it: the mean row and its cylinder rows.
     void addDataSet(int32_t key, int engineNo, const QDateTime& when, bool reference = false,
                     const QList<int>& cylinders = {1}) {
-        Table& mean = dm().TBL_Mean;
+        platform::db::Table& mean = dm().TBL_Mean;
         platform::db::appendAndPost(mean, [&] {
             mean.FieldByName("MeasureKey").setAsInteger(key);
             mean.FieldByName("EngineNo").setAsInteger(engineNo);
@@ -130,7 +127,7 @@ protected:
             addCylinderRow(key, c);
     }
     void addCylinderRow(int32_t key, int cylinder) {
-        Table& meas = dm().TBL_Measure;
+        platform::db::Table& meas = dm().TBL_Measure;
         platform::db::appendAndPost(meas, [&] {
             meas.FieldByName("MeasureKey").setAsInteger(key);
             meas.FieldByName("CylinderNo").setAsInteger(cylinder);
@@ -191,27 +188,28 @@ protected:
 
     // The sequence's own steps in the trace: appended data rows, deleted data sets.
     void traceSteps() {
-        chainBeforePost(dm().TBL_Mean, [](Table& t) {
+        chainBeforePost(dm().TBL_Mean, [](platform::db::Table& t) {
             return QStringLiteral("append MeanData(%1)").arg(t.FieldByName("MeasureKey").AsInteger());
         });
-        chainBeforePost(dm().TBL_Measure, [](Table& t) {
+        chainBeforePost(dm().TBL_Measure, [](platform::db::Table& t) {
             return QStringLiteral("append MeasData(%1, %2)")
                 .arg(t.FieldByName("MeasureKey").AsInteger())
                 .arg(t.FieldByName("CylinderNo").AsInteger());
         });
-        Table& mean = dm().TBL_Mean;
-        const Table::Event before = mean.BeforeDelete();
-        mean.setBeforeDelete([before](Table& t) {
+        platform::db::Table& mean = dm().TBL_Mean;
+        const platform::db::Table::Event before = mean.BeforeDelete();
+        mean.setBeforeDelete([before](platform::db::Table& t) {
             ventrix::fakes::trace(
                 QStringLiteral("delete MeanData(%1)").arg(t.FieldByName("MeasureKey").AsInteger()));
             if (before)
                 before(t);
         });
     }
-    static void chainBeforePost(Table& table, std::function<QString(Table&)> line) {
-        const Table::Event before = table.BeforePost();
-        table.setBeforePost([before, line](Table& t) {
-            if (t.State() == DataSetState::Insert)
+    static void chainBeforePost(platform::db::Table& table,
+                                std::function<QString(platform::db::Table&)> line) {
+        const platform::db::Table::Event before = table.BeforePost();
+        table.setBeforePost([before, line](platform::db::Table& t) {
+            if (t.State() == platform::db::DataSetState::Insert)
                 ventrix::fakes::trace(line(t));
             if (before)
                 before(t);
@@ -232,9 +230,9 @@ protected:
     ventrix::DataloggerEntryPoints datalogger_;
 
 private:
-    ScopedEnv trace_{ventrix::fakes::kTraceVariable, root_.filePath("trace.txt")};
-    ScopedEnv script_{ventrix::fakes::kScriptVariable, std::nullopt};
-    ScopedEnv curves_{"VENTRIX_FAKE_CURVES", std::nullopt};
+    platform::os::ScopedEnv trace_{ventrix::fakes::kTraceVariable, root_.filePath("trace.txt")};
+    platform::os::ScopedEnv script_{ventrix::fakes::kScriptVariable, std::nullopt};
+    platform::os::ScopedEnv curves_{"VENTRIX_FAKE_CURVES", std::nullopt};
 };
 
 } // namespace qvnw::test

@@ -14,12 +14,13 @@
 #include <QRadioButton>
 #include <QTableView>
 
+using platform::db::Table;
+
 namespace {
 
 using platform::ui::mrNo;
 using platform::ui::mrOk;
 using platform::ui::mrYes;
-using qvnw::apptest::Table;
 using ventrix::test::ScriptedResponder;
 
 constexpr int kPort = 1;

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTableView>
 
+using platform::ui::PromptKind;
+
 namespace {
 
 using platform::db::Table;
@@ -26,7 +28,6 @@ using platform::ui::mrNo;
 using platform::ui::mrNone;
 using platform::ui::mrOk;
 using platform::ui::mrYes;
-using ventrix::test::PromptKind;
 using ventrix::test::ScriptedResponder;
 
 constexpr int kPortNo = 1;

@@ -10,8 +10,6 @@
 
 namespace qvnw::apptest {
 
-using platform::db::Table;
-
 struct DataSet {
     int32_t key;
     int engineNo;
@@ -35,7 +33,7 @@ protected:
     }
 
     void addType(const QString& name, int cylinders) {
-        Table& types = dm().TBL_EngineTypes;
+        platform::db::Table& types = dm().TBL_EngineTypes;
         platform::db::appendAndPost(types, [&] {
             types.FieldByName("Name").setAsString(name);
             types.FieldByName("Layout").setAsString("In-Line");
@@ -45,7 +43,7 @@ protected:
         });
     }
     void addEngine(int id, const QString& name, const QString& type, bool fuel = false) {
-        Table& engines = dm().TBL_Engines;
+        platform::db::Table& engines = dm().TBL_Engines;
         platform::db::appendAndPost(engines, [&] {
             engines.FieldByName("IDNumber").setAsInteger(id);
             engines.FieldByName("Name").setAsString(name);
@@ -55,7 +53,7 @@ protected:
     }
     // The mean row and one cylinder row per cylinder.
     void addDataSet(const DataSet& set) {
-        Table& mean = dm().TBL_Mean;
+        platform::db::Table& mean = dm().TBL_Mean;
         platform::db::appendAndPost(mean, [&] {
             mean.FieldByName("MeasureKey").setAsInteger(set.key);
             mean.FieldByName("EngineNo").setAsInteger(set.engineNo);
@@ -65,7 +63,7 @@ protected:
             mean.FieldByName("Reference").setAsBoolean(set.reference);
             mean.FieldByName("WithFuel").setAsBoolean(false);
         });
-        Table& measure = dm().TBL_Measure;
+        platform::db::Table& measure = dm().TBL_Measure;
         for (int cylinder = 1; cylinder <= set.cylinders; ++cylinder)
             platform::db::appendAndPost(measure, [&] {
                 measure.FieldByName("MeasureKey").setAsInteger(set.key);

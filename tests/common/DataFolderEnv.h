@@ -16,8 +16,6 @@
 
 namespace corvel::test {
 
-using platform::os::test::ScopedEnv;
-
 class DataFolderEnv : public ::testing::Test {
 protected:
     DataFolderEnv()
@@ -74,10 +72,10 @@ protected:
     platform::time::PauseObserver pauses_{platform::time::PauseObserver::Mode::Skip};
 
 private:
-    ScopedEnv temp_;
-    ScopedEnv config_;
-    ScopedEnv configDirs_;
-    ScopedEnv state_;
+    platform::os::ScopedEnv temp_;
+    platform::os::ScopedEnv config_;
+    platform::os::ScopedEnv configDirs_;
+    platform::os::ScopedEnv state_;
 };
 
 } // namespace corvel::test

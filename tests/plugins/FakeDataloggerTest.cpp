@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using platform::os::ScopedEnv;
+
 namespace ventrix::plugins::test {
 namespace {
 

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <iterator>
 
+using platform::os::PluginError;
+
 namespace ventrix::plugins::test {
 namespace {
 

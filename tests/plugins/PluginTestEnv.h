@@ -14,16 +14,13 @@
 
 namespace ventrix::plugins::test {
 
-using platform::os::PluginError;
-using platform::os::test::ScopedEnv;
-
 // The rows a binding wrote.
 class RowRecorder {
 public:
     platform::os::PluginErrorSink sink() {
-        return [this](const PluginError& row) { rows.push_back(row); };
+        return [this](const platform::os::PluginError& row) { rows.push_back(row); };
     }
-    std::vector<PluginError> rows;
+    std::vector<platform::os::PluginError> rows;
 };
 
 class PluginEnv : public corvel::test::CorvelEnv {
@@ -54,8 +51,8 @@ protected:
     RowRecorder recorder;
 
 private:
-    ScopedEnv trace_{ventrix::fakes::kTraceVariable, root_.filePath("trace.txt")};
-    ScopedEnv script_{ventrix::fakes::kScriptVariable, std::nullopt};
+    platform::os::ScopedEnv trace_{ventrix::fakes::kTraceVariable, root_.filePath("trace.txt")};
+    platform::os::ScopedEnv script_{ventrix::fakes::kScriptVariable, std::nullopt};
 };
 
 } // namespace ventrix::plugins::test

@@ -3,6 +3,11 @@
 #include <QDialog>
 #include <gtest/gtest.h>
 
+using platform::ui::Answer;
+using platform::ui::ModalResult;
+using platform::ui::Prompt;
+using platform::ui::PromptKind;
+
 namespace ventrix::test {
 
 using namespace platform::ui;

@@ -13,17 +13,12 @@
 
 namespace ventrix::test {
 
-using platform::ui::Answer;
-using platform::ui::ModalResult;
-using platform::ui::Prompt;
-using platform::ui::PromptKind;
-
 class ScriptedResponder : public platform::ui::Responder {
 public:
-    using Handler = std::function<Answer(const Prompt&)>;
+    using Handler = std::function<platform::ui::Answer(const platform::ui::Prompt&)>;
     // Fills the form's controls as a user would and returns its result; mrNone takes the form's own result
     // (after, say, clicking its OK button).
-    using FormHandler = std::function<ModalResult(QDialog&)>;
+    using FormHandler = std::function<platform::ui::ModalResult(QDialog&)>;
 
     // Installs itself; the previous responder comes back on destruction.
     ScriptedResponder();
@@ -36,18 +31,20 @@ public:
     // matches any prompt of the kind.
     //
     // A message box (ShowMessage, MessageDlg, MessageBox); the answer must be one of its buttons.
-    ScriptedResponder& expectMessage(const QString& contains, ModalResult answer = platform::ui::mrOk);
+    ScriptedResponder& expectMessage(const QString& contains,
+                                     platform::ui::ModalResult answer = platform::ui::mrOk);
     // An input box, answered with OK and text, or cancelled when text is nullopt.
     ScriptedResponder& expectInput(const QString& contains, std::optional<QString> text);
     // An open, save or folder dialog; an empty path cancels it.
-    ScriptedResponder& expectFile(PromptKind kind, const QString& contains, const QString& path);
+    ScriptedResponder& expectFile(platform::ui::PromptKind kind, const QString& contains,
+                                  const QString& path);
     // One of our forms through execModal; the form is shown while the handler runs.
     ScriptedResponder& expectModal(const QString& contains, FormHandler handler);
     // Any prompt of the kind, answered by the handler.
-    ScriptedResponder& expect(PromptKind kind, const QString& contains, Handler handler);
+    ScriptedResponder& expect(platform::ui::PromptKind kind, const QString& contains, Handler handler);
 
     // Every prompt seen, expected or not, in order (form pointers cleared: the forms may be gone).
-    const std::vector<Prompt>& prompts() const { return prompts_; }
+    const std::vector<platform::ui::Prompt>& prompts() const { return prompts_; }
     QStringList texts() const;
     int beeps() const { return beeps_; }
     // Every notice shown (Notice), in order.
@@ -56,7 +53,7 @@ public:
     // Fails the test for every step still unused and drops them.
     void verifyAllUsed();
 
-    Answer respond(const Prompt& prompt) override;
+    platform::ui::Answer respond(const platform::ui::Prompt& prompt) override;
     void beep() override { ++beeps_; }
     void notice(const QString& text) override {
         if (!text.isEmpty())
@@ -65,16 +62,16 @@ public:
 
 private:
     struct Step {
-        PromptKind kind;
+        platform::ui::PromptKind kind;
         QString contains;
         Handler handler;
     };
-    static bool matches(const Step& step, const Prompt& prompt);
-    static QString describe(const Prompt& prompt);
+    static bool matches(const Step& step, const platform::ui::Prompt& prompt);
+    static QString describe(const platform::ui::Prompt& prompt);
     static QString describe(const Step& step);
 
     std::deque<Step> steps_;
-    std::vector<Prompt> prompts_;
+    std::vector<platform::ui::Prompt> prompts_;
     int beeps_ = 0;
     QStringList notices_;
     platform::ui::ScopedResponder installed_;

@@ -18,6 +18,8 @@
 #include <QDialog>
 #include <cmath>
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

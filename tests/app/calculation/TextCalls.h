@@ -29,24 +29,23 @@ private:
 
 namespace text {
 
-using calc::Curve;
-
 inline calc::MaxValue FindMaxValue(const QStringList& List) {
-    return calc::FindMaxValue(Curve::fromText(List));
+    return calc::FindMaxValue(calc::Curve::fromText(List));
 }
 
 inline int FindMaxAbsIndex(const QStringList& List) {
-    return calc::FindMaxAbsIndex(Curve::fromText(List));
+    return calc::FindMaxAbsIndex(calc::Curve::fromText(List));
 }
 
 inline int FindZeroAngleIndex(const QStringList& List) {
-    return calc::FindZeroAngleIndex(Curve::fromText(List));
+    return calc::FindZeroAngleIndex(calc::Curve::fromText(List));
 }
 
 inline void FillCrankAndPistonPos(const calc::EngineTypeValues& type, double offset,
                                   const QStringList& Pressure, QStringList& Angles, QStringList& PistonPos) {
     CurveOnText angles(Angles), pistonPos(PistonPos);
-    calc::FillCrankAndPistonPos(type, offset, Curve::fromText(Pressure), angles.curve(), pistonPos.curve());
+    calc::FillCrankAndPistonPos(type, offset, calc::Curve::fromText(Pressure), angles.curve(),
+                                pistonPos.curve());
 }
 
 inline void GenerateCrankAndPistonPosArray(int CylNo, const calc::EngineTypeValues& type,
@@ -56,35 +55,36 @@ inline void GenerateCrankAndPistonPosArray(int CylNo, const calc::EngineTypeValu
                                            calc::ErrorSink& log) {
     CurveOnText angles(Angles), pistonPos(PistonPos);
     calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, storedOffset, TDCOffsetList,
-                                         Curve::fromText(Pressure), angles.curve(), pistonPos.curve(), log);
+                                         calc::Curve::fromText(Pressure), angles.curve(), pistonPos.curve(),
+                                         log);
 }
 
 inline void ConvertData(const QStringList& Angles, QStringList& Pressure, QStringList& Fuel, bool WithFuel,
                         const calc::ConversionValues& values, bool FirstGenDatalogger, calc::ErrorSink& log) {
     CurveOnText pressure(Pressure);
-    calc::ConvertData(Curve::fromText(Angles), pressure.curve(), Fuel, WithFuel, values, FirstGenDatalogger,
-                      log);
+    calc::ConvertData(calc::Curve::fromText(Angles), pressure.curve(), Fuel, WithFuel, values,
+                      FirstGenDatalogger, log);
 }
 
 inline calc::CompressionResult CalculateCompressionCurve(const calc::EngineTypeValues& type,
                                                          const QStringList& Angles,
                                                          QStringList& Compression) {
     CurveOnText compression(Compression);
-    return calc::CalculateCompressionCurve(type, Curve::fromText(Angles), compression.curve());
+    return calc::CalculateCompressionCurve(type, calc::Curve::fromText(Angles), compression.curve());
 }
 
 inline calc::IgnitionResult FindIgnitionPoint(const calc::EngineTypeValues& type, const QStringList& Angles,
                                               const QStringList& Pressure) {
-    return calc::FindIgnitionPoint(type, Curve::fromText(Angles), Curve::fromText(Pressure));
+    return calc::FindIgnitionPoint(type, calc::Curve::fromText(Angles), calc::Curve::fromText(Pressure));
 }
 
 inline void SmoothCurve(const QStringList& Angles, QStringList& Pressure, double IgnPoint, double PCylPos) {
     CurveOnText pressure(Pressure);
-    calc::SmoothCurve(Curve::fromText(Angles), pressure.curve(), IgnPoint, PCylPos);
+    calc::SmoothCurve(calc::Curve::fromText(Angles), pressure.curve(), IgnPoint, PCylPos);
 }
 
 inline double CalculatePmi(const QStringList& PistonPos, const QStringList& Pressure, double CylStroke) {
-    return calc::CalculatePmi(Curve::fromText(PistonPos), Curve::fromText(Pressure), CylStroke);
+    return calc::CalculatePmi(calc::Curve::fromText(PistonPos), calc::Curve::fromText(Pressure), CylStroke);
 }
 
 inline calc::CylinderResults CalculateCylinderResults(const calc::EngineTypeValues& type,
@@ -92,9 +92,9 @@ inline calc::CylinderResults CalculateCylinderResults(const calc::EngineTypeValu
                                                       QStringList& Pressure, const QStringList& Fuel,
                                                       bool WithFuel, double RPM, int MeasureKey) {
     CurveOnText pressure(Pressure);
-    return calc::CalculateCylinderResults(type, Curve::fromText(Angles), Curve::fromText(PistonPos),
-                                          pressure.curve(), WithFuel ? Curve::fromText(Fuel) : Curve(),
-                                          WithFuel, RPM, MeasureKey);
+    return calc::CalculateCylinderResults(
+        type, calc::Curve::fromText(Angles), calc::Curve::fromText(PistonPos), pressure.curve(),
+        WithFuel ? calc::Curve::fromText(Fuel) : calc::Curve(), WithFuel, RPM, MeasureKey);
 }
 
 // ---- the engine means on text: every sum written with FloatToStr and read again ----

@@ -8,7 +8,7 @@
 
 using namespace platform::db;
 using platform::db::test::EngineConfigEnv;
-using platform::os::test::ScopedEnv;
+using platform::os::ScopedEnv;
 
 namespace {
 

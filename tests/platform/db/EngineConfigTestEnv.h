@@ -53,9 +53,9 @@ protected:
     QTemporaryDir dir_;
 
 private:
-    platform::os::test::ScopedEnv home_;
-    platform::os::test::ScopedEnv dirs_;
-    platform::os::test::ScopedEnv homeDir_;
+    platform::os::ScopedEnv home_;
+    platform::os::ScopedEnv dirs_;
+    platform::os::ScopedEnv homeDir_;
 };
 
 } // namespace platform::db::test

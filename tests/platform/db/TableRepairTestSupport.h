@@ -123,7 +123,7 @@ protected:
     }
 
 private:
-    platform::os::test::ScopedEnv state_{"XDG_STATE_HOME", QDir(folder()).filePath("state")};
+    platform::os::ScopedEnv state_{"XDG_STATE_HOME", QDir(folder()).filePath("state")};
 };
 
 } // namespace platform::db::test

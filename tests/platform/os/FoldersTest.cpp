@@ -12,10 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using platform::os::ScopedEnv;
+
 namespace platform::os {
 namespace {
 
-using test::ScopedEnv;
 using test::ScopedProgramFolder;
 using test::writeFile;
 

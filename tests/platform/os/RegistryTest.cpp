@@ -10,10 +10,11 @@
 #include <optional>
 #include <sys/stat.h>
 
+using platform::os::ScopedEnv;
+
 namespace platform::os {
 namespace {
 
-using test::ScopedEnv;
 using test::writeFile;
 
 // Reloads the settings paths when the test ends, after the environment has been put back.

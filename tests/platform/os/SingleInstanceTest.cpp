@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using platform::os::ScopedEnv;
+
 namespace platform::os {
 namespace {
-
-using test::ScopedEnv;
 
 // The lock tests use a folder of their own: the user's real lock belongs to a Ventrix that may be running.
 class SingleInstanceTest : public testing::Test {

@@ -14,8 +14,6 @@
 
 namespace platform::os::test {
 
-using platform::os::ScopedEnv;
-
 // Points ProgramFolder at a folder for one test.
 class ScopedProgramFolder {
 public:

@@ -11,9 +11,10 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using platform::os::ScopedEnv;
+
 using namespace platform::serial;
 using platform::os::Registry;
-using platform::os::test::ScopedEnv;
 using platform::serial::test::PtyLine;
 
 namespace {

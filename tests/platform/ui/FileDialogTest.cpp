@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using platform::ui::Prompt;
+using platform::ui::PromptKind;
+
 namespace platform::ui {
 namespace {
 

@@ -4,6 +4,10 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+using platform::ui::ModalResult;
+using platform::ui::Prompt;
+using platform::ui::PromptKind;
+
 namespace platform::ui {
 namespace {
 

@@ -100,3 +100,7 @@ TEST(ExecModal, MatchesByTitleToo) {
 } // namespace platform::ui
 
 #include "ModalFormTest.moc"
+
+using platform::ui::ModalResult;
+using platform::ui::Prompt;
+using platform::ui::PromptKind;

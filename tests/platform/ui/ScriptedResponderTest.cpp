@@ -9,6 +9,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+using platform::ui::Answer;
+using platform::ui::ModalResult;
+using platform::ui::Prompt;
+using platform::ui::PromptKind;
+
 namespace platform::ui {
 namespace {
 

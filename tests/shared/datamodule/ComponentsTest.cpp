@@ -4,6 +4,8 @@
 
 #include "platform/db/TableFile.h"
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

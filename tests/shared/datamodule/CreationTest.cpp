@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <unistd.h>
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 
@@ -293,7 +295,7 @@ TEST_F(StartMessages, PrivateFolderThatCannotBeUsedNamesTheFolderNotTheSession) 
     QFile file(root_.filePath("tempfile"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    platform::os::test::ScopedEnv temp("TEMP", root_.filePath("tempfile"));
+    platform::os::ScopedEnv temp("TEMP", root_.filePath("tempfile"));
     const QString text = createError();
     EXPECT_TRUE(text.contains(root_.filePath("tempfile"))) << text.toStdString();
     EXPECT_TRUE(text.contains("in the way")) << text.toStdString();

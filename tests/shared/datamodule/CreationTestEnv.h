@@ -11,8 +11,6 @@
 
 namespace qvnw::test {
 
-using platform::db::Table;
-
 class CreationEnv : public corvel::test::DataFolderEnv {
 protected:
     void SetUp() override {

@@ -14,8 +14,6 @@
 
 namespace qvnw::test {
 
-using platform::db::Table;
-
 class DataModuleEnv : public corvel::test::DataFolderEnv {
 protected:
     void SetUp() override {
@@ -38,14 +36,14 @@ protected:
 
     // Appends a data set: its mean row and one cylinder row per cylinder number.
     void addDataSet(int key, const QString& date, const QString& time, const QList<int>& cylinders) {
-        Table& mean = dm_->TBL_Mean;
+        platform::db::Table& mean = dm_->TBL_Mean;
         mean.Append();
         mean.FieldByName("MeasureKey").setAsInteger(key);
         mean.FieldByName("MeasureDate").setAsString(date);
         mean.FieldByName("MeasureTime").setAsString(time);
         ASSERT_TRUE(mean.Post());
         for (int cylinder : cylinders) {
-            Table& measure = dm_->TBL_Measure;
+            platform::db::Table& measure = dm_->TBL_Measure;
             measure.Append();
             measure.FieldByName("MeasureKey").setAsInteger(key);
             measure.FieldByName("CylinderNo").setAsInteger(cylinder);

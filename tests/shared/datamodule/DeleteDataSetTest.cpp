@@ -5,6 +5,8 @@
 
 #include "platform/db/DbErrors.h"
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "platform/db/Schema.h"
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

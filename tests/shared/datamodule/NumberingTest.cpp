@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

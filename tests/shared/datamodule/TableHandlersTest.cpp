@@ -5,6 +5,8 @@
 
 #include "shared/datamodule/PerformanceVariableDefaults.h"
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

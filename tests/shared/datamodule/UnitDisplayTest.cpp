@@ -14,6 +14,8 @@
 
 #include <optional>
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

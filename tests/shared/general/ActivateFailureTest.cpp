@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+using platform::db::Table;
+
 namespace qvnw::test {
 namespace {
 

@@ -5,6 +5,10 @@
 
 #include "platform/db/DbErrors.h"
 
+using platform::db::FieldDef;
+using platform::db::Table;
+using platform::db::TableDef;
+
 namespace qvnw::test {
 namespace {
 

@@ -14,10 +14,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using platform::os::ScopedEnv;
+
 namespace qvnw::test {
 namespace {
-
-using platform::os::test::ScopedEnv;
 
 TEST(RotateListHalf, SevenHundredTwentyItemsMoveByHalf) {
     QStringList list;

@@ -13,10 +13,6 @@
 
 namespace qvnw::test {
 
-using platform::db::FieldDef;
-using platform::db::Table;
-using platform::db::TableDef;
-
 class GeneralEnv : public corvel::test::DataFolderEnv {
 protected:
     void SetUp() override {
@@ -32,7 +28,7 @@ protected:
     }
 
     // A table component on the data folder with the declared fields of the registry.
-    void declare(Table& table, const QString& name) {
+    void declare(platform::db::Table& table, const QString& name) {
         table.setSession(&session_);
         table.setDatabaseName(QStringLiteral("QVN"));
         table.setTableName(name);
@@ -40,8 +36,8 @@ protected:
     }
 
     // Opens the table with the keys the registry declares, as the data module does.
-    static void activate(Table& table, bool create = true) {
-        const TableDef* def = ventrix::schema::declaredTable(table.TableName());
+    static void activate(platform::db::Table& table, bool create = true) {
+        const platform::db::TableDef* def = ventrix::schema::declaredTable(table.TableName());
         QString indexName, indexFields;
         IndexOptions options;
         if (!def->indexes.isEmpty()) {
@@ -55,8 +51,8 @@ protected:
     // Creates the declared table without the given columns (and without its keys when asked): a file of an
     // older layout.
     void createOldTable(const QString& name, const QStringList& without, bool withKeys = true) const {
-        TableDef def = *ventrix::schema::declaredTable(name);
-        def.fields.removeIf([&](const FieldDef& f) { return without.contains(f.name); });
+        platform::db::TableDef def = *ventrix::schema::declaredTable(name);
+        def.fields.removeIf([&](const platform::db::FieldDef& f) { return without.contains(f.name); });
         if (!withKeys) {
             def.primaryKey.clear();
             def.indexes.clear();
@@ -66,14 +62,14 @@ protected:
 
     QStringList fileColumns(const QString& name) const {
         QStringList names;
-        for (const FieldDef& f : platform::db::readTableDef(dataDir(), name).fields)
+        for (const platform::db::FieldDef& f : platform::db::readTableDef(dataDir(), name).fields)
             names << f.name;
         return names;
     }
 
     static QStringList declaredColumns(const QString& name) {
         QStringList names;
-        for (const FieldDef& f : ventrix::schema::declaredTable(name)->fields)
+        for (const platform::db::FieldDef& f : ventrix::schema::declaredTable(name)->fields)
             if (f.isStored())
                 names << f.name;
         return names;

@@ -6,6 +6,10 @@
 #include "platform/db/FieldDef.h"
 #include "shared/schema/Tables.h"
 
+using platform::db::FieldDef;
+using platform::db::IndexDef;
+using platform::db::TableDef;
+
 namespace ventrix::schema::test {
 namespace {
 

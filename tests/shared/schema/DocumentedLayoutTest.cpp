@@ -3,6 +3,11 @@
 
 #include "SchemaTestSupport.h"
 
+using platform::db::FieldDef;
+using platform::db::FieldKind;
+using platform::db::IndexDef;
+using platform::db::TableDef;
+
 namespace ventrix::schema::test {
 namespace {
 

@@ -4,6 +4,9 @@
 
 #include "platform/db/DbErrors.h"
 
+using platform::db::FieldDef;
+using platform::db::TableDef;
+
 namespace ventrix::schema::test {
 namespace {
 

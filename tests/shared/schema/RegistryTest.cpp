@@ -2,6 +2,8 @@
 
 #include "SchemaTestSupport.h"
 
+using platform::db::TableDef;
+
 namespace ventrix::schema::test {
 namespace {
 

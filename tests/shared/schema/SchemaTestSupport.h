@@ -12,14 +12,8 @@
 
 namespace ventrix::schema::test {
 
-using platform::db::FieldDef;
-using platform::db::FieldKind;
-using platform::db::IndexDef;
-using platform::db::Table;
-using platform::db::TableDef;
-
-inline const TableDef& declared(const QString& name) {
-    const TableDef* def = declaredTable(name);
+inline const platform::db::TableDef& declared(const QString& name) {
+    const platform::db::TableDef* def = declaredTable(name);
     if (!def)
         throw std::runtime_error("table not declared: " + name.toStdString());
     return *def;
@@ -39,11 +33,11 @@ protected:
     QString folder() const { return dir.path(); }
 
     // Creates the table from its declaration, unless it exists, and opens a cursor with the declared fields.
-    std::unique_ptr<Table> openDeclared(const QString& name) {
-        const TableDef& def = declared(name);
+    std::unique_ptr<platform::db::Table> openDeclared(const QString& name) {
+        const platform::db::TableDef& def = declared(name);
         if (!platform::db::tableExists(folder(), def.name))
             platform::db::createTable(folder(), def);
-        auto t = std::make_unique<Table>();
+        auto t = std::make_unique<platform::db::Table>();
         t->setDatabaseName(folder());
         t->setTableName(def.name);
         t->setFieldDefs(def);

@@ -86,7 +86,7 @@ protected:
 
     platform::time::ScopedTimeScale scale_{0.02};
     QTemporaryDir configHome_;
-    platform::os::test::ScopedEnv config_;
+    platform::os::ScopedEnv config_;
     std::unique_ptr<Rt6000Simulator> sim_;
     std::unique_ptr<platform::serial::SerialPort> port_;
     platform::serial::PacketCollector collector_;
