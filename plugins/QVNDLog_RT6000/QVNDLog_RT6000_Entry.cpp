@@ -2,6 +2,7 @@
 // and forwards to the data module (QVNDLog_RT6000_DataModule.h).
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 #include "shared/DataloggerContract.h"
 #include "shared/EntryGuard.h"
@@ -50,19 +51,23 @@ extern "C" bool DataLogger_MeasureRPM(int32_t EngineNo, int32_t MaxRetries) {
     });
 }
 
-extern "C" bool DataLogger_CheckSensorConnection(int32_t, int32_t, uint8_t, bool) {
-    return guarded(kPluginUnit, "DataLogger_CheckSensorConnection", false,
-                   [] { return notAvailable("DataLogger_CheckSensorConnection"); });
+extern "C" bool DataLogger_CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
+    return guarded(kPluginUnit, "DataLogger_CheckSensorConnection", false, [&] {
+        return rt6000::abortOnFault(
+            [&] { return rt6000::CheckSensorConnection(EngineNo, CylNo, Mode, Fuel); });
+    });
 }
 
-extern "C" bool DataLogger_MeasureCylinder(int32_t, int32_t, int32_t, bool) {
-    return guarded(kPluginUnit, "DataLogger_MeasureCylinder", false,
-                   [] { return notAvailable("DataLogger_MeasureCylinder"); });
+extern "C" bool DataLogger_MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
+    return guarded(kPluginUnit, "DataLogger_MeasureCylinder", false, [&] {
+        return rt6000::abortOnFault(
+            [&] { return rt6000::MeasureCylinder(EngineNo, MeasureKey, CylNo, Fuel); });
+    });
 }
 
 extern "C" bool DataLogger_FinishMeasurement() {
     return guarded(kPluginUnit, "DataLogger_FinishMeasurement", false,
-                   [] { return notAvailable("DataLogger_FinishMeasurement"); });
+                   [] { return rt6000::FinishMeasurement(); });
 }
 
 extern "C" bool Datalogger_EngineFuelEnabled(const ShortString*, const ShortString*) {

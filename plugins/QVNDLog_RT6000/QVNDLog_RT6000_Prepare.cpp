@@ -1,6 +1,7 @@
 // Preparation, reset and the engine-speed step of a run, with the status window's buttons.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -46,17 +47,6 @@ constexpr char kPulseRoutine[] = "DataLogger_MeasureRPM-Check RPM pulses";
 constexpr char kSensorTestUnit[] = "QVNW_RT_6000_Sensortest";
 constexpr char kSensorTestRoutine[] = "RunRPMSensorTest";
 
-const QString kOnLine = QString::fromLatin1(corvel::kVarTypeOnLine);
-const QString kOffLine = QString::fromLatin1(corvel::kVarTypeOffLine);
-
-// The engine box's channels in the order they are read, with their place among the box's values.
-struct BoxChannel {
-    const char* name;
-    int value;
-};
-constexpr BoxChannel kBoxChannels[] = {{"Ana0", 0}, {"Ana1", 1}, {"Ana2", 2},
-                                       {"Ana3", 3}, {"Ana4", 4}, {"Pulse0", 5}};
-
 // A run's state beyond the link's flags.
 struct RunState {
     uint8_t mode = 0;
@@ -72,6 +62,8 @@ RunState& run() {
     return s;
 }
 
+} // namespace
+
 void writeRow(const RunRow& row) {
     if (run().sink) {
         run().sink(row);
@@ -86,7 +78,7 @@ void writeRow(const RunRow& row) {
     corvel::writeToErrSystemDB(row.unit, row.routine, row.message, names, values, row.criticality);
 }
 
-void row(const QString& routine, const QString& message, uint8_t criticality, const QString& unit = {}) {
+void row(const QString& routine, const QString& message, uint8_t criticality, const QString& unit) {
     writeRow({unit.isEmpty() ? QString::fromLatin1(kRunUnit) : unit, routine, message, {}, {}, criticality});
 }
 
@@ -97,12 +89,6 @@ QString text(const char* latin1) {
 QString field(Table& table, const char* name) {
     return table.FieldByName(QLatin1String(name)).AsString();
 }
-
-// The module and the copy of the main data module a measurement needs; null (with a row) without them.
-struct Modules {
-    TDM_Datalogger* dl;
-    qvnw::TDM_QVNW* dm;
-};
 
 Modules measuringModules(const char* entryPoint) {
     if (!measuringModulesExist(entryPoint))
@@ -120,23 +106,7 @@ void windowToFront(bool front) {
         status->setInFront(front);
 }
 
-// Sends the window behind the main window while a box is up, and brings it back however the box ends.
-class WindowBehind {
-public:
-    WindowBehind() { windowToFront(false); }
-    ~WindowBehind() { windowToFront(true); }
-    WindowBehind(const WindowBehind&) = delete;
-    WindowBehind& operator=(const WindowBehind&) = delete;
-};
-
-// The portable datalogger's lights blink while the user reads about a fault.
-class ErrorLEDs {
-public:
-    ErrorLEDs() { ShowErrorLEDs(true); }
-    ~ErrorLEDs() { ShowErrorLEDs(false); }
-    ErrorLEDs(const ErrorLEDs&) = delete;
-    ErrorLEDs& operator=(const ErrorLEDs&) = delete;
-};
+namespace {
 
 QString programVersionOfDatalogger(qvnw::TDM_QVNW& dm) {
     const QString stored = field(dm.TBL_General, "DataloggerType");
@@ -363,34 +333,9 @@ bool prepareSingleBox(QVNW_RT6000_Communication& comm, int32_t BBoxSerialNo) {
     }
 }
 
+} // namespace
+
 // ---- engine boxes ----
-
-// The channels of one engine box that the engine uses, in reading order, with their variables.
-struct UsedChannel {
-    BoxChannel channel;
-    QString variable;
-};
-
-// Puts the filter of EngineChannels.DB back as it was when it goes out of scope.
-class KeepFilter {
-public:
-    explicit KeepFilter(Table& table) : table_(table), text_(table.Filter()), on_(table.Filtered()) {}
-    ~KeepFilter() {
-        try {
-            table_.setFilter(text_);
-            table_.setFiltered(on_);
-        } catch (...) {
-            // The filter text was accepted before; a failure here leaves the table unfiltered.
-        }
-    }
-    KeepFilter(const KeepFilter&) = delete;
-    KeepFilter& operator=(const KeepFilter&) = delete;
-
-private:
-    Table& table_;
-    QString text_;
-    bool on_;
-};
 
 QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine) {
     Table& channels = dm.TBL_EngineChannels;
@@ -430,6 +375,8 @@ void setOffLine(qvnw::TDM_QVNW& dm, const QString& variable, const QString& seri
             channels, [&] { channels.FieldByName(QStringLiteral("VarType")).setAsString(kOffLine); });
 }
 
+namespace {
+
 void offLineReminder(qvnw::TDM_QVNW& dm, const QString& engine, const QString& serial,
                      const UsedChannel& used, double value) {
     if (!varConfigHolds(dm, used.variable))
@@ -448,6 +395,8 @@ void offLineReminder(qvnw::TDM_QVNW& dm, const QString& engine, const QString& s
     setOffLine(dm, used.variable, serial, engine, used.channel);
 }
 
+} // namespace
+
 bool convertChannel(const QString& serial, const UsedChannel& used, double value, double loadResistor) {
     const ShortString source = corvel::toShortString(serial);
     ShortString errorText{};
@@ -457,11 +406,9 @@ bool convertChannel(const QString& serial, const UsedChannel& used, double value
     return ConvertCounterData(&source, 0, int32_t(platform::rtl::Round(value)), &errorText, 255);
 }
 
-enum class BoxOutcome { Read, Failed };
-
 // Reports a conversion that failed in the last attempt. True when the box still counts as read.
 bool reportFailedConversion(qvnw::TDM_QVNW& dm, const QString& engine, const QString& serial,
-                            const UsedChannel& used, double value) {
+                            const UsedChannel& used, double value, const ConversionReport& how) {
     const bool pulse = used.channel.value == 5;
     const QString variable = used.variable;
     if (varConfigHolds(dm, variable)) {
@@ -483,11 +430,11 @@ bool reportFailedConversion(qvnw::TDM_QVNW& dm, const QString& engine, const QSt
         {
             ErrorLEDs blink;
             writeRow({text(kRunUnit),
-                      QStringLiteral("DataLogger_MeasureRPM"),
+                      how.routine,
                       message,
                       {variable},
                       {platform::rtl::FloatToStr(value)},
-                      corvel::errSensorBox});
+                      how.heldCriticality});
         }
         setOffLine(dm, variable, serial, engine, used.channel);
         return true;
@@ -501,13 +448,17 @@ bool reportFailedConversion(qvnw::TDM_QVNW& dm, const QString& engine, const QSt
         engine + QStringLiteral("\". Please check configuration and sensors for signal: \"") + variable +
         QStringLiteral("\".") + QStringLiteral("\r") + QStringLiteral("The meassurement will be aborted.");
     writeRow({text(kRunUnit),
-              QStringLiteral("DataLogger_MeasureRPM"),
+              how.routine,
               message,
               {variable},
               {platform::rtl::FloatToStr(value)},
-              corvel::errSimpleBox});
+              how.otherCriticality});
     return false;
 }
+
+namespace {
+
+enum class BoxOutcome { Read, Failed };
 
 BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& engine,
                          const QString& serial) {
@@ -552,7 +503,9 @@ BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& 
                 attemptOk = false;
                 break;
             }
-            if (!reportFailedConversion(dm, engine, serial, used, value))
+            if (!reportFailedConversion(
+                    dm, engine, serial, used, value,
+                    {QStringLiteral("DataLogger_MeasureRPM"), corvel::errSensorBox, corvel::errSimpleBox}))
                 return BoxOutcome::Failed;
         }
         if (attemptOk)

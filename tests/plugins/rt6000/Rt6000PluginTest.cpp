@@ -78,17 +78,12 @@ TEST_F(Rt6000PluginTest, ChainsStayEmpty) {
 
 TEST_F(Rt6000PluginTest, EntryPointsNotYetCarriedFailWithAClearRow) {
     b.Datalogger_CreateDatamodule(false);
-    EXPECT_FALSE(b.DataLogger_CheckSensorConnection(1, 1, cmFirstCylinder, false));
-    EXPECT_FALSE(b.DataLogger_MeasureCylinder(1, 5, 1, false));
-    EXPECT_FALSE(b.DataLogger_FinishMeasurement());
     b.Datalogger_RunSetup(false);
     b.Datalogger_RunSensorTest();
     b.Datalogger_RunEngineSpecificSetup();
     b.Datalogger_PrintSetupReport(0, 1);
-    for (const char* name :
-         {"DataLogger_CheckSensorConnection", "DataLogger_MeasureCylinder", "DataLogger_FinishMeasurement",
-          "Datalogger_RunSetup", "Datalogger_RunSensorTest", "Datalogger_RunEngineSpecificSetup",
-          "Datalogger_PrintSetupReport"}) {
+    for (const char* name : {"Datalogger_RunSetup", "Datalogger_RunSensorTest",
+                             "Datalogger_RunEngineSpecificSetup", "Datalogger_PrintSetupReport"}) {
         const QStringList rows = rowsOf(QString::fromLatin1(name));
         ASSERT_EQ(rows.size(), 1) << name;
         EXPECT_TRUE(rows[0].startsWith(QString::fromLatin1(name) + " is not available in this version"))
@@ -105,13 +100,19 @@ TEST_F(Rt6000PluginTest, MeasurementStepsRefuseWithoutTheMainDataModule) {
     const ShortString text = corvel::toShortString("Text");
     EXPECT_FALSE(b.DataLogger_PrepareMeasurement(1, pmMeasurement, false, false, 0, 3));
     EXPECT_FALSE(b.DataLogger_MeasureRPM(1, 3));
+    EXPECT_FALSE(b.DataLogger_CheckSensorConnection(1, 1, cmFirstCylinder, false));
+    EXPECT_FALSE(b.DataLogger_MeasureCylinder(1, 5, 1, false));
     b.Datalogger_ShowStatus(&text, &text);
-    for (const char* name : {"DataLogger_PrepareMeasurement", "DataLogger_MeasureRPM"}) {
+    for (const char* name : {"DataLogger_PrepareMeasurement", "DataLogger_MeasureRPM",
+                             "DataLogger_CheckSensorConnection", "DataLogger_MeasureCylinder"}) {
         const QStringList rows = rowsOf(QString::fromLatin1(name));
         ASSERT_EQ(rows.size(), 1) << name;
         EXPECT_TRUE(rows[0].contains("created without the main data module")) << rows[0].toStdString();
     }
     EXPECT_TRUE(rowsOf("Datalogger_ShowStatus").isEmpty());
+    // Nothing was opened: the end of the run has nothing to close and says nothing.
+    EXPECT_TRUE(b.DataLogger_FinishMeasurement());
+    EXPECT_TRUE(rowsOf("DataLogger_FinishMeasurement").isEmpty());
     b.Datalogger_FreeDatamodule(false);
     EXPECT_FALSE(b.DataLogger_PrepareMeasurement(1, pmMeasurement, false, false, 0, 3));
     EXPECT_TRUE(rowsOf("DataLogger_PrepareMeasurement").last().contains("has no data module"));

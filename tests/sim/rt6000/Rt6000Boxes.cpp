@@ -309,7 +309,11 @@ std::optional<Rt6000Boxes::Reply> Rt6000Boxes::portableCommand(const QByteArray&
         ++checksSinceOn_;
         if ((cylinder_ || fuel_) && p.disconnectAfterChecks >= 0 && checksSinceOn_ > p.disconnectAfterChecks)
             setSensors(false, false);
-        reply.fields << QByteArray::number((cylinder_ ? 2 : 0) + (fuel_ ? 1 : 0));
+        const int code = (cylinder_ ? 2 : 0) + (fuel_ ? 1 : 0);
+        const std::vector<int>& scripted = p.disconnectCodes;
+        reply.fields << QByteArray::number(
+            scripted.empty() ? code : scripted[std::min(std::size_t(checksTotal_), scripted.size() - 1)]);
+        ++checksTotal_;
     } else if (command == "POT") {
         int channel = 0;
         int value = 0;
@@ -381,8 +385,13 @@ Rt6000Boxes::Reply Rt6000Boxes::testSampling(const QList<QByteArray>& args) {
         return refused;
     const PortableBox& p = scenario_.portable;
     ++testsSinceOff_;
-    if (!cylinder_ && p.connectAfterTests >= 0 && testsSinceOff_ > p.connectAfterTests)
+    if (!p.testMounted.empty()) {
+        const bool on = p.testMounted[std::min(std::size_t(testsTotal_), p.testMounted.size() - 1)] != 0;
+        setSensors(on, on && p.fuelSensor);
+    } else if (!cylinder_ && p.connectAfterTests >= 0 && testsSinceOff_ > p.connectAfterTests) {
         setSensors(true, p.fuelSensor);
+    }
+    ++testsTotal_;
     Reply reply{"CA", "TST", {args[0], args[1]}, 2};
     for (int i = 0; i < points; ++i)
         for (int ch = start; ch <= stop; ++ch)

@@ -78,6 +78,8 @@ private:
     bool fuel_ = false;
     int testsSinceOff_ = 0;
     int checksSinceOn_ = 0;
+    int testsTotal_ = 0;
+    int checksTotal_ = 0;
     int lastRevs_ = 10;
     int lastPoints_ = 32;
     std::optional<EngineCurves> engine_;

@@ -53,6 +53,10 @@ struct PortableBox {
     // themselves), and taken off after this many "DCN" requests since they were mounted (-1: never).
     int connectAfterTests = 0;
     int disconnectAfterChecks = 0;
+    // Scripted instead of the two counts above: whether the sensors are mounted at the n-th "TST" (1 or 0),
+    // and the n-th "DCN" reply code; the last entry repeats. Empty: the counts and the sensors decide.
+    std::vector<int> testMounted;
+    std::vector<int> disconnectCodes;
     bool fuelSensor = true;
 };
 

@@ -1,0 +1,784 @@
+// The cylinder steps of a run: the sensor-connection check, the cylinder measurement with its conversion
+// factors, and the end of the run.
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
+
+#include "common/CorvelConstants.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/time/Wait.h"
+#include "platform/ui/Dialogs.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
+
+#include <QRegularExpression>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+namespace rt6000 {
+
+using platform::db::Table;
+
+namespace {
+
+constexpr char kCheckRoutine[] = "DataLogger_CheckSensorConnection";
+constexpr char kMeasureRoutine[] = "Datalogger_MeasureCylinder";
+constexpr char kFactorsRoutine[] = "CalculateAndSaveConversionFactors";
+constexpr qint64 kPassPauseMs = 1000;
+constexpr qint64 kSettleStepMs = 900;
+constexpr qint64 kDisconnectPollMs = 1000;
+constexpr qint64 kBeforeTransferMs = 150;
+constexpr qint64 kAfterAnglesMs = 500;
+constexpr int kTestPoints = 1024;
+constexpr int kDefaultMeasurePoints = 2048;
+constexpr double kDefaultStabilizedVolt = 0.2;
+constexpr double kInputAgreement = 0.3;
+constexpr uint8_t kBoxReady = 7;
+constexpr int kLedOff = 0;
+constexpr int kLedOn = 2;
+
+const QString kBarPerMA = QStringLiteral("bar/mA");
+const QString kMVPerBar = QStringLiteral("mV/bar");
+
+double number(Table& table, const char* name) {
+    return table.FieldByName(QLatin1String(name)).AsFloat();
+}
+
+int integer(Table& table, const char* name) {
+    return table.FieldByName(QLatin1String(name)).AsInteger();
+}
+
+// The lines of a memo text: a line ends at CR LF, LF or CR; the break after the last line starts no line.
+void forEachLine(const QString& text, QStringList& lines) {
+    lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+}
+
+void setLit(Light light, bool lit) {
+    if (TDataloggerStatus* status = statusDisplay())
+        status->setLit(light, lit);
+}
+
+// Positions the engine and its type; a row says which one is missing.
+bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const char* routine) {
+    if (dm.TBL_Engines.FindKey({EngineNo}) &&
+        dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")}))
+        return true;
+    row(text(routine),
+        QStringLiteral(
+            "The engine no. \"%1\" or its engine type is not in the engine tables any more. Check the "
+            "engine in the system set-up.")
+            .arg(EngineNo),
+        corvel::errSimpleBox);
+    return false;
+}
+
+// The sensor settings of the portable datalogger the preparation found.
+struct SensorSettings {
+    QString unit;
+    double sensitivity = 0;
+    double offset = 0;
+    double signalConv = 1;
+    double stabilizedVolt = kDefaultStabilizedVolt;
+    double tSensitivity = 0;
+    double tOffset = 0;
+    double tSignalConv = 0;
+    double tLimit = 0;
+    double fuelSensitivity = 0;
+    double fuelSignalConv = 1;
+};
+
+SensorSettings sensorSettings(Table& cbox) {
+    SensorSettings s;
+    s.unit = field(cbox, "CylSensorSensitivityUnit");
+    s.sensitivity = number(cbox, "CylSensorSensitivity");
+    s.offset = number(cbox, "CylSensorOffset");
+    // An amplifier gain left at 0 means none.
+    s.signalConv = number(cbox, "CylSensorSignalConv");
+    if (s.signalConv == 0)
+        s.signalConv = 1;
+    s.stabilizedVolt = number(cbox, "CylSensorStabilizedVolt");
+    s.tSensitivity = number(cbox, "CylTSensorSensitivity");
+    s.tOffset = number(cbox, "CylTSensorOffset");
+    s.tSignalConv = number(cbox, "CylTSensorSignalConv");
+    s.tLimit = number(cbox, "CylTSensorLimitValue");
+    s.fuelSensitivity = number(cbox, "FuelSensorSensitivity");
+    s.fuelSignalConv = number(cbox, "FuelSensorSignalConv");
+    if (s.fuelSignalConv == 0)
+        s.fuelSignalConv = 1;
+    return s;
+}
+
+// One evaluated test sampling.
+struct PassResult {
+    bool connected = false;
+    bool stable = false;
+    bool fuelConnected = false;
+};
+
+PassResult evaluatePass(TDM_Datalogger& dl, const SensorSettings& s, const std::array<QStringList, 4>& lists,
+                        bool fuel, double pressureLimit, double fuelLimit) {
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    PassResult r;
+    double min = 0, max = 0;
+    GetMinMaxFiltered(lists[0], min, max);
+    if (s.sensitivity != 0 && s.unit == kMVPerBar) {
+        const double swing = ((max - min) / s.signalConv - s.offset) * 1000 / s.sensitivity;
+        r.connected = swing >= pressureLimit;
+        r.stable = min <= s.stabilizedVolt;
+    } else if (s.sensitivity != 0 && s.unit == kBarPerMA) {
+        const double pressure = (max / s.signalConv - s.offset) * s.sensitivity;
+        r.connected = pressure >= pressureLimit;
+        TCBoxAnalogValues values{};
+        // Without a temperature the amplifier cannot be called stable.
+        if (comm.CBox_ReadAnalogInputs(values) && s.tSignalConv != 0) {
+            const double t = (values[2] / s.tSignalConv - s.tOffset) * s.tSensitivity;
+            r.stable = t >= s.tLimit;
+            dl.CylinderTemperature = t;
+        }
+    }
+    if (fuel) {
+        double fuelMin = 0, fuelMax = 0;
+        GetMinMaxFiltered(lists[1], fuelMin, fuelMax);
+        r.fuelConnected = (fuelMax - fuelMin) / s.fuelSignalConv * s.fuelSensitivity >= fuelLimit;
+    }
+    return r;
+}
+
+bool waitForDisconnection(QVNW_RT6000_Communication& comm) {
+    ShowStatus(QStringLiteral("Waiting for sensor(s) to be disconnected "),
+               QStringLiteral("   Waiting for sensor(s) to be disconnected"));
+    bool read = false;
+    bool off = false;
+    do {
+        platform::time::pause(kDisconnectPollMs);
+        bool cylinderOff = false, fuelOff = false;
+        read = comm.CBox_ReadDisconnectTest(cylinderOff, fuelOff);
+        if (!read)
+            continue;
+        off = cylinderOff && fuelOff;
+        if (off) {
+            comm.CBox_SetLED(3, kLedOff);
+            comm.CBox_SetLED(2, kLedOff);
+            ShowStatus(QString(), QStringLiteral("   Sensor(s) are disconnected"));
+            setLit(Light::CylConnected, false);
+        } else {
+            ShowStatus(QString(), QStringLiteral("   Sensor(s) are still connected"));
+        }
+    } while (!off && !comm.UserAbort);
+    return read && off && !comm.UserAbort;
+}
+
+bool waitForConnection(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, uint8_t Mode, bool Fuel) {
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    const QString routine = text(kCheckRoutine);
+    SensorSettings s = sensorSettings(dl.TBL_CBoxes);
+    if (s.stabilizedVolt == 0) {
+        row(routine,
+            QStringLiteral(
+                "CylSensorStabilizedLevel is not configured. Please check C-Box setup. Using default value"),
+            corvel::errBeep);
+        s.stabilizedVolt = kDefaultStabilizedVolt;
+    }
+    if (s.sensitivity == 0)
+        row(routine,
+            QStringLiteral(
+                "The sensitivity of the cylinder pressure sensor of portable datalogger %1 is 0, so "
+                "the sensor cannot be seen as connected. Correct the sensor settings of the "
+                "portable datalogger in the datalogger set-up.")
+                .arg(field(dl.TBL_CBoxes, "SerialNo")),
+            corvel::errBeep);
+    Table& type = dm.TBL_EngineTypes;
+    Table& general = dm.TBL_General;
+    const double pressureLimit = number(type, "PmaxAbs") * number(type, "CylMeasureStartLimit") / 100;
+    const double fuelLimit = number(type, "FuelMeasureStartLimit") * 700 / 100;
+    const int stroke = integer(type, "Stroke");
+
+    if (Mode == 1 || Mode == 2) {
+        ShowStatus(QStringLiteral("Waiting between cylinders"),
+                   QStringLiteral("Waiting between cylinders to make sure that sensors really have been "
+                                  "disconnected"));
+        platform::time::waitUntil([&] { return comm.UserAbort; },
+                                  qint64(integer(general, "WaitTimeBetweenCyl")) * 1000);
+    }
+
+    int accept = integer(general, "AcceptConnect");
+    if (accept < 1) {
+        row(routine,
+            QStringLiteral("AcceptConnect is %1 in the system set-up; one good test measurement is needed "
+                           "instead. Set AcceptConnect to 1 or more.")
+                .arg(accept),
+            corvel::errBeep);
+        accept = 1;
+    }
+    ShowStatus(QString(), QStringLiteral(" "));
+    int good = accept;
+    bool done = false;
+    while (!done && !comm.UserAbort) {
+        ShowStatus(good == accept ? QStringLiteral("Waiting for sensor(s) to be connected")
+                                  : QStringLiteral("Sensor(s) are connected - confirming"),
+                   QStringLiteral("   Receiving test measurement (%1)").arg(good));
+        double rpm = -1;
+        QStringList angles;
+        std::array<QStringList, 4> lists;
+        bool sampled = comm.CBox_RPMTestMeasurement(rpm, angles);
+        // A speed that is not above 0 gives no scan time: the pass is a failed sampling.
+        const std::optional<int> scan = sampled ? TestScanTime(stroke, rpm) : std::nullopt;
+        sampled = scan && comm.CBox_FastReadAnalogInputs(lists, 0, Fuel ? 1 : 0, kTestPoints, *scan);
+        platform::ui::ProcessMessages();
+        dl.CylinderTemperature = 0;
+        if (sampled && !comm.UserAbort) {
+            const PassResult r = evaluatePass(dl, s, lists, Fuel, pressureLimit, fuelLimit);
+            platform::ui::ProcessMessages();
+            if (r.connected) {
+                setLit(Light::CylConnected, true);
+                setLED(Light::CylStabilized, r.stable);
+                if (Fuel)
+                    setLit(Light::FuelConnected, r.fuelConnected);
+            }
+            if (r.connected && r.stable && (!Fuel || r.fuelConnected)) {
+                if (good == 1)
+                    done = true;
+                else
+                    --good;
+            } else {
+                good = accept;
+            }
+        }
+        if (!done && !comm.UserAbort)
+            platform::time::pause(kPassPauseMs);
+    }
+    if (!done || comm.UserAbort)
+        return false;
+
+    ShowStatus(QStringLiteral("Sensor(s) are connected, switching on LED"),
+               QStringLiteral("   Sensor(s) are connected, switching on LED"));
+    comm.CBox_SetLED(2, kLedOn);
+    setLit(Light::Measuring, true);
+    const int settle = integer(general, "StableOtherCyl") + (Mode == 2 ? 0 : integer(general, "StableCyl1"));
+    bool result = true;
+    for (int n = settle; n >= 1 && !comm.UserAbort; --n) {
+        platform::time::pause(kSettleStepMs);
+        ShowStatus(QStringLiteral("Waiting for stable conditions"),
+                   QStringLiteral("Waiting for stable conditions (%1)").arg(n));
+        double rpm = -1;
+        QStringList angles;
+        result = comm.CBox_RPMTestMeasurement(rpm, angles);
+        platform::ui::ProcessMessages();
+    }
+    return result && !comm.UserAbort;
+}
+
+// ---- the cylinder measurement ----
+
+// What a measurement step knows of the cylinder it measures.
+struct Cylinder {
+    int32_t measureKey;
+    int32_t cylNo;
+    QString engine;
+};
+
+QString tdcOffsetLine(qvnw::TDM_QVNW& dm, int32_t CylNo, bool& present) {
+    QStringList lines;
+    forEachLine(field(dm.TBL_Engines, "TDCOffsets"), lines);
+    present = CylNo >= 1 && CylNo <= lines.size();
+    return present ? lines[CylNo - 1] : QString();
+}
+
+// The text of a TDC offset line that is not a number: Code is the place of the first character that does
+// not belong to the number.
+QString tdcOffsetError(qvnw::TDM_QVNW& dm, int32_t CylNo, const QString& line) {
+    static const QRegularExpression numberPrefix(
+        QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch match = numberPrefix.match(line);
+    const qsizetype code = (match.hasMatch() ? match.capturedLength() : 0) + 1;
+    QString id;
+    dm.CylNoCrankToCylDisplayID(CylNo, id);
+    return QStringLiteral("Cannot convert TDC offset for cylinder #") + id +
+           QStringLiteral(" to a number. ") + QStringLiteral("Code = ") + QString::number(code) +
+           QStringLiteral(".");
+}
+
+// The engine's TDC offset of the cylinder: nullopt when its line is no number, 0 without a line.
+std::optional<double> tdcOffset(qvnw::TDM_QVNW& dm, int32_t CylNo) {
+    bool present = false;
+    const QString line = tdcOffsetLine(dm, CylNo, present);
+    if (!present)
+        return 0.0;
+    double value = 0;
+    if (!platform::rtl::TryStrToFloat(line.trimmed(), value))
+        return std::nullopt;
+    return value;
+}
+
+double constantValue(qvnw::TDM_QVNW& dm, const QString& variable) {
+    return dm.TBL_VarConfig.Lookup(QStringLiteral("VarName"), {variable}, QStringLiteral("ConstantValue"))
+        .toDouble();
+}
+
+void store(qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QString& variable, double value,
+           uint8_t criticality) {
+    if (dm.StoreMeasMeanAnalogData(dm.TBL_Measure, variable, value))
+        return;
+    row(text(kMeasureRoutine),
+        QStringLiteral("An error occured when writing data to Measure table\r on engine \"") + cyl.engine +
+            QStringLiteral("\"."),
+        criticality);
+}
+
+// The converted value Corvel left in the channel tables.
+double convertedValue(TDM_Datalogger& dl, const Cylinder& cyl, const QString& serial,
+                      const UsedChannel& used) {
+    dl.TBL_Meas.Refresh();
+    if (!dl.TBL_Meas.FindKey({cyl.measureKey, cyl.cylNo}))
+        row(text(kMeasureRoutine),
+            QStringLiteral(
+                "Problems with findkey for DM_Datalogger.TBL_Meas in Datalogger_MeasureCylinder for "
+                "datalogger RT6000\rMeasure key = ") +
+                QString::number(cyl.measureKey) + QStringLiteral(", CylNoCrank = ") +
+                QString::number(cyl.cylNo),
+            corvel::errSimpleBox);
+    const int box = serial.toInt();
+    if (used.channel.value < 5) {
+        dl.TBL_Analog.Refresh();
+        return dl.TBL_Analog
+            .Lookup(QStringLiteral("SerialNo;Channel"), {box, used.channel.value},
+                    QStringLiteral("MeasuredValue"))
+            .toDouble();
+    }
+    dl.TBL_Counters.Refresh();
+    return dl.TBL_Counters
+        .Lookup(QStringLiteral("SerialNo;Counter"), {box, 0}, QStringLiteral("InstantValue"))
+        .toDouble();
+}
+
+enum class BoxRead { Read, Failed };
+
+BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QString& serial,
+                           int& maxRetries) {
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    const int boxNo = serial.toInt();
+    if (!dl.TBL_BBoxes.FindKey({boxNo}))
+        throw std::runtime_error(
+            QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
+    maxRetries = integer(dl.TBL_BBoxes, "MaxRetries");
+    const double loadResistor = number(dl.TBL_BBoxes, "LoadResistor");
+    const QList<UsedChannel> channels = usedChannels(dm, serial, cyl.engine);
+    bool online = false;
+    {
+        KeepFilter keep(dm.TBL_EngineChannels);
+        online = SourceHasOnLineChannel(dm, serial);
+    }
+    if (!online) {
+        for (const UsedChannel& used : channels)
+            if (varConfigHolds(dm, used.variable))
+                store(dm, cyl, used.variable, constantValue(dm, used.variable), corvel::errBeep);
+        return BoxRead::Read;
+    }
+    const int attempts = qMax(0, maxRetries) + 1;
+    for (int attempt = 1; attempt <= attempts && !comm.UserAbort; ++attempt) {
+        const bool last = attempt == attempts;
+        std::array<TBBoxAnalogValues, 3> reads{};
+        bool read = false;
+        for (TBBoxAnalogValues& values : reads)
+            read = comm.BBox_ReadAnalogInputs(boxNo, values);
+        if (!read)
+            continue;
+        // Input 0 carries the scavenge air pressure: a single disturbed reading must not reach the data set.
+        const std::optional<double> input0 = AgreedInput0(reads[0][0], reads[1][0], reads[2][0]);
+        if (!input0)
+            continue;
+        TBBoxAnalogValues values = reads[2];
+        values[0] = *input0;
+        bool attemptOk = true;
+        for (const UsedChannel& used : channels) {
+            const double value = values[size_t(used.channel.value)];
+            const QString type = GetVarType(dm, used.variable);
+            const bool analog = used.channel.value < 5;
+            if (type == kOffLine) {
+                store(dm, cyl, used.variable, constantValue(dm, used.variable), corvel::errBeep);
+                continue;
+            }
+            if (type != kOnLine)
+                continue;
+            if (convertChannel(serial, used, value, loadResistor)) {
+                store(dm, cyl, used.variable, convertedValue(dl, cyl, serial, used),
+                      analog ? corvel::errSimpleBox : corvel::errBeep);
+                continue;
+            }
+            if (!last) {
+                attemptOk = false;
+                break;
+            }
+            if (!reportFailedConversion(dm, cyl.engine, serial, used, value,
+                                        {text(kMeasureRoutine), corvel::errBeep, corvel::errBeep}))
+                return BoxRead::Failed;
+            store(dm, cyl, used.variable, constantValue(dm, used.variable), corvel::errBeep);
+        }
+        if (attemptOk)
+            return BoxRead::Read;
+    }
+    return BoxRead::Failed;
+}
+
+// Step 3: every engine box of the engine into the cylinder's row. Gives the last box's MaxRetries.
+int readEngineBoxesForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinder& cyl) {
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    QStringList boxes;
+    {
+        KeepFilter keep(dm.TBL_EngineChannels);
+        boxes = GetEngineBBoxSerials(cyl.engine);
+    }
+    int maxRetries = 1;
+    for (const QString& box : boxes) {
+        if (comm.UserAbort)
+            break;
+        if (readBoxForCylinder(dl, dm, cyl, box, maxRetries) == BoxRead::Read)
+            continue;
+        row(text(kMeasureRoutine),
+            QStringLiteral("An error occured when measuring signals from engine datalogger\r on engine \"") +
+                cyl.engine + QStringLiteral("\" please check configuration. Measurement wil be aborted"),
+            corvel::errBeep);
+        comm.UserAbort = true;
+    }
+    return maxRetries;
+}
+
+// Repeats a transfer until it succeeds or the user aborts.
+QStringList transfer(QVNW_RT6000_Communication& comm, const char* channel) {
+    QStringList samples;
+    while (!comm.CBox_TransferData(QString::fromLatin1(channel), samples) && !comm.UserAbort)
+        platform::ui::ProcessMessages();
+    return samples;
+}
+
+// Positions the data set's rows, the engine and its type (step 1); a missing one aborts the run.
+bool positionDataSet(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, const Cylinder& cyl,
+                     int32_t EngineNo) {
+    const QString routine = text(kMeasureRoutine);
+    const QString prefix = QStringLiteral("Problems with findkey for ");
+    const QString suffix =
+        QStringLiteral(" in Datalogger_MeasureCylinder for datalogger RT6000\rMeasure key = ");
+    const auto missing = [&](const char* table, const QString& key) {
+        row(routine, prefix + text(table) + suffix + key, corvel::errSimpleBox);
+        comm.UserAbort = true;
+    };
+    for (Table* t : {&dm.TBL_Mean, &dm.TBL_Measure, &dm.TBL_Engines, &dm.TBL_EngineTypes})
+        t->Refresh();
+    if (!dm.TBL_Mean.FindKey({cyl.measureKey}))
+        missing("TBL_Mean", QString::number(cyl.measureKey));
+    if (!dm.TBL_Measure.FindKey({cyl.measureKey, cyl.cylNo}))
+        missing("TBL_Measure", QString::number(cyl.measureKey) + QStringLiteral(", CylNoCrank = ") +
+                                   QString::number(cyl.cylNo));
+    if (!dm.TBL_Engines.FindKey({EngineNo})) {
+        missing("TBL_Engine", QString::number(EngineNo));
+        missing("TBL_EngineTypes", QString::number(EngineNo));
+    } else if (!dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")})) {
+        missing("TBL_EngineTypes", QString::number(EngineNo));
+    }
+    return !comm.UserAbort;
+}
+
+bool startMeasurement(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, double& rpm) {
+    ShowStatus(QString(), QStringLiteral(" "));
+    ShowStatus(QStringLiteral("Measuring data (15-60 seconds)"),
+               QStringLiteral("Measuring data (15-60 seconds)"));
+    const int pulses = integer(dm.TBL_Engines, "RpmPulsesPerRev");
+    if (pulses < 1) {
+        row(text(kMeasureRoutine),
+            QStringLiteral("The engine \"%1\" has %2 speed pulses per revolution (RpmPulsesPerRev), so the "
+                           "samples per revolution cannot be set. Set the number of pulses per revolution on "
+                           "the page \"Engine setup\" of the datalogger set-up.")
+                .arg(field(dm.TBL_Engines, "Name"))
+                .arg(pulses),
+            corvel::errSimpleBox);
+        return false;
+    }
+    const int points = MeasurePoints(integer(dm.TBL_EngineTypes, "PointPSegMultRpmPulsePRev"), pulses);
+    return comm.CBox_StartMeasurement(integer(dm.TBL_EngineTypes, "NumRevs"), points - 2, rpm);
+}
+
+// Step 9: the samples and the speed into the cylinder's row, then its factors.
+bool storeCylinder(qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QStringList& cylinder,
+                   const QStringList& fuel, bool Fuel, double rpm) {
+    try {
+        Table& meas = dm.TBL_Measure;
+        meas.Refresh();
+        if (!meas.FindKey({cyl.measureKey, cyl.cylNo}))
+            throw std::runtime_error("the cylinder's row is gone");
+        const QString scavVariable = field(dm.TBL_Engines, "ScavAirVariable");
+        platform::db::editAndPost(meas, [&] {
+            meas.FieldByName(QStringLiteral("CylinderRAW")).setAsString(linesText(cylinder));
+            if (Fuel)
+                meas.FieldByName(QStringLiteral("FuelRAW")).setAsString(linesText(fuel));
+            meas.FieldByName(QStringLiteral("RPM")).setAsFloat(rpm);
+            if (!scavVariable.isEmpty())
+                if (platform::db::Field* scav = meas.FindField(scavVariable))
+                    meas.FieldByName(QStringLiteral("ScavPress")).setAsFloat(scav->AsFloat());
+            meas.FieldByName(QStringLiteral("NumRevsMeasured"))
+                .setAsInteger(integer(dm.TBL_EngineTypes, "NumRevs"));
+        });
+    } catch (const std::exception& e) {
+        row(text(kMeasureRoutine),
+            QStringLiteral("Can't put measured data in the MEASURE table: ") + QString::fromUtf8(e.what()),
+            corvel::errBeep);
+        return false;
+    }
+    return CalculateAndSaveConversionFactors(cyl.cylNo);
+}
+
+} // namespace
+
+// ---- on values alone ----
+
+std::optional<int> TestScanTime(int Stroke, double Rpm) {
+    if (!(Rpm > 0) || !std::isfinite(Rpm))
+        return std::nullopt;
+    const double micros = (Stroke == 2 ? 60.0 : 120.0) / Rpm / kTestPoints * 1000000;
+    if (!(micros < double(INT_MAX)))
+        return std::nullopt;
+    return int(platform::rtl::Round(micros));
+}
+
+std::optional<double> AgreedInput0(double First, double Second, double Third) {
+    const auto agree = [](double a, double b) { return std::fabs(a - b) < kInputAgreement; };
+    if (agree(First, Second) || agree(First, Third))
+        return First;
+    if (agree(Second, Third))
+        return Second;
+    return std::nullopt;
+}
+
+int MeasurePoints(int PointsSetting, int PulsesPerRev) {
+    if (PulsesPerRev <= 0)
+        throw std::invalid_argument("the number of speed pulses per revolution must be above 0");
+    return (PointsSetting == 0 ? kDefaultMeasurePoints : PointsSetting) / PulsesPerRev;
+}
+
+QString linesText(const QStringList& lines) {
+    QString out;
+    for (const QString& line : lines)
+        out += line + QStringLiteral("\r\n");
+    return out;
+}
+
+// ---- entry points ----
+
+bool FinishMeasurement() {
+    TDM_Datalogger* dl = DM_Datalogger();
+    bool result = true;
+    if (dl && dl->Comm.isOpen()) {
+        QVNW_RT6000_Communication& comm = dl->Comm;
+        if (comm.LastBBoxStatus == kBoxReady) {
+            comm.CBox_SetLED(2, kLedOff);
+            comm.CBox_SetLED(3, kLedOff);
+        }
+        comm.BBox_AllOff();
+        result = comm.CloseCommunication();
+    }
+    closeStatusWindow();
+    return result;
+}
+
+bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
+    const Modules m = measuringModules(kCheckRoutine);
+    if (!m.dl)
+        return false;
+    QVNW_RT6000_Communication& comm = m.dl->Comm;
+    if (Mode > 3) {
+        row(text(kCheckRoutine), QStringLiteral("Unknown mode value passed to \"TestMeasureCheck\""),
+            corvel::errSimpleBox);
+        return false;
+    }
+    if (Mode == 3)
+        return waitForDisconnection(comm);
+    if (comm.UserAbort)
+        return false;
+    if (!positionEngine(*m.dm, EngineNo, kCheckRoutine))
+        return false;
+    QString id;
+    m.dm->CylNoCrankToCylDisplayID(CylNo, id);
+    if (TDataloggerStatus* status = statusDisplay())
+        status->setCylDisplayID(id);
+    platform::ui::ProcessMessages();
+    return waitForConnection(*m.dl, *m.dm, Mode, Fuel);
+}
+
+bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
+    const Modules m = measuringModules("DataLogger_MeasureCylinder");
+    if (!m.dl)
+        return false;
+    TDM_Datalogger& dl = *m.dl;
+    qvnw::TDM_QVNW& dm = *m.dm;
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    const QString routine = text(kMeasureRoutine);
+    Cylinder cyl{MeasureKey, CylNo, {}};
+    bool measured = false;
+    bool stored = false;
+    try {
+        double rpm = -1;
+        if (positionDataSet(dm, comm, cyl, EngineNo) && !comm.UserAbort) {
+            cyl.engine = field(dm.TBL_Engines, "Name");
+            measured = startMeasurement(dm, comm, rpm);
+        }
+        int maxRetries = 1;
+        if (measured && !comm.UserAbort) {
+            ShowStatus(QStringLiteral("Reading engine datalogger"),
+                       QStringLiteral("Reading engine datalogger"));
+            maxRetries = readEngineBoxesForCylinder(dl, dm, cyl);
+        }
+        if (measured && !comm.UserAbort) {
+            comm.CBox_SetLED(2, kLedOff);
+            comm.CBox_SetLED(3, kLedOn);
+        }
+        platform::time::pause(kBeforeTransferMs);
+        QStringList cylinder, fuel;
+        if (measured && !comm.UserAbort) {
+            ShowStatus(QStringLiteral("Transferring data from datalogger"),
+                       QStringLiteral("Transferring cylinder pressure data from datalogger"));
+            cylinder = transfer(comm, "C");
+            if (Fuel && !comm.UserAbort) {
+                ShowStatus(QString(), QStringLiteral("Transferring fuel pressure data from datalogger"));
+                fuel = transfer(comm, "F");
+            }
+        }
+        if (measured) {
+            bool present = false;
+            const QString line = tdcOffsetLine(dm, CylNo, present);
+            if (present && !tdcOffset(dm, CylNo))
+                row(routine, tdcOffsetError(dm, CylNo, line), corvel::errBeep);
+        }
+        if (measured && !comm.UserAbort &&
+            dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean()) {
+            QStringList angles;
+            double speed = -1;
+            bool got = false;
+            for (int attempt = 0; attempt < maxRetries && !got; ++attempt) {
+                got = comm.CBox_RPMTestMeasurement(speed, angles);
+                platform::time::pause(kAfterAnglesMs);
+            }
+            platform::db::editAndPost(dm.TBL_Measure, [&] {
+                dm.TBL_Measure.FieldByName(QStringLiteral("RPMAngles"))
+                    .setAsString(got ? linesText(angles) : QString());
+            });
+        }
+        if (measured && !comm.UserAbort)
+            stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
+        if (!measured) {
+            ErrorLEDs blink;
+            row(routine,
+                QStringLiteral("Unable to measure cylinder. Measurement has been aborted.\rPlease check "
+                               "Error Log for details"),
+                corvel::errSimpleBox);
+        }
+    } catch (const std::exception& e) {
+        row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
+        stored = false;
+    }
+    setLit(Light::Measuring, false);
+    platform::ui::ProcessMessages();
+    return measured && stored && !comm.UserAbort;
+}
+
+// ---- the factors ----
+
+namespace {
+
+// The portable datalogger's C-Boxes.DB row, where the preparation left it.
+Table& portableRow() {
+    TDM_Datalogger* dl = DM_Datalogger();
+    if (!dl)
+        throw std::runtime_error("the datalogger plug-in has no data module");
+    return dl->TBL_CBoxes;
+}
+
+// Sensor settings that give no factor: the samples cannot become pressures, so the cylinder cannot be kept.
+void outOfRange(const char* routine, Table& cbox, const char* sensor) {
+    const QString prefix = QString::fromLatin1(sensor);
+    row(text(routine),
+        QStringLiteral("Sensors sensitivityunit: ") +
+            cbox.FieldByName(prefix + "SensitivityUnit").AsString() +
+            QStringLiteral(" or sensors signalconv: ") + cbox.FieldByName(prefix + "SignalConv").AsString() +
+            QStringLiteral("\r") +
+            QStringLiteral(" is out of range. Please check configuration for portable datalogger (c-boks)"),
+        corvel::errSimpleBox);
+}
+
+} // namespace
+
+std::optional<CylinderPressureMult> GetCylinderPressureMult() {
+    Table& cbox = portableRow();
+    CylinderPressureMult m;
+    m.Offset = number(cbox, "CylSensorOffset");
+    m.FloatingZero = cbox.FieldByName(QStringLiteral("CylSensorFloatingZero")).AsBoolean();
+    m.IsMA = field(cbox, "CylSensorSensitivityUnit") == kBarPerMA;
+    const double sensitivity = number(cbox, "CylSensorSensitivity");
+    if (!(sensitivity > 0)) {
+        outOfRange("GetCylinderPressureMult", cbox, "CylSensor");
+        return std::nullopt;
+    }
+    m.Mult1 = number(cbox, "CylSensorSignalConv");
+    m.Mult2 = 1 / sensitivity;
+    return m;
+}
+
+std::optional<FuelPressureMult> GetFuelPressureMult() {
+    Table& cbox = portableRow();
+    FuelPressureMult m;
+    m.Offset = number(cbox, "FuelSensorOffset");
+    const double conversion = number(cbox, "FuelSensorSignalConv");
+    if (field(cbox, "FuelSensorSensitivityUnit") != kBarPerMA || !(conversion > 0)) {
+        outOfRange("GetFuelPressureMult", cbox, "FuelSensor");
+        return std::nullopt;
+    }
+    m.Mult1 = conversion;
+    m.Mult2 = number(cbox, "FuelSensorSensitivity");
+    return m;
+}
+
+bool CalculateAndSaveConversionFactors(int32_t CylNo) {
+    const QString routine = text(kFactorsRoutine);
+    try {
+        qvnw::TDM_QVNW* dm = mainDataModule();
+        if (!dm)
+            throw std::runtime_error("the datalogger plug-in has no copy of the main data module");
+        Table& meas = dm->TBL_Measure;
+        Table& mean = dm->TBL_Mean;
+        const std::optional<CylinderPressureMult> cylinder = GetCylinderPressureMult();
+        const bool withFuel = mean.FieldByName(QStringLiteral("WithFuel")).AsBoolean();
+        const std::optional<FuelPressureMult> fuel = withFuel ? GetFuelPressureMult() : std::nullopt;
+        if (!cylinder || (withFuel && !fuel))
+            return false;
+        std::optional<double> tdc = tdcOffset(*dm, CylNo);
+        if (!tdc) {
+            bool present = false;
+            row(routine, tdcOffsetError(*dm, CylNo, tdcOffsetLine(*dm, CylNo, present)), corvel::errBeep);
+            tdc = 0.0;
+        }
+        platform::db::editAndPost(meas, [&] {
+            meas.FieldByName(QStringLiteral("CylinderMult1")).setAsFloat(cylinder->Mult1);
+            meas.FieldByName(QStringLiteral("CylinderMult2")).setAsFloat(cylinder->Mult2);
+            meas.FieldByName(QStringLiteral("CylinderOffset")).setAsFloat(cylinder->Offset);
+            meas.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(cylinder->FloatingZero);
+            meas.FieldByName(QStringLiteral("CylismASensor")).setAsBoolean(cylinder->IsMA);
+            if (fuel) {
+                meas.FieldByName(QStringLiteral("FuelMult1")).setAsFloat(fuel->Mult1);
+                meas.FieldByName(QStringLiteral("FuelMult2")).setAsFloat(fuel->Mult2);
+                meas.FieldByName(QStringLiteral("FuelOffset")).setAsFloat(fuel->Offset);
+            }
+            meas.FieldByName(QStringLiteral("TDCOffset")).setAsFloat(*tdc);
+        });
+        platform::db::editAndPost(mean, [&] {
+            mean.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(cylinder->FloatingZero);
+            mean.FieldByName(QStringLiteral("CylismASensor")).setAsBoolean(cylinder->IsMA);
+        });
+        return true;
+    } catch (const std::exception& e) {
+        row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
+        return false;
+    }
+}
+
+} // namespace rt6000

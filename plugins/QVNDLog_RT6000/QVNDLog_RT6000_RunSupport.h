@@ -1,0 +1,113 @@
+#pragma once
+// What the steps of a measurement run share inside the plug-in: the run's error-log rows, the modules a step
+// needs, the status lights, and the engine boxes' channels with their conversion.
+
+#include "common/CorvelConstants.h"
+#include "platform/db/Table.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+namespace rt6000 {
+
+inline const QString kOnLine = QString::fromLatin1(corvel::kVarTypeOnLine);
+inline const QString kOffLine = QString::fromLatin1(corvel::kVarTypeOffLine);
+
+// ---- rows and fields ----
+void writeRow(const RunRow& row);
+// A row without variables; unit empty: the run's unit.
+void row(const QString& routine, const QString& message, uint8_t criticality, const QString& unit = {});
+QString text(const char* latin1);
+QString field(platform::db::Table& table, const char* name);
+
+// The module and the copy of the main data module a measurement needs; null (with a row) without them.
+struct Modules {
+    TDM_Datalogger* dl;
+    qvnw::TDM_QVNW* dm;
+};
+Modules measuringModules(const char* entryPoint);
+
+// ---- the status window ----
+void setLED(Light light, bool green);
+void windowToFront(bool front);
+
+// Sends the window behind the main window while a box is up, and brings it back however the box ends.
+class WindowBehind {
+public:
+    WindowBehind() { windowToFront(false); }
+    ~WindowBehind() { windowToFront(true); }
+    WindowBehind(const WindowBehind&) = delete;
+    WindowBehind& operator=(const WindowBehind&) = delete;
+};
+
+// The portable datalogger's lights blink while the user reads about a fault.
+class ErrorLEDs {
+public:
+    ErrorLEDs() { ShowErrorLEDs(true); }
+    ~ErrorLEDs() { ShowErrorLEDs(false); }
+    ErrorLEDs(const ErrorLEDs&) = delete;
+    ErrorLEDs& operator=(const ErrorLEDs&) = delete;
+};
+
+// ---- engine boxes ----
+
+// The engine box's channels in the order they are read, with their place among the box's values.
+struct BoxChannel {
+    const char* name;
+    int value;
+};
+inline constexpr BoxChannel kBoxChannels[] = {{"Ana0", 0}, {"Ana1", 1}, {"Ana2", 2},
+                                              {"Ana3", 3}, {"Ana4", 4}, {"Pulse0", 5}};
+
+// The channels of one engine box that the engine uses, in reading order, with their variables.
+struct UsedChannel {
+    BoxChannel channel;
+    QString variable;
+};
+
+// Puts the filter of EngineChannels.DB back as it was when it goes out of scope.
+class KeepFilter {
+public:
+    explicit KeepFilter(platform::db::Table& table)
+        : table_(table), text_(table.Filter()), on_(table.Filtered()) {}
+    ~KeepFilter() {
+        try {
+            table_.setFilter(text_);
+            table_.setFiltered(on_);
+        } catch (...) {
+            // The filter text was accepted before; a failure here leaves the table unfiltered.
+        }
+    }
+    KeepFilter(const KeepFilter&) = delete;
+    KeepFilter& operator=(const KeepFilter&) = delete;
+
+private:
+    platform::db::Table& table_;
+    QString text_;
+    bool on_;
+};
+
+QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine);
+bool varConfigHolds(qvnw::TDM_QVNW& dm, const QString& variable);
+// The variable "Off-Line" in VarConfig.DB and in the channel's EngineChannels.DB row, when VarConfig.DB has
+// it "On-Line".
+void setOffLine(qvnw::TDM_QVNW& dm, const QString& variable, const QString& serial, const QString& engine,
+                const BoxChannel& channel);
+// The channel's value converted through Corvel into the channel tables.
+bool convertChannel(const QString& serial, const UsedChannel& used, double value, double loadResistor);
+
+// Where and how loudly a failed conversion is reported.
+struct ConversionReport {
+    QString routine;
+    uint8_t heldCriticality;  // the variable is known: it goes off-line
+    uint8_t otherCriticality; // it is not: the box fails
+};
+// Reports a conversion that failed in the last attempt. True when the box still counts as read.
+bool reportFailedConversion(qvnw::TDM_QVNW& dm, const QString& engine, const QString& serial,
+                            const UsedChannel& used, double value, const ConversionReport& how);
+
+} // namespace rt6000
