@@ -25,6 +25,8 @@ namespace {
 constexpr qint64 kLineFeedWaitMs = 200;
 // The thread looks for new work at least this often (real milliseconds).
 constexpr int kIdlePollMs = 2;
+// A whole reply at a line rate goes out in pieces at most this far apart (real time).
+constexpr std::chrono::microseconds kLineBatch{1000};
 
 // The framing faults of one sentence "$...\r" as the PC sent it.
 QStringList framingFaultsOf(const QByteArray& sentence) {
@@ -235,8 +237,13 @@ void Rt6000Simulator::State::run() {
         const Clock::time_point t = Clock::now();
         const bool wantsToWrite = current && t >= nextDue;
         Clock::duration wait = std::chrono::milliseconds(kIdlePollMs);
-        if (current && !wantsToWrite)
-            wait = std::min(wait, Clock::duration(nextDue - t));
+        if (current && !wantsToWrite) {
+            // Whole replies gather the bytes the line has carried for a while, as a UART's buffer does,
+            // rather than waking for every byte; a byte-by-byte reply wakes for each.
+            const Clock::duration least =
+                current->byteByByte ? Clock::duration::zero() : Clock::duration(kLineBatch);
+            wait = std::min(wait, std::max(Clock::duration(nextDue - t), least));
+        }
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
         pollfd p{master, short(POLLIN | (wantsToWrite ? POLLOUT : 0)), 0};
