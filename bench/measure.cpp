@@ -10,6 +10,7 @@
 // work; VENTRIX_BENCH_DIR names another folder (a disk) to see what the flushes add there.
 
 #include "app/QVNW_Measure.h"
+#include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Table.h"
@@ -30,12 +31,7 @@ using platform::db::Table;
 constexpr int kCylinders = 12;
 constexpr int kEngineNo = 1;
 
-QString benchFolder() {
-    const QString named = qEnvironmentVariable("VENTRIX_BENCH_DIR");
-    if (!named.isEmpty())
-        return named;
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-}
+using ventrix::bench::benchFolder;
 
 // A vessel of its own under a temporary folder, with one 12-cylinder engine and the fake datalogger loaded.
 class World {

@@ -61,35 +61,52 @@ protected:
     }
 };
 
+// The 2048 samples arrive whole or one byte per write; either way within the reply time-out, at the first
+// request, and the row holds them all with the factors of the sensor.
 TEST_F(MeasureCylinderTest, MeasuresTransfersAndStoresTheCylinder) {
-    ventrix::sim::Scenario s = scenario();
-    s.portable.transferSamples = 2048;
-    startMeasuring(s);
-    forgetVariable("PScav"); // the engine box then has nothing to store
-    // A transfer that never completes would be repeated until Abort: the test ends it instead of hanging.
-    platform::time::Timer guard([] { DM_Datalogger()->Comm.UserAbort = true; });
-    guard.setSingleShot(true);
-    guard.start(60000);
-    EXPECT_TRUE(MeasureCylinder(1, 5, 1, false));
-    EXPECT_TRUE(rows.empty()) << rowMessages().join('\n').toStdString();
+    for (const bool byteByByte : {false, true}) {
+        SCOPED_TRACE(byteByByte ? "one byte per write" : "whole writes");
+        ventrix::sim::Scenario s = scenario();
+        s.portable.transferSamples = 2048;
+        if (byteByByte) {
+            ventrix::sim::Fault f{QStringLiteral("DTC"), 0, ventrix::sim::FaultKind::ByteByByte, 0, {}};
+            f.delayUs = 0;
+            s.faults = {f};
+        }
+        startMeasuring(s);
+        forgetVariable("PScav"); // the engine box then has nothing to store
+        // A transfer that never completes would be repeated until Abort: the test ends it instead of hanging.
+        platform::time::Timer guard([] { DM_Datalogger()->Comm.UserAbort = true; });
+        guard.setSingleShot(true);
+        guard.start(60000);
+        EXPECT_TRUE(MeasureCylinder(1, 5, 1, false));
+        EXPECT_TRUE(rows.empty()) << rowMessages().join('\n').toStdString();
 
-    const std::vector<ventrix::sim::ReceivedSentence> msr = sim->received("MSR");
-    ASSERT_EQ(msr.size(), 1u);
-    EXPECT_EQ(msr.front().sentence, "$AC,MSR,10,32*62");
-    EXPECT_EQ(bodiesAfterPreparation(),
-              (QStringList{"AC,MSR,10,32", "AC,LED,2,OFF", "AC,LED,3,ON", "AC,DTC"}));
-    EXPECT_EQ(sim->ledState(3), "ON");
+        const std::vector<ventrix::sim::ReceivedSentence> msr = sim->received("MSR");
+        ASSERT_EQ(msr.size(), 1u);
+        EXPECT_EQ(msr.front().sentence, "$AC,MSR,10,32*62");
+        EXPECT_EQ(bodiesAfterPreparation(),
+                  (QStringList{"AC,MSR,10,32", "AC,LED,2,OFF", "AC,LED,3,ON", "AC,DTC"}));
+        EXPECT_EQ(sim->ledState(3), "ON");
+        if (byteByByte) {
+            const std::vector<ventrix::sim::SentBytes> sent = sim->sent();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_TRUE(sent.back().bytes.startsWith("$CA,DTC,"));
+            EXPECT_EQ(sent.back().writes, sent.back().bytes.size());
+        }
 
-    const QString raw = measValue("CylinderRAW").toString();
-    EXPECT_EQ(raw.count("\r\n"), 2048);
-    EXPECT_TRUE(raw.endsWith("\r\n"));
-    EXPECT_DOUBLE_EQ(measValue("CylinderMult2").toDouble(), 0.05);
-    EXPECT_DOUBLE_EQ(measValue("CylinderMult1").toDouble(), 1.0);
-    EXPECT_DOUBLE_EQ(measValue("RPM").toDouble(), 100.0);
-    EXPECT_EQ(measValue("NumRevsMeasured").toInt(), 10);
-    EXPECT_DOUBLE_EQ(measValue("TDCOffset").toDouble(), 1.5);
-    EXPECT_FALSE(measValue("CylismASensor").toBool());
-    EXPECT_EQ(statusDisplay()->light(Light::Measuring), LightState::Unlit);
+        const QString raw = measValue("CylinderRAW").toString();
+        EXPECT_EQ(raw.count("\r\n"), 2048);
+        EXPECT_TRUE(raw.endsWith("\r\n"));
+        EXPECT_DOUBLE_EQ(measValue("CylinderMult2").toDouble(), 0.05);
+        EXPECT_DOUBLE_EQ(measValue("CylinderMult1").toDouble(), 1.0);
+        EXPECT_DOUBLE_EQ(measValue("RPM").toDouble(), 100.0);
+        EXPECT_EQ(measValue("NumRevsMeasured").toInt(), 10);
+        EXPECT_DOUBLE_EQ(measValue("TDCOffset").toDouble(), 1.5);
+        EXPECT_FALSE(measValue("CylismASensor").toBool());
+        EXPECT_EQ(statusDisplay()->light(Light::Measuring), LightState::Unlit);
+        endRun();
+    }
 }
 
 TEST_F(MeasureCylinderTest, EngineBoxWhoseInput0NeverAgreesFailsTheCylinder) {

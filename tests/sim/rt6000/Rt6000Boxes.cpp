@@ -137,7 +137,7 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
 
     std::vector<Outgoing> out;
     qint64 due = now + scenario_.replyDelayMs;
-    int byteGap = 0;
+    std::optional<qint64> byteGapUs;
     QByteArray prefix;
     bool duplicate = false;
     std::vector<QByteArray> before;
@@ -197,7 +197,7 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
             prefix = "$" + (reply ? reply->address + "," + reply->command : QByteArray("CA")) + ",12";
             break;
         case FaultKind::ByteByByte:
-            byteGap = f->delayMs > 0 ? f->delayMs : 2;
+            byteGapUs = f->delayUs ? qint64(*f->delayUs) : qint64(f->delayMs > 0 ? f->delayMs : 2) * 1000;
             break;
         case FaultKind::Duplicate:
             duplicate = true;
@@ -209,8 +209,11 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
             break;
         }
     }
+    const auto outgoing = [&](const QByteArray& bytes) {
+        return Outgoing{due, bytes, byteGapUs.has_value(), false, byteGapUs.value_or(0)};
+    };
     for (const QByteArray& bytes : before)
-        out.push_back(Outgoing{due, bytes, byteGap});
+        out.push_back(outgoing(bytes));
     if (reply) {
         QByteArray text = reply->address + "," + reply->command;
         for (const QByteArray& field : reply->fields)
@@ -221,11 +224,11 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
         if (has(FaultKind::LowerChecksum))
             digits = digits.toLower();
         const QByteArray bytes = prefix + "$" + text + "*" + digits + "\r\n";
-        out.push_back(Outgoing{due, bytes, byteGap});
+        out.push_back(outgoing(bytes));
         if (duplicate)
-            out.push_back(Outgoing{due, bytes, byteGap});
+            out.push_back(outgoing(bytes));
     } else if (!prefix.isEmpty()) {
-        out.push_back(Outgoing{due, prefix, byteGap});
+        out.push_back(outgoing(prefix));
     }
     for (Outgoing& o : later)
         out.push_back(std::move(o));

@@ -16,8 +16,9 @@ namespace ventrix::sim {
 struct Outgoing {
     qint64 dueTick = 0; // on the scaled time line
     QByteArray bytes;
-    int byteGapMs = 0;   // > 0: one byte at a time, this far apart
-    bool hangUp = false; // close the line instead of sending
+    bool byteByByte = false; // one byte per write, byteGapUs apart
+    bool hangUp = false;     // close the line instead of sending
+    qint64 byteGapUs = 0;    // byteByByte: the gap between bytes, microseconds on the time scale
 };
 
 class Rt6000Boxes {

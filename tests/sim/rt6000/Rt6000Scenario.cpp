@@ -270,6 +270,11 @@ Fault fault(const QJsonValue& v, const QString& where) {
         bad(where, QString::fromStdString(e.what()));
     }
     f.delayMs = r.integer(QStringLiteral("delayMs"), 0);
+    if (r.has(QStringLiteral("delayUs"))) {
+        f.delayUs = r.integer(QStringLiteral("delayUs"), 0);
+        if (*f.delayUs < 0)
+            bad(where, QStringLiteral("needs a \"delayUs\" of 0 or more"));
+    }
     f.text = r.text(QStringLiteral("text"), {}).toLatin1();
     return f;
 }
@@ -312,6 +317,9 @@ Scenario Scenario::fromJson(const QByteArray& json) {
     }
     s.portable = portableBox(r.value(QStringLiteral("portable")));
     s.replyDelayMs = r.integer(QStringLiteral("replyDelayMs"), s.replyDelayMs);
+    s.baud = r.integer(QStringLiteral("baud"), s.baud);
+    if (s.baud < 0)
+        bad(QStringLiteral("top level"), QStringLiteral("needs a \"baud\" of 0 (no line rate) or more"));
     const QJsonArray faults = r.array(QStringLiteral("faults"));
     for (int i = 0; i < faults.size(); ++i)
         s.faults.push_back(fault(faults[i], QStringLiteral("fault %1").arg(i + 1)));

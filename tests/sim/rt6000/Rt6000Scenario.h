@@ -92,6 +92,9 @@ struct Fault {
     FaultKind kind = FaultKind::Silence;
     int delayMs = 0; // Late; ByteByByte: the gap between bytes
     QByteArray text; // Garbage: the noise; Unsolicited: the sentence's body ("CA,MSR,1,90")
+    // ByteByByte: the gap between bytes in microseconds instead of delayMs; 0 writes every byte on its own
+    // with no gap but the line's own time (Scenario::baud).
+    std::optional<int> delayUs = std::nullopt;
 };
 
 struct TimedSentence {
@@ -103,6 +106,9 @@ struct Scenario {
     std::vector<EngineBox> engineBoxes{EngineBox{QStringLiteral("1234")}};
     PortableBox portable;
     int replyDelayMs = 20;
+    // The line rate in bits per second: a byte takes 10 bits of real time on the line, whatever the time
+    // scale. 0: as fast as the pseudo-terminal takes the bytes.
+    int baud = 0;
     std::vector<Fault> faults;
     std::vector<TimedSentence> unsolicited;
     // With an engine the cylinder and fuel inputs follow its pressures (the portable box's waveforms

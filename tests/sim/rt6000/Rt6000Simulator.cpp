@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -24,6 +25,8 @@ namespace {
 constexpr qint64 kLineFeedWaitMs = 200;
 // The thread looks for new work at least this often (real milliseconds).
 constexpr int kIdlePollMs = 2;
+// A whole reply at a line rate goes out in pieces at most this far apart (real time).
+constexpr std::chrono::microseconds kLineBatch{1000};
 
 // The framing faults of one sentence "$...\r" as the PC sent it.
 QStringList framingFaultsOf(const QByteArray& sentence) {
@@ -50,7 +53,15 @@ QStringList framingFaultsOf(const QByteArray& sentence) {
 } // namespace
 
 struct Rt6000Simulator::State {
+    using Clock = std::chrono::steady_clock;
     explicit State(Scenario s) : scenario(s), boxes(std::move(s)) {}
+
+    // Ten bits a byte (start, eight data, stop) at the scenario's line rate; zero without one.
+    Clock::duration byteTime() const {
+        if (scenario.baud <= 0)
+            return Clock::duration::zero();
+        return std::chrono::nanoseconds(qint64(10) * 1000000000 / scenario.baud);
+    }
 
     Scenario scenario;
     mutable std::mutex lock;
@@ -68,8 +79,10 @@ struct Rt6000Simulator::State {
     platform::serial::PacketCollector collector;
     std::optional<Outgoing> current;
     SentBytes currentSent;
-    qint64 nextByteTick = 0;
-    int pendingLineFeed = -1; // index of the received sentence whose LF is still to come
+    Clock::time_point nextDue; // when current's next byte may be written
+    Clock::duration perByte{}; // line time and gap of each byte of current
+    Clock::duration gap{};     // current's gap between bytes
+    int pendingLineFeed = -1;  // index of the received sentence whose LF is still to come
     QByteArray stray;
 
     void enqueueLocked(Outgoing o) {
@@ -153,17 +166,30 @@ bool Rt6000Simulator::State::send(qint64 now) {
                 return true;
             current = std::move(queue.front());
             queue.pop_front();
-            nextByteTick = now;
-            currentSent = SentBytes{platform::time::tickMs(), 0, current->bytes};
+            const Clock::time_point t = Clock::now();
+            const Clock::duration line = byteTime();
+            gap = current->byteByByte
+                      ? Clock::duration(std::chrono::nanoseconds(
+                            qint64(double(current->byteGapUs) * 1000.0 * platform::time::timeScale())))
+                      : Clock::duration::zero();
+            perByte = line + gap;
+            // A byte is on the PC's side once all its bits have crossed the line; the one before has, as it
+            // was written.
+            nextDue = t + line;
+            currentSent = SentBytes{platform::time::tickMs(), 0, current->bytes, t, {}, 0};
         }
         if (current->hangUp) {
             current.reset();
             return false;
         }
-        if (current->byteGapMs > 0 && nextByteTick > now)
+        const Clock::time_point t = Clock::now();
+        if (t < nextDue)
             return true;
-        const qsizetype chunk =
-            current->byteGapMs > 0 ? std::min<qsizetype>(1, current->bytes.size()) : current->bytes.size();
+        qsizetype chunk = current->bytes.size();
+        if (current->byteByByte)
+            chunk = std::min<qsizetype>(1, chunk);
+        else if (perByte > Clock::duration::zero())
+            chunk = std::min<qsizetype>(chunk, 1 + qsizetype((t - nextDue) / perByte));
         ssize_t written = 0;
         if (chunk > 0) {
             written = ::write(master, current->bytes.constData(), std::size_t(chunk));
@@ -172,17 +198,20 @@ bool Rt6000Simulator::State::send(qint64 now) {
                     return true;
                 return false;
             }
+            ++currentSent.writes;
         }
         current->bytes.remove(0, written);
-        if (current->byteGapMs > 0)
-            nextByteTick = now + current->byteGapMs;
+        // The line keeps its own pace (a late wake-up does not slow it down); a gap counts from the write.
+        nextDue = std::max(nextDue + written * perByte, t + gap);
         if (current->bytes.isEmpty()) {
             current.reset();
             currentSent.endTickMs = platform::time::tickMs();
+            currentSent.endTime = Clock::now();
             std::lock_guard g(lock);
             sent.push_back(std::move(currentSent));
-        } else if (current->byteGapMs == 0)
+        } else if (!current->byteByByte && chunk > written) {
             return true; // the line is full; go on when it takes more
+        }
     }
 }
 
@@ -203,10 +232,22 @@ void Rt6000Simulator::State::run() {
                 pendingLineFeed = -1;
             }
         }
-        // Ask to write only when a byte is due, or the writable line would keep the loop spinning.
-        const bool wantsToWrite = current && !(current->byteGapMs > 0 && nextByteTick > now);
+        // Ask to write only when a byte is due, or the writable line would keep the loop spinning; sleep no
+        // longer than until the next byte is due.
+        const Clock::time_point t = Clock::now();
+        const bool wantsToWrite = current && t >= nextDue;
+        Clock::duration wait = std::chrono::milliseconds(kIdlePollMs);
+        if (current && !wantsToWrite) {
+            // Whole replies gather the bytes the line has carried for a while, as a UART's buffer does,
+            // rather than waking for every byte; a byte-by-byte reply wakes for each.
+            const Clock::duration least =
+                current->byteByByte ? Clock::duration::zero() : Clock::duration(kLineBatch);
+            wait = std::min(wait, std::max(Clock::duration(nextDue - t), least));
+        }
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
         pollfd p{master, short(POLLIN | (wantsToWrite ? POLLOUT : 0)), 0};
-        if (::poll(&p, 1, kIdlePollMs) <= 0)
+        if (::ppoll(&p, 1, &timeout, nullptr) <= 0)
             continue;
         if (p.revents & POLLIN) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +42,11 @@ struct SentBytes {
                             // of them earlier
     qint64 endTickMs = 0;   // tickMs() right after the last byte was written
     QByteArray bytes;
+    // Real time (the line rate does not follow the time scale): right before the first byte could go, and
+    // right after the last was written.
+    std::chrono::steady_clock::time_point startTime;
+    std::chrono::steady_clock::time_point endTime;
+    int writes = 0; // write calls it took
 };
 
 struct PortableSetup {

@@ -6,6 +6,11 @@
 #include "tests/sim/rt6000/Rt6000Simulator.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -47,11 +52,35 @@ private:
     std::optional<QString> previous_;
 };
 
+// What went over the line, for a program that measures a run against the simulator (the benchmarks): every
+// sentence received and every piece sent, with its size and the start of its text.
+void writeReport(const QString& path, const ventrix::sim::Rt6000Simulator& sim) {
+    QJsonArray received;
+    for (const ventrix::sim::ReceivedSentence& r : sim.received())
+        received.append(QJsonObject{{"command", QString::fromLatin1(r.command)},
+                                    {"tickMs", double(r.tickMs)},
+                                    {"faults", r.framingFaults.size()}});
+    QJsonArray sent;
+    for (const ventrix::sim::SentBytes& s : sim.sent())
+        sent.append(QJsonObject{{"head", QString::fromLatin1(s.bytes.left(12))},
+                                {"bytes", double(s.bytes.size())},
+                                {"writes", s.writes},
+                                {"startTickMs", double(s.startTickMs)},
+                                {"endTickMs", double(s.endTickMs)}});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(QJsonObject{{"received", received}, {"sent", sent}}).toJson()) < 0 ||
+        !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("cannot write the report %1: %2").arg(path, file.errorString()).toStdString());
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: rt6000-sim [--time-scale X] [--com N] [scenario.json]\n"
+                 "usage: rt6000-sim [--time-scale X] [--com N] [--report FILE] [scenario.json]\n"
                  "  Starts the simulated RT6000 boxes and prints the device to open.\n"
                  "  --com N  also points SerialPorts\\COMN of this user's settings at it while it runs.\n"
+                 "  --report FILE  writes what was received and sent (JSON) when it ends.\n"
                  "  Without a scenario file, one engine box \"1234\" and portable datalogger \"1001\".\n");
     return 2;
 }
@@ -64,6 +93,7 @@ int main(int argc, char** argv) {
     double scale = 1.0;
     int com = 0;
     QString scenarioFile;
+    QString reportFile;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         bool ok = true;
@@ -71,6 +101,8 @@ int main(int argc, char** argv) {
             scale = args.takeFirst().toDouble(&ok);
         else if (a == QLatin1String("--com") && !args.isEmpty())
             com = args.takeFirst().toInt(&ok);
+        else if (a == QLatin1String("--report") && !args.isEmpty())
+            reportFile = args.takeFirst();
         else if (a.startsWith(QLatin1String("-")) || !scenarioFile.isEmpty())
             return usage();
         else
@@ -105,6 +137,8 @@ int main(int argc, char** argv) {
                              qPrintable(r.framingFaults.join(QStringLiteral("; "))));
             }
         }
+        if (!reportFile.isEmpty())
+            writeReport(reportFile, sim);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rt6000-sim: %s\n", e.what());

@@ -23,9 +23,10 @@ TEST(Rt6000ScenarioTest, ReadsEveryPartOfTheFormat) {
             "cylinder": {"base": 0.15, "peak": 3}, "fuel": {"peak": 1},
             "connectAfterTests": 2, "disconnectAfterChecks": -1, "fuelSensor": false
         },
-        "replyDelayMs": 5,
+        "replyDelayMs": 5, "baud": 115200,
         "faults": [{"command": "sts", "occurrence": 2, "kind": "late", "delayMs": 12000},
-                   {"command": "*", "kind": "garbage", "text": "##"}],
+                   {"command": "*", "kind": "garbage", "text": "##"},
+                   {"command": "DTC", "kind": "byteByByte", "delayUs": 0}],
         "unsolicited": [{"atMs": 500, "sentence": "BA,MID,1234,1"}]
     })");
     ASSERT_EQ(s.engineBoxes.size(), 2u);
@@ -51,13 +52,17 @@ TEST(Rt6000ScenarioTest, ReadsEveryPartOfTheFormat) {
     EXPECT_EQ(s.portable.disconnectAfterChecks, -1);
     EXPECT_FALSE(s.portable.fuelSensor);
     EXPECT_EQ(s.replyDelayMs, 5);
-    ASSERT_EQ(s.faults.size(), 2u);
+    EXPECT_EQ(s.baud, 115200);
+    ASSERT_EQ(s.faults.size(), 3u);
     EXPECT_EQ(s.faults[0].command, QStringLiteral("STS"));
     EXPECT_EQ(s.faults[0].occurrence, 2);
     EXPECT_EQ(s.faults[0].kind, FaultKind::Late);
     EXPECT_EQ(s.faults[0].delayMs, 12000);
     EXPECT_EQ(s.faults[1].kind, FaultKind::Garbage);
     EXPECT_EQ(s.faults[1].text, QByteArray("##"));
+    EXPECT_FALSE(s.faults[1].delayUs.has_value());
+    EXPECT_EQ(s.faults[2].kind, FaultKind::ByteByByte);
+    EXPECT_EQ(s.faults[2].delayUs, std::optional<int>(0));
     ASSERT_EQ(s.unsolicited.size(), 1u);
     EXPECT_EQ(s.unsolicited[0].atMs, 500);
     EXPECT_EQ(s.unsolicited[0].body, QByteArray("BA,MID,1234,1"));
@@ -69,6 +74,7 @@ TEST(Rt6000ScenarioTest, EmptyObjectGivesTheDefaultPlant) {
     EXPECT_EQ(s.engineBoxes[0].serial, QStringLiteral("1234"));
     EXPECT_EQ(s.portable.serial, QStringLiteral("1001"));
     EXPECT_TRUE(s.faults.empty());
+    EXPECT_EQ(s.baud, 0); // no line rate: as fast as the pseudo-terminal takes it
 }
 
 TEST(Rt6000ScenarioTest, EveryFaultKindHasAName) {
@@ -104,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"engineBoxes": [{"serial": "1", "analog": [[1, 2]]}]})", "6 numbers"},
                       BadCase{R"({"portable": {"rpm": "fast"}})", "needs a number for \"rpm\""},
                       BadCase{R"({"portable": {"pulsesPerRev": 0}})", "pulsesPerRev"},
-                      BadCase{R"({"unsolicited": [{"atMs": 5}]})", "needs a \"sentence\""}),
+                      BadCase{R"({"unsolicited": [{"atMs": 5}]})", "needs a \"sentence\""},
+                      BadCase{R"({"baud": -9600})", "needs a \"baud\" of 0"},
+                      BadCase{R"({"faults": [{"command": "DTC", "kind": "byteByByte", "delayUs": -1}]})",
+                              "needs a \"delayUs\" of 0 or more"}),
     [](const auto& info) {
         std::string name;
         for (const char* c = info.param.message; *c; ++c)
