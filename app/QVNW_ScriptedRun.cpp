@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -137,8 +138,9 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
             if (!delay.isUndefined() && (!delay.isDouble() || delay.toDouble() < 0))
                 bad(path, QStringLiteral("\"delayMs\" of a window step must be a number of milliseconds"));
             step.delayMs = delay.toInt();
-            if (step.contains.isEmpty() || step.click.isEmpty())
-                bad(path, QStringLiteral("a window step needs \"contains\" and the buttons to \"click\""));
+            if (step.contains.isEmpty())
+                bad(path, QStringLiteral("a window step needs \"contains\": its window's object name or "
+                                         "caption"));
         }
         steps.push_back(std::move(step));
     }
@@ -186,14 +188,19 @@ void ScriptedRun::pollWindowStep() {
     polling_ = true;
     const Step step = steps_.front();
     QWidget* window = findWindow(step);
-    if (window != seenWindow_.data()) {
-        seenWindow_ = window;
-        seenAtMs_ = platform::time::tickMs();
+    const int shown = window && !step.after.isEmpty() ? int(shownText(*window).count(step.after)) : 0;
+    if (!stepStarted_) {
+        // Text shown before the step's turn does not count: the step waits for a new occurrence.
+        stepStarted_ = true;
+        shownAtStart_ = shown;
+        metAtMs_.reset();
     }
-    const bool ready = window && (step.after.isEmpty() || shownText(*window).contains(step.after)) &&
-                       platform::time::tickMs() - seenAtMs_ >= step.delayMs;
+    if (!metAtMs_ && window && (step.after.isEmpty() || shown > shownAtStart_))
+        metAtMs_ = platform::time::tickMs();
+    const bool ready = metAtMs_ && platform::time::tickMs() - *metAtMs_ >= step.delayMs;
     if (ready) {
         steps_.pop_front();
+        stepStarted_ = false;
         // A click may run a message box whose answer is the next step, or close the window.
         const QPointer<QWidget> alive = window;
         for (const QString& name : step.click) {

@@ -14,9 +14,10 @@
 // text, caption and (forms) object name; "answer" is the button or result (ok, cancel, yes, no, abort, retry,
 // ignore, all, close; default ok); "click" names buttons of a form to click first; "value" is the text of
 // an input or file prompt. A "window" step acts on a non-modal window while an action runs: once a visible
-// top-level window whose object name or caption holds "contains" shows the text "after" (in its text
-// boxes, labels or status bar; optional) and "delayMs" (on the time scale, from when the window was first
-// seen; optional) has passed, its buttons "click" are clicked in order; the prompts that raises are the
+// top-level window whose object name or caption holds "contains" shows the text "after" once more than it
+// did when the step's turn came (in its text boxes, labels or status bar; without "after" the window
+// showing is enough) and then "delayMs" (on the time scale; optional) has passed, its buttons "click" (none:
+// the step only waits) are clicked in order; the prompts a click raises are the
 // steps that follow. After the last action the program ends: exit code 0 when every prompt came as
 // scripted, else 3 with the reasons on stderr (an unexpected prompt is answered as closing it would be).
 // Unset, the seam does nothing.
@@ -24,11 +25,11 @@
 #include "platform/ui/Responder.h"
 
 #include <QJsonArray>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <optional>
 
 class QMainWindow;
 class QTimer;
@@ -84,8 +85,10 @@ private:
     std::deque<Step> steps_;
     QStringList failures_;
     std::unique_ptr<QTimer> windowPoll_;
-    QPointer<QWidget> seenWindow_;
-    qint64 seenAtMs_ = 0;
+    // The front window step: started, how often its text was shown then, and since when it is met.
+    bool stepStarted_ = false;
+    int shownAtStart_ = 0;
+    std::optional<qint64> metAtMs_;
     bool polling_ = false;
 };
 

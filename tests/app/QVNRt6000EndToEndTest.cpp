@@ -9,12 +9,14 @@
 #include "app/calculation/QVNW_Calculate.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/TableFile.h"
+#include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "platform/time/Clock.h"
 #include "shared/schema/TableNames.h"
 #include "tests/app/QVNProcessEnv.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 #include "tests/sim/rt6000/Rt6000Simulator.h"
+#include "tests/support/QtPrinters.h"
 #include "tools/demo_vessel/DemoVessel.h"
 
 #include <QJsonArray>
@@ -31,6 +33,10 @@ constexpr double kTimeScale = 0.05;
 // Real milliseconds a QVN run may take before the test calls it hung: far above any run's length.
 constexpr int kRunBoundMs = 90000;
 constexpr int kEngineNo = 1;
+// The row of a pressure transfer that timed out (the unit's name cut to the column's 20 characters).
+const QString kDtcTimeoutRow =
+    QStringLiteral("QVNW_RT6000_Communic/CommWaitForReply:  Timeout - nothing received within 15 secon "
+                   "command: DTC");
 
 using Row = std::map<QString, QString>;
 
@@ -142,6 +148,30 @@ protected:
         CorvelFreeDM();
     }
 
+    // A two-cylinder engine with an earlier data set (key 1), measured against the simulator with faults.
+    void startFaultRun(const std::vector<ventrix::sim::Fault>& faults) {
+        writeVessel(2);
+        addEarlierDataSet();
+        earlierMean_ = rowsOf(ventrix::schema::kMeanDataTable, 1);
+        earlierCylinders_ = rowsOf(ventrix::schema::kMeasDataTable, 1);
+        ASSERT_EQ(earlierCylinders_.size(), 2u);
+        ventrix::sim::Scenario s = scenario();
+        s.faults = faults;
+        startSimulator(std::move(s));
+    }
+
+    void expectEarlierSetUntouched() const {
+        EXPECT_EQ(rowsOf(ventrix::schema::kMeanDataTable, 1), earlierMean_);
+        EXPECT_EQ(rowsOf(ventrix::schema::kMeasDataTable, 1), earlierCylinders_);
+    }
+
+    // The finish ran on the open line: lights off, then the engine boxes off, last of all.
+    void expectFinishReceived() const {
+        EXPECT_EQ(lastSentences(3), (QStringList{"AC,LED,2,OFF", "AC,LED,3,OFF", "AB,DOF,00000"}));
+        EXPECT_EQ(sim_->ledState(2), "OFF");
+        EXPECT_EQ(sim_->ledState(3), "OFF");
+    }
+
     QvnRun runQvn(const QByteArray& script) {
         QFile file(root_.filePath("qvn-script.json"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -237,6 +267,7 @@ protected:
     }
 
     std::unique_ptr<ventrix::sim::Rt6000Simulator> sim_;
+    std::vector<Row> earlierMean_, earlierCylinders_;
     platform::time::ScopedTimeScale scale_{kTimeScale};
 };
 
@@ -312,6 +343,127 @@ TEST_F(QVNRt6000EndToEnd, MeasuresAllCylindersAndStoresWhatTheSimulatorSent) {
     for (const QString& m : means)
         EXPECT_EQ(meanAgain[0].at(m), mean[0].at(m)) << m.toStdString();
 }
+
+// Silence on the second cylinder's pressure transfer: the transfer is asked again and again until the user
+// aborts from the status window. The run ends with its rows and the finish, and without its data set.
+TEST_F(QVNRt6000EndToEnd, SilentTransferRepeatsUntilTheUserAborts) {
+    std::vector<ventrix::sim::Fault> faults;
+    for (int n = 2; n <= 60; ++n)
+        faults.push_back({"DTC", n, ventrix::sim::FaultKind::Silence, 0, {}});
+    startFaultRun(faults);
+    // The second cylinder's transfer: after the wait between cylinders; the abort once it has timed out.
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
+                    {"kind": "window", "contains": "FRM_Datalogger", "after": "Waiting between cylinders"},
+                    {"kind": "window", "contains": "FRM_Datalogger", "after": "Transferring cylinder pressure",
+                     "delayMs": 20000, "click": ["BTN_Abort"]},
+                    {"kind": "message", "contains": "Are you sure that you want to abort", "answer": "yes"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    QStringList rows = errLog();
+    const qsizetype timeouts = rows.removeAll(kDtcTimeoutRow);
+    EXPECT_GE(timeouts, 1);
+    // The cylinder was measured; only its transfer was given up: no row of a failed measurement.
+    EXPECT_EQ(rows, QStringList{"QVNW_Measure/MeasureCylData: Cannot measure cylinder"})
+        << run.err.toStdString();
+    EXPECT_GE(sim_->received("DTC").size(), 2u + size_t(timeouts));
+    expectFinishReceived();
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
+    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
+    expectEarlierSetUntouched();
+}
+
+// The device goes away during the second cylinder's transfer (a pulled cable): the run ends by itself, with
+// the rows that say so, the finish closes the communication, and the run leaves no data set.
+TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
+    startFaultRun({{"DTC", 2, ventrix::sim::FaultKind::HangUp, 0, {}}});
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
+
+    QStringList rows = errLog();
+    ASSERT_GE(rows.size(), 3) << rows.join("\n").toStdString();
+    const QString lost = QStringLiteral("The connection on COM1 (%1) was lost").arg(sim_->devicePath());
+    EXPECT_EQ(rows.takeLast(), "QVNW_Measure/MeasureCylData: Cannot measure cylinder");
+    // (The routine's name cut to the column's 25 characters.)
+    const QString givenUp = rows.takeLast();
+    EXPECT_TRUE(givenUp.startsWith("QVNW_RT6000/Datalogger_MeasureCylinde: The cylinder pressure data could "
+                                   "not be transferred from the datalogger: " +
+                                   lost))
+        << givenUp.toStdString();
+    EXPECT_TRUE(givenUp.endsWith("Check the cable and the device, then start again."))
+        << givenUp.toStdString();
+    // Before it: the attempts of that one transfer, each timed out or refused by the lost line.
+    EXPECT_EQ(rows.removeAll(kDtcTimeoutRow), 3) << rows.join("\n").toStdString();
+    for (const QString& r : rows)
+        EXPECT_TRUE(
+            r.startsWith("QVNW_RT6000_Communic/CommWithoutReply: \"$AC,DTC*7D\" could not be sent: " + lost))
+            << r.toStdString();
+    EXPECT_EQ(sim_->received("DTC").size(), 2u);
+
+    // The finish closed the communication (its log's last line), though it could send nothing.
+    const platform::os::test::ScopedProgramFolder program(QCoreApplication::applicationDirPath());
+    QFile log(platform::os::writableLogFolder() + QStringLiteral("RT6000CommLog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray last = log.readAll().trimmed().split('\n').last();
+    EXPECT_TRUE(last.startsWith("Communication closed")) << last.toStdString();
+
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
+    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
+    expectEarlierSetUntouched();
+}
+
+// Faults the link rides out: the run stores its data set, with the rows the fault is worth.
+struct RecoveredFault {
+    const char* name;
+    ventrix::sim::Fault fault;
+    QStringList rows;
+};
+
+class QVNRt6000Recovers : public QVNRt6000EndToEnd, public ::testing::WithParamInterface<RecoveredFault> {};
+
+TEST_P(QVNRt6000Recovers, RunStoresItsDataSet) {
+    startFaultRun({GetParam().fault});
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    EXPECT_EQ(errLog(), GetParam().rows) << run.err.toStdString();
+    expectFinishReceived();
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), (QList<int>{1, 2}));
+    const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, 2);
+    const std::vector<QStringList> sent = transferred('C');
+    ASSERT_EQ(cylinders.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        // The stored curve is one the simulator sent for this cylinder: the last one asked for it.
+        EXPECT_TRUE(std::find(sent.begin(), sent.end(), lines(cylinders[c].at("CylinderRAW"))) != sent.end())
+            << "cylinder " << c + 1;
+        EXPECT_GT(cylinders[c].at("Pmi").toDouble(), 5) << "cylinder " << c + 1;
+    }
+    EXPECT_NE(lines(cylinders[0].at("CylinderRAW")), lines(cylinders[1].at("CylinderRAW")));
+    expectEarlierSetUntouched();
+}
+
+// Line noise without a "$": bytes the collector must pass over, CR and LF among them.
+QByteArray noiseBurst() {
+    QByteArray noise;
+    for (int round = 0; round < 8; ++round)
+        for (int b = 0; b < 256; ++b)
+            if (b != '$')
+                noise += char(b);
+    return noise;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, QVNRt6000Recovers,
+    ::testing::Values(
+        RecoveredFault{"LateWithinTheReplyTimeOut", {"DTC", 2, ventrix::sim::FaultKind::Late, 10000, {}}, {}},
+        RecoveredFault{"LateBeyondTheReplyTimeOut",
+                       {"DTC", 2, ventrix::sim::FaultKind::Late, 20000, {}},
+                       {kDtcTimeoutRow}},
+        RecoveredFault{
+            "GarbageBeforeTheReply", {"DTC", 2, ventrix::sim::FaultKind::Garbage, 0, noiseBurst()}, {}}),
+    [](const ::testing::TestParamInfo<RecoveredFault>& info) { return std::string(info.param.name); });
 
 // A value of the time scale that is no scale stops the start, with a message saying what to give.
 TEST_F(QVNRt6000EndToEnd, TimeScaleThatIsNoNumberInRangeStopsTheStart) {
