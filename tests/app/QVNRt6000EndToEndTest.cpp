@@ -193,6 +193,10 @@ protected:
         run.err = QString::fromLocal8Bit(process.readAllStandardError());
         if (process.exitStatus() == QProcess::NormalExit)
             run.exitCode = process.exitCode();
+        // A second start of the user's Ventrix ends at once, silently: say why nothing was measured.
+        if (const std::optional<qint64> holder = LockProbe::lockHolder())
+            ADD_FAILURE() << "Another Ventrix of this user (process " << *holder
+                          << ") holds the user's lock, so QVN may not have run; run these tests again alone.";
         return run;
     }
 
