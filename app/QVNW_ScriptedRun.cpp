@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -195,6 +196,8 @@ void ScriptedRun::pollWindowStep() {
         shownAtStart_ = shown;
         metAtMs_.reset();
     }
+    // Old lines that scrolled out of a capped log lower the count: a new occurrence still counts.
+    shownAtStart_ = std::min(shownAtStart_, shown);
     if (!metAtMs_ && window && (step.after.isEmpty() || shown > shownAtStart_))
         metAtMs_ = platform::time::tickMs();
     const bool ready = metAtMs_ && platform::time::tickMs() - *metAtMs_ >= step.delayMs;

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -417,11 +418,14 @@ TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
     expectEarlierSetUntouched();
 }
 
-// Faults the link rides out: the run stores its data set, with the rows the fault is worth.
+// Faults the link rides out: the run stores its data set, with the rows the fault is worth. The transfer's
+// reply time-out is 15 s: a reply 7.5 s late is still in time, one 20 s late is asked for again.
 struct RecoveredFault {
     const char* name;
     ventrix::sim::Fault fault;
     QStringList rows;
+    // Rows starting so may come as well, depending on timing (none when empty).
+    QString mayAlso = {};
 };
 
 class QVNRt6000Recovers : public QVNRt6000EndToEnd, public ::testing::WithParamInterface<RecoveredFault> {};
@@ -432,19 +436,22 @@ TEST_P(QVNRt6000Recovers, RunStoresItsDataSet) {
         "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-    EXPECT_EQ(errLog(), GetParam().rows) << run.err.toStdString();
+    QStringList rows = errLog();
+    if (!GetParam().mayAlso.isEmpty())
+        rows.removeIf([](const QString& r) { return r.startsWith(GetParam().mayAlso); });
+    EXPECT_EQ(rows, GetParam().rows) << run.err.toStdString();
     expectFinishReceived();
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), (QList<int>{1, 2}));
     const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, 2);
-    const std::vector<QStringList> sent = transferred('C');
+    // A transfer asked again is answered with the same samples: each cylinder's curve once, in order.
+    std::vector<QStringList> sent = transferred('C');
+    sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
     ASSERT_EQ(cylinders.size(), 2u);
+    ASSERT_EQ(sent.size(), 2u);
     for (int c = 0; c < 2; ++c) {
-        // The stored curve is one the simulator sent for this cylinder: the last one asked for it.
-        EXPECT_TRUE(std::find(sent.begin(), sent.end(), lines(cylinders[c].at("CylinderRAW"))) != sent.end())
-            << "cylinder " << c + 1;
+        EXPECT_EQ(lines(cylinders[c].at("CylinderRAW")), sent[c]) << "cylinder " << c + 1;
         EXPECT_GT(cylinders[c].at("Pmi").toDouble(), 5) << "cylinder " << c + 1;
     }
-    EXPECT_NE(lines(cylinders[0].at("CylinderRAW")), lines(cylinders[1].at("CylinderRAW")));
     expectEarlierSetUntouched();
 }
 
@@ -461,10 +468,14 @@ QByteArray noiseBurst() {
 INSTANTIATE_TEST_SUITE_P(
     Faults, QVNRt6000Recovers,
     ::testing::Values(
-        RecoveredFault{"LateWithinTheReplyTimeOut", {"DTC", 2, ventrix::sim::FaultKind::Late, 10000, {}}, {}},
+        RecoveredFault{"LateWithinTheReplyTimeOut", {"DTC", 2, ventrix::sim::FaultKind::Late, 7500, {}}, {}},
+        // The late reply comes when the transfer was already asked again and answered: when it lands in
+        // the wait for a later command's reply it is refused there, never taken for that reply.
         RecoveredFault{"LateBeyondTheReplyTimeOut",
                        {"DTC", 2, ventrix::sim::FaultKind::Late, 20000, {}},
-                       {kDtcTimeoutRow}},
+                       {kDtcTimeoutRow},
+                       "QVNW_RT6000_Communic/CommWaitForReply: Header error in received string. instring: "
+                       "$CA,DTC,"},
         RecoveredFault{
             "GarbageBeforeTheReply", {"DTC", 2, ventrix::sim::FaultKind::Garbage, 0, noiseBurst()}, {}}),
     [](const ::testing::TestParamInfo<RecoveredFault>& info) { return std::string(info.param.name); });
