@@ -86,10 +86,12 @@ int main(int argc, char** argv) {
 
     platform::os::setProgramFolder(QCoreApplication::applicationDirPath());
 
-    // The test seam: a script of actions and answers instead of a user (QVNW_ScriptedRun.h).
+    // The test seams: a script of actions and answers instead of a user, and the time scale
+    // (QVNW_ScriptedRun.h).
     std::unique_ptr<qvnw::ScriptedRun> scripted;
     try {
         scripted = qvnw::ScriptedRun::fromEnvironment();
+        qvnw::applyTimeScaleFromEnvironment();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Ventrix: %s\n", e.what());
         return qvnw::kScriptFailedExitCode;

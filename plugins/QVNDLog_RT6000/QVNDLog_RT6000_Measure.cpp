@@ -446,12 +446,24 @@ int readEngineBoxesForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cyl
     return maxRetries;
 }
 
-// Repeats a transfer until it succeeds or the user aborts.
-QStringList transfer(QVNW_RT6000_Communication& comm, const char* channel) {
-    QStringList samples;
-    while (!comm.CBox_TransferData(QString::fromLatin1(channel), samples) && !comm.UserAbort)
+// Repeats a transfer until it succeeds or the user aborts. A line that went away (a pulled cable) never
+// brings the samples: the transfer is given up with a row saying why, instead of asking until the user
+// aborts. True when the samples came.
+bool transfer(QVNW_RT6000_Communication& comm, const char* channel, QStringList& samples) {
+    while (!comm.CBox_TransferData(QString::fromLatin1(channel), samples)) {
+        if (comm.UserAbort)
+            return false;
+        if (!comm.isOpen()) {
+            row(text(kMeasureRoutine),
+                QStringLiteral("The %1 data could not be transferred from the datalogger: %2")
+                    .arg(QLatin1String(*channel == 'C' ? "cylinder pressure" : "fuel pressure"),
+                         comm.lineError()),
+                corvel::errBeep);
+            return false;
+        }
         platform::ui::ProcessMessages();
-    return samples;
+    }
+    return true;
 }
 
 // Positions the data set's rows, the engine and its type (step 1); a missing one aborts the run.
@@ -577,6 +589,9 @@ bool FinishMeasurement() {
         }
         comm.BBox_AllOff();
         result = comm.CloseCommunication();
+    } else if (dl && dl->Comm.wasOpened()) {
+        // The line went away during the run: nothing can be sent, but the port and the log are closed.
+        result = dl->Comm.CloseCommunication();
     }
     closeStatusWindow();
     return result;
@@ -635,13 +650,14 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         platform::time::pause(kBeforeTransferMs);
         QStringList cylinder, fuel;
+        bool transferred = false;
         if (measured && !comm.UserAbort) {
             ShowStatus(QStringLiteral("Transferring data from datalogger"),
                        QStringLiteral("Transferring cylinder pressure data from datalogger"));
-            cylinder = transfer(comm, "C");
-            if (Fuel && !comm.UserAbort) {
+            transferred = transfer(comm, "C", cylinder);
+            if (transferred && Fuel && !comm.UserAbort) {
                 ShowStatus(QString(), QStringLiteral("Transferring fuel pressure data from datalogger"));
-                fuel = transfer(comm, "F");
+                transferred = transfer(comm, "F", fuel);
             }
         }
         if (measured) {
@@ -664,7 +680,7 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
                     .setAsString(got ? linesText(angles) : QString());
             });
         }
-        if (measured && !comm.UserAbort)
+        if (measured && transferred && !comm.UserAbort)
             stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
         if (!measured) {
             ErrorLEDs blink;

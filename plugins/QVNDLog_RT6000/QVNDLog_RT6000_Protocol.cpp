@@ -162,6 +162,10 @@ void QVNW_RT6000_Communication::logRow(const QString& routine, const QString& me
         errorSink_(QString::fromLatin1(kCommunicationUnit), routine, message, criticality);
 }
 
+QString QVNW_RT6000_Communication::lineError() const {
+    return transport_ ? transport_->errorString() : QString();
+}
+
 bool QVNW_RT6000_Communication::isOpen() const {
     return transport_ && transport_->isOpen();
 }

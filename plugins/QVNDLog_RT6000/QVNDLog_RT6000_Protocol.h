@@ -132,6 +132,10 @@ public:
     bool OpenCommunication(const ABoxSettings& ABox, bool LogOn, uint8_t EchoToSensorTest);
     bool CloseCommunication();
     bool isOpen() const;
+    // Opened and not closed since, though the line may have gone away (a hang-up) and isOpen() be false.
+    bool wasOpened() const { return transport_ != nullptr; }
+    // What the serial layer last said went wrong on the line (why it was lost); empty without a port.
+    QString lineError() const;
     // Completes Sentence in place and sends it.
     void CommWithoutReply(QString& Sentence);
     // Waits for one reply from Target to Source answering Command; Timeout in seconds, 0 for none. Reply

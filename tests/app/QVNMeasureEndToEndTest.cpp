@@ -111,6 +111,34 @@ TEST_F(QVNMeasureEndToEnd, ScriptThatDoesNotMatchThePromptsFailsTheRun) {
     EXPECT_TRUE(err.contains("Scripted prompt never came")) << err.toStdString();
 }
 
+// Window steps fail loudly too: one without its window's name cannot be run, one whose window never
+// showed the text it waits for is reported at the end.
+TEST_F(QVNMeasureEndToEnd, WindowStepsThatCannotBeMetFailTheRun) {
+    struct Case {
+        QByteArray script;
+        int exitCode;
+        QString err;
+    };
+    const Case cases[] = {
+        {R"({"actions": ["ACT_MeasureEngine"], "prompts": [{"kind": "window", "click": ["BTN_Abort"]}]})", 3,
+         "a window step needs \"contains\""},
+        {R"({"actions": ["ACT_MeasureEngine"],
+             "prompts": [{"kind": "window", "contains": "FRM_Datalogger", "delayMs": "soon"}]})",
+         3, "\"delayMs\" of a window step must be a number"},
+        {R"({"actions": ["ACT_MeasureEngine"],
+             "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "cancel"},
+                         {"kind": "window", "contains": "FRM_Datalogger", "click": ["BTN_Abort"]}]})",
+         3, "Scripted prompt never came: window \"FRM_Datalogger\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        writeQvnScript(c.script);
+        QString err;
+        EXPECT_EQ(runQvn(err), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+    }
+}
+
 TEST_F(QVNMeasureEndToEnd, ScriptThatIsNotJsonStopsTheStart) {
     writeQvnScript("actions: measure");
     QString err;

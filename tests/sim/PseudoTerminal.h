@@ -18,13 +18,14 @@ namespace ventrix::sim {
 class PseudoTerminal {
 public:
     PseudoTerminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        // Close-on-exec: a program the test starts meanwhile must not hold the line open past a hang-up.
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ < 0)
             fail("Cannot open a pseudo-terminal");
         if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
             fail("Cannot unlock the pseudo-terminal");
         path_ = QString::fromLocal8Bit(::ptsname(master_));
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave_ < 0)
             fail("Cannot open the pseudo-terminal's device");
         termios raw{};

@@ -141,6 +141,27 @@ TEST_F(MeasureCylinderTest, AbortDuringADelayedTransferFailsTheCylinder) {
     EXPECT_TRUE(measValue("CylinderRAW").toString().isEmpty());
 }
 
+// A line that went away (a pulled cable) cannot bring the samples any more: the transfer is not asked again
+// and again until the user aborts, the cylinder fails with the row that says what happened.
+TEST_F(MeasureCylinderTest, LineLostDuringTheTransferFailsTheCylinderWithoutWaitingForAbort) {
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"DTC", 1, ventrix::sim::FaultKind::HangUp, 0, {}});
+    startMeasuring(s);
+    forgetVariable("PScav");
+    bool aborted = false;
+    platform::time::Timer guard([&aborted] {
+        aborted = true;
+        DM_Datalogger()->Comm.UserAbort = true;
+    });
+    guard.setSingleShot(true);
+    guard.start(120000);
+    EXPECT_FALSE(MeasureCylinder(1, 5, 1, false));
+    EXPECT_FALSE(aborted) << "the transfer was repeated on the lost line until the abort";
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+    EXPECT_TRUE(rowMessages().join('\n').contains("was lost")) << rowMessages().join('\n').toStdString();
+    EXPECT_TRUE(measValue("CylinderRAW").toString().isEmpty());
+}
+
 TEST_F(MeasureCylinderTest, ZeroPulsesPerRevolutionFailsWithAConfigurationRow) {
     startMeasuring(scenario());
     qvnw::TDM_QVNW& dm = *mainDataModule();

@@ -1,6 +1,7 @@
 // Waiting for the sensors to be mounted and stable, waiting for them to come off, and the end of a run,
 // against the simulated boxes.
 
+#include "platform/os/Folders.h"
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
@@ -166,6 +167,24 @@ TEST_F(SensorConnectionTest, FinishSwitchesOffWhatTheRunConnectedAndClosesTheWin
     EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
     EXPECT_EQ(statusDisplay(), nullptr);
     EXPECT_TRUE(rows.empty()) << rowMessages().join('\n').toStdString();
+}
+
+// After a hang-up nothing can be sent, but the finish still closes the link and its communication log.
+TEST_F(SensorConnectionTest, FinishAfterTheLineWasLostClosesTheCommunication) {
+    ventrix::sim::Scenario s = mounted();
+    s.faults.push_back({"DCN", 1, ventrix::sim::FaultKind::HangUp, 0, {}});
+    startRun(s);
+    bool cyl = false, fuel = false;
+    EXPECT_FALSE(DM_Datalogger()->Comm.CBox_ReadDisconnectTest(cyl, fuel));
+    ASSERT_FALSE(DM_Datalogger()->Comm.isOpen());
+    rows.clear();
+    EXPECT_TRUE(FinishMeasurement());
+    EXPECT_TRUE(rows.empty()) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(statusDisplay(), nullptr);
+    QFile log(platform::os::writableLogFolder() + QStringLiteral("RT6000CommLog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    EXPECT_TRUE(lines.last().startsWith("Communication closed")) << lines.last().toStdString();
 }
 
 TEST_F(SensorConnectionTest, FinishWithoutAnOpenLinkSendsNothing) {
