@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace qvnw::test {
@@ -427,6 +428,10 @@ struct RecoveredFault {
     // Rows starting so may come as well, depending on timing (none when empty).
     QString mayAlso = {};
 };
+
+void PrintTo(const RecoveredFault& fault, std::ostream* os) {
+    *os << fault.name;
+}
 
 class QVNRt6000Recovers : public QVNRt6000EndToEnd, public ::testing::WithParamInterface<RecoveredFault> {};
 
