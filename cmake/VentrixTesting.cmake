@@ -19,9 +19,9 @@ function(ventrix_add_gtest name)
     if(ARG_TEST_PREFIX)
         set(_prefix TEST_PREFIX ${ARG_TEST_PREFIX})
     endif()
-    # The discovery writes a property's list as separate words, which would break every property after it:
-    # a program with several labels gets its first one there and all of them from a script that runs after
-    # the discovered tests are read.
+    # The discovery writes a property's list as separate words, which would break every property after it, so
+    # the tests get the first label there and all of them from a script that CTest reads after the
+    # discovered tests (the discovery leaves their names in <name>_TESTS).
     list(GET ARG_LABELS 0 _first_label)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ventrix_test_support ${ARG_LIBS})
@@ -33,15 +33,9 @@ function(ventrix_add_gtest name)
     if(_label_count GREATER 1)
         set(_labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
         file(WRITE "${_labels_script}"
-            "set(_tests_file \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\")\n"
-            "if(EXISTS \"\${_tests_file}\")\n"
-            "    file(STRINGS \"\${_tests_file}\" _adds REGEX \"^add_test\\\\(\\\\[=\\\\[\")\n"
-            "    foreach(_add IN LISTS _adds)\n"
-            "        if(_add MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")\n"
-            "            set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
-            "        endif()\n"
-            "    endforeach()\n"
-            "endif()\n")
+            "foreach(_test IN LISTS ${name}_TESTS)\n"
+            "    set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+            "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels_script}")
     endif()
 endfunction()
