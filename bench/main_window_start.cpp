@@ -5,19 +5,16 @@
 //
 // Data sets: 10,000 by default; "--sets=N" or MAIN_WINDOW_SETS=N for a quick run.
 
-#include "QtBenchmarkMain.h"
-
 #include "app/QVNW_Main.h"
+#include "bench/BenchFolder.h"
+#include "bench/QtBenchmarkMain.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/TableFile.h"
-#include "platform/os/Environment.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-
-#include <QDir>
-#include <QTemporaryDir>
+#include "shared/schema/TableNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,22 +38,15 @@ public:
 // A vessel in a temporary folder: the tables of mode 0, one engine and `sets` data sets.
 class Vessel {
 public:
-    explicit Vessel(int sets)
-        : temp_("TEMP", root_.filePath("temp")), config_("XDG_CONFIG_HOME", root_.filePath("config")),
-          configDirs_("XDG_CONFIG_DIRS", root_.filePath("sysconfig")),
-          state_("XDG_STATE_HOME", root_.filePath("state")) {
-        QDir().mkpath(dataDir());
-        QDir().mkpath(root_.filePath("temp"));
-        platform::os::Registry::reloadPaths();
-        platform::db::reloadEngineConfig();
-        platform::db::addEngineAlias(QStringLiteral("QVN"), dataDir());
+    explicit Vessel(int sets) {
+        platform::db::addEngineAlias(QString::fromLatin1(ventrix::schema::kDataAlias), dataDir());
         {
             qvnw::TDM_QVNW dm;
             dm.DM_QVNWCreate();
         }
         fill(sets);
     }
-    QString dataDir() const { return root_.filePath("data") + u'/'; }
+    QString dataDir() const { return root_.dataDir(); }
 
 private:
     // One transaction per file: a durable commit per row would take the bench's time, not the start's.
@@ -89,11 +79,7 @@ private:
         meas.execScript("COMMIT");
     }
 
-    QTemporaryDir root_;
-    platform::os::ScopedEnv temp_;
-    platform::os::ScopedEnv config_;
-    platform::os::ScopedEnv configDirs_;
-    platform::os::ScopedEnv state_;
+    ventrix::bench::BenchRoot root_;
 };
 
 void startToShownWindow(benchmark::State& state, int sets) {

@@ -16,10 +16,9 @@
 #include "platform/db/Table.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
+#include "shared/schema/TableNames.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,22 +30,13 @@ using platform::db::Table;
 constexpr int kCylinders = 12;
 constexpr int kEngineNo = 1;
 
-using ventrix::bench::benchFolder;
-
 // A vessel of its own under a temporary folder, with one 12-cylinder engine and the fake datalogger loaded.
 class World {
 public:
-    World() : root_(benchFolder() + QStringLiteral("/ventrix-bench-XXXXXX")) {
-        for (const char* sub : {"data", "temp", "config", "sysconfig", "state"})
-            QDir().mkpath(root_.filePath(sub));
-        qputenv("TEMP", QFile::encodeName(root_.filePath("temp")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath("config")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_.filePath("sysconfig")));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(root_.filePath("state")));
+    World() {
         qunsetenv("VENTRIX_FAKE_TRACE");
         qunsetenv("VENTRIX_FAKE_SCRIPT");
-        platform::db::reloadEngineConfig();
-        platform::db::addEngineAlias(QStringLiteral("QVN"), root_.filePath("data") + u'/');
+        platform::db::addEngineAlias(QString::fromLatin1(ventrix::schema::kDataAlias), root_.dataDir());
 
         dm.DM_QVNWCreate();
         dm.FirstGenDatalogger = true;
@@ -123,7 +113,7 @@ public:
         shaft.unload();
     }
 
-    QTemporaryDir root_;
+    ventrix::bench::BenchRoot root_;
     qvnw::TDM_QVNW dm;
     ventrix::DataloggerEntryPoints datalogger;
 };

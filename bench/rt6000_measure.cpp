@@ -150,15 +150,7 @@ private:
 // The demo vessel in a folder of its own, with the plug-in's waits at their minimum.
 class World {
 public:
-    World() : root_(benchFolder() + QStringLiteral("/ventrix-bench-XXXXXX")) {
-        for (const char* sub : {"temp", "config", "sysconfig", "state"})
-            QDir().mkpath(root_.filePath(sub));
-        qputenv("TEMP", QFile::encodeName(root_.filePath("temp")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath("config")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_.filePath("sysconfig")));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(root_.filePath("state")));
-        platform::os::Registry::reloadPaths();
-        platform::db::reloadEngineConfig();
+    World() {
         const QString vessel = root_.filePath("vessel");
         ventrix::demo::writeVessel(ventrix::demo::loadData(QStringLiteral(DEMO_VESSEL_DATA)), vessel);
         platform::db::addEngineAlias(QString::fromLatin1(ventrix::schema::kDataAlias), vessel + u'/');
@@ -192,7 +184,7 @@ public:
         dm.TBL_EngineTypes.FindKey({engineType});
     }
 
-    QTemporaryDir root_;
+    ventrix::bench::BenchRoot root_;
     qvnw::TDM_QVNW dm;
     QString engineType;
     bool withFuel = false;
