@@ -2,12 +2,10 @@
 // script (VENTRIX_QVN_SCRIPT) triggers "Measure engine" and answers the measurement dialog; the data set is
 // stored and calculated. The vessel is made by this process's data module before QVN starts on it.
 
-#include "platform/os/SingleInstance.h"
+#include "app/QVNW_ScriptedRun.h"
 #include "shared/schema/TableNames.h"
 #include "tests/app/MeasureTestEnv.h"
-
-#include <QCoreApplication>
-#include <QProcess>
+#include "tests/app/QVNProcessEnv.h"
 
 namespace qvnw::test {
 namespace {
@@ -37,22 +35,14 @@ protected:
 
     // Runs QVN to its end; its exit code, and its stderr in err.
     int runQvn(QString& err) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", root_.filePath("runtime"));
-        env.insert("VENTRIX_QVN_SCRIPT", scriptPath());
-        env.insert(ventrix::fakes::kTraceVariable, tracePath());
-        env.insert(ventrix::fakes::kScriptVariable, root_.filePath("script.txt"));
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationDirPath() + "/QVN", {});
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            ADD_FAILURE() << "QVN did not end within a minute";
-        }
-        err = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const ventrix::test::QvnRun run =
+            ventrix::test::runQvnToEnd(root_.filePath("runtime"),
+                                       {{kScriptVariable, scriptPath()},
+                                        {ventrix::fakes::kTraceVariable, tracePath()},
+                                        {ventrix::fakes::kScriptVariable, root_.filePath("script.txt")}},
+                                       60000);
+        err = run.err;
+        return run.exitCode;
     }
 };
 

@@ -38,6 +38,52 @@ inline void stopProcess(QProcess& process) {
     process.waitForFinished(5000);
 }
 
+inline QString userLockPath() {
+    return platform::os::SingleInstance::userLockFolder() + "/Ventrix";
+}
+
+// The process of the live Ventrix that holds the user's lock, if any.
+inline std::optional<qint64> userLockHolder() {
+    qint64 pid = 0;
+    QString host, app;
+    if (!QLockFile(userLockPath()).getLockInfo(&pid, &host, &app) || pid <= 0 ||
+        ::kill(static_cast<pid_t>(pid), 0) != 0)
+        return std::nullopt;
+    return pid;
+}
+
+struct QvnRun {
+    int exitCode = -1; // -1: it did not end normally
+    QString err;
+};
+
+// Runs the real QVN offscreen to its end, in this process's environment with these variables added; a run
+// that outlives boundMs is killed and fails the test.
+inline QvnRun runQvnToEnd(const QString& runtimeDir, const std::map<QString, QString>& variables,
+                          int boundMs) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    for (const auto& [name, value] : variables)
+        env.insert(name, value);
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationDirPath() + "/QVN", {});
+    if (!process.waitForFinished(boundMs)) {
+        stopProcess(process);
+        ADD_FAILURE() << "QVN did not end within " << boundMs / 1000 << " s";
+    }
+    QvnRun run;
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    // A second start of the user's Ventrix ends at once, silently: say why nothing happened.
+    if (const std::optional<qint64> holder = userLockHolder())
+        ADD_FAILURE() << "Another Ventrix of this user (process " << *holder
+                      << ") holds the user's lock, so QVN may not have run; run these tests again alone.";
+    return run;
+}
+
 class QVNProcessEnv : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +95,7 @@ protected:
         ASSERT_TRUE(
             QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         writeEngineConfig(dataDir());
-        const std::optional<qint64> holder = lockHolder();
+        const std::optional<qint64> holder = userLockHolder();
         ASSERT_FALSE(holder) << "A Ventrix of this user runs (process " << holder.value_or(0)
                              << "); the start tests need the user's lock. Close it and run them again.";
     }
@@ -61,7 +107,7 @@ protected:
     // The started program's private folder: one per user under the temporary folder.
     QString privateDir() const { return tempDir() + QStringLiteral("QVN-%1/").arg(::geteuid()); }
     QString engineConfigPath() const { return root.filePath("config/Vesk/dbengine.json"); }
-    static QString lockPath() { return platform::os::SingleInstance::userLockFolder() + "/Ventrix"; }
+    static QString lockPath() { return userLockPath(); }
 
     // The "QVN" alias at path; nullopt leaves it out.
     void writeEngineConfig(const std::optional<QString>& path) {
@@ -116,20 +162,10 @@ protected:
         return false;
     }
 
-    // The process of the live Ventrix that holds the user's lock, if any.
-    static std::optional<qint64> lockHolder() {
-        qint64 pid = 0;
-        QString host, app;
-        if (!QLockFile(lockPath()).getLockInfo(&pid, &host, &app) || pid <= 0 ||
-            ::kill(static_cast<pid_t>(pid), 0) != 0)
-            return std::nullopt;
-        return pid;
-    }
-
     // The process holds the user's lock once it is up.
     static bool waitForLock(QProcess& process, int ms) {
         return waitFor(
-            process, [&process] { return lockHolder() == process.processId(); }, ms);
+            process, [&process] { return userLockHolder() == process.processId(); }, ms);
     }
 
     // Reads the process's stderr into err as it comes; true once it holds text.

@@ -20,7 +20,6 @@
 #include "tools/demo_vessel/DemoVessel.h"
 
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
@@ -42,15 +41,7 @@ const QString kDtcTimeoutRow =
 
 using Row = std::map<QString, QString>;
 
-// The user's Ventrix lock, read without taking it.
-struct LockProbe : ventrix::test::QVNProcessEnv {
-    using QVNProcessEnv::lockHolder;
-};
-
-struct QvnRun {
-    int exitCode = -1;
-    QString err;
-};
+using ventrix::test::QvnRun;
 
 class QVNRt6000EndToEnd : public CreationEnv {
 protected:
@@ -61,7 +52,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root_.filePath("runtime")));
         ASSERT_TRUE(QFile::setPermissions(root_.filePath("runtime"),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const std::optional<qint64> holder = LockProbe::lockHolder();
+        const std::optional<qint64> holder = ventrix::test::userLockHolder();
         ASSERT_FALSE(holder) << "A Ventrix of this user runs (process " << holder.value_or(0)
                              << "); these tests need the user's lock. Close it and run them again.";
     }
@@ -179,27 +170,10 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(script);
         file.close();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", root_.filePath("runtime"));
-        env.insert(kScriptVariable, file.fileName());
-        env.insert(kTimeScaleVariable, QString::number(kTimeScale));
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationDirPath() + "/QVN", {});
-        QvnRun run;
-        if (!process.waitForFinished(kRunBoundMs)) {
-            ventrix::test::stopProcess(process);
-            ADD_FAILURE() << "QVN did not end within " << kRunBoundMs / 1000 << " s";
-        }
-        run.err = QString::fromLocal8Bit(process.readAllStandardError());
-        if (process.exitStatus() == QProcess::NormalExit)
-            run.exitCode = process.exitCode();
-        // A second start of the user's Ventrix ends at once, silently: say why nothing was measured.
-        if (const std::optional<qint64> holder = LockProbe::lockHolder())
-            ADD_FAILURE() << "Another Ventrix of this user (process " << *holder
-                          << ") holds the user's lock, so QVN may not have run; run these tests again alone.";
-        return run;
+        return ventrix::test::runQvnToEnd(
+            root_.filePath("runtime"),
+            {{kScriptVariable, file.fileName()}, {kTimeScaleVariable, QString::number(kTimeScale)}},
+            kRunBoundMs);
     }
 
     // Every row of a table of the data folder with this key, all columns as text, by cylinder.
@@ -489,18 +463,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QVNRt6000EndToEnd, TimeScaleThatIsNoNumberInRangeStopsTheStart) {
     for (const char* value : {"fast", "0", "-0.5", "1001", "nan", "0.05x"}) {
         SCOPED_TRACE(value);
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", root_.filePath("runtime"));
-        env.insert(kTimeScaleVariable, value);
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationDirPath() + "/QVN", {});
-        ASSERT_TRUE(process.waitForFinished(30000));
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_EQ(process.exitCode(), kScriptFailedExitCode) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("VENTRIX_TIME_SCALE=\"%1\" is no time scale").arg(value)))
-            << err.toStdString();
+        const QvnRun run =
+            ventrix::test::runQvnToEnd(root_.filePath("runtime"), {{kTimeScaleVariable, value}}, 30000);
+        EXPECT_EQ(run.exitCode, kScriptFailedExitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("VENTRIX_TIME_SCALE=\"%1\" is no time scale").arg(value)))
+            << run.err.toStdString();
     }
 }
 

@@ -67,7 +67,8 @@ TEST_F(QVNStart, OneLockPerUserWhateverTheEnvironmentSays) {
         EXPECT_EQ(second->exitCode(), 0);
     }
     EXPECT_EQ(first->state(), QProcess::Running);
-    EXPECT_EQ(lockHolder(), first->processId()) << "the lock is the user's own: " << lockPath().toStdString();
+    EXPECT_EQ(ventrix::test::userLockHolder(), first->processId())
+        << "the lock is the user's own: " << lockPath().toStdString();
     ventrix::test::sendSigterm(*first);
     EXPECT_TRUE(first->waitForFinished(10000));
     ventrix::test::stopProcess(*first);
