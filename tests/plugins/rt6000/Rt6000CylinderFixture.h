@@ -2,7 +2,11 @@
 // The cylinder steps of a run against the simulated boxes: the fixture's plant with sensor limits the
 // simulated sensors pass, a prepared run, and a data set for crank cylinder 1.
 
+#include "platform/time/Timer.h"
 #include "tests/plugins/rt6000/Rt6000RunFixture.h"
+
+#include <QElapsedTimer>
+#include <cstddef>
 
 #include <vector>
 
@@ -10,6 +14,21 @@ namespace rt6000::test {
 
 class CylinderRunFixture : public RunFixture {
 protected:
+    // Runs the step and presses Abort once the simulator has received `count` of `command`, so a test of an
+    // endless wait sees what it checks however slow the machine is; after a minute of real time it aborts
+    // anyway, so a wait that stopped asking cannot hang the test (its count assertion then fails).
+    template <typename Step>
+    bool abortAfterSentences(const QByteArray& command, std::size_t count, Step step) {
+        QElapsedTimer real;
+        real.start();
+        platform::time::Timer poll([&] {
+            if (sim->received(command).size() >= count || real.hasExpired(60000))
+                DM_Datalogger()->Comm.UserAbort = true;
+        });
+        poll.start(100);
+        return step();
+    }
+
     // The plant of the fixture with limits the simulated sensors pass when mounted: Pmax 150 bar x 50 %,
     // a 0.3 V level below the 0.5 V stabilized level.
     void startRun(ventrix::sim::Scenario s, int accept = 1, int stableCyl1 = 0, int stableOther = 0,

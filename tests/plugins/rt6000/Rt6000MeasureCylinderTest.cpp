@@ -133,10 +133,7 @@ TEST_F(MeasureCylinderTest, AbortDuringADelayedTransferFailsTheCylinder) {
     s.faults.push_back({"DTC", 0, ventrix::sim::FaultKind::Silence, 0, {}});
     startMeasuring(s);
     forgetVariable("PScav");
-    platform::time::Timer abort([] { DM_Datalogger()->Comm.UserAbort = true; });
-    abort.setSingleShot(true);
-    abort.start(3000);
-    EXPECT_FALSE(MeasureCylinder(1, 5, 1, false));
+    EXPECT_FALSE(abortAfterSentences("DTC", 1, [] { return MeasureCylinder(1, 5, 1, false); }));
     EXPECT_FALSE(sim->received("DTC").empty());
     EXPECT_TRUE(measValue("CylinderRAW").toString().isEmpty());
 }

@@ -2,7 +2,6 @@
 // against the simulated boxes.
 
 #include "platform/os/Folders.h"
-#include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
 
@@ -97,10 +96,7 @@ TEST_F(SensorConnectionTest, NoSpeedSendsNoTestSamplingUntilAbort) {
         startRun(s);
         if (!standing)
             sim->addFault({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
-        platform::time::Timer abort([] { DM_Datalogger()->Comm.UserAbort = true; });
-        abort.setSingleShot(true);
-        abort.start(3000);
-        EXPECT_FALSE(CheckSensorConnection(1, 1, 0, false));
+        EXPECT_FALSE(abortAfterSentences("RPM", 2, [] { return CheckSensorConnection(1, 1, 0, false); }));
         EXPECT_GE(sim->received("RPM").size(), 2u); // at least two passes
         EXPECT_TRUE(sim->received("TST").empty());
         endRun();
@@ -111,10 +107,7 @@ TEST_F(SensorConnectionTest, ZeroSensitivityNeverConnectsAndSaysSoOnce) {
     startRun(mounted());
     platform::db::Table& cbox = DM_Datalogger()->TBL_CBoxes;
     platform::db::editAndPost(cbox, [&] { set(cbox, "CylSensorSensitivity", 0.0); });
-    platform::time::Timer abort([] { DM_Datalogger()->Comm.UserAbort = true; });
-    abort.setSingleShot(true);
-    abort.start(3000);
-    EXPECT_FALSE(CheckSensorConnection(1, 1, 0, false));
+    EXPECT_FALSE(abortAfterSentences("TST", 2, [] { return CheckSensorConnection(1, 1, 0, false); }));
     EXPECT_GE(sim->received("TST").size(), 2u);
     ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
     EXPECT_EQ(rows[0].criticality, 0);
@@ -142,10 +135,7 @@ TEST_F(SensorConnectionTest, DisconnectionAbortedIsNoSuccess) {
     ventrix::sim::Scenario s = scenario();
     s.portable.disconnectCodes = {2};
     startRun(s);
-    platform::time::Timer abort([] { DM_Datalogger()->Comm.UserAbort = true; });
-    abort.setSingleShot(true);
-    abort.start(3000);
-    EXPECT_FALSE(CheckSensorConnection(1, 1, 3, false));
+    EXPECT_FALSE(abortAfterSentences("DCN", 1, [] { return CheckSensorConnection(1, 1, 3, false); }));
     EXPECT_GE(sim->received("DCN").size(), 1u);
     EXPECT_TRUE(sim->received("LED").size() == 1u); // only the preparation's
 }
