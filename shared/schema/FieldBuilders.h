@@ -5,83 +5,88 @@
 
 namespace ventrix::schema::decl {
 
+// The declaration files bring these in with the builders.
+using FieldDef = platform::db::FieldDef;
+using FieldKind = platform::db::FieldKind;
+using IndexDef = platform::db::IndexDef;
+using LookupDef = platform::db::LookupDef;
+using TableDef = platform::db::TableDef;
+
 // An alpha field without a stated length holds 20 characters.
 inline constexpr int kDefaultAlphaSize = 20;
 
-inline platform::db::FieldDef field(const QString& name, platform::db::FieldKind kind, int size = 0) {
-    platform::db::FieldDef f;
+inline FieldDef field(const QString& name, FieldKind kind, int size = 0) {
+    FieldDef f;
     f.name = name;
     f.kind = kind;
     f.size = size;
     return f;
 }
 
-inline platform::db::FieldDef alpha(const QString& name, int size = kDefaultAlphaSize) {
-    return field(name, platform::db::FieldKind::Alpha, size);
+inline FieldDef alpha(const QString& name, int size = kDefaultAlphaSize) {
+    return field(name, FieldKind::Alpha, size);
 }
-inline platform::db::FieldDef shortInt(const QString& name) {
-    return field(name, platform::db::FieldKind::Short);
+inline FieldDef shortInt(const QString& name) {
+    return field(name, FieldKind::Short);
 }
-inline platform::db::FieldDef longInt(const QString& name) {
-    return field(name, platform::db::FieldKind::Long);
+inline FieldDef longInt(const QString& name) {
+    return field(name, FieldKind::Long);
 }
-inline platform::db::FieldDef number(const QString& name) {
-    return field(name, platform::db::FieldKind::Number);
+inline FieldDef number(const QString& name) {
+    return field(name, FieldKind::Number);
 }
-inline platform::db::FieldDef logical(const QString& name) {
-    return field(name, platform::db::FieldKind::Logical);
+inline FieldDef logical(const QString& name) {
+    return field(name, FieldKind::Logical);
 }
-inline platform::db::FieldDef date(const QString& name) {
-    return field(name, platform::db::FieldKind::Date);
+inline FieldDef date(const QString& name) {
+    return field(name, FieldKind::Date);
 }
-inline platform::db::FieldDef time(const QString& name) {
-    return field(name, platform::db::FieldKind::Time);
+inline FieldDef time(const QString& name) {
+    return field(name, FieldKind::Time);
 }
-inline platform::db::FieldDef timestamp(const QString& name) {
-    return field(name, platform::db::FieldKind::Timestamp);
+inline FieldDef timestamp(const QString& name) {
+    return field(name, FieldKind::Timestamp);
 }
 // size: the bytes the row keeps; the text itself has no limit.
-inline platform::db::FieldDef memo(const QString& name, int size) {
-    return field(name, platform::db::FieldKind::Memo, size);
+inline FieldDef memo(const QString& name, int size) {
+    return field(name, FieldKind::Memo, size);
 }
-inline platform::db::FieldDef fmtMemo(const QString& name, int size) {
-    return field(name, platform::db::FieldKind::FmtMemo, size);
+inline FieldDef fmtMemo(const QString& name, int size) {
+    return field(name, FieldKind::FmtMemo, size);
 }
 
-inline platform::db::FieldDef withDefault(platform::db::FieldDef f, const QVariant& value) {
+inline FieldDef withDefault(FieldDef f, const QVariant& value) {
     f.defaultValue = value;
     return f;
 }
-inline platform::db::FieldDef required(platform::db::FieldDef f) {
+inline FieldDef required(FieldDef f) {
     f.required = true;
     return f;
 }
-inline platform::db::FieldDef withMaximum(platform::db::FieldDef f, const QVariant& value) {
+inline FieldDef withMaximum(FieldDef f, const QVariant& value) {
     f.maximum = value;
     return f;
 }
 
 // A field that is not stored: resultField of the row of lookupTable whose lookupKeyFields equal keyFields.
-inline platform::db::FieldDef lookup(const QString& name, int size, const QString& keyFields,
-                                     const QString& lookupTable, const QString& lookupKeyFields,
-                                     const QString& resultField) {
-    platform::db::FieldDef f = alpha(name, size);
-    f.lookup = platform::db::LookupDef{keyFields, lookupTable, lookupKeyFields, resultField};
+inline FieldDef lookup(const QString& name, int size, const QString& keyFields, const QString& lookupTable,
+                       const QString& lookupKeyFields, const QString& resultField) {
+    FieldDef f = alpha(name, size);
+    f.lookup = LookupDef{keyFields, lookupTable, lookupKeyFields, resultField};
     return f;
 }
 
-inline platform::db::IndexDef descendingIndex(const QString& name, const QString& fields) {
-    platform::db::IndexDef ix;
+inline IndexDef descendingIndex(const QString& name, const QString& fields) {
+    IndexDef ix;
     ix.name = name;
     ix.fields = platform::db::splitFieldList(fields);
     ix.descending = true;
     return ix;
 }
 
-inline platform::db::TableDef table(const QString& name, QList<platform::db::FieldDef> fields,
-                                    const QString& primaryKey = {},
-                                    QList<platform::db::IndexDef> indexes = {}) {
-    platform::db::TableDef def;
+inline TableDef table(const QString& name, QList<FieldDef> fields, const QString& primaryKey = {},
+                      QList<IndexDef> indexes = {}) {
+    TableDef def;
     def.name = name;
     def.fields = std::move(fields);
     def.primaryKey = platform::db::splitFieldList(primaryKey);

@@ -7,11 +7,6 @@
 namespace ventrix::schema {
 
 using namespace decl;
-using platform::db::FieldDef;
-using platform::db::FieldKind;
-using platform::db::IndexDef;
-using platform::db::LookupDef;
-using platform::db::TableDef;
 
 TableDef screenSystemTable() {
     return table(

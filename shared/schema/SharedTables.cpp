@@ -8,11 +8,6 @@
 namespace ventrix::schema {
 
 using namespace decl;
-using platform::db::FieldDef;
-using platform::db::FieldKind;
-using platform::db::IndexDef;
-using platform::db::LookupDef;
-using platform::db::TableDef;
 
 TableDef reportsTable() {
     return table(QString::fromLatin1(ventrix::schema::kReportsTable),

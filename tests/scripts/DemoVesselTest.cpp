@@ -280,8 +280,7 @@ TEST_F(FirstRunDemo, WritesTheVesselOnceAndLeavesItAloneAfterwards) {
 
 struct FailureCase {
     const char* name;
-    const char*
-        dataChange; // replaces the first ventrix::schema::kGeneralTable table entry's name, or "" for none
+    const char* dataChange; // a field the last row of the demo data gains, or "" for none
     bool missingTool;
     const char* complaint;
 };

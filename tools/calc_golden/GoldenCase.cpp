@@ -17,6 +17,7 @@ const QSet<QString> kCaseKeys = {"description", "firstGenDatalogger", "general",
 const QSet<QString> kCallKeys = {"OffsetSource", "WithFuel", "TDCOffsetList", "OpenMeasureKey", "means"};
 
 using ventrix::tablefill::fail;
+using ventrix::tablefill::lineTexts;
 
 void checkKeys(const QJsonObject& object, const QSet<QString>& allowed, const QString& path) {
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -98,10 +99,6 @@ QStringList linesAt(const QJsonObject& parent, const QString& key, const QString
 }
 
 } // namespace
-
-QStringList lineTexts(const QJsonArray& array, const QString& path) {
-    return ventrix::tablefill::lineTexts(array, path);
-}
 
 GoldenCase parseCase(const QByteArray& json) {
     QJsonParseError error;

@@ -40,9 +40,6 @@ struct GoldenCase {
     CaseCall call;
 };
 
-// The texts of an array of line texts; raises CaseError naming path[i] for an entry that is not a text.
-QStringList lineTexts(const QJsonArray& array, const QString& path);
-
 // Parses and checks the shape of a case; raises CaseError.
 GoldenCase parseCase(const QByteArray& json);
 // Reads the file and parses it; raises CaseError naming the file.

@@ -93,9 +93,13 @@ std::vector<double> EngineCurves::computeCylinder(const EngineCylinder& cylinder
     return bar;
 }
 
-const EngineCylinder& EngineCurves::cylinderAt(int cylinder) const {
+std::size_t EngineCurves::cylinderIndex(int cylinder) const {
     const int count = cylinderCount();
-    return model_.cylinders[std::size_t(((cylinder % count) + count) % count)];
+    return std::size_t(((cylinder % count) + count) % count);
+}
+
+const EngineCylinder& EngineCurves::cylinderAt(int cylinder) const {
+    return model_.cylinders[cylinderIndex(cylinder)];
 }
 
 double EngineCurves::lookup(const std::vector<double>& curve, double angle) const {
@@ -108,8 +112,7 @@ double EngineCurves::lookup(const std::vector<double>& curve, double angle) cons
 }
 
 double EngineCurves::cylinderPressure(int cylinder, double angle) const {
-    const int count = cylinderCount();
-    return lookup(curves_[std::size_t(((cylinder % count) + count) % count)], angle);
+    return lookup(curves_[cylinderIndex(cylinder)], angle);
 }
 
 double EngineCurves::fuelPressure(int cylinder, double angle) const {

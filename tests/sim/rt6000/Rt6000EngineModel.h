@@ -6,6 +6,7 @@
 // little earlier or later than the others, as on a real engine. Pressures are absolute, in bar; the sensor
 // scalings turn them into the volts the plug-in reads back with the sensor settings of C-Boxes.DB.
 
+#include <cstddef>
 #include <vector>
 
 namespace ventrix::sim {
@@ -80,6 +81,8 @@ private:
     static double wrap(double angle);
     double lookup(const std::vector<double>& curve, double angle) const;
     std::vector<double> computeCylinder(const EngineCylinder& cylinder) const;
+    // The cylinder's place in model().cylinders and curves_, taken modulo the cylinder count.
+    std::size_t cylinderIndex(int cylinder) const;
     const EngineCylinder& cylinderAt(int cylinder) const;
 
     EngineModel model_;

@@ -72,10 +72,9 @@ protected:
         return bodyOf(replies.front());
     }
 
-    // Waits until the simulator has read n sentences; a sentence it does not answer gives no other sign.
-    bool waitForSentences(std::size_t n, qint64 waitMs = 20000) {
-        return platform::time::waitUntil([&] { return sim_->received().size() >= n; }, waitMs);
-    }
+    // Waits (at most 20 s real time) until the simulator has read n sentences; a sentence it does not answer
+    // gives no other sign.
+    bool waitForSentences(int n) { return sim_->waitForReceived(n, 20000); }
 
     static QByteArray bodyOf(QByteArray packet) {
         packet.chop(1); // CR
