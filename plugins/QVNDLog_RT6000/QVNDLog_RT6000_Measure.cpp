@@ -359,31 +359,22 @@ enum class BoxRead { Read, Failed };
 BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QString& serial,
                            int& maxRetries) {
     QVNW_RT6000_Communication& comm = dl.Comm;
-    const int boxNo = serial.toInt();
-    if (!dl.TBL_BBoxes.FindKey({boxNo}))
-        throw std::runtime_error(
-            QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
-    maxRetries = integer(dl.TBL_BBoxes, "MaxRetries");
+    const EngineBox box = engineBox(dl, dm, serial, cyl.engine);
+    maxRetries = box.maxRetries;
     const double loadResistor = number(dl.TBL_BBoxes, "LoadResistor");
-    const QList<UsedChannel> channels = usedChannels(dm, serial, cyl.engine);
-    bool online = false;
-    {
-        KeepFilter keep(dm.TBL_EngineChannels);
-        online = SourceHasOnLineChannel(dm, serial);
-    }
-    if (!online) {
-        for (const UsedChannel& used : channels)
+    if (!box.online) {
+        for (const UsedChannel& used : box.channels)
             if (varConfigHolds(dm, used.variable))
                 store(dm, cyl, used.variable, constantValue(dm, used.variable), corvel::errBeep);
         return BoxRead::Read;
     }
-    const int attempts = qMax(0, maxRetries) + 1;
+    const int attempts = qMax(0, box.maxRetries) + 1;
     for (int attempt = 1; attempt <= attempts && !comm.UserAbort; ++attempt) {
         const bool last = attempt == attempts;
         std::array<TBBoxAnalogValues, 3> reads{};
         bool read = false;
         for (TBBoxAnalogValues& values : reads)
-            read = comm.BBox_ReadAnalogInputs(boxNo, values);
+            read = comm.BBox_ReadAnalogInputs(box.number, values);
         if (!read)
             continue;
         // Input 0 carries the scavenge air pressure: a single disturbed reading must not reach the data set.
@@ -393,7 +384,7 @@ BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinde
         TBBoxAnalogValues values = reads[2];
         values[0] = *input0;
         bool attemptOk = true;
-        for (const UsedChannel& used : channels) {
+        for (const UsedChannel& used : box.channels) {
             const double value = values[size_t(used.channel.value)];
             const QString type = GetVarType(dm, used.variable);
             const bool analog = used.channel.value < 5;
@@ -426,13 +417,8 @@ BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinde
 // Step 3: every engine box of the engine into the cylinder's row. Gives the last box's MaxRetries.
 int readEngineBoxesForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinder& cyl) {
     QVNW_RT6000_Communication& comm = dl.Comm;
-    QStringList boxes;
-    {
-        KeepFilter keep(dm.TBL_EngineChannels);
-        boxes = GetEngineBBoxSerials(cyl.engine);
-    }
     int maxRetries = 1;
-    for (const QString& box : boxes) {
+    for (const QString& box : engineBoxSerials(dm, cyl.engine)) {
         if (comm.UserAbort)
             break;
         if (readBoxForCylinder(dl, dm, cyl, box, maxRetries) == BoxRead::Read)

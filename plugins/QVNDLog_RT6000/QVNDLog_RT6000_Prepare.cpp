@@ -350,6 +350,23 @@ QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const
     return used;
 }
 
+QStringList engineBoxSerials(qvnw::TDM_QVNW& dm, const QString& engine) {
+    KeepFilter keep(dm.TBL_EngineChannels);
+    return GetEngineBBoxSerials(engine);
+}
+
+EngineBox engineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine) {
+    EngineBox box{serial.toInt(), 0, {}, false};
+    if (!dl.TBL_BBoxes.FindKey({box.number}))
+        throw std::runtime_error(
+            QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
+    box.maxRetries = dl.TBL_BBoxes.FieldByName(QStringLiteral("MaxRetries")).AsInteger();
+    box.channels = usedChannels(dm, serial, engine);
+    KeepFilter keep(dm.TBL_EngineChannels);
+    box.online = SourceHasOnLineChannel(dm, serial);
+    return box;
+}
+
 bool varConfigHolds(qvnw::TDM_QVNW& dm, const QString& variable) {
     return !variable.isEmpty() &&
            dm.TBL_VarConfig.Lookup(QStringLiteral("VarName"), {variable}, QStringLiteral("VarName"))
@@ -463,34 +480,23 @@ enum class BoxOutcome { Read, Failed };
 BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& engine,
                          const QString& serial) {
     QVNW_RT6000_Communication& comm = dl.Comm;
-    const int number = serial.toInt();
-    if (!dl.TBL_BBoxes.FindKey({number}))
-        throw std::runtime_error(
-            QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
-    const int maxRetries = dl.TBL_BBoxes.FieldByName(QStringLiteral("MaxRetries")).AsInteger();
+    const EngineBox box = engineBox(dl, dm, serial, engine);
     const double loadResistor = dl.TBL_BBoxes.FieldByName(QStringLiteral("LoadResistor")).AsInteger();
-    const QList<UsedChannel> channels = usedChannels(dm, serial, engine);
-
-    bool online = false;
-    {
-        KeepFilter keep(dm.TBL_EngineChannels);
-        online = SourceHasOnLineChannel(dm, serial);
-    }
-    if (!online) {
-        for (const UsedChannel& used : channels)
+    if (!box.online) {
+        for (const UsedChannel& used : box.channels)
             if (GetVarType(dm, used.variable) == kOffLine)
                 offLineReminder(dm, engine, serial, used, 0);
         return BoxOutcome::Read;
     }
 
-    const int attempts = qMax(0, maxRetries) + 1;
+    const int attempts = qMax(0, box.maxRetries) + 1;
     for (int attempt = 1; attempt <= attempts && !comm.UserAbort; ++attempt) {
         const bool last = attempt == attempts;
         TBBoxAnalogValues values{};
-        if (!comm.BBox_ReadAnalogInputs(number, values))
+        if (!comm.BBox_ReadAnalogInputs(box.number, values))
             continue;
         bool attemptOk = true;
-        for (const UsedChannel& used : channels) {
+        for (const UsedChannel& used : box.channels) {
             const double value = values[size_t(used.channel.value)];
             const QString type = GetVarType(dm, used.variable);
             if (type == kOffLine) {
@@ -518,11 +524,7 @@ BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& 
 bool readEngineBoxes(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& engine) {
     QVNW_RT6000_Communication& comm = dl.Comm;
     try {
-        QStringList boxes;
-        {
-            KeepFilter keep(dm.TBL_EngineChannels);
-            boxes = GetEngineBBoxSerials(engine);
-        }
+        const QStringList boxes = engineBoxSerials(dm, engine);
         if (boxes.isEmpty()) {
             ErrorLEDs blink;
             row(QStringLiteral("DataLogger_MeasureRPM"),

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace rt6000 {
@@ -92,6 +93,19 @@ private:
 };
 
 QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine);
+// The engine's boxes (GetEngineBBoxSerials) without leaving the engine's filter on EngineChannels.DB.
+QStringList engineBoxSerials(qvnw::TDM_QVNW& dm, const QString& engine);
+
+// One engine box about to be read: its B-Boxes.DB row positioned, the channels the engine uses and whether
+// any channel of the box is on-line.
+struct EngineBox {
+    int number;
+    int maxRetries;
+    QList<UsedChannel> channels;
+    bool online;
+};
+// Raises when the box is not in B-Boxes.DB any more.
+EngineBox engineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine);
 bool varConfigHolds(qvnw::TDM_QVNW& dm, const QString& variable);
 // The variable "Off-Line" in VarConfig.DB and in the channel's EngineChannels.DB row, when VarConfig.DB has
 // it "On-Line".
