@@ -124,23 +124,6 @@ QString programVersionOfHost() {
     return info.FileVersion;
 }
 
-void createStatusWindow(const QString& engineName, bool fuel) {
-    closeStatusWindow();
-    RunState& r = run();
-    r.status = std::make_unique<TDataloggerStatus>();
-    r.status->start(engineName, fuel);
-    if (!platform::ui::canShowWindows())
-        return;
-    auto* window = new TFRM_Datalogger(*r.status);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->onAbort = [] { UserAbortClick(); };
-    window->onPrintLog = [] { PrintLogClick(); };
-    r.status->onChange = [window] { window->refresh(); };
-    r.window = window;
-    window->show();
-    window->refresh();
-}
-
 // ---- preparation ----
 
 struct Positioned {
@@ -683,7 +666,20 @@ TFRM_Datalogger* statusWindow() {
 }
 
 void openStatusWindow(const QString& engineName, bool fuel) {
-    createStatusWindow(engineName, fuel);
+    closeStatusWindow();
+    RunState& r = run();
+    r.status = std::make_unique<TDataloggerStatus>();
+    r.status->start(engineName, fuel);
+    if (!platform::ui::canShowWindows())
+        return;
+    auto* window = new TFRM_Datalogger(*r.status);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->onAbort = [] { UserAbortClick(); };
+    window->onPrintLog = [] { PrintLogClick(); };
+    r.status->onChange = [window] { window->refresh(); };
+    r.window = window;
+    window->show();
+    window->refresh();
 }
 
 void closeStatusWindow() {
