@@ -61,20 +61,6 @@ void setLit(Light light, bool lit) {
         status->setLit(light, lit);
 }
 
-// Positions the engine and its type; a row says which one is missing.
-bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const char* routine) {
-    if (dm.TBL_Engines.FindKey({EngineNo}) &&
-        dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")}))
-        return true;
-    row(text(routine),
-        QStringLiteral(
-            "The engine no. \"%1\" or its engine type is not in the engine tables any more. Check the "
-            "engine in the system set-up.")
-            .arg(EngineNo),
-        corvel::errSimpleBox);
-    return false;
-}
-
 // The sensor settings of the portable datalogger the preparation found.
 struct SensorSettings {
     QString unit;
@@ -597,7 +583,7 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
         return waitForDisconnection(comm);
     if (comm.UserAbort)
         return false;
-    if (!positionEngine(*m.dm, EngineNo, kCheckRoutine))
+    if (!positionEngine(*m.dm, EngineNo, text(kCheckRoutine)))
         return false;
     QString id;
     m.dm->CylNoCrankToCylDisplayID(CylNo, id);

@@ -96,6 +96,20 @@ Modules measuringModules(const char* entryPoint) {
     return {DM_Datalogger(), mainDataModule()};
 }
 
+bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const QString& routine,
+                    const QString& consequence) {
+    if (dm.TBL_Engines.FindKey({EngineNo}) &&
+        dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")}))
+        return true;
+    row(routine,
+        QStringLiteral("The engine no. \"%1\" or its engine type is not in the engine tables any more")
+                .arg(EngineNo) +
+            (consequence.isEmpty() ? QString() : QStringLiteral("; ") + consequence) +
+            QStringLiteral(". Check the engine in the system set-up."),
+        corvel::errSimpleBox);
+    return false;
+}
+
 void setLED(Light light, bool green) {
     if (TDataloggerStatus* status = statusDisplay())
         status->SetLED(light, green ? kImageGreen : kImageRed);
@@ -812,15 +826,8 @@ bool MeasureRPM(int32_t EngineNo, int32_t MaxRetries) {
     ShowStatus(QStringLiteral("Checking RPM"), QStringLiteral("Running RPM-test on engine #") +
                                                    QString::number(EngineNo) + QStringLiteral(":"));
     bool passed = false;
-    if (!m.dm->TBL_Engines.FindKey({EngineNo}) ||
-        !m.dm->TBL_EngineTypes.FindKey({field(m.dm->TBL_Engines, "EngineType")})) {
-        row(QStringLiteral("DataLogger_MeasureRPM"),
-            QStringLiteral(
-                "The engine no. \"%1\" or its engine type is not in the engine tables any more; the "
-                "engine speed cannot be checked. Check the engine in the system set-up.")
-                .arg(EngineNo),
-            corvel::errSimpleBox);
-    } else {
+    if (positionEngine(*m.dm, EngineNo, QStringLiteral("DataLogger_MeasureRPM"),
+                       QStringLiteral("the engine speed cannot be checked"))) {
         const QString engine = field(m.dm->TBL_Engines, "Name");
         const int attempts = qMax(1, MaxRetries);
         passed = checkSpeed(*m.dl, *m.dm, engine, attempts) && !comm.UserAbort &&

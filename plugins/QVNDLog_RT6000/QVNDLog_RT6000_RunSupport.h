@@ -31,6 +31,10 @@ struct Modules {
     qvnw::TDM_QVNW* dm;
 };
 Modules measuringModules(const char* entryPoint);
+// Positions the engine and its type; without them a row for the routine says so and, when given, what
+// cannot be done.
+bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const QString& routine,
+                    const QString& consequence = {});
 
 // ---- the status window ----
 void setLED(Light light, bool green);
