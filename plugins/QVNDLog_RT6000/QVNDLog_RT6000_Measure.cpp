@@ -49,13 +49,6 @@ int integer(Table& table, const char* name) {
     return table.FieldByName(QLatin1String(name)).AsInteger();
 }
 
-// The lines of a memo text: a line ends at CR LF, LF or CR; the break after the last line starts no line.
-void forEachLine(const QString& text, QStringList& lines) {
-    lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-}
-
 void setLit(Light light, bool lit) {
     if (TDataloggerStatus* status = statusDisplay())
         status->setLit(light, lit);
@@ -266,37 +259,36 @@ struct Cylinder {
     QString engine;
 };
 
-QString tdcOffsetLine(qvnw::TDM_QVNW& dm, int32_t CylNo, bool& present) {
-    QStringList lines;
-    forEachLine(field(dm.TBL_Engines, "TDCOffsets"), lines);
-    present = CylNo >= 1 && CylNo <= lines.size();
-    return present ? lines[CylNo - 1] : QString();
-}
+// The engine's TDC offset of the cylinder, from its line of the engine's TDCOffsets (a line ends at CR LF,
+// LF or CR): 0 without a line; a line that is no number gives 0 and the text that says so, where Code is
+// the place of the first character that does not belong to the number.
+struct TdcOffset {
+    double value = 0;
+    QString problem;
+};
 
-// The text of a TDC offset line that is not a number: Code is the place of the first character that does
-// not belong to the number.
-QString tdcOffsetError(qvnw::TDM_QVNW& dm, int32_t CylNo, const QString& line) {
+TdcOffset tdcOffset(qvnw::TDM_QVNW& dm, int32_t CylNo) {
+    const QStringList lines =
+        field(dm.TBL_Engines, "TDCOffsets").split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // The break after the last line starts no line.
+    const qsizetype count = lines.size() - (lines.last().isEmpty() ? 1 : 0);
+    if (CylNo < 1 || CylNo > count)
+        return {};
+    const QString& line = lines[CylNo - 1];
+    TdcOffset offset;
+    if (platform::rtl::TryStrToFloat(line.trimmed(), offset.value))
+        return offset;
     static const QRegularExpression numberPrefix(
         QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
     const QRegularExpressionMatch match = numberPrefix.match(line);
     const qsizetype code = (match.hasMatch() ? match.capturedLength() : 0) + 1;
     QString id;
     dm.CylNoCrankToCylDisplayID(CylNo, id);
-    return QStringLiteral("Cannot convert TDC offset for cylinder #") + id +
-           QStringLiteral(" to a number. ") + QStringLiteral("Code = ") + QString::number(code) +
-           QStringLiteral(".");
-}
-
-// The engine's TDC offset of the cylinder: nullopt when its line is no number, 0 without a line.
-std::optional<double> tdcOffset(qvnw::TDM_QVNW& dm, int32_t CylNo) {
-    bool present = false;
-    const QString line = tdcOffsetLine(dm, CylNo, present);
-    if (!present)
-        return 0.0;
-    double value = 0;
-    if (!platform::rtl::TryStrToFloat(line.trimmed(), value))
-        return std::nullopt;
-    return value;
+    offset.value = 0;
+    offset.problem = QStringLiteral("Cannot convert TDC offset for cylinder #") + id +
+                     QStringLiteral(" to a number. ") + QStringLiteral("Code = ") + QString::number(code) +
+                     QStringLiteral(".");
+    return offset;
 }
 
 double constantValue(qvnw::TDM_QVNW& dm, const QString& variable) {
@@ -632,12 +624,9 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
                 transferred = transfer(comm, "F", fuel);
             }
         }
-        if (measured) {
-            bool present = false;
-            const QString line = tdcOffsetLine(dm, CylNo, present);
-            if (present && !tdcOffset(dm, CylNo))
-                row(routine, tdcOffsetError(dm, CylNo, line), corvel::errBeep);
-        }
+        if (measured)
+            if (const QString problem = tdcOffset(dm, CylNo).problem; !problem.isEmpty())
+                row(routine, problem, corvel::errBeep);
         if (measured && !comm.UserAbort &&
             dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean()) {
             QStringList angles;
@@ -739,12 +728,9 @@ bool CalculateAndSaveConversionFactors(int32_t CylNo) {
         const std::optional<FuelPressureMult> fuel = withFuel ? GetFuelPressureMult() : std::nullopt;
         if (!cylinder || (withFuel && !fuel))
             return false;
-        std::optional<double> tdc = tdcOffset(*dm, CylNo);
-        if (!tdc) {
-            bool present = false;
-            row(routine, tdcOffsetError(*dm, CylNo, tdcOffsetLine(*dm, CylNo, present)), corvel::errBeep);
-            tdc = 0.0;
-        }
+        const TdcOffset tdc = tdcOffset(*dm, CylNo);
+        if (!tdc.problem.isEmpty())
+            row(routine, tdc.problem, corvel::errBeep);
         platform::db::editAndPost(meas, [&] {
             meas.FieldByName(QStringLiteral("CylinderMult1")).setAsFloat(cylinder->Mult1);
             meas.FieldByName(QStringLiteral("CylinderMult2")).setAsFloat(cylinder->Mult2);
@@ -756,7 +742,7 @@ bool CalculateAndSaveConversionFactors(int32_t CylNo) {
                 meas.FieldByName(QStringLiteral("FuelMult2")).setAsFloat(fuel->Mult2);
                 meas.FieldByName(QStringLiteral("FuelOffset")).setAsFloat(fuel->Offset);
             }
-            meas.FieldByName(QStringLiteral("TDCOffset")).setAsFloat(*tdc);
+            meas.FieldByName(QStringLiteral("TDCOffset")).setAsFloat(tdc.value);
         });
         platform::db::editAndPost(mean, [&] {
             mean.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(cylinder->FloatingZero);
