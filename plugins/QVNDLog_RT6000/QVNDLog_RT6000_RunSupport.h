@@ -3,6 +3,7 @@
 // needs, the status lights, and the engine boxes' channels with their conversion.
 
 #include "common/CorvelConstants.h"
+#include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
@@ -74,26 +75,10 @@ struct UsedChannel {
     QString variable;
 };
 
-// Puts the filter of EngineChannels.DB back as it was when it goes out of scope.
-class KeepFilter {
+// Puts the filter of EngineChannels.DB back as it was when it goes out of scope; the row is not restored.
+class KeepFilter : public platform::db::SavedCursorState {
 public:
-    explicit KeepFilter(platform::db::Table& table)
-        : table_(table), text_(table.Filter()), on_(table.Filtered()) {}
-    ~KeepFilter() {
-        try {
-            table_.setFilter(text_);
-            table_.setFiltered(on_);
-        } catch (...) {
-            // The filter text was accepted before; a failure here leaves the table unfiltered.
-        }
-    }
-    KeepFilter(const KeepFilter&) = delete;
-    KeepFilter& operator=(const KeepFilter&) = delete;
-
-private:
-    platform::db::Table& table_;
-    QString text_;
-    bool on_;
+    explicit KeepFilter(platform::db::Table& table) : SavedCursorState(table, Row::Keep) {}
 };
 
 QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine);
