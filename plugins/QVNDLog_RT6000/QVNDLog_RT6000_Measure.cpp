@@ -49,30 +49,9 @@ int integer(Table& table, const char* name) {
     return table.FieldByName(QLatin1String(name)).AsInteger();
 }
 
-// The lines of a memo text: a line ends at CR LF, LF or CR; the break after the last line starts no line.
-void forEachLine(const QString& text, QStringList& lines) {
-    lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-}
-
 void setLit(Light light, bool lit) {
     if (TDataloggerStatus* status = statusDisplay())
         status->setLit(light, lit);
-}
-
-// Positions the engine and its type; a row says which one is missing.
-bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const char* routine) {
-    if (dm.TBL_Engines.FindKey({EngineNo}) &&
-        dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")}))
-        return true;
-    row(text(routine),
-        QStringLiteral(
-            "The engine no. \"%1\" or its engine type is not in the engine tables any more. Check the "
-            "engine in the system set-up.")
-            .arg(EngineNo),
-        corvel::errSimpleBox);
-    return false;
 }
 
 // The sensor settings of the portable datalogger the preparation found.
@@ -280,37 +259,36 @@ struct Cylinder {
     QString engine;
 };
 
-QString tdcOffsetLine(qvnw::TDM_QVNW& dm, int32_t CylNo, bool& present) {
-    QStringList lines;
-    forEachLine(field(dm.TBL_Engines, "TDCOffsets"), lines);
-    present = CylNo >= 1 && CylNo <= lines.size();
-    return present ? lines[CylNo - 1] : QString();
-}
+// The engine's TDC offset of the cylinder, from its line of the engine's TDCOffsets (a line ends at CR LF,
+// LF or CR): 0 without a line; a line that is no number gives 0 and the text that says so, where Code is
+// the place of the first character that does not belong to the number.
+struct TdcOffset {
+    double value = 0;
+    QString problem;
+};
 
-// The text of a TDC offset line that is not a number: Code is the place of the first character that does
-// not belong to the number.
-QString tdcOffsetError(qvnw::TDM_QVNW& dm, int32_t CylNo, const QString& line) {
+TdcOffset tdcOffset(qvnw::TDM_QVNW& dm, int32_t CylNo) {
+    const QStringList lines =
+        field(dm.TBL_Engines, "TDCOffsets").split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // The break after the last line starts no line.
+    const qsizetype count = lines.size() - (lines.last().isEmpty() ? 1 : 0);
+    if (CylNo < 1 || CylNo > count)
+        return {};
+    const QString& line = lines[CylNo - 1];
+    TdcOffset offset;
+    if (platform::rtl::TryStrToFloat(line.trimmed(), offset.value))
+        return offset;
     static const QRegularExpression numberPrefix(
         QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
     const QRegularExpressionMatch match = numberPrefix.match(line);
     const qsizetype code = (match.hasMatch() ? match.capturedLength() : 0) + 1;
     QString id;
     dm.CylNoCrankToCylDisplayID(CylNo, id);
-    return QStringLiteral("Cannot convert TDC offset for cylinder #") + id +
-           QStringLiteral(" to a number. ") + QStringLiteral("Code = ") + QString::number(code) +
-           QStringLiteral(".");
-}
-
-// The engine's TDC offset of the cylinder: nullopt when its line is no number, 0 without a line.
-std::optional<double> tdcOffset(qvnw::TDM_QVNW& dm, int32_t CylNo) {
-    bool present = false;
-    const QString line = tdcOffsetLine(dm, CylNo, present);
-    if (!present)
-        return 0.0;
-    double value = 0;
-    if (!platform::rtl::TryStrToFloat(line.trimmed(), value))
-        return std::nullopt;
-    return value;
+    offset.value = 0;
+    offset.problem = QStringLiteral("Cannot convert TDC offset for cylinder #") + id +
+                     QStringLiteral(" to a number. ") + QStringLiteral("Code = ") + QString::number(code) +
+                     QStringLiteral(".");
+    return offset;
 }
 
 double constantValue(qvnw::TDM_QVNW& dm, const QString& variable) {
@@ -359,31 +337,22 @@ enum class BoxRead { Read, Failed };
 BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QString& serial,
                            int& maxRetries) {
     QVNW_RT6000_Communication& comm = dl.Comm;
-    const int boxNo = serial.toInt();
-    if (!dl.TBL_BBoxes.FindKey({boxNo}))
-        throw std::runtime_error(
-            QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
-    maxRetries = integer(dl.TBL_BBoxes, "MaxRetries");
+    const EngineBox box = engineBox(dl, dm, serial, cyl.engine);
+    maxRetries = box.maxRetries;
     const double loadResistor = number(dl.TBL_BBoxes, "LoadResistor");
-    const QList<UsedChannel> channels = usedChannels(dm, serial, cyl.engine);
-    bool online = false;
-    {
-        KeepFilter keep(dm.TBL_EngineChannels);
-        online = SourceHasOnLineChannel(dm, serial);
-    }
-    if (!online) {
-        for (const UsedChannel& used : channels)
+    if (!box.online) {
+        for (const UsedChannel& used : box.channels)
             if (varConfigHolds(dm, used.variable))
                 store(dm, cyl, used.variable, constantValue(dm, used.variable), corvel::errBeep);
         return BoxRead::Read;
     }
-    const int attempts = qMax(0, maxRetries) + 1;
+    const int attempts = qMax(0, box.maxRetries) + 1;
     for (int attempt = 1; attempt <= attempts && !comm.UserAbort; ++attempt) {
         const bool last = attempt == attempts;
         std::array<TBBoxAnalogValues, 3> reads{};
         bool read = false;
         for (TBBoxAnalogValues& values : reads)
-            read = comm.BBox_ReadAnalogInputs(boxNo, values);
+            read = comm.BBox_ReadAnalogInputs(box.number, values);
         if (!read)
             continue;
         // Input 0 carries the scavenge air pressure: a single disturbed reading must not reach the data set.
@@ -393,7 +362,7 @@ BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinde
         TBBoxAnalogValues values = reads[2];
         values[0] = *input0;
         bool attemptOk = true;
-        for (const UsedChannel& used : channels) {
+        for (const UsedChannel& used : box.channels) {
             const double value = values[size_t(used.channel.value)];
             const QString type = GetVarType(dm, used.variable);
             const bool analog = used.channel.value < 5;
@@ -426,13 +395,8 @@ BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinde
 // Step 3: every engine box of the engine into the cylinder's row. Gives the last box's MaxRetries.
 int readEngineBoxesForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinder& cyl) {
     QVNW_RT6000_Communication& comm = dl.Comm;
-    QStringList boxes;
-    {
-        KeepFilter keep(dm.TBL_EngineChannels);
-        boxes = GetEngineBBoxSerials(cyl.engine);
-    }
     int maxRetries = 1;
-    for (const QString& box : boxes) {
+    for (const QString& box : engineBoxSerials(dm, cyl.engine)) {
         if (comm.UserAbort)
             break;
         if (readBoxForCylinder(dl, dm, cyl, box, maxRetries) == BoxRead::Read)
@@ -611,7 +575,7 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
         return waitForDisconnection(comm);
     if (comm.UserAbort)
         return false;
-    if (!positionEngine(*m.dm, EngineNo, kCheckRoutine))
+    if (!positionEngine(*m.dm, EngineNo, text(kCheckRoutine)))
         return false;
     QString id;
     m.dm->CylNoCrankToCylDisplayID(CylNo, id);
@@ -660,12 +624,9 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
                 transferred = transfer(comm, "F", fuel);
             }
         }
-        if (measured) {
-            bool present = false;
-            const QString line = tdcOffsetLine(dm, CylNo, present);
-            if (present && !tdcOffset(dm, CylNo))
-                row(routine, tdcOffsetError(dm, CylNo, line), corvel::errBeep);
-        }
+        if (measured)
+            if (const QString problem = tdcOffset(dm, CylNo).problem; !problem.isEmpty())
+                row(routine, problem, corvel::errBeep);
         if (measured && !comm.UserAbort &&
             dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean()) {
             QStringList angles;
@@ -767,12 +728,9 @@ bool CalculateAndSaveConversionFactors(int32_t CylNo) {
         const std::optional<FuelPressureMult> fuel = withFuel ? GetFuelPressureMult() : std::nullopt;
         if (!cylinder || (withFuel && !fuel))
             return false;
-        std::optional<double> tdc = tdcOffset(*dm, CylNo);
-        if (!tdc) {
-            bool present = false;
-            row(routine, tdcOffsetError(*dm, CylNo, tdcOffsetLine(*dm, CylNo, present)), corvel::errBeep);
-            tdc = 0.0;
-        }
+        const TdcOffset tdc = tdcOffset(*dm, CylNo);
+        if (!tdc.problem.isEmpty())
+            row(routine, tdc.problem, corvel::errBeep);
         platform::db::editAndPost(meas, [&] {
             meas.FieldByName(QStringLiteral("CylinderMult1")).setAsFloat(cylinder->Mult1);
             meas.FieldByName(QStringLiteral("CylinderMult2")).setAsFloat(cylinder->Mult2);
@@ -784,7 +742,7 @@ bool CalculateAndSaveConversionFactors(int32_t CylNo) {
                 meas.FieldByName(QStringLiteral("FuelMult2")).setAsFloat(fuel->Mult2);
                 meas.FieldByName(QStringLiteral("FuelOffset")).setAsFloat(fuel->Offset);
             }
-            meas.FieldByName(QStringLiteral("TDCOffset")).setAsFloat(*tdc);
+            meas.FieldByName(QStringLiteral("TDCOffset")).setAsFloat(tdc.value);
         });
         platform::db::editAndPost(mean, [&] {
             mean.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(cylinder->FloatingZero);

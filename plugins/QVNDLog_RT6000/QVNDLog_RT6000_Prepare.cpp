@@ -96,6 +96,20 @@ Modules measuringModules(const char* entryPoint) {
     return {DM_Datalogger(), mainDataModule()};
 }
 
+bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const QString& routine,
+                    const QString& consequence) {
+    if (dm.TBL_Engines.FindKey({EngineNo}) &&
+        dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")}))
+        return true;
+    row(routine,
+        QStringLiteral("The engine no. \"%1\" or its engine type is not in the engine tables any more")
+                .arg(EngineNo) +
+            (consequence.isEmpty() ? QString() : QStringLiteral("; ") + consequence) +
+            QStringLiteral(". Check the engine in the system set-up."),
+        corvel::errSimpleBox);
+    return false;
+}
+
 void setLED(Light light, bool green) {
     if (TDataloggerStatus* status = statusDisplay())
         status->SetLED(light, green ? kImageGreen : kImageRed);
@@ -122,23 +136,6 @@ QString programVersionOfHost() {
     qvnw::TVersionInfo info;
     qvnw::GetVersionInfo(QCoreApplication::applicationFilePath(), info);
     return info.FileVersion;
-}
-
-void createStatusWindow(const QString& engineName, bool fuel) {
-    closeStatusWindow();
-    RunState& r = run();
-    r.status = std::make_unique<TDataloggerStatus>();
-    r.status->start(engineName, fuel);
-    if (!platform::ui::canShowWindows())
-        return;
-    auto* window = new TFRM_Datalogger(*r.status);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->onAbort = [] { UserAbortClick(); };
-    window->onPrintLog = [] { PrintLogClick(); };
-    r.status->onChange = [window] { window->refresh(); };
-    r.window = window;
-    window->show();
-    window->refresh();
 }
 
 // ---- preparation ----
@@ -350,6 +347,23 @@ QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const
     return used;
 }
 
+QStringList engineBoxSerials(qvnw::TDM_QVNW& dm, const QString& engine) {
+    KeepFilter keep(dm.TBL_EngineChannels);
+    return GetEngineBBoxSerials(engine);
+}
+
+EngineBox engineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine) {
+    EngineBox box{serial.toInt(), 0, {}, false};
+    if (!dl.TBL_BBoxes.FindKey({box.number}))
+        throw std::runtime_error(
+            QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
+    box.maxRetries = dl.TBL_BBoxes.FieldByName(QStringLiteral("MaxRetries")).AsInteger();
+    box.channels = usedChannels(dm, serial, engine);
+    KeepFilter keep(dm.TBL_EngineChannels);
+    box.online = SourceHasOnLineChannel(dm, serial);
+    return box;
+}
+
 bool varConfigHolds(qvnw::TDM_QVNW& dm, const QString& variable) {
     return !variable.isEmpty() &&
            dm.TBL_VarConfig.Lookup(QStringLiteral("VarName"), {variable}, QStringLiteral("VarName"))
@@ -463,34 +477,23 @@ enum class BoxOutcome { Read, Failed };
 BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& engine,
                          const QString& serial) {
     QVNW_RT6000_Communication& comm = dl.Comm;
-    const int number = serial.toInt();
-    if (!dl.TBL_BBoxes.FindKey({number}))
-        throw std::runtime_error(
-            QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
-    const int maxRetries = dl.TBL_BBoxes.FieldByName(QStringLiteral("MaxRetries")).AsInteger();
+    const EngineBox box = engineBox(dl, dm, serial, engine);
     const double loadResistor = dl.TBL_BBoxes.FieldByName(QStringLiteral("LoadResistor")).AsInteger();
-    const QList<UsedChannel> channels = usedChannels(dm, serial, engine);
-
-    bool online = false;
-    {
-        KeepFilter keep(dm.TBL_EngineChannels);
-        online = SourceHasOnLineChannel(dm, serial);
-    }
-    if (!online) {
-        for (const UsedChannel& used : channels)
+    if (!box.online) {
+        for (const UsedChannel& used : box.channels)
             if (GetVarType(dm, used.variable) == kOffLine)
                 offLineReminder(dm, engine, serial, used, 0);
         return BoxOutcome::Read;
     }
 
-    const int attempts = qMax(0, maxRetries) + 1;
+    const int attempts = qMax(0, box.maxRetries) + 1;
     for (int attempt = 1; attempt <= attempts && !comm.UserAbort; ++attempt) {
         const bool last = attempt == attempts;
         TBBoxAnalogValues values{};
-        if (!comm.BBox_ReadAnalogInputs(number, values))
+        if (!comm.BBox_ReadAnalogInputs(box.number, values))
             continue;
         bool attemptOk = true;
-        for (const UsedChannel& used : channels) {
+        for (const UsedChannel& used : box.channels) {
             const double value = values[size_t(used.channel.value)];
             const QString type = GetVarType(dm, used.variable);
             if (type == kOffLine) {
@@ -518,11 +521,7 @@ BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& 
 bool readEngineBoxes(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& engine) {
     QVNW_RT6000_Communication& comm = dl.Comm;
     try {
-        QStringList boxes;
-        {
-            KeepFilter keep(dm.TBL_EngineChannels);
-            boxes = GetEngineBBoxSerials(engine);
-        }
+        const QStringList boxes = engineBoxSerials(dm, engine);
         if (boxes.isEmpty()) {
             ErrorLEDs blink;
             row(QStringLiteral("DataLogger_MeasureRPM"),
@@ -681,7 +680,20 @@ TFRM_Datalogger* statusWindow() {
 }
 
 void openStatusWindow(const QString& engineName, bool fuel) {
-    createStatusWindow(engineName, fuel);
+    closeStatusWindow();
+    RunState& r = run();
+    r.status = std::make_unique<TDataloggerStatus>();
+    r.status->start(engineName, fuel);
+    if (!platform::ui::canShowWindows())
+        return;
+    auto* window = new TFRM_Datalogger(*r.status);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->onAbort = [] { UserAbortClick(); };
+    window->onPrintLog = [] { PrintLogClick(); };
+    r.status->onChange = [window] { window->refresh(); };
+    r.window = window;
+    window->show();
+    window->refresh();
 }
 
 void closeStatusWindow() {
@@ -814,15 +826,8 @@ bool MeasureRPM(int32_t EngineNo, int32_t MaxRetries) {
     ShowStatus(QStringLiteral("Checking RPM"), QStringLiteral("Running RPM-test on engine #") +
                                                    QString::number(EngineNo) + QStringLiteral(":"));
     bool passed = false;
-    if (!m.dm->TBL_Engines.FindKey({EngineNo}) ||
-        !m.dm->TBL_EngineTypes.FindKey({field(m.dm->TBL_Engines, "EngineType")})) {
-        row(QStringLiteral("DataLogger_MeasureRPM"),
-            QStringLiteral(
-                "The engine no. \"%1\" or its engine type is not in the engine tables any more; the "
-                "engine speed cannot be checked. Check the engine in the system set-up.")
-                .arg(EngineNo),
-            corvel::errSimpleBox);
-    } else {
+    if (positionEngine(*m.dm, EngineNo, QStringLiteral("DataLogger_MeasureRPM"),
+                       QStringLiteral("the engine speed cannot be checked"))) {
         const QString engine = field(m.dm->TBL_Engines, "Name");
         const int attempts = qMax(1, MaxRetries);
         passed = checkSpeed(*m.dl, *m.dm, engine, attempts) && !comm.UserAbort &&

@@ -3,6 +3,7 @@
 // needs, the status lights, and the engine boxes' channels with their conversion.
 
 #include "common/CorvelConstants.h"
+#include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
@@ -10,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace rt6000 {
@@ -30,6 +32,10 @@ struct Modules {
     qvnw::TDM_QVNW* dm;
 };
 Modules measuringModules(const char* entryPoint);
+// Positions the engine and its type; without them a row for the routine says so and, when given, what
+// cannot be done.
+bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const QString& routine,
+                    const QString& consequence = {});
 
 // ---- the status window ----
 void setLED(Light light, bool green);
@@ -69,29 +75,26 @@ struct UsedChannel {
     QString variable;
 };
 
-// Puts the filter of EngineChannels.DB back as it was when it goes out of scope.
-class KeepFilter {
+// Puts the filter of EngineChannels.DB back as it was when it goes out of scope; the row is not restored.
+class KeepFilter : public platform::db::SavedCursorState {
 public:
-    explicit KeepFilter(platform::db::Table& table)
-        : table_(table), text_(table.Filter()), on_(table.Filtered()) {}
-    ~KeepFilter() {
-        try {
-            table_.setFilter(text_);
-            table_.setFiltered(on_);
-        } catch (...) {
-            // The filter text was accepted before; a failure here leaves the table unfiltered.
-        }
-    }
-    KeepFilter(const KeepFilter&) = delete;
-    KeepFilter& operator=(const KeepFilter&) = delete;
-
-private:
-    platform::db::Table& table_;
-    QString text_;
-    bool on_;
+    explicit KeepFilter(platform::db::Table& table) : SavedCursorState(table, Row::Keep) {}
 };
 
 QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine);
+// The engine's boxes (GetEngineBBoxSerials) without leaving the engine's filter on EngineChannels.DB.
+QStringList engineBoxSerials(qvnw::TDM_QVNW& dm, const QString& engine);
+
+// One engine box about to be read: its B-Boxes.DB row positioned, the channels the engine uses and whether
+// any channel of the box is on-line.
+struct EngineBox {
+    int number;
+    int maxRetries;
+    QList<UsedChannel> channels;
+    bool online;
+};
+// Raises when the box is not in B-Boxes.DB any more.
+EngineBox engineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine);
 bool varConfigHolds(qvnw::TDM_QVNW& dm, const QString& variable);
 // The variable "Off-Line" in VarConfig.DB and in the channel's EngineChannels.DB row, when VarConfig.DB has
 // it "On-Line".

@@ -241,5 +241,27 @@ TEST_F(MeasureCylinderTest, ConversionFactorsPerSensorSettings) {
     }
 }
 
+// A TDC offset line that is no number is reported with the place where the number stops, and counts as 0.
+TEST_F(MeasureCylinderTest, TdcOffsetThatIsNoNumberSaysWhereItStops) {
+    struct Case {
+        const char* tdcOffsets;
+        int code;
+    };
+    for (const Case& c : {Case{"x1", 1}, Case{"1.5x\r\n2.5\r\n", 4}, Case{" 2e\n3", 3}}) {
+        SCOPED_TRACE(c.tdcOffsets);
+        startMeasuring(scenario());
+        qvnw::TDM_QVNW& dm = *mainDataModule();
+        platform::db::editAndPost(dm.TBL_Engines, [&] { set(dm.TBL_Engines, "TDCOffsets", c.tdcOffsets); });
+        ASSERT_TRUE(dm.TBL_Measure.FindKey({5, 1}));
+        EXPECT_TRUE(CalculateAndSaveConversionFactors(1));
+        ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+        EXPECT_EQ(
+            rows[0].message,
+            QStringLiteral("Cannot convert TDC offset for cylinder #1 to a number. Code = %1.").arg(c.code));
+        EXPECT_DOUBLE_EQ(measValue("TDCOffset").toDouble(), 0);
+        endRun();
+    }
+}
+
 } // namespace
 } // namespace rt6000::test

@@ -96,6 +96,19 @@ TEST_F(MeasureRpmTest, HappyStepReadsSpeedSuppliesAndEngineBox) {
     EXPECT_EQ(rows[0].values, QStringList{"0"});
 }
 
+TEST_F(MeasureRpmTest, UnknownEngineEndsTheStepWithARow) {
+    prepared(Plant{}, scenario());
+    EXPECT_FALSE(MeasureRPM(9, 2));
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].routine, "DataLogger_MeasureRPM");
+    EXPECT_EQ(rows[0].message, "The engine no. \"9\" or its engine type is not in the engine tables any "
+                               "more; the engine speed cannot be checked. Check the engine in the system "
+                               "set-up.");
+    EXPECT_EQ(rows[0].criticality, 1);
+    EXPECT_TRUE(DM_Datalogger()->Comm.UserAbort);
+    EXPECT_TRUE(sim->received("RPM").empty());
+}
+
 // VarConfig.DB decides whether a channel is read, whatever the channel's row still says.
 TEST_F(MeasureRpmTest, VarConfigDecidesWhetherAChannelIsOnLine) {
     Plant plant;

@@ -149,6 +149,17 @@ TEST_F(SensorConnectionTest, UnknownModeFailsWithItsRow) {
     EXPECT_TRUE(bodiesAfterPreparation().isEmpty());
 }
 
+TEST_F(SensorConnectionTest, UnknownEngineFailsWithItsRow) {
+    startRun(mounted());
+    EXPECT_FALSE(CheckSensorConnection(9, 1, 0, false));
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].routine, "DataLogger_CheckSensorConnection");
+    EXPECT_EQ(rows[0].message, "The engine no. \"9\" or its engine type is not in the engine tables any "
+                               "more. Check the engine in the system set-up.");
+    EXPECT_EQ(rows[0].criticality, 1);
+    EXPECT_TRUE(sim->received("TST").empty());
+}
+
 TEST_F(SensorConnectionTest, FinishSwitchesOffWhatTheRunConnectedAndClosesTheWindow) {
     startRun(mounted());
     ASSERT_NE(statusDisplay(), nullptr);
