@@ -339,7 +339,6 @@ BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinde
     QVNW_RT6000_Communication& comm = dl.Comm;
     const EngineBox box = engineBox(dl, dm, serial, cyl.engine);
     maxRetries = box.maxRetries;
-    const double loadResistor = number(dl.TBL_BBoxes, "LoadResistor");
     if (!box.online) {
         for (const UsedChannel& used : box.channels)
             if (varConfigHolds(dm, used.variable))
@@ -372,7 +371,7 @@ BoxRead readBoxForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cylinde
             }
             if (type != kOnLine)
                 continue;
-            if (convertChannel(serial, used, value, loadResistor)) {
+            if (convertChannel(serial, used, value, box.loadResistor)) {
                 store(dm, cyl, used.variable, convertedValue(dl, cyl, serial, used),
                       analog ? corvel::errSimpleBox : corvel::errBeep);
                 continue;

@@ -353,11 +353,12 @@ QStringList engineBoxSerials(qvnw::TDM_QVNW& dm, const QString& engine) {
 }
 
 EngineBox engineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& serial, const QString& engine) {
-    EngineBox box{serial.toInt(), 0, {}, false};
+    EngineBox box{serial.toInt(), 0, 0, {}, false};
     if (!dl.TBL_BBoxes.FindKey({box.number}))
         throw std::runtime_error(
             QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
     box.maxRetries = dl.TBL_BBoxes.FieldByName(QStringLiteral("MaxRetries")).AsInteger();
+    box.loadResistor = dl.TBL_BBoxes.FieldByName(QStringLiteral("LoadResistor")).AsInteger();
     box.channels = usedChannels(dm, serial, engine);
     KeepFilter keep(dm.TBL_EngineChannels);
     box.online = SourceHasOnLineChannel(dm, serial);
@@ -478,7 +479,6 @@ BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& 
                          const QString& serial) {
     QVNW_RT6000_Communication& comm = dl.Comm;
     const EngineBox box = engineBox(dl, dm, serial, engine);
-    const double loadResistor = dl.TBL_BBoxes.FieldByName(QStringLiteral("LoadResistor")).AsInteger();
     if (!box.online) {
         for (const UsedChannel& used : box.channels)
             if (GetVarType(dm, used.variable) == kOffLine)
@@ -500,7 +500,7 @@ BoxOutcome readEngineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& 
                 offLineReminder(dm, engine, serial, used, value);
                 continue;
             }
-            if (type != kOnLine || convertChannel(serial, used, value, loadResistor))
+            if (type != kOnLine || convertChannel(serial, used, value, box.loadResistor))
                 continue;
             if (!last) {
                 attemptOk = false;

@@ -90,6 +90,7 @@ QStringList engineBoxSerials(qvnw::TDM_QVNW& dm, const QString& engine);
 struct EngineBox {
     int number;
     int maxRetries;
+    int loadResistor; // ohms, whole: both the speed and the cylinder step convert with the same shunt
     QList<UsedChannel> channels;
     bool online;
 };

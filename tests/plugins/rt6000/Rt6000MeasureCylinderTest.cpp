@@ -3,6 +3,7 @@
 
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,15 @@ TEST_F(MeasureCylinderTest, EngineBoxWhoseInput0NeverAgreesFailsTheCylinder) {
     EXPECT_EQ(rows[0].criticality, 0);
     EXPECT_TRUE(DM_Datalogger()->Comm.UserAbort);
     EXPECT_TRUE(sim->received("DTC").empty());
+}
+
+// The shunt is kept in whole ohms; the speed step and the cylinder step must convert a box's channels alike.
+TEST_F(MeasureCylinderTest, EngineBoxShuntIsReadInWholeOhms) {
+    Plant plant;
+    plant.loadResistor = 249.6;
+    startMeasuring(scenario(), plant);
+    const EngineBox box = engineBox(*DM_Datalogger(), *mainDataModule(), QStringLiteral("1234"), "ME1");
+    EXPECT_EQ(box.loadResistor, 250);
 }
 
 TEST_F(MeasureCylinderTest, AbortDuringADelayedTransferFailsTheCylinder) {
