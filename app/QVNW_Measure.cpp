@@ -494,20 +494,14 @@ bool QVNW_Measure::MeasureCylData(int First, int Last, bool TDCMode, bool WithFu
 
 bool QVNW_Measure::ManualInputs(const QString& EngineName) {
     Table& channels = dm_.TBL_EngineChannels;
-    const bool wasFiltered = channels.Filtered();
-    const QString oldFilter = channels.Filter();
-    auto restore = [&] {
-        channels.setFilter(wasFiltered ? oldFilter : QString());
-        channels.setFiltered(wasFiltered);
-    };
+    // The channel table gets its own filter back on every way out, a failed store included.
+    const platform::db::SavedCursorState keepChannels(channels, platform::db::SavedCursorState::Row::Keep);
     channels.setFilter(QStringLiteral("EngineName = ") + platform::rtl::QuotedStr(EngineName) +
                        QStringLiteral(" and VarType = ") + platform::rtl::QuotedStr(kManualInput));
     channels.setFiltered(true);
     channels.First();
-    if (channels.IsEmpty()) {
-        restore();
+    if (channels.IsEmpty())
         return true;
-    }
 
     QString startTab;
     {
@@ -542,7 +536,6 @@ bool QVNW_Measure::ManualInputs(const QString& EngineName) {
             result = true;
         }
     }
-    restore();
     return result;
 }
 
