@@ -9,6 +9,7 @@
 #include "common/CorvelInterface.h"
 #include "platform/db/Table.h"
 #include "plugins/fakes/FakeScript.h"
+#include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
 #include "shared/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
@@ -232,7 +233,7 @@ protected:
 private:
     platform::os::ScopedEnv trace_{ventrix::fakes::kTraceVariable, root_.filePath("trace.txt")};
     platform::os::ScopedEnv script_{ventrix::fakes::kScriptVariable, std::nullopt};
-    platform::os::ScopedEnv curves_{"VENTRIX_FAKE_CURVES", std::nullopt};
+    platform::os::ScopedEnv curves_{ventrix::fakes::kCurvesVariable, std::nullopt};
 };
 
 } // namespace qvnw::test
