@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/schema/TableNames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -285,7 +286,9 @@ void TFRM_QVNMain::createCorvelDataModule(TFRM_Progress* progress) {
     // An office has no vessel yet: its test looks in the working folder.
     const QString folder = dm.DataFolder.isEmpty() ? QDir::currentPath() : dm.DataFolder;
     const bool generalExists =
-        !platform::os::existingPathCaseInsensitive(platform::os::joinPath(folder, "General.db")).isEmpty();
+        !platform::os::existingPathCaseInsensitive(
+             platform::os::joinPath(folder, QString::fromLatin1(ventrix::schema::kGeneralTable)))
+             .isEmpty();
     const std::optional<uint8_t> mode =
         qvnw::corvelModeAtCreation(dm.ProgramMode, createdFirstGen_, generalExists);
     if (!mode)

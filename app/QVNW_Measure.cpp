@@ -33,12 +33,6 @@ void logRow(const QString& routine, const QString& message, uint8_t criticality)
     corvel::logError(kUnit, routine, message, criticality);
 }
 
-QString messageOf(const std::exception& e) {
-    if (const auto* p = dynamic_cast<const platform::Exception*>(&e))
-        return p->message();
-    return QString::fromUtf8(e.what());
-}
-
 int intOf(const Table& t, const char* name) {
     return t.FieldByName(QLatin1String(name)).AsInteger();
 }
@@ -243,7 +237,7 @@ void QVNW_Measure::measureCylinders(Run& run) {
                 status(QStringLiteral("Calculating"), QStringLiteral("Calculating values for this cylinder"));
             });
         } catch (const std::exception& e) {
-            return fail(run, QStringLiteral("Cannot calculate data ") + messageOf(e) +
+            return fail(run, QStringLiteral("Cannot calculate data ") + QString::fromUtf8(e.what()) +
                                  QStringLiteral("Check system setup and regional settings (use . as desimal "
                                                 "seperator)"));
         }
@@ -311,7 +305,9 @@ void QVNW_Measure::finalize(Run& run) {
         if (!file.isEmpty() && QFileInfo::exists(file) && commentLoader_)
             commentLoader_(file);
     } catch (const std::exception& e) {
-        fail(run, QStringLiteral("Unable to finalize measurement and calculate measured data") + messageOf(e),
+        fail(run,
+             QStringLiteral("Unable to finalize measurement and calculate measured data") +
+                 QString::fromUtf8(e.what()),
              corvel::errSimpleBox);
     }
 }
@@ -494,20 +490,14 @@ bool QVNW_Measure::MeasureCylData(int First, int Last, bool TDCMode, bool WithFu
 
 bool QVNW_Measure::ManualInputs(const QString& EngineName) {
     Table& channels = dm_.TBL_EngineChannels;
-    const bool wasFiltered = channels.Filtered();
-    const QString oldFilter = channels.Filter();
-    auto restore = [&] {
-        channels.setFilter(wasFiltered ? oldFilter : QString());
-        channels.setFiltered(wasFiltered);
-    };
+    // The channel table gets its own filter back on every way out, a failed store included.
+    const platform::db::SavedCursorState keepChannels(channels, platform::db::SavedCursorState::Row::Keep);
     channels.setFilter(QStringLiteral("EngineName = ") + platform::rtl::QuotedStr(EngineName) +
                        QStringLiteral(" and VarType = ") + platform::rtl::QuotedStr(kManualInput));
     channels.setFiltered(true);
     channels.First();
-    if (channels.IsEmpty()) {
-        restore();
+    if (channels.IsEmpty())
         return true;
-    }
 
     QString startTab;
     {
@@ -542,7 +532,6 @@ bool QVNW_Measure::ManualInputs(const QString& EngineName) {
             result = true;
         }
     }
-    restore();
     return result;
 }
 

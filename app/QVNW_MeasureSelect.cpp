@@ -193,10 +193,8 @@ bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, QWidget* 
         }
         return measure.MeasureCylData(choice.First, choice.Last, false, choice.WithFuel);
     } catch (const std::exception& e) {
-        const auto* p = dynamic_cast<const platform::Exception*>(&e);
-        corvel::logError(
-            QStringLiteral("FRM_QVNMain"), QStringLiteral("ACT_MeasureEngineExecute"),
-            QStringLiteral("Cannot measure engine") + (p ? p->message() : QString::fromUtf8(e.what())), 0);
+        corvel::logError(QStringLiteral("FRM_QVNMain"), QStringLiteral("ACT_MeasureEngineExecute"),
+                         QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()), 0);
         return false;
     }
 }

@@ -13,8 +13,7 @@ protected:
     void SetUp() override {
         MeasureEnv::SetUp();
         // Only the process's binding holds the plug-in, so its unload hook runs when the binding frees it.
-        datalogger_.Datalogger_FreeDatamodule(true);
-        datalogger_.unload();
+        unloadFake();
         clearTrace();
     }
     void TearDown() override {

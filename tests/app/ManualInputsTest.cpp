@@ -106,6 +106,22 @@ TEST_F(ManualInputsTest, WithoutManualChannelsNothingIsAskedAndTheRunGoesOn) {
     EXPECT_TRUE(dm().TBL_EngineChannels.Filtered());
 }
 
+// A value that cannot be stored (the data table lacks the variable's column) fails, and the channel table
+// gets its own filter back all the same.
+TEST_F(ManualInputsTest, StoreFailureGivesTheChannelFilterBack) {
+    addEngine({});
+    addVariable("TCoolOut", 75.5);
+    addManualChannel("Main engine", "TCoolOut");
+    addCylinderRow(7, 1);
+    Table& channels = dm().TBL_EngineChannels;
+    channels.setFilter("EngineName = 'Main engine'");
+    channels.setFiltered(true);
+    QVNW_Measure m = measureWithScreen();
+    EXPECT_FALSE(m.ManualInputs("Main engine"));
+    EXPECT_EQ(channels.Filter(), "EngineName = 'Main engine'");
+    EXPECT_TRUE(channels.Filtered());
+}
+
 // A manual channel whose variable is not configured gives nothing to store: the run fails and its set goes.
 TEST_F(ManualInputsTest, ChannelWithoutItsVariableFailsTheRun) {
     addEngine({});

@@ -247,7 +247,7 @@ TEST_F(MeasureSequenceTest, CurvesThatCannotBeCalculatedFailTheRunWithTheCalcula
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"cylinders": [{"CylinderRAW": ["1,5", "2"], "RPM": 100, "NumRevsMeasured": 1}]})");
     file.close();
-    const ScopedEnv env("VENTRIX_FAKE_CURVES", curves);
+    const ScopedEnv env(ventrix::fakes::kCurvesVariable, curves);
     // The calculation shows its own error box.
     ventrix::test::ScriptedResponder responder;
     responder.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });

@@ -9,6 +9,7 @@
 #include "common/CorvelInterface.h"
 #include "platform/db/Table.h"
 #include "plugins/fakes/FakeScript.h"
+#include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
 #include "shared/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
@@ -44,17 +45,12 @@ protected:
             dm.TBL_General.FieldByName("GeneralMaxRetries").setAsInteger(3);
             dm.TBL_General.FieldByName("NoOfDatasets").setAsInteger(0);
         });
-        ASSERT_TRUE(datalogger_.load(QStringLiteral("QVNDLogFake.dll")))
-            << datalogger_.errorString().toStdString();
-        datalogger_.Datalogger_CreateDatamodule(true);
+        loadFake();
         traceSteps();
         clearTrace();
     }
     void TearDown() override {
-        if (datalogger_.isLoaded()) {
-            datalogger_.Datalogger_FreeDatamodule(true);
-            datalogger_.unload();
-        }
+        unloadFake();
         // A restructure creates Corvel's module on this test's folder; it must not outlive the folder.
         CorvelFreeDM();
         CreationEnv::TearDown();
@@ -178,10 +174,8 @@ protected:
         qputenv(ventrix::fakes::kScriptVariable, QFile::encodeName(path));
         // The fake reads its script on its first use after a load: load it afresh.
         if (datalogger_.isLoaded()) {
-            datalogger_.Datalogger_FreeDatamodule(true);
-            datalogger_.unload();
-            ASSERT_TRUE(datalogger_.load(QStringLiteral("QVNDLogFake.dll")));
-            datalogger_.Datalogger_CreateDatamodule(true);
+            unloadFake();
+            loadFake();
         }
     }
     QString tracePath() const { return root_.filePath("trace.txt"); }
@@ -227,12 +221,25 @@ protected:
 
     QVNW_Measure measure() { return QVNW_Measure(dm(), &datalogger_); }
 
+    // The test's own binding of the fake datalogger, with its data module.
+    void loadFake() {
+        ASSERT_TRUE(datalogger_.load(QStringLiteral("QVNDLogFake.dll")))
+            << datalogger_.errorString().toStdString();
+        datalogger_.Datalogger_CreateDatamodule(true);
+    }
+    void unloadFake() {
+        if (!datalogger_.isLoaded())
+            return;
+        datalogger_.Datalogger_FreeDatamodule(true);
+        datalogger_.unload();
+    }
+
     ventrix::DataloggerEntryPoints datalogger_;
 
 private:
     platform::os::ScopedEnv trace_{ventrix::fakes::kTraceVariable, root_.filePath("trace.txt")};
     platform::os::ScopedEnv script_{ventrix::fakes::kScriptVariable, std::nullopt};
-    platform::os::ScopedEnv curves_{"VENTRIX_FAKE_CURVES", std::nullopt};
+    platform::os::ScopedEnv curves_{ventrix::fakes::kCurvesVariable, std::nullopt};
 };
 
 } // namespace qvnw::test

@@ -20,8 +20,7 @@ protected:
         addEngine({.driver = kShaftFake});
         setGeneral("DataloggerType", "QVNDLogFake.dll");
         // QVN opens the tables itself.
-        datalogger_.Datalogger_FreeDatamodule(true);
-        datalogger_.unload();
+        unloadFake();
         dm_->DM_QVNWDestroy();
         clearTrace();
     }

@@ -60,7 +60,7 @@ const QJsonArray& caseCylinders() {
 // The engine's stored offset of the cylinder (Engines.DB TDCOffsets, one line per cylinder), if any.
 std::optional<double> engineOffset(platform::db::Session& session, int32_t engineNo, int32_t cylNo) {
     platform::db::Table engines(&session);
-    engines.setDatabaseName(QStringLiteral("QVN"));
+    engines.setDatabaseName(QString::fromLatin1(ventrix::schema::kDataAlias));
     engines.setTableName(QString::fromLatin1(ventrix::schema::kEnginesTable));
     // Without engine settings the case's own offset stands.
     if (!platform::db::tableFileExists(engines.databaseFolder(), engines.TableName()))
@@ -104,7 +104,7 @@ void writeCylinderData(int32_t engineNo, int32_t measureKey, int32_t cylNo, bool
         fields.insert(QStringLiteral("TDCOffset"), *offset);
 
     platform::db::Table measure(&session);
-    measure.setDatabaseName(QStringLiteral("QVN"));
+    measure.setDatabaseName(QString::fromLatin1(ventrix::schema::kDataAlias));
     measure.setTableName(QString::fromLatin1(ventrix::schema::kMeasDataTable));
     measure.Open();
     if (!measure.FindKey({measureKey, cylNo}))
