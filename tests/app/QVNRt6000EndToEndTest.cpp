@@ -381,11 +381,18 @@ TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
             << r.toStdString();
     EXPECT_EQ(sim_->received("DTC").size(), 2u);
 
-    // The finish closed the communication (its log's last line), though it could send nothing.
+    // The finish closed the communication (its log's last line), though it could send nothing. Data modules
+    // that tests beside this one create rotate the log of the program folder, so the run's lines may have
+    // moved into the ".old" file.
     const platform::os::test::ScopedProgramFolder program(QCoreApplication::applicationDirPath());
-    QFile log(platform::os::writableLogFolder() + QStringLiteral("RT6000CommLog.txt"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-    const QByteArray last = log.readAll().trimmed().split('\n').last();
+    QByteArray log;
+    for (const char* name : {"RT6000CommLog.old", "RT6000CommLog.txt"}) {
+        QFile file(platform::os::writableLogFolder() + QString::fromLatin1(name));
+        if (file.open(QIODevice::ReadOnly))
+            log += file.readAll();
+    }
+    ASSERT_TRUE(log.contains("Communication opened")) << "no communication log in the program folder";
+    const QByteArray last = log.trimmed().split('\n').last();
     EXPECT_TRUE(last.startsWith("Communication closed")) << last.toStdString();
 
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
