@@ -77,8 +77,12 @@ int main(int argc, char** argv) {
 
     platform::os::SingleInstance instance;
     try {
-        if (!instance.tryAcquire())
-            return 0; // another Ventrix runs: end at once, silently
+        if (!instance.tryAcquire()) {
+            // Another Ventrix of this user runs: end at once, without a window, but say why.
+            std::fprintf(stderr, "Ventrix already runs for this user; this start ends. Use the Ventrix "
+                                 "window that is open, or close it and start Ventrix again.\n");
+            return 0;
+        }
     } catch (const platform::os::SingleInstanceError& e) {
         std::fprintf(stderr, "Ventrix: %s\n", e.what());
         return 1;
