@@ -103,12 +103,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Ventrix");
 
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
-    // and the start itself; one that arrives later closes the window.
+    // and the start itself; one that arrives later ends the program through the window (a measurement run
+    // is aborted and finished first).
     QPointer<TFRM_QVNMain> window;
     const qvnw::TerminationSignals terminationSignals([&window] {
         // Before the window exists the request stays in TerminationSignals::requested for the start.
         if (window)
-            window->close();
+            window->endProgram();
     });
 
     auto dataModule = std::make_unique<qvnw::TDM_QVNW>();
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
     {
         TFRM_QVNMain mainWindow(*dataModule);
         window = &mainWindow;
+        // No window may outlive the main one and keep the program (and the user's lock) alive: exit, not
+        // quit, which would give every other window a say first.
+        QObject::connect(&mainWindow, &TFRM_QVNMain::closed, &application, [] { QCoreApplication::exit(0); });
         connectMeasurement(mainWindow, *dataModule);
         mainWindow.FormCreate();
         TFRM_ToolBox toolBox(&mainWindow);

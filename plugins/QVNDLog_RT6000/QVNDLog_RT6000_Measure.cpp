@@ -642,7 +642,8 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         if (measured && transferred && !comm.UserAbort)
             stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
-        if (!measured) {
+        // An aborted run was the user's choice (or the program's end): no box about it.
+        if (!measured && !comm.UserAbort) {
             ErrorLEDs blink;
             row(routine,
                 QStringLiteral("Unable to measure cylinder. Measurement has been aborted.\rPlease check "

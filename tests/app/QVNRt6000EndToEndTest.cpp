@@ -19,6 +19,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tools/demo_vessel/DemoVessel.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <algorithm>
@@ -141,8 +142,9 @@ protected:
         CorvelFreeDM();
     }
 
-    // A two-cylinder engine with an earlier data set (key 1), measured against the simulator with faults.
-    void startFaultRun(const std::vector<ventrix::sim::Fault>& faults) {
+    // A two-cylinder engine with an earlier data set (key 1), measured against the simulator with faults;
+    // msrDurationMs: how long a measurement takes the simulated datalogger.
+    void startFaultRun(const std::vector<ventrix::sim::Fault>& faults, int msrDurationMs = 1000) {
         writeVessel(2);
         addEarlierDataSet();
         earlierMean_ = rowsOf(ventrix::schema::kMeanDataTable, 1);
@@ -150,6 +152,7 @@ protected:
         ASSERT_EQ(earlierCylinders_.size(), 2u);
         ventrix::sim::Scenario s = scenario();
         s.faults = faults;
+        s.portable.msrDurationMs = msrDurationMs;
         startSimulator(std::move(s));
     }
 
@@ -165,15 +168,20 @@ protected:
         EXPECT_EQ(sim_->ledState(3), "OFF");
     }
 
-    QvnRun runQvn(const QByteArray& script) {
+    // QVN started on the script, not waited for.
+    std::unique_ptr<QProcess> startQvn(const QByteArray& script) {
         QFile file(root_.filePath("qvn-script.json"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(script);
         file.close();
-        return ventrix::test::runQvnToEnd(
+        return ventrix::test::startQvnOffscreen(
             root_.filePath("runtime"),
-            {{kScriptVariable, file.fileName()}, {kTimeScaleVariable, QString::number(kTimeScale)}},
-            kRunBoundMs);
+            {{kScriptVariable, file.fileName()}, {kTimeScaleVariable, QString::number(kTimeScale)}});
+    }
+
+    QvnRun runQvn(const QByteArray& script) {
+        const std::unique_ptr<QProcess> process = startQvn(script);
+        return ventrix::test::waitForQvnEnd(*process, kRunBoundMs);
     }
 
     // Every row of a table of the data folder with this key, all columns as text, by cylinder.
@@ -397,6 +405,97 @@ TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
 
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
     EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
+    expectEarlierSetUntouched();
+}
+
+// Ending the program during a cylinder's measurement (the datalogger is still measuring): the run is aborted
+// as the status window's Abort does, finished (lights and boxes off) and its rows deleted, and QVN ends by
+// itself. A signal asks nothing; closing the main window asks the status window's question, and No lets the
+// run go on to its data set.
+constexpr int kLongMeasurementMs = 600000; // 30 s real: longer than the bound of the program's end
+// Real milliseconds QVN may take to end once told: a bound for a hang, far above the few polls it needs.
+constexpr int kEndBoundMs = 20000;
+constexpr char kMeasure[] = R"({"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"})";
+// Once the datalogger was told to measure.
+constexpr char kWhileMeasuring[] =
+    R"({"kind": "window", "contains": "FRM_Datalogger", "after": "Measuring data (15-60", "delayMs": 2000})";
+constexpr char kCloseMainWindow[] = R"({"kind": "window", "contains": "FRM_QVNMain", "close": true})";
+
+QByteArray measureScript(const QList<const char*>& prompts) {
+    QByteArray list;
+    for (const char* p : prompts)
+        list += (list.isEmpty() ? "" : ", ") + QByteArray(p);
+    return R"({"actions": ["ACT_MeasureEngine"], "prompts": [)" + list + "]}";
+}
+
+// Waits until the simulated datalogger was told to measure (MSR), while QVN runs.
+bool waitForMeasurementStart(const ventrix::sim::Rt6000Simulator& sim, QProcess& qvn) {
+    QElapsedTimer waited;
+    waited.start();
+    while (sim.received("MSR").empty() && waited.elapsed() < kRunBoundMs && !qvn.waitForFinished(20)) {
+    }
+    return !sim.received("MSR").empty() && qvn.state() == QProcess::Running;
+}
+
+constexpr char kAbortYes[] =
+    R"({"kind": "message", "contains": "Are you sure that you want to abort the measurement", "answer": "yes"})";
+
+struct EndDuringRun {
+    const char* name;
+    QList<const char*> prompts;
+    bool sigterm; // sent once the measurement has started
+};
+
+void PrintTo(const EndDuringRun& end, std::ostream* os) {
+    *os << end.name;
+}
+
+class QVNRt6000EndsDuringARun : public QVNRt6000EndToEnd,
+                                public ::testing::WithParamInterface<EndDuringRun> {};
+
+TEST_P(QVNRt6000EndsDuringARun, RunIsAbortedFinishedAndGoneAndQvnEnds) {
+    startFaultRun({}, kLongMeasurementMs);
+    const std::unique_ptr<QProcess> qvn = startQvn(measureScript(GetParam().prompts));
+    ASSERT_TRUE(waitForMeasurementStart(*sim_, *qvn))
+        << "the first cylinder's measurement never started: " << qvn->readAllStandardError().toStdString()
+        << errLog().join("\n").toStdString();
+    if (GetParam().sigterm)
+        ventrix::test::sendSigterm(*qvn);
+    const QvnRun run = ventrix::test::waitForQvnEnd(*qvn, kEndBoundMs);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    EXPECT_EQ(sim_->received("MSR").size(), 1u) << "no cylinder after the abort";
+    expectFinishReceived();
+    EXPECT_EQ(errLog(), QStringList{"QVNW_Measure/MeasureCylData: Cannot measure cylinder"})
+        << run.err.toStdString();
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
+    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
+    expectEarlierSetUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, QVNRt6000EndsDuringARun,
+    ::testing::Values(EndDuringRun{"Sigterm", {kMeasure}, true},
+                      EndDuringRun{"MainWindowClosedAndAbortAnsweredYes",
+                                   {kMeasure, kWhileMeasuring, kCloseMainWindow, kAbortYes},
+                                   false}),
+    [](const ::testing::TestParamInfo<EndDuringRun>& info) { return std::string(info.param.name); });
+
+TEST_F(QVNRt6000EndToEnd, ClosingTheMainWindowDuringAMeasurementAnsweredNoLetsTheRunFinish) {
+    startFaultRun({});
+    const QvnRun run = runQvn(measureScript(
+        {kMeasure, kWhileMeasuring, kCloseMainWindow,
+         R"({"kind": "message", "contains": "Are you sure that you want to abort the measurement", "answer": "no"})"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    EXPECT_EQ(sim_->received("MSR").size(), 2u);
+    expectFinishReceived();
+    EXPECT_EQ(errLog(), QStringList{}) << run.err.toStdString();
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), (QList<int>{1, 2}));
+    const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, 2);
+    ASSERT_EQ(cylinders.size(), 2u);
+    for (const Row& c : cylinders)
+        EXPECT_GT(c.at("Pmi").toDouble(), 5) << "cylinder " << c.at("CylinderNo").toStdString();
     expectEarlierSetUntouched();
 }
 
