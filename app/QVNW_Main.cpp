@@ -223,6 +223,8 @@ void TFRM_QVNMain::connectActions() {
 
 void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     toolBox_ = toolBox;
+    if (toolBox_)
+        toolBox_->setDataModule(dm_);
 }
 
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
@@ -567,6 +569,12 @@ void TFRM_QVNMain::trigger(MainAction a) {
     case A::ExtendedMenus:
         ACT_ExtendedMenusExecute();
         return;
+    case A::SetOnlineOffline:
+        ::ShowSystemScreen(1, "");
+        return;
+    case A::SetManualInputs:
+        ::ShowSystemScreen(0, "");
+        return;
     case A::Exit:
         close();
         return;
@@ -772,6 +780,8 @@ void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
     }
     if (!ACT_CloseExecute())
         return;
+    // The run lets events through: nothing of this window may open or change a data set meanwhile.
+    setEnabled(false);
     bool measured = false;
     try {
         measured = measureCylData_(1, cylinders, true, false);
@@ -779,6 +789,8 @@ void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
         logError(QStringLiteral("ACT_TDCCalibrationExecute"),
                  QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()), corvel::errBeep);
     }
+    setEnabled(true);
+    activateWindow();
     if (measured)
         enterTDCAdjust(true);
     UpdateStatusBar();
