@@ -54,8 +54,7 @@ void connectMeasurement(TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
     window.setDataloggerFreer([] { qvnw::FreeDataloggerDLL(true); });
     window.setMeasureEngine([&dm](TFRM_QVNMain& main) {
         qvnw::QVNW_Measure measure(dm);
-        main.setEnabled(false);
-        RunMeasureEngine(dm, measure, &main);
+        RunMeasureEngine(dm, measure, main);
     });
     window.setMeasureCylData([&dm](int first, int last, bool tdcMode, bool withFuel) {
         qvnw::QVNW_Measure measure(dm);

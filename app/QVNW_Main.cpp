@@ -229,6 +229,8 @@ void TFRM_QVNMain::connectActions() {
 
 void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     toolBox_ = toolBox;
+    if (toolBox_)
+        toolBox_->setDataModule(dm_);
 }
 
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
@@ -573,6 +575,12 @@ void TFRM_QVNMain::trigger(MainAction a) {
     case A::ExtendedMenus:
         ACT_ExtendedMenusExecute();
         return;
+    case A::SetOnlineOffline:
+        ::ShowSystemScreen(1, "");
+        return;
+    case A::SetManualInputs:
+        ::ShowSystemScreen(0, "");
+        return;
     case A::Exit:
         close();
         return;
@@ -773,9 +781,13 @@ void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
     }
     if (!ACT_CloseExecute())
         return;
+    // The run lets events through: nothing of this window may open or change a data set meanwhile.
+    setEnabled(false);
     bool measured = false;
     runMeasurement(QStringLiteral("ACT_TDCCalibrationExecute"),
                    [&] { measured = measureCylData_(1, cylinders, true, false); });
+    setEnabled(true);
+    activateWindow();
     if (measured)
         enterTDCAdjust(true);
     UpdateStatusBar();

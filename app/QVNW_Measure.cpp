@@ -274,7 +274,9 @@ void QVNW_Measure::finalize(Run& run) {
             QString engineName;
             if (dm_.TBL_Engines.FindKey({run.engineNo}))
                 engineName = textOf(dm_.TBL_Engines, "Name");
-            run.Result = ManualInputs(engineName);
+            // A step that failed before stays failed, whatever the manual inputs give.
+            const bool stored = ManualInputs(engineName);
+            run.Result = run.Result && stored;
             meas.setFiltered(false);
         }
 
@@ -291,6 +293,8 @@ void QVNW_Measure::finalize(Run& run) {
             if (run.TDCMode && run.oldCalibrationKey != 0) {
                 replaceCalibrationSet(run.oldCalibrationKey, run.key);
                 run.key = run.oldCalibrationKey;
+                // The old set is gone: from here a failure must not take the engine's only set with it.
+                run.appended = false;
             }
             PruneDataSets(run.engineNo, intOf(dm_.TBL_General, "NoOfDatasets"));
         }
@@ -375,12 +379,15 @@ void QVNW_Measure::deleteDataSet(int32_t key) {
 }
 
 void QVNW_Measure::replaceCalibrationSet(int32_t oldKey, int32_t newKey) {
-    deleteDataSet(oldKey);
     const QString meanPath = dm_.TBL_Mean.filePath();
     const QString measPath = dm_.TBL_Measure.filePath();
     {
-        // Both tables move together or not at all.
+        // The old set goes and the new one takes its key in one step: a failure leaves the old set as it was.
         platform::db::MultiTableTransaction transaction(meanPath, {measPath});
+        for (const QString& path : {meanPath, measPath})
+            transaction.connection().execute(
+                QStringLiteral("DELETE FROM %1 WHERE \"MeasureKey\" = ?").arg(transaction.table(path)),
+                {oldKey});
         for (const QString& path : {meanPath, measPath})
             transaction.connection().execute(
                 QStringLiteral("UPDATE %1 SET \"MeasureKey\" = ? WHERE \"MeasureKey\" = ?")

@@ -1,5 +1,6 @@
 #include "app/QVNW_MeasureSelect.h"
 
+#include "app/QVNW_Main.h"
 #include "app/QVNW_Measure.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -95,15 +96,21 @@ TFRM_MeasureSelect::TFRM_MeasureSelect(qvnw::TDM_QVNW& dm, QWidget* parent) : QD
     platform::db::Table& enginesTable = dm_.TBL_Engines;
     rememberedEngine_ = enginesTable.FieldByName(QStringLiteral("IDNumber")).AsInteger();
     rememberedType_ = dm_.TBL_EngineTypes.FieldByName(QStringLiteral("Name")).AsString();
-    for (enginesTable.First(); !enginesTable.Eof(); enginesTable.Next())
-        engines_->addItem(enginesTable.FieldByName(QStringLiteral("Name")).AsString());
+    // Each item keeps its engine's IDNumber: numbers need not run 1, 2, 3 in table order.
+    for (enginesTable.First(); !enginesTable.Eof(); enginesTable.Next()) {
+        auto* item =
+            new QListWidgetItem(enginesTable.FieldByName(QStringLiteral("Name")).AsString(), engines_);
+        item->setData(Qt::UserRole, enginesTable.FieldByName(QStringLiteral("IDNumber")).AsInteger());
+    }
     if (rememberedEngine_ != 0)
         enginesTable.FindKey({rememberedEngine_});
-    connect(engines_, &QListWidget::itemClicked, this, [this] { EnginesListBoxClick(); });
-    if (engines_->count() == 1) {
+    // The current row, however it was reached (click or keyboard), is the engine OK measures.
+    connect(engines_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            EnginesListBoxClick();
+    });
+    if (engines_->count() == 1)
         engines_->setCurrentRow(0);
-        EnginesListBoxClick();
-    }
 }
 
 void TFRM_MeasureSelect::showMeasureMode() {
@@ -112,7 +119,10 @@ void TFRM_MeasureSelect::showMeasureMode() {
 }
 
 void TFRM_MeasureSelect::EnginesListBoxClick() {
-    const int id = engines_->currentRow() + 1;
+    const QListWidgetItem* current = engines_->currentItem();
+    if (!current)
+        return;
+    const int id = current->data(Qt::UserRole).toInt();
     if (!dm_.TBL_Engines.FindKey({id}))
         logFindKeyFailure(
             QStringLiteral("FindKey failed for TBL_Engines in MeasureSelect.EnginesListBoxClick (%1)")
@@ -150,8 +160,7 @@ void TFRM_MeasureSelect::EnginesListBoxClick() {
         cylinders_->addItem(id, cyl);
     }
     cylinders_->setCurrentIndex(0);
-    const QListWidgetItem* item = engines_->currentItem();
-    measureGroup_->setVisible(item && !item->text().isEmpty());
+    measureGroup_->setVisible(!current->text().isEmpty());
 }
 
 void TFRM_MeasureSelect::reject() {
@@ -172,15 +181,19 @@ MeasureChoice TFRM_MeasureSelect::choice() const {
     return c;
 }
 
-bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, QWidget* parent) {
+bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, TFRM_QVNMain& main) {
     try {
         MeasureChoice choice;
         {
-            TFRM_MeasureSelect dialog(dm, parent);
+            TFRM_MeasureSelect dialog(dm, &main);
             if (platform::ui::execModal(dialog) != platform::ui::mrOk)
                 return false;
             choice = dialog.choice();
         }
+        // The set open until now is closed first: its comment is stored with it, and a failed run cannot
+        // bring it back while the tables stand on the engine just measured.
+        if (!main.ACT_CloseExecute())
+            return false;
         if (dm.TBL_Engines.FieldByName(QStringLiteral("TDCOffsets")).AsString().trimmed().isEmpty()) {
             platform::ui::MessageDlg(
                 QStringLiteral(
@@ -191,6 +204,7 @@ bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, QWidget* 
                 platform::ui::DialogType::Error, platform::ui::Buttons::OK);
             return false;
         }
+        main.setEnabled(false);
         return measure.MeasureCylData(choice.First, choice.Last, false, choice.WithFuel);
     } catch (const std::exception& e) {
         corvel::logError(QStringLiteral("FRM_QVNMain"), QStringLiteral("ACT_MeasureEngineExecute"),

@@ -14,6 +14,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TFRM_QVNMain;
 
 namespace qvnw {
 class TDM_QVNW;
@@ -57,7 +58,8 @@ private:
     QPushButton* ok_;
 };
 
-// The main window's "Measure" action: the dialog, the check that the engine has TDC offsets, the run.
-// True when a data set was measured and stored. An error that leaves the run is logged ("Cannot measure
-// engine" and its message) and gives false.
-bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, QWidget* parent = nullptr);
+// The main window's "Measure" action: the dialog; on OK the main window's open data set is closed (as
+// "&Close" does), the engine's TDC offsets are checked, and the run goes with the main window disabled (its
+// action enables it again). True when a data set was measured and stored. An error that leaves the run is
+// logged ("Cannot measure engine" and its message) and gives false.
+bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, TFRM_QVNMain& main);

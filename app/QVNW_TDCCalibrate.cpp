@@ -1,6 +1,7 @@
 #include "app/QVNW_TDCCalibrate.h"
 
 #include "app/QVNW_ToolBox.h"
+#include "app/calculation/QVNW_Calculate.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/DataBinderLink.h"
@@ -88,6 +89,20 @@ QStringList tdcOffsetsOfCalibrationSet(qvnw::TDM_QVNW& dm, int engineNo, int32_t
     return offsets;
 }
 
+void SaveTDCOffsets(qvnw::TDM_QVNW& dm) {
+    Table& mean = dm.TBL_Mean;
+    if (dm.OpenMeasureKey != 0 && !mean.IsEmpty() &&
+        mean.FieldByName(QStringLiteral("Cylinders")).AsString() == QLatin1String("1"))
+        qvnw::QVNW_Calculate(dm).CalculateTDCOffsets();
+    Table& engines = dm.TBL_Engines;
+    if (engines.IsEmpty())
+        throw platform::db::EDatabaseError(QStringLiteral("Engines.DB has no engine to store them in."));
+    platform::db::editAndPost(engines, [&] {
+        engines.FieldByName(QStringLiteral("TDCOffsets"))
+            .setAsString(dm.TDCOffsetList.join(QStringLiteral("\r\n")));
+    });
+}
+
 TFRM_TDCCalibrate::TFRM_TDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent, bool measuringAllowed)
     : QDialog(parent), ui(std::make_unique<Ui::TFRM_TDCCalibrate>()), dm_(dm),
       measuringAllowed_(measuringAllowed) {
@@ -169,8 +184,13 @@ void TFRM_TDCCalibrate::CHK_AdjustExistingClick() {
 }
 
 void TFRM_TDCCalibrate::BTN_OKClick() {
+    if (applyChoice())
+        accept();
+}
+
+bool TFRM_TDCCalibrate::applyChoice() {
     if (!measuringAllowed_ && !ui->CHK_AdjustExisting->isChecked())
-        return;
+        return false;
     Table& engines = dm_.TBL_Engines;
     const QString type =
         engines.IsEmpty() ? QString() : engines.FieldByName(QStringLiteral("EngineType")).AsString();
@@ -179,8 +199,9 @@ void TFRM_TDCCalibrate::BTN_OKClick() {
     if (!dm_.TBL_EngineTypes.FindKey({type})) {
         platform::ui::ShowMessage(
             QStringLiteral("FindKey failed for TBL_EngineTypes in TDCCalibrate.BTN_OKClick (%1)").arg(type));
-        return;
+        return false;
     }
+    applied_ = true;
     enginesScrolled_.reset();
     const TDCCalibrationChoice chosen = choice();
     dm_.OpenMeasureKey = calibrationSetKey_;
@@ -191,7 +212,7 @@ void TFRM_TDCCalibrate::BTN_OKClick() {
         dm_.TDCOffsetList =
             initialTDCOffsets(dm_.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger(),
                               chosen.fuelPumpBlocked);
-    accept();
+    return true;
 }
 
 void TFRM_TDCCalibrate::BTN_HelpClick() {
@@ -202,6 +223,10 @@ std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget*
                                                     bool measuringAllowed) {
     TFRM_TDCCalibrate dialog(dm, parent, measuringAllowed);
     if (platform::ui::execModal(dialog) != platform::ui::mrOk)
+        return std::nullopt;
+    // An OK that did not come through the button (a script's answer) must set the run up as the button
+    // does: a calibration without its angle lines fails at its first cylinder.
+    if (!dialog.isApplied() && !dialog.applyChoice())
         return std::nullopt;
     return dialog.choice();
 }
@@ -214,7 +239,20 @@ bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox) {
         switch (MessageDlg(QStringLiteral("TDC offsets have changed\r\rSave changes ?"),
                            DialogType::Confirmation, Buttons::YesNoCancel.withHelp())) {
         case mrYes:
-            toolBox.saveOffset();
+            try {
+                toolBox.saveOffset();
+            } catch (const std::exception& e) {
+                // Nothing is left behind unsaved without the user knowing: the page stays for another try.
+                const QString why = QString::fromUtf8(e.what());
+                corvel::logError(kUnit, QStringLiteral("CheckTDCOffsetSaved"),
+                                 QStringLiteral("TDC offsets not saved: ") + why, corvel::errLogOnly);
+                MessageDlg(
+                    QStringLiteral("The TDC offsets could not be saved: %1\r\rThey are still shown. Save "
+                                   "them again, or answer No to drop them.")
+                        .arg(why),
+                    DialogType::Error, Buttons::OK);
+                return false;
+            }
             break;
         case mrNo: // the changes are dropped
             break;

@@ -51,6 +51,11 @@ QStringList initialTDCOffsets(int noOfCylinders, bool fuelPumpBlocked);
 // MeanData.DB filtered on the set and MeasData.DB on its key, where the TDC-adjust view reads them.
 QStringList tdcOffsetsOfCalibrationSet(qvnw::TDM_QVNW& dm, int engineNo, int32_t measureKey);
 
+// What "Save offset" stores: when the open calibration set measured cylinder 1 only ("1"), TDCOffsetList
+// first gets every cylinder's offset from cylinder 1 and the firing order; then the list becomes the
+// TDCOffsets of the engine Engines.DB stands on. A database error passes.
+void SaveTDCOffsets(qvnw::TDM_QVNW& dm);
+
 class TFRM_TDCCalibrate : public QDialog {
     Q_OBJECT
 public:
@@ -66,6 +71,11 @@ public:
     int32_t calibrationSetKey() const { return calibrationSetKey_; }
     // Whether the dialog still follows the moves of Engines.DB.
     bool isFollowingEngines() const { return enginesScrolled_ != nullptr; }
+    // What OK does before the dialog closes: positions EngineTypes.DB on the engine's type, stops
+    // following Engines.DB, sets OpenMeasureKey and fills TDCOffsetList. False (nothing changed) when the
+    // choice cannot run: measuring is not allowed, or the engine's type is missing (told in a message).
+    bool applyChoice();
+    bool isApplied() const { return applied_; }
 
 private:
     void TBL_EnginesAfterScroll();
@@ -82,6 +92,7 @@ private:
     std::unique_ptr<platform::db::EventLink> enginesScrolled_;
     int32_t calibrationSetKey_ = 0;
     bool measuringAllowed_ = true;
+    bool applied_ = false;
 };
 
 // Creates the dialog, shows it modally and frees it; the choice when it was closed with OK.

@@ -231,9 +231,8 @@ bool measuringModulesExist(const char* entryPoint) {
 }
 
 bool reset() {
-    if (!measuringModulesExist("DataLogger_Reset"))
-        return false;
-    return !state().datalogger->Comm.UserAbort;
+    // Nothing to bring back: an aborted run ends at its next step, not here.
+    return measuringModulesExist("DataLogger_Reset");
 }
 
 bool engineFuelEnabled() {

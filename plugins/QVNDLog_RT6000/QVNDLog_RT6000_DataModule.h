@@ -73,7 +73,7 @@ QStringList configFiles();
 // True when the data module and the copy of the main data module exist; otherwise a row for the entry point
 // says what is missing.
 bool measuringModulesExist(const char* entryPoint);
-// RT6000: does nothing; refused (false and a row) without the main data module, false while aborted.
+// RT6000: does nothing and gives true; refused (false and a row) without the main data module.
 bool reset();
 bool engineFuelEnabled();
 // The row of an entry point this version does not carry yet; gives false.

@@ -127,12 +127,16 @@ PassResult evaluatePass(TDM_Datalogger& dl, const SensorSettings& s, const std::
 }
 
 bool waitForDisconnection(QVNW_RT6000_Communication& comm) {
+    if (comm.UserAbort)
+        return false;
     ShowStatus(QStringLiteral("Waiting for sensor(s) to be disconnected "),
                QStringLiteral("   Waiting for sensor(s) to be disconnected"));
     bool read = false;
     bool off = false;
     do {
         platform::time::pause(kDisconnectPollMs);
+        if (comm.UserAbort)
+            break;
         bool cylinderOff = false, fuelOff = false;
         read = comm.CBox_ReadDisconnectTest(cylinderOff, fuelOff);
         if (!read)
@@ -409,21 +413,12 @@ int readEngineBoxesForCylinder(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Cyl
     return maxRetries;
 }
 
-// Repeats a transfer until it succeeds or the user aborts. A line that went away (a pulled cable) never
-// brings the samples: the transfer is given up with a row saying why, instead of asking until the user
-// aborts. True when the samples came.
+// Repeats a transfer until it succeeds or the run is aborted; a line that went away (a pulled cable) aborts
+// the run, so the transfer is not asked for again and again. True when the samples came.
 bool transfer(QVNW_RT6000_Communication& comm, const char* channel, QStringList& samples) {
     while (!comm.CBox_TransferData(QString::fromLatin1(channel), samples)) {
         if (comm.UserAbort)
             return false;
-        if (!comm.isOpen()) {
-            row(text(kMeasureRoutine),
-                QStringLiteral("The %1 data could not be transferred from the datalogger: %2")
-                    .arg(QLatin1String(*channel == 'C' ? "cylinder pressure" : "fuel pressure"),
-                         comm.lineError()),
-                corvel::errBeep);
-            return false;
-        }
         platform::ui::ProcessMessages();
     }
     return true;
@@ -456,7 +451,7 @@ bool positionDataSet(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, const 
     return !comm.UserAbort;
 }
 
-bool startMeasurement(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, double& rpm) {
+bool startMeasurement(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, double& rpm, int& samples) {
     ShowStatus(QString(), QStringLiteral(" "));
     ShowStatus(QStringLiteral("Measuring data (15-60 seconds)"),
                QStringLiteral("Measuring data (15-60 seconds)"));
@@ -472,7 +467,33 @@ bool startMeasurement(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, doubl
         return false;
     }
     const int points = MeasurePoints(integer(dm.TBL_EngineTypes, "PointPSegMultRpmPulsePRev"), pulses);
-    return comm.CBox_StartMeasurement(integer(dm.TBL_EngineTypes, "NumRevs"), points - 2, rpm);
+    samples = CycleSamples(points, pulses, integer(dm.TBL_EngineTypes, "Stroke"));
+    if (!comm.CBox_StartMeasurement(integer(dm.TBL_EngineTypes, "NumRevs"), points - 2, rpm))
+        return false;
+    if (PlausibleSpeed(rpm))
+        return true;
+    row(text(kMeasureRoutine),
+        QStringLiteral("The datalogger reported an engine speed of %1 rpm for this cylinder, which no engine "
+                       "runs at; the cylinder is not stored. Check the speed pick-up and the portable "
+                       "datalogger, then measure again.")
+            .arg(platform::rtl::FloatToStr(rpm)),
+        corvel::errBeep);
+    return false;
+}
+
+// The samples of a transfer must be the one cycle the measurement asked for: any other count cannot be
+// placed on the crank angle.
+bool samplesAsAsked(const QStringList& samples, int asked, const char* curve) {
+    if (samples.size() == asked)
+        return true;
+    row(text(kMeasureRoutine),
+        QStringLiteral("The datalogger sent %1 samples of the %2 curve where the measurement asked for %3; "
+                       "the cylinder is not stored. Check the portable datalogger, then measure again.")
+            .arg(samples.size())
+            .arg(QLatin1String(curve))
+            .arg(asked),
+        corvel::errBeep);
+    return false;
 }
 
 // Step 9: the samples and the speed into the cylinder's row, then its factors.
@@ -526,6 +547,14 @@ std::optional<double> AgreedInput0(double First, double Second, double Third) {
     return std::nullopt;
 }
 
+int CycleSamples(int Points, int PulsesPerRev, int Stroke) {
+    return Points * PulsesPerRev * (Stroke == 4 ? 2 : 1);
+}
+
+bool PlausibleSpeed(double Rpm) {
+    return std::isfinite(Rpm) && Rpm > 0 && Rpm <= kMaxPlausibleRpm;
+}
+
 int MeasurePoints(int PointsSetting, int PulsesPerRev) {
     if (PulsesPerRev <= 0)
         throw std::invalid_argument("the number of speed pulses per revolution must be above 0");
@@ -543,6 +572,7 @@ QString linesText(const QStringList& lines) {
 
 bool FinishMeasurement() {
     TDM_Datalogger* dl = DM_Datalogger();
+    const bool userAborted = abortEndedRun();
     bool result = true;
     if (dl && dl->Comm.isOpen()) {
         QVNW_RT6000_Communication& comm = dl->Comm;
@@ -557,6 +587,9 @@ bool FinishMeasurement() {
         result = dl->Comm.CloseCommunication();
     }
     closeStatusWindow();
+    if (userAborted)
+        platform::ui::ShowMessage(
+            QStringLiteral("Measurement has been aborted.\rData measured up to this point will be deleted."));
     return result;
 }
 
@@ -586,7 +619,7 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
 
 bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
     const Modules m = measuringModules("DataLogger_MeasureCylinder");
-    if (!m.dl)
+    if (!m.dl || m.dl->Comm.UserAbort)
         return false;
     TDM_Datalogger& dl = *m.dl;
     qvnw::TDM_QVNW& dm = *m.dm;
@@ -597,9 +630,10 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
     bool stored = false;
     try {
         double rpm = -1;
+        int samples = 0;
         if (positionDataSet(dm, comm, cyl, EngineNo) && !comm.UserAbort) {
             cyl.engine = field(dm.TBL_Engines, "Name");
-            measured = startMeasurement(dm, comm, rpm);
+            measured = startMeasurement(dm, comm, rpm, samples);
         }
         int maxRetries = 1;
         if (measured && !comm.UserAbort) {
@@ -622,6 +656,11 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
                 ShowStatus(QString(), QStringLiteral("Transferring fuel pressure data from datalogger"));
                 transferred = transfer(comm, "F", fuel);
             }
+            // Curves of another length than the cycle asked for are no measurement of this cylinder.
+            if (transferred && !comm.UserAbort &&
+                (!samplesAsAsked(cylinder, samples, "cylinder pressure") ||
+                 (Fuel && !samplesAsAsked(fuel, samples, "fuel pressure"))))
+                measured = transferred = false;
         }
         if (measured)
             if (const QString problem = tdcOffset(dm, CylNo).problem; !problem.isEmpty())
@@ -642,7 +681,8 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         if (measured && transferred && !comm.UserAbort)
             stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
-        // An aborted run was the user's choice (or the program's end): no box about it.
+        // An aborted run was ended by the user's answer, by the program's end, or by a lost line the user
+        // was told of.
         if (!measured && !comm.UserAbort) {
             ErrorLEDs blink;
             row(routine,

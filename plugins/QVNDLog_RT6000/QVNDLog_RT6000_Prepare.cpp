@@ -24,6 +24,8 @@
 #include "platform/rtl/Exception.h"
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +45,8 @@ constexpr qint64 kCountDownStepMs = 1000;
 constexpr qint64 kAfterSpeedTestMs = 500;
 constexpr qint64 kAfterSupplyReadMs = 500;
 constexpr uint8_t kBoxReady = 7;
+// The communication log's limit counts in these units, as it always has.
+constexpr qint64 kLogSizeUnit = 1048;
 constexpr double kMinimumRpm = 40;
 constexpr char kPulseRoutine[] = "DataLogger_MeasureRPM-Check RPM pulses";
 constexpr char kSensorTestUnit[] = "QVNW_RT_6000_Sensortest";
@@ -53,6 +57,9 @@ struct RunState {
     uint8_t mode = 0;
     bool singleBBox = false;
     bool engineBoxesDisabled = false;
+    // The user answered Yes to the abort question, and a step has ended because of it.
+    bool userAborted = false;
+    bool abortEndedStep = false;
     std::unique_ptr<TDataloggerStatus> status;
     QPointer<TFRM_Datalogger> window;
     RunRowSink sink;
@@ -204,8 +211,19 @@ TEngineSetup engineSetup(qvnw::TDM_QVNW& dm) {
     return setup;
 }
 
-// Connects one engine box until it reports itself ready (or the run is aborted).
-void connectEngineBox(QVNW_RT6000_Communication& comm, const QString& serial, bool showLights) {
+// A serial number no box can have stops the preparation, with a box saying what to correct.
+bool serialCanBeSent(const QString& serial) {
+    const QString problem = engineBoxSerialProblem(serial);
+    if (!problem.isEmpty())
+        row(QStringLiteral("DataLogger_PrepareMeasurement"), problem, corvel::errSimpleBox);
+    return problem.isEmpty();
+}
+
+// Connects one engine box until it reports itself ready (or the run is aborted). A serial number that
+// cannot be sent fails at once: asking again would only repeat its row.
+bool connectEngineBox(QVNW_RT6000_Communication& comm, const QString& serial, bool showLights) {
+    if (!serialCanBeSent(serial))
+        return false;
     uint8_t status = 0;
     do {
         status = 0;
@@ -217,6 +235,7 @@ void connectEngineBox(QVNW_RT6000_Communication& comm, const QString& serial, bo
         if (status != kBoxReady)
             platform::time::pause(kAfterConnectAttemptMs);
     } while (status != kBoxReady && !comm.UserAbort);
+    return status == kBoxReady;
 }
 
 // Reads the portable datalogger's status until it names its serial number; positions its C-Boxes.DB row.
@@ -226,6 +245,8 @@ bool findPortableDatalogger(TDM_Datalogger& dl) {
     for (;;) {
         TCSetupData setup;
         const bool ok = comm.CBox_ReadStatus(setup);
+        if (comm.UserAbort)
+            return false;
         if (!setup.ProgramVersion.isEmpty())
             version = setup.ProgramVersion;
         double number = 0;
@@ -268,12 +289,13 @@ bool prepareAllBoxes(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Positioned& c
         if (!ready) {
             comm.BBox_AllOff();
             platform::time::pause(kAfterAllOffMs);
-            for (const QString& box : config.boxes) {
-                if (comm.UserAbort)
+            ready = true;
+            for (const QString& box : config.boxes)
+                if (comm.UserAbort || !connectEngineBox(comm, box, mode == 0)) {
+                    ready = false;
                     break;
-                connectEngineBox(comm, box, mode == 0);
-            }
-            ready = !comm.UserAbort;
+                }
+            ready = ready && !comm.UserAbort;
         }
         const int waitTime = dm.TBL_General.FieldByName(QStringLiteral("WaitTimeBetweenCyl")).AsInteger();
         if (ready && mode == 0 && waitTime > 10) {
@@ -284,7 +306,9 @@ bool prepareAllBoxes(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const Positioned& c
                 platform::ui::ProcessMessages();
             }
         }
-        const bool found = ready && !comm.UserAbort && findPortableDatalogger(dl);
+        if (!ready)
+            return false;
+        const bool found = !comm.UserAbort && findPortableDatalogger(dl);
         if (comm.UserAbort)
             return false;
         comm.CBox_SetLED(1, 2);
@@ -313,6 +337,8 @@ bool prepareSingleBox(QVNW_RT6000_Communication& comm, int32_t BBoxSerialNo) {
         comm.BBox_AllOff();
         bool replied = false;
         const QString serial = QString::number(BBoxSerialNo);
+        if (!serialCanBeSent(serial))
+            return false;
         do {
             uint8_t status = 0;
             replied = comm.BBox_Connect(serial, status);
@@ -358,7 +384,8 @@ EngineBox engineBox(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QString& seria
     if (!dl.TBL_BBoxes.FindKey({box.number}))
         throw std::runtime_error(
             QStringLiteral("the engine box %1 is not in B-Boxes.DB any more").arg(serial).toStdString());
-    box.maxRetries = dl.TBL_BBoxes.FieldByName(QStringLiteral("MaxRetries")).AsInteger();
+    box.maxRetries =
+        std::clamp(dl.TBL_BBoxes.FieldByName(QStringLiteral("MaxRetries")).AsInteger(), 0, kMaxRetriesLimit);
     box.loadResistor = dl.TBL_BBoxes.FieldByName(QStringLiteral("LoadResistor")).AsInteger();
     box.channels = usedChannels(dm, serial, engine);
     KeepFilter keep(dm.TBL_EngineChannels);
@@ -419,7 +446,13 @@ bool convertChannel(const QString& serial, const UsedChannel& used, double value
     if (used.channel.value < 5)
         return ConvertAnalogData(&source, uint8_t(used.channel.value), -1, value, 0, 0, 0, 0, loadResistor, 0,
                                  0, 0, 0, &errorText, 255);
-    return ConvertCounterData(&source, 0, int32_t(platform::rtl::Round(value)), &errorText, 255);
+    // A count the counter cannot hold is a damaged reading, never a wrapped small count.
+    if (!std::isfinite(value))
+        return false;
+    const double count = platform::rtl::Round(value);
+    if (count < double(INT32_MIN) || count > double(INT32_MAX))
+        return false;
+    return ConvertCounterData(&source, 0, int32_t(count), &errorText, 255);
 }
 
 // Reports a conversion that failed in the last attempt. True when the box still counts as read.
@@ -728,9 +761,16 @@ void UserAbortClick() {
     const platform::ui::ModalResult answer =
         platform::ui::MessageDlg(QString::fromLatin1(ventrix::kAbortMeasurementQuestion), DialogType::Warning,
                                  {Button::Yes, Button::No, Button::Help}, kStatusWindowHelpContext);
-    if (answer == platform::ui::mrYes)
-        if (TDM_Datalogger* dl = DM_Datalogger())
-            dl->Comm.UserAbort = true;
+    if (answer != platform::ui::mrYes)
+        return;
+    if (TDM_Datalogger* dl = DM_Datalogger()) {
+        dl->Comm.UserAbort = true;
+        run().userAborted = true;
+    }
+}
+
+bool abortEndedRun() {
+    return run().abortEndedStep;
 }
 
 void PrintLogClick() {
@@ -753,11 +793,69 @@ void PrintLogClick() {
     }
 }
 
+namespace {
+
+bool prepareRun(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, int32_t EngineNo, uint8_t Mode, bool Fuel,
+                bool SingleBBox, int32_t BBoxSerialNo, int32_t MaxRetries) {
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    Positioned config;
+    if (!positionConfiguration(dl, dm, EngineNo, config))
+        return false;
+
+    // A pulled cable is told once, in a box naming the port, and the link lights go red.
+    comm.setLineLostHandler([](const QString& routine, const QString& why) {
+        setLED(Light::DataloggerComm, false);
+        setLED(Light::EngineInterfaceComm, false);
+        row(routine, why, corvel::errSimpleBox, QString::fromLatin1(kCommunicationUnit));
+    });
+    // The log stays within the size the start keeps it to, rotated the same way.
+    const qint64 maxUnits = qMax(0, dm.TBL_General.FieldByName(QStringLiteral("MaxLogFileSize")).AsInteger());
+    comm.setLogRotation((maxUnits + 1) * kLogSizeUnit, [&dm] { dm.rotateCommLog(); });
+
+    bool opened = false;
+    for (int attempt = 0; attempt < qMax(1, MaxRetries) && !opened; ++attempt)
+        opened = comm.OpenCommunication(dl.currentABox(), true, Mode);
+    if (!opened)
+        return false;
+
+    if (Mode == 0) {
+        try {
+            openStatusWindow(config.engineName, Fuel);
+            ShowStatus(QStringLiteral("Loading Datalogger RT6000"),
+                       platform::rtl::DateTimeToStr(platform::time::now()) +
+                           QStringLiteral(" : Loading Datalogger RT6000 version ") +
+                           programVersionOfDatalogger(dm));
+        } catch (const std::exception& e) {
+            row(QStringLiteral("DataLogger_PrepareMeasurement"),
+                QStringLiteral("An ") + platform::exceptionClassName(e) +
+                    QStringLiteral(" occurred in RT6000 DataLogger_PrepareMeasurement") +
+                    QString::fromUtf8(e.what()),
+                corvel::errSimpleBox);
+            return false;
+        }
+        ShowStatus(QStringLiteral("Datalogger driver prepared"),
+                   QStringLiteral("Datalogger driver prepared \r  "));
+    }
+    if (comm.UserAbort)
+        return false;
+
+    const bool prepared = SingleBBox ? prepareSingleBox(comm, BBoxSerialNo)
+                                     : prepareAllBoxes(dl, dm, config, qMax(1, MaxRetries));
+    if (Mode == 0)
+        setLED(Light::DataloggerComm, prepared);
+    return prepared;
+}
+
+} // namespace
+
 // ---- entry points ----
 
 bool abortOnFault(const std::function<bool()>& step) {
     try {
-        return step();
+        const bool result = step();
+        if (!result && run().userAborted)
+            run().abortEndedStep = true;
+        return result;
     } catch (...) {
         if (TDM_Datalogger* dl = DM_Datalogger())
             dl->Comm.UserAbort = true;
@@ -776,42 +874,13 @@ bool PrepareMeasurement(int32_t EngineNo, uint8_t Mode, bool Fuel, bool SingleBB
     comm.LastBBoxStatus = 0;
     run().mode = Mode;
     run().singleBBox = SingleBBox;
-
-    Positioned config;
-    if (!positionConfiguration(*m.dl, *m.dm, EngineNo, config))
-        return false;
-
-    bool opened = false;
-    for (int attempt = 0; attempt < qMax(1, MaxRetries) && !opened; ++attempt)
-        opened = comm.OpenCommunication(m.dl->currentABox(), true, Mode);
-    if (!opened)
-        return false;
-
-    if (Mode == 0) {
-        try {
-            openStatusWindow(config.engineName, Fuel);
-            ShowStatus(QStringLiteral("Loading Datalogger RT6000"),
-                       platform::rtl::DateTimeToStr(platform::time::now()) +
-                           QStringLiteral(" : Loading Datalogger RT6000 version ") +
-                           programVersionOfDatalogger(*m.dm));
-        } catch (const std::exception& e) {
-            row(QStringLiteral("DataLogger_PrepareMeasurement"),
-                QStringLiteral("An ") + platform::exceptionClassName(e) +
-                    QStringLiteral(" occurred in RT6000 DataLogger_PrepareMeasurement") +
-                    QString::fromUtf8(e.what()),
-                corvel::errSimpleBox);
-            return false;
-        }
-        ShowStatus(QStringLiteral("Datalogger driver prepared"),
-                   QStringLiteral("Datalogger driver prepared \r  "));
-    }
-    if (comm.UserAbort)
-        return false;
-
-    const bool prepared = SingleBBox ? prepareSingleBox(comm, BBoxSerialNo)
-                                     : prepareAllBoxes(*m.dl, *m.dm, config, qMax(1, MaxRetries));
-    if (Mode == 0)
-        setLED(Light::DataloggerComm, prepared);
+    run().userAborted = false;
+    run().abortEndedStep = false;
+    // A preparation that fails is a failed step: the later steps of the run return at once.
+    const bool prepared =
+        prepareRun(*m.dl, *m.dm, EngineNo, Mode, Fuel, SingleBBox, BBoxSerialNo, MaxRetries);
+    if (!prepared)
+        comm.UserAbort = true;
     return prepared;
 }
 
@@ -861,17 +930,21 @@ QStringList GetEngineBBoxSerials(const QString& EngineName) {
         return list;
     try {
         Table& channels = dm->TBL_EngineChannels;
+        QList<int> numbers;
         channels.setFilter(QStringLiteral("EngineName = ") + platform::rtl::QuotedStr(EngineName));
         channels.setFiltered(true);
         for (channels.First(); !channels.Eof(); channels.Next()) {
             const QString source = field(channels, "Source");
             bool numeric = false;
             const int serial = source.toInt(&numeric);
-            if (!numeric || list.contains(source))
+            // "01234" and "1234" are one box.
+            if (!numeric || numbers.contains(serial))
                 continue;
             if (dl->TBL_BBoxes.Lookup(QStringLiteral("SerialNo"), {serial}, QStringLiteral("SerialNo"))
-                    .isValid())
+                    .isValid()) {
                 list.append(source);
+                numbers.append(serial);
+            }
         }
     } catch (...) {
         // What was found before the fault is the list.

@@ -32,6 +32,8 @@ void setRunRowSink(RunRowSink sink);
 // Runs a measurement step; a fault that escapes it sets UserAbort (the run ends at its next step) and goes on
 // to the entry guard.
 bool abortOnFault(const std::function<bool()>& step);
+// Whether the user's Abort ended a step of this run (the finish says so).
+bool abortEndedRun();
 
 // ---- entry points ----
 bool PrepareMeasurement(int32_t EngineNo, uint8_t Mode, bool Fuel, bool SingleBBox, int32_t BBoxSerialNo,

@@ -13,6 +13,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -138,6 +139,19 @@ void CommLog::writeLine(const QString& line) {
     // Sentences and replies are bytes taken as Latin-1; the log keeps those bytes as they were on the line.
     file_.write(line.toLatin1() + "\r\n");
     file_.flush();
+    // A device that keeps sending bad replies must not fill the disk while the run goes on.
+    if (rotate_ && file_.size() >= maxBytes_) {
+        const QString name = file_.fileName();
+        file_.close();
+        rotate_();
+        file_.setFileName(name);
+        file_.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+}
+
+void CommLog::setRotation(qint64 maxBytes, std::function<void()> rotate) {
+    maxBytes_ = maxBytes;
+    rotate_ = std::move(rotate);
 }
 
 void CommLog::close() {
@@ -232,6 +246,7 @@ bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool
             return false;
         }
         collector_.clear();
+        lineLossReported_ = false;
         platform::time::pause(kAfterOpenMs);
         echo_ = EchoToSensorTest == 1;
         if (LogOn)
@@ -269,23 +284,43 @@ bool QVNW_RT6000_Communication::CloseCommunication() {
 void QVNW_RT6000_Communication::CommWithoutReply(QString& Sentence) {
     try {
         Sentence = completeSentence(Sentence);
-        // A port that was open and went away (a pulled cable) says so when it is written to.
         if (!transport_)
             throw std::runtime_error(QStringLiteral("The serial link is not open; \"%1\" was not sent.")
                                          .arg(Sentence)
                                          .toStdString());
+        // A port that was open and went away (a pulled cable) is reported once, not per sentence.
+        if (lineLost()) {
+            noteLineLost(QStringLiteral("CommWithoutReply"));
+            return;
+        }
         // A reply that came after its wait ended must not pass for the reply to this sentence.
         collector_.clear();
         transport_->purge();
-        if (!transport_->write(Sentence.toLatin1() + "\r\n"))
+        if (!transport_->write(Sentence.toLatin1() + "\r\n")) {
+            if (lineLost()) {
+                noteLineLost(QStringLiteral("CommWithoutReply"));
+                return;
+            }
             throw std::runtime_error(QStringLiteral("\"%1\" could not be sent: %2")
                                          .arg(Sentence, transport_->errorString())
                                          .toStdString());
+        }
         platform::time::pause(kAfterSendMs);
         writeLog(logTime() + QStringLiteral(" TX: ") + Sentence);
     } catch (const std::exception& e) {
         logRow(QStringLiteral("CommWithoutReply"), QString::fromUtf8(e.what()), corvel::errBeep);
     }
+}
+
+void QVNW_RT6000_Communication::noteLineLost(const QString& routine) {
+    UserAbort = true;
+    if (lineLossReported_)
+        return;
+    lineLossReported_ = true;
+    if (onLineLost_)
+        onLineLost_(routine, lineError());
+    else
+        logRow(routine, lineError(), corvel::errSimpleBox);
 }
 
 void QVNW_RT6000_Communication::receive() {
@@ -308,13 +343,21 @@ void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QStrin
     SerialTimedOut = false;
     // The reply timer belongs to this wait alone, so an earlier wait's time-out cannot end it.
     const platform::time::Deadline deadline(qint64(Timeout) * 1000);
+    // A lost line ends every wait, the one without a time-out too: nothing can come any more.
+    bool lost = false;
     do {
         platform::time::pause(kPollMs);
         receive();
+        lost = lineLost();
         if (Timeout > 0 && deadline.hasExpired())
             SerialTimedOut = true;
-    } while (!collector_.hasPacket() && !SerialTimedOut && !UserAbort);
+    } while (!collector_.hasPacket() && !SerialTimedOut && !UserAbort && !lost);
 
+    if (!collector_.hasPacket() && lost) {
+        Status = rsLineLost;
+        noteLineLost(routine);
+        return;
+    }
     if (!collector_.hasPacket()) {
         if (SerialTimedOut && !UserAbort) {
             Status = rsTimeout;
@@ -377,7 +420,7 @@ void QVNW_RT6000_Communication::exchange(const QString& Sentence, QString& Reply
     Status = rsValid;
     Reply.clear();
     try {
-        int attempts = MaxRetries;
+        int attempts = std::min(MaxRetries, kMaxRetriesLimit);
         if (attempts < 1) {
             // Without one attempt the command would count as answered without being sent.
             logRow(
@@ -398,7 +441,7 @@ void QVNW_RT6000_Communication::exchange(const QString& Sentence, QString& Reply
             CommWithoutReply(sentence);
             waitForReply(sentence.mid(2, 1), sentence.mid(1, 1), command, Timeout, Reply, Status,
                          expectedFirstField);
-            if (Status == rsValid)
+            if (Status == rsValid || Status == rsLineLost)
                 break;
         }
     } catch (const std::exception& e) {

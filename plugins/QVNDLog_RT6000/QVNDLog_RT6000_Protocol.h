@@ -44,6 +44,10 @@ bool parseReplyInteger(const QString& field, int& value);
 inline constexpr int kMinBoxSerial = 1;
 inline constexpr int kMaxBoxSerial = 32767;
 
+// Why Serial (a number, blanks and leading zeros allowed) cannot be an engine box's serial number; empty
+// when it can.
+QString engineBoxSerialProblem(const QString& Serial);
+
 // Packets ("$" up to and including the carriage return) gathered from the received bytes.
 using PacketCollector = platform::serial::PacketCollector;
 
@@ -56,7 +60,12 @@ enum ReplyStatus : uint8_t {
     rsChecksumError = 2, // the checksum digits did not match
     rsHeaderError = 3,   // wrong address pair, a reply to another command or from another box
     rsErrorReply = 4,    // the box answered "ERR"
+    rsLineLost = 5,      // the line went away (a pulled cable): nothing more can come
 };
+
+// Retry counts above this are taken as this: a stored count near the integer limit must neither overflow
+// nor keep a run asking for ever.
+inline constexpr int kMaxRetriesLimit = 100;
 
 using Parity = platform::serial::Parity;
 
@@ -115,9 +124,14 @@ public:
     QString fileName() const { return file_.fileName(); }
     void writeLine(const QString& line);
     void close();
+    // Once the log reaches maxBytes it is closed, rotate moves it aside, and a new one is begun; without a
+    // rotate the log grows as it will.
+    void setRotation(qint64 maxBytes, std::function<void()> rotate);
 
 private:
     QFile file_;
+    qint64 maxBytes_ = 0;
+    std::function<void()> rotate_;
 };
 
 class QVNW_RT6000_Communication {
@@ -137,6 +151,17 @@ public:
     bool wasOpened() const { return transport_ != nullptr; }
     // What the serial layer last said went wrong on the line (why it was lost); empty without a port.
     QString lineError() const;
+    // Opened, and the line has gone away since.
+    bool lineLost() const { return transport_ && !transport_->isOpen(); }
+    // Called once per opened link when the line is found lost, with the routine and the serial layer's
+    // message: the run tells the user and turns its lights red. Without one the link writes the row itself.
+    using LineLostHandler = std::function<void(const QString& routine, const QString& why)>;
+    void setLineLostHandler(LineLostHandler handler) { onLineLost_ = std::move(handler); }
+    // The communication log is rotated while a link writes it (CommLog::setRotation).
+    void setLogRotation(qint64 maxBytes, std::function<void()> rotate) {
+        log_.setRotation(maxBytes, std::move(rotate));
+    }
+
     // Completes Sentence in place and sends it.
     void CommWithoutReply(QString& Sentence);
     // Waits for one reply from Target to Source answering Command; Timeout in seconds, 0 for none. Reply
@@ -193,6 +218,9 @@ private:
     void receive();
     // Refuses a serial number no channel row can have, with a row; true when it is usable.
     bool serialUsable(const QString& routine, int serial) const;
+    // A lost line ends the run: UserAbort, and once per link the handler (or a row) with the serial layer's
+    // message.
+    void noteLineLost(const QString& routine);
 
     ErrorSink errorSink_;
     std::unique_ptr<ventrix::Transport> transport_;
@@ -201,6 +229,8 @@ private:
     bool logging_ = false;
     bool echo_ = false;
     bool logFailureReported_ = false;
+    bool lineLossReported_ = false;
+    LineLostHandler onLineLost_;
     std::function<void(const QString&)> sensorTestEcho_;
 };
 

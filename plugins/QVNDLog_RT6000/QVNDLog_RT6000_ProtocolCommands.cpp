@@ -47,17 +47,26 @@ QString number(int value) {
 
 } // namespace
 
-bool QVNW_RT6000_Communication::serialUsable(const QString& routine, int serial) const {
+QString engineBoxSerialProblem(const QString& Serial) {
+    int serial = 0;
+    if (!parseReplyInteger(Serial.trimmed(), serial))
+        return QStringLiteral("\"%1\" is not a serial number of an engine datalogger box. Correct the box's "
+                              "serial number in the datalogger set-up.")
+            .arg(Serial);
     if (serial >= kMinBoxSerial && serial <= kMaxBoxSerial)
-        return true;
-    logRow(routine,
-           QStringLiteral("The engine datalogger box serial number %1 is outside %2 to %3, so no channel can "
+        return {};
+    return QStringLiteral("The engine datalogger box serial number %1 is outside %2 to %3, so no channel can "
                           "belong to it. Correct the box's serial number in the datalogger set-up.")
-               .arg(serial)
-               .arg(kMinBoxSerial)
-               .arg(kMaxBoxSerial),
-           corvel::errBeep);
-    return false;
+        .arg(serial)
+        .arg(kMinBoxSerial)
+        .arg(kMaxBoxSerial);
+}
+
+bool QVNW_RT6000_Communication::serialUsable(const QString& routine, int serial) const {
+    const QString problem = engineBoxSerialProblem(QString::number(serial));
+    if (!problem.isEmpty())
+        logRow(routine, problem, corvel::errBeep);
+    return problem.isEmpty();
 }
 
 void QVNW_RT6000_Communication::BBox_AllOff() {
@@ -66,28 +75,26 @@ void QVNW_RT6000_Communication::BBox_AllOff() {
 }
 
 bool QVNW_RT6000_Communication::BBox_Connect(const QString& Serial, uint8_t& Status) {
-    int serial = 0;
-    if (!parseReplyInteger(Serial, serial)) {
-        logRow(QStringLiteral("BBox_Connect"),
-               QStringLiteral("\"%1\" is not a serial number of an engine datalogger box. Correct the box's "
-                              "serial number in the datalogger set-up.")
-                   .arg(Serial),
-               corvel::errBeep);
+    if (const QString problem = engineBoxSerialProblem(Serial); !problem.isEmpty()) {
+        logRow(QStringLiteral("BBox_Connect"), problem, corvel::errBeep);
         return false;
     }
-    if (!serialUsable(QStringLiteral("BBox_Connect"), serial))
-        return false;
+    // The box is addressed by its number: a stored "01234" or " 1234" is box 1234.
+    int serial = 0;
+    parseReplyInteger(Serial.trimmed(), serial);
+    const QString asked = number(serial);
     QString reply;
     uint8_t status = rsValid;
-    DataloggerCom(QStringLiteral("$AB,DON,") + Serial, reply, 10, false, status);
+    // Another box's reply is a header error: its status says nothing of the box asked.
+    exchange(QStringLiteral("$AB,DON,") + asked, reply, 10, false, status, asked);
     if (status != rsValid || reply.isEmpty())
         return false;
-    const QString echoed = GetNextField(reply);
+    GetNextField(reply); // the serial, compared by the wait
     int boxStatus = 0;
     if (parseReplyInteger(GetNextField(reply), boxStatus) && boxStatus >= 0 && boxStatus <= 255)
         Status = uint8_t(boxStatus);
     platform::time::pause(kAfterConnectMs);
-    return echoed == Serial;
+    return true;
 }
 
 bool QVNW_RT6000_Communication::BBox_ReadAnalogInputs(int Serial, TBBoxAnalogValues& Values,

@@ -111,12 +111,15 @@ public:
     QString PrivateFolder;
     QString HelpFileName;
 
+    // Moves the RT6000 communication log to its ".old" file once it is larger than MaxLogFileSize allows;
+    // the start does it, and so does a run whose log grows past the limit.
+    void rotateCommLog();
+
 private:
     QString requireAliasPath(const QString& alias) const;
     void ensureFolder(const QString& folder, const QString& alias);
     void fillEngineTypeDefaults();
     void fillTrendRPMLimit();
-    void rotateCommLog();
     void updateVariableColumns(platform::db::Table& table, const QString& oldName, const QString& newName,
                                const QStringList& varNames, const QStringList& accepted);
 

@@ -17,8 +17,8 @@ using A = MainAction;
 
 enum class Gen { Any, SecondOnly };
 
-// The visibility table, item by item, as the program is specified: the modes that show it and whether
-// it needs a second-generation datalogger. Items not listed are always shown.
+// The visibility table, item by item, written out apart from the rules under test: the modes that show
+// it and whether it needs a second-generation datalogger. Items not listed are always shown.
 struct ShownRow {
     MainAction action;
     std::set<int> modes;

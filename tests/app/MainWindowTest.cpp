@@ -216,6 +216,37 @@ TEST_F(MainWindowTest, SecondGenerationMakesTheFullModuleAndUpdatesTheDataTables
     }
 }
 
+// The two system screens of a second-generation vessel open from the File menu.
+TEST_F(MainWindowTest, SystemScreensOpenFromTheFileMenu) {
+    platform::db::editAndPost(dm().TBL_General, [&] {
+        dm().TBL_General.FieldByName("DataloggerType").setAsString("QVNDLog_RT6000.dll");
+    });
+    create();
+    RecordingBinding binding;
+    dm().setDataloggerBinding(&binding);
+    platform::db::appendAndPost(dm().TBL_ScreenSystem, [&] {
+        dm().TBL_ScreenSystem.FieldByName("Screen").setAsString("System Constants");
+        dm().TBL_ScreenSystem.FieldByName("Tab").setAsString("Engine");
+        dm().TBL_ScreenSystem.FieldByName("Label").setAsString("Temperatures");
+    });
+    platform::db::appendAndPost(
+        dm().TBL_VarConfig, [&] { dm().TBL_VarConfig.FieldByName("VarName").setAsString("TempExhaust"); });
+    ScriptedResponder responder;
+    auto window = createWindow(responder);
+    for (const auto& [action, caption] : {std::pair{MainAction::SetOnlineOffline, "Set Input OnLine/OffLine"},
+                                          std::pair{MainAction::SetManualInputs, "Set Manual Input"}}) {
+        EXPECT_TRUE(visible(*window, action)) << caption;
+        QString shown;
+        responder.expectModal("Frm_InputSettings", [&shown](QDialog& d) {
+            shown = d.windowTitle();
+            return mrCancel;
+        });
+        window->trigger(action);
+        EXPECT_EQ(shown, caption);
+    }
+    responder.verifyAllUsed();
+}
+
 TEST_F(MainWindowTest, PlacementIsRestoredAndAPlaceOffEveryScreenMovesOntoThePrimary) {
     const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
@@ -551,10 +582,15 @@ TEST_F(MainWindowTest, TDCCalibrationWithoutADataloggerOnlyAdjusts) {
 TEST_F(MainWindowTest, TDCCalibrationMeasuresThroughTheBoundDatalogger) {
     ScriptedResponder responder;
     QList<QList<int>> runs;
+    TFRM_QVNMain* measuring = nullptr;
+    QList<bool> enabledDuringRun;
     auto window = createWindow(responder, [&](TFRM_QVNMain& w) {
+        measuring = &w;
         w.setDataloggerLoader([](const QString&) { return true; });
         w.setMeasureCylData([&](int first, int last, bool tdcMode, bool withFuel) {
             runs << QList<int>{first, last, tdcMode, withFuel};
+            // The run lets events through: "&Open" and the other actions must not reach the tables.
+            enabledDuringRun << measuring->isEnabled();
             return true;
         });
     });
@@ -568,6 +604,8 @@ TEST_F(MainWindowTest, TDCCalibrationMeasuresThroughTheBoundDatalogger) {
     });
     window->ACT_TDCCalibrationExecute();
     EXPECT_EQ(runs, (QList<QList<int>>{{1, 6, 1, 0}}));
+    EXPECT_EQ(enabledDuringRun, QList<bool>{false});
+    EXPECT_TRUE(window->isEnabled()) << "enabled again after the run";
     EXPECT_TRUE(toolBox.isTDCAdjustPageActive());
     EXPECT_TRUE(toolBox.isSaveOffsetEnabled());
 }

@@ -5,6 +5,7 @@
 #include "tests/app/MeasureTestEnv.h"
 
 #include "common/CorvelConstants.h"
+#include "platform/os/Folders.h"
 
 using platform::db::Table;
 
@@ -130,6 +131,37 @@ TEST_F(ManualInputsTest, ChannelWithoutItsVariableFailsTheRun) {
     QVNW_Measure m = measureWithScreen();
     EXPECT_FALSE(m.MeasureCylData(1, 3, false, false));
     EXPECT_EQ(traceLines().filter("manual input screen").size(), 1);
+    EXPECT_TRUE(keys(ventrix::schema::kMeanDataTable).isEmpty());
+    EXPECT_TRUE(keys(ventrix::schema::kMeasDataTable).isEmpty());
+}
+
+// A shaft-power plug-in without SP_StopMeasure fails the run; manual inputs stored afterwards do not turn
+// that into a success. (The datalogger fake, copied under another name, is such a library.)
+TEST_F(ManualInputsTest, StopMeasureMissingStaysAFailureThoughTheManualInputsAreStored) {
+    const QString program = platform::os::ProgramFolder();
+    const QString folder = root_.filePath("program") + "/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(program + "QVNDLogFake.so", folder + "QVNShaftNoStop.so"));
+    addEngine({.driver = "QVNShaftNoStop.dll"});
+    addVariable("TCoolOut", 75.5);
+    addManualChannel("Main engine", "TCoolOut");
+    addColumns();
+    clearTrace();
+
+    platform::os::setProgramFolder(folder);
+    QVNW_Measure m = measureWithScreen();
+    const bool measured = m.MeasureCylData(1, 3, false, false);
+    platform::os::setProgramFolder(program);
+
+    EXPECT_FALSE(measured);
+    EXPECT_EQ(traceLines().filter("manual input screen").size(), 1) << "the inputs were still asked for";
+    // Corvel's module is open: the rows are in ErrLog.DB.
+    const QStringList messages =
+        sql(ventrix::schema::kErrLogTable,
+            "SELECT MessageStr FROM ErrLog WHERE UnitName = 'QVNW_Measure' ORDER BY rowid");
+    ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Error when calling GetProcAddress for \"SP_StartMeasure\""));
+    EXPECT_TRUE(messages[1].startsWith("Error when calling GetProcAddress for \"SP_StopMeasure\""));
     EXPECT_TRUE(keys(ventrix::schema::kMeanDataTable).isEmpty());
     EXPECT_TRUE(keys(ventrix::schema::kMeasDataTable).isEmpty());
 }

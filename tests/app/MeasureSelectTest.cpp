@@ -1,8 +1,10 @@
 // The measurement dialog, driven without exec: the engine list, the cylinder choices it offers, the fuel
 // choice and what Cancel puts back.
 
+#include "app/QVNW_Main.h"
 #include "app/QVNW_MeasureSelect.h"
 #include "tests/app/MeasureTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
 
 namespace qvnw::test {
 namespace {
@@ -91,6 +95,101 @@ TEST_F(MeasureSelectTest, ClickingAnEngineMovesBothTablesAndCancelPutsThemBack) 
     EXPECT_EQ(dm().TBL_Engines.FieldByName("Name").AsString(), "ME Port");
     EXPECT_EQ(dm().TBL_EngineTypes.FieldByName("NoOfCylinders").AsInteger(), 6);
 }
+
+// Engines 1 and 3: the second item is engine 3, however the user reached it; OK measures what the list shows.
+struct ReachCase {
+    const char* name;
+    std::function<void(TFRM_MeasureSelect&, QListWidget&)> chooseSecond;
+};
+
+class ChoosingAnEngine : public MeasureSelectTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(ChoosingAnEngine, MovesBothTablesToTheItemsOwnEngine) {
+    addEngine({.cylinders = 6, .engineNo = 1, .name = "ME Port"});
+    addEngine({.cylinders = 8, .engineNo = 3, .name = "ME Stbd"});
+    selectEngine(1);
+    TFRM_MeasureSelect form(dm());
+    auto* list = child<QListWidget>(form, "EnginesListBox");
+    ASSERT_EQ(list->count(), 2);
+    GetParam().chooseSecond(form, *list);
+    ASSERT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("IDNumber").AsInteger(), 3);
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("Name").AsString(), "ME Stbd");
+    EXPECT_EQ(dm().TBL_EngineTypes.FieldByName("NoOfCylinders").AsInteger(), 8);
+    EXPECT_EQ(form.choice().Last, 8);
+    EXPECT_TRUE(child<QPushButton>(form, "BTN_OK")->isEnabled());
+    EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ChoosingAnEngine,
+    ::testing::Values(ReachCase{"Click",
+                                [](TFRM_MeasureSelect& form, QListWidget& list) {
+                                    form.show();
+                                    const QRect second = list.visualItemRect(list.item(1));
+                                    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+                                }},
+                      ReachCase{"Keyboard",
+                                [](TFRM_MeasureSelect&, QListWidget& list) {
+                                    list.setCurrentRow(0);
+                                    QTest::keyClick(&list, Qt::Key_Down);
+                                }}),
+    [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
+
+// "&Measure engine" closes the open set before the run: its edited comment is stored with it, never with the
+// new set, and a failed run of another engine does not bring it back.
+struct CloseCase {
+    const char* name;
+    const char* script;
+    bool measured;
+};
+
+class MeasuringClosesTheOpenSet : public MeasureSelectTest,
+                                  public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(MeasuringClosesTheOpenSet, BeforeTheRun) {
+    addEngine({.engineNo = 1, .name = "ME Port"});
+    addEngine({.engineNo = 2, .name = "ME Stbd"});
+    addDataSet(5, 1, QDateTime(QDate(2026, 3, 1), QTime(8, 0)), false, {1, 2, 3});
+    selectEngine(1);
+    for (platform::db::Table* t : {&dm().TBL_Mean, &dm().TBL_Measure}) {
+        t->setFilter("MeasureKey = 5");
+        t->setFiltered(true);
+    }
+    dm().OpenMeasureKey = 5;
+    writeScript(GetParam().script);
+    TFRM_QVNMain window(dm());
+    window.commentEditor()->setPlainText("Liner 3 inspected");
+    window.commentEditor()->document()->setModified(true);
+
+    ventrix::test::ScriptedResponder responder;
+    responder.expectModal("FRM_MeasureSelect", [](QDialog& d) {
+        d.findChild<QListWidget*>("EnginesListBox")->setCurrentRow(1);
+        return platform::ui::mrOk;
+    });
+    QVNW_Measure m = measure();
+    EXPECT_EQ(RunMeasureEngine(dm(), m, window), GetParam().measured);
+    responder.verifyAllUsed();
+
+    const QStringList comments = sql(ventrix::schema::kMeanDataTable,
+                                     "SELECT MeasureKey || '|' || COALESCE(Comments, '') FROM MeanData");
+    ASSERT_EQ(comments.size(), GetParam().measured ? 2 : 1) << comments.join('\n').toStdString();
+    EXPECT_TRUE(comments[0].startsWith("5|") && comments[0].contains("Liner 3 inspected"))
+        << comments[0].toStdString();
+    if (GetParam().measured) {
+        EXPECT_EQ(comments[1], "6|");
+    }
+    EXPECT_EQ(dm().OpenMeasureKey, GetParam().measured ? 6 : 0);
+    EXPECT_TRUE(window.commentEditor()->toPlainText().isEmpty());
+    EXPECT_FALSE(window.isEnabled()) << "the run went with the main window disabled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, MeasuringClosesTheOpenSet,
+                         ::testing::Values(CloseCase{"Succeeds", "", true},
+                                           CloseCase{"Fails", "DataLogger_MeasureRPM = false\n", false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace qvnw::test

@@ -391,6 +391,60 @@ INSTANTIATE_TEST_SUITE_P(Runs, Calibration,
                              return std::string(info.param.name);
                          });
 
+// A database error while the new calibration set replaces the old one, or while old sets are pruned after
+// it: the engine keeps a calibration set either way (the old one when the move failed, the new one after).
+struct ReplaceFaultCase {
+    const char* name;
+    const char* table;
+    const char* trigger;
+    QString calibrationRow; // Cylinders|EngineNo of set -3 afterwards
+    QString curves;         // cylinder rows of set -3 with a curve
+};
+
+class CalibrationReplaceFault : public MeasureEnv, public ::testing::WithParamInterface<ReplaceFaultCase> {};
+
+TEST_P(CalibrationReplaceFault, EngineKeepsACalibrationSet) {
+    addEngine({.engineNo = 2, .name = "ME Stbd"});
+    addDataSet(-3, 2, kDay, false, {1, 2, 3});
+    addDataSet(4, 2, kDay.addDays(1));
+    setGeneral("NoOfDatasets", 1);
+    selectEngine(2);
+    dm().TDCOffsetList = initialTDCOffsets(3, false);
+    sql(QString::fromLatin1(GetParam().table), QString::fromLatin1(GetParam().trigger));
+    // The failed finalisation shows its error box.
+    ventrix::test::ScriptedResponder responder;
+    responder.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    EXPECT_FALSE(measure().MeasureCylData(1, 3, true, false));
+    responder.verifyAllUsed();
+    const QStringList messages = errorMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Unable to finalize measurement and calculate measured data"))
+        << messages[0].toStdString();
+    EXPECT_EQ(sql(ventrix::schema::kMeanDataTable,
+                  "SELECT COALESCE(Cylinders, '') || '|' || EngineNo FROM MeanData WHERE MeasureKey = -3"),
+              QStringList{GetParam().calibrationRow});
+    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable, "WHERE MeasureKey = -3"), (QList<int>{-3, -3, -3}));
+    EXPECT_EQ(sql(ventrix::schema::kMeasDataTable,
+                  "SELECT COUNT(*) FROM MeasData WHERE MeasureKey = -3 AND CylinderRAW IS NOT NULL"),
+              QStringList{GetParam().curves});
+    // Nothing of the run is left under another key.
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), (QList<int>{-3, 4}));
+    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), (QList<int>{-3, -3, -3, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CalibrationReplaceFault,
+    ::testing::Values(ReplaceFaultCase{"MoveFails", "MeasData.DB",
+                                       "CREATE TRIGGER refuse BEFORE UPDATE OF MeasureKey ON MeasData "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk refused the move'); END",
+                                       "|2", "0"},
+                      ReplaceFaultCase{
+                          "PruningFails", "MeanData.DB",
+                          "CREATE TRIGGER refuse BEFORE DELETE ON MeanData WHEN old.MeasureKey = 4 "
+                          "BEGIN SELECT RAISE(ABORT, 'disk refused the pruning'); END",
+                          "1..3|2", "3"}),
+    [](const ::testing::TestParamInfo<ReplaceFaultCase>& info) { return std::string(info.param.name); });
+
 // ---- pruning ----
 
 struct PruneCase {

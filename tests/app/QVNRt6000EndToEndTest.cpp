@@ -5,259 +5,12 @@
 // calculation makes of them; a faulty line must end the run cleanly: the rows that say why, the finish,
 // no half data set, the older sets untouched.
 
-#include "app/QVNW_ScriptedRun.h"
-#include "app/calculation/QVNW_Calculate.h"
-#include "common/CorvelInterface.h"
-#include "platform/db/TableFile.h"
-#include "platform/os/Folders.h"
-#include "platform/os/Registry.h"
-#include "platform/time/Clock.h"
-#include "shared/schema/TableNames.h"
-#include "tests/app/QVNProcessEnv.h"
-#include "tests/shared/datamodule/CreationTestEnv.h"
-#include "tests/sim/rt6000/Rt6000Simulator.h"
-#include "tests/support/QtPrinters.h"
-#include "tools/demo_vessel/DemoVessel.h"
+#include "tests/app/QVNRt6000Env.h"
 
-#include <QElapsedTimer>
-#include <QJsonArray>
-#include <QRegularExpression>
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <ostream>
-#include <vector>
+#include "app/calculation/QVNW_Calculate.h"
 
 namespace qvnw::test {
 namespace {
-
-constexpr double kTimeScale = 0.05;
-// Real milliseconds a QVN run may take before the test calls it hung: far above any run's length.
-constexpr int kRunBoundMs = 90000;
-constexpr int kEngineNo = 1;
-// The row of a pressure transfer that timed out (the unit's name cut to the column's 20 characters).
-const QString kDtcTimeoutRow =
-    QStringLiteral("QVNW_RT6000_Communic/CommWaitForReply:  Timeout - nothing received within 15 secon "
-                   "command: DTC");
-
-using Row = std::map<QString, QString>;
-
-using ventrix::test::QvnRun;
-
-class QVNRt6000EndToEnd : public CreationEnv {
-protected:
-    void SetUp() override {
-        CreationEnv::SetUp();
-        // The simulator answers in real time on its thread: this process's pauses must pass too.
-        pauses_.setMode(platform::time::PauseObserver::Mode::Record);
-        ASSERT_TRUE(QDir().mkpath(root_.filePath("runtime")));
-        ASSERT_TRUE(QFile::setPermissions(root_.filePath("runtime"),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const std::optional<qint64> holder = ventrix::test::userLockHolder();
-        ASSERT_FALSE(holder) << "A Ventrix of this user runs (process " << holder.value_or(0)
-                             << "); these tests need the user's lock. Close it and run them again.";
-    }
-    void TearDown() override {
-        sim_.reset();
-        dm_.reset();
-        CorvelFreeDM();
-        CreationEnv::TearDown();
-    }
-
-    // The demo vessel in the data folder, with the waits of a run kept short and `cylinders` cylinders.
-    void writeVessel(int cylinders = 6) {
-        QJsonObject data = ventrix::demo::loadData(QStringLiteral(DEMO_VESSEL_DATA));
-        setField(data, ventrix::schema::kGeneralTable, "AcceptConnect", 1);
-        setField(data, ventrix::schema::kGeneralTable, "StableCyl1", 1);
-        setField(data, ventrix::schema::kGeneralTable, "StableOtherCyl", 1);
-        setField(data, ventrix::schema::kGeneralTable, "WaitTimeBetweenCyl", 1);
-        setField(data, ventrix::schema::kGeneralTable, "NumRevs", 1);
-        setField(data, "EngineTypes.DB", "NumRevs", 1);
-        if (cylinders != 6) {
-            QStringList order;
-            for (int c = 1; c <= cylinders; ++c)
-                order << QString::number(c);
-            setField(data, "EngineTypes.DB", "NoOfCylinders", cylinders);
-            setField(data, "EngineTypes.DB", "FiringOrder", order.join(u'-'));
-        }
-        ventrix::demo::writeVessel(data, dataDir());
-    }
-
-    static void setField(QJsonObject& data, const QString& table, const QString& field, const QJsonValue& v) {
-        QJsonArray tables = data.value("tables").toArray();
-        for (qsizetype i = 0; i < tables.size(); ++i) {
-            QJsonObject t = tables[i].toObject();
-            if (t.value("table").toString() != table)
-                continue;
-            QJsonArray rows = t.value("rows").toArray();
-            QJsonObject row = rows[0].toObject();
-            row.insert(field, v);
-            rows[0] = row;
-            t.insert("rows", rows);
-            tables[i] = t;
-            data.insert("tables", tables);
-            return;
-        }
-        FAIL() << "the demo data has no table " << table.toStdString();
-    }
-
-    // The demo scenario with a short measurement; sensors come on at the first test sampling of a
-    // cylinder and go off at the first disconnection check.
-    static ventrix::sim::Scenario scenario() {
-        ventrix::sim::Scenario s = ventrix::sim::Scenario::fromFile(QStringLiteral(DEMO_SCENARIO));
-        s.portable.msrDurationMs = 1000;
-        s.portable.connectAfterTests = 1;
-        s.portable.disconnectAfterChecks = 1;
-        return s;
-    }
-
-    void startSimulator(ventrix::sim::Scenario s) {
-        sim_ = std::make_unique<ventrix::sim::Rt6000Simulator>(std::move(s));
-        sim_->start();
-        const int port = ventrix::demo::communicationPort(dataDir());
-        platform::os::Registry(QStringLiteral("SerialPorts"))
-            .writeString(QStringLiteral("COM%1").arg(port), sim_->devicePath());
-    }
-
-    // An earlier data set of the engine (key 1, cylinders 1 and 2), as a finished run left it.
-    void addEarlierDataSet() {
-        TDM_QVNW& dm = create();
-        platform::db::appendAndPost(dm.TBL_Mean, [&] {
-            dm.TBL_Mean.FieldByName("MeasureKey").setAsInteger(1);
-            dm.TBL_Mean.FieldByName("EngineNo").setAsInteger(kEngineNo);
-            dm.TBL_Mean.FieldByName("Cylinders").setAsString("1..2");
-            dm.TBL_Mean.FieldByName("MeasureDate").setAsDateTime(QDateTime(QDate(2026, 1, 5), QTime(0, 0)));
-            dm.TBL_Mean.FieldByName("MeasureTime").setAsDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
-            dm.TBL_Mean.FieldByName("MeanPmi").setAsFloat(17.25);
-        });
-        for (int c = 1; c <= 2; ++c)
-            platform::db::appendAndPost(dm.TBL_Measure, [&] {
-                dm.TBL_Measure.FieldByName("MeasureKey").setAsInteger(1);
-                dm.TBL_Measure.FieldByName("CylinderNo").setAsInteger(c);
-                dm.TBL_Measure.FieldByName("CylinderRAW").setAsString("0.5\r\n1.5\r\n");
-                dm.TBL_Measure.FieldByName("Pmi").setAsFloat(17 + c);
-            });
-        dm.DM_QVNWDestroy();
-        dm_.reset();
-        CorvelFreeDM();
-    }
-
-    // A two-cylinder engine with an earlier data set (key 1), measured against the simulator with faults;
-    // msrDurationMs: how long a measurement takes the simulated datalogger.
-    void startFaultRun(const std::vector<ventrix::sim::Fault>& faults, int msrDurationMs = 1000) {
-        writeVessel(2);
-        addEarlierDataSet();
-        earlierMean_ = rowsOf(ventrix::schema::kMeanDataTable, 1);
-        earlierCylinders_ = rowsOf(ventrix::schema::kMeasDataTable, 1);
-        ASSERT_EQ(earlierCylinders_.size(), 2u);
-        ventrix::sim::Scenario s = scenario();
-        s.faults = faults;
-        s.portable.msrDurationMs = msrDurationMs;
-        startSimulator(std::move(s));
-    }
-
-    void expectEarlierSetUntouched() const {
-        EXPECT_EQ(rowsOf(ventrix::schema::kMeanDataTable, 1), earlierMean_);
-        EXPECT_EQ(rowsOf(ventrix::schema::kMeasDataTable, 1), earlierCylinders_);
-    }
-
-    // The finish ran on the open line: lights off, then the engine boxes off, last of all.
-    void expectFinishReceived() const {
-        EXPECT_EQ(lastSentences(3), (QStringList{"AC,LED,2,OFF", "AC,LED,3,OFF", "AB,DOF,00000"}));
-        EXPECT_EQ(sim_->ledState(2), "OFF");
-        EXPECT_EQ(sim_->ledState(3), "OFF");
-    }
-
-    // QVN started on the script, not waited for.
-    std::unique_ptr<QProcess> startQvn(const QByteArray& script) {
-        QFile file(root_.filePath("qvn-script.json"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(script);
-        file.close();
-        return ventrix::test::startQvnOffscreen(
-            root_.filePath("runtime"),
-            {{kScriptVariable, file.fileName()}, {kTimeScaleVariable, QString::number(kTimeScale)}});
-    }
-
-    QvnRun runQvn(const QByteArray& script) {
-        const std::unique_ptr<QProcess> process = startQvn(script);
-        return ventrix::test::waitForQvnEnd(*process, kRunBoundMs);
-    }
-
-    // Every row of a table of the data folder with this key, all columns as text, by cylinder.
-    std::vector<Row> rowsOf(const QString& table, int key) const {
-        platform::db::Connection c = platform::db::Connection::open(tablePath(table));
-        const QString base = platform::db::tableBaseName(table);
-        const QString order = base == QLatin1String("MeasData") ? QStringLiteral(" ORDER BY CylinderNo") : "";
-        platform::db::Statement st =
-            c.prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE MeasureKey = ?%2").arg(base, order));
-        st.bindAll({key});
-        std::vector<Row> rows;
-        while (st.next()) {
-            Row row;
-            for (int i = 0; i < st.columnCount(); ++i)
-                row[st.columnName(i)] = st.isNull(i) ? QStringLiteral("<null>") : st.text(i);
-            rows.push_back(row);
-        }
-        return rows;
-    }
-
-    QList<int> keys(const QString& table) const {
-        QList<int> out;
-        for (const QString& k :
-             sql(table, QStringLiteral("SELECT DISTINCT MeasureKey FROM \"%1\" ORDER BY MeasureKey")
-                            .arg(platform::db::tableBaseName(table))))
-            out << k.toInt();
-        return out;
-    }
-
-    // "Unit/Routine: message" of every error-log row.
-    QStringList errLog() const {
-        if (!tableExists(ventrix::schema::kErrLogTable))
-            return {};
-        return sql(ventrix::schema::kErrLogTable,
-                   "SELECT UnitName || '/' || FunctionName || ': ' || MessageStr FROM ErrLog ORDER BY rowid");
-    }
-
-    // The samples of every DTC (channel 'C') or DTF ('F') reply the simulator wrote, in order.
-    std::vector<QStringList> transferred(char channel) const {
-        QByteArray line;
-        for (const ventrix::sim::SentBytes& s : sim_->sent())
-            line += s.bytes;
-        std::vector<QStringList> replies;
-        const QRegularExpression reply(QStringLiteral("\\$CA,DT%1,([^*]*)\\*").arg(QLatin1Char(channel)));
-        for (auto it = reply.globalMatch(QString::fromLatin1(line)); it.hasNext();)
-            replies.push_back(it.next().captured(1).split(u',', Qt::SkipEmptyParts));
-        return replies;
-    }
-
-    // Sets the columns of every row of a table of the data folder to blank.
-    void clearColumns(const QString& table, const QStringList& columns) const {
-        QStringList blanks;
-        for (const QString& c : columns)
-            blanks << QStringLiteral("\"%1\" = NULL").arg(c);
-        platform::db::Connection::open(tablePath(table))
-            .prepare(QStringLiteral("UPDATE \"%1\" SET %2")
-                         .arg(platform::db::tableBaseName(table), blanks.join(", ")))
-            .run();
-    }
-
-    // The last n sentences the simulator received, without "$", checksum and line end.
-    QStringList lastSentences(int n) const {
-        QStringList out;
-        for (const ventrix::sim::ReceivedSentence& s : sim_->received())
-            out << QString::fromLatin1(s.sentence.mid(1, s.sentence.indexOf('*') - 1));
-        return out.mid(std::max<qsizetype>(0, out.size() - n));
-    }
-
-    static QStringList lines(const QString& memo) {
-        return memo.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-
-    std::unique_ptr<ventrix::sim::Rt6000Simulator> sim_;
-    std::vector<Row> earlierMean_, earlierCylinders_;
-    platform::time::ScopedTimeScale scale_{kTimeScale};
-};
 
 constexpr char kMeasureAllWithFuel[] =
     R"({"actions": ["ACT_MeasureEngine"],
@@ -345,7 +98,8 @@ TEST_F(QVNRt6000EndToEnd, SilentTransferRepeatsUntilTheUserAborts) {
                     {"kind": "window", "contains": "FRM_Datalogger", "after": "Waiting between cylinders"},
                     {"kind": "window", "contains": "FRM_Datalogger", "after": "Transferring cylinder pressure",
                      "delayMs": 20000, "click": ["BTN_Abort"]},
-                    {"kind": "message", "contains": "Are you sure that you want to abort", "answer": "yes"}]})");
+                    {"kind": "message", "contains": "Are you sure that you want to abort", "answer": "yes"},
+                    {"kind": "message", "contains": "Measurement has been aborted", "answer": "ok"}]})");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     QStringList rows = errLog();
@@ -361,32 +115,24 @@ TEST_F(QVNRt6000EndToEnd, SilentTransferRepeatsUntilTheUserAborts) {
     expectEarlierSetUntouched();
 }
 
-// The device goes away during the second cylinder's transfer (a pulled cable): the run ends by itself, with
-// the rows that say so, the finish closes the communication, and the run leaves no data set.
+// The device goes away during the second cylinder's transfer (a pulled cable): the run ends by itself, the
+// user is told once in a box naming the port, the finish closes the communication, and the run leaves no
+// data set.
 TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
     startFaultRun({{"DTC", 2, ventrix::sim::FaultKind::HangUp, 0, {}}});
     const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
-        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
+                    {"kind": "modal", "contains": "TFrm_SimpleError", "answer": "ok"}]})");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
 
-    QStringList rows = errLog();
-    ASSERT_GE(rows.size(), 3) << rows.join("\n").toStdString();
     const QString lost = QStringLiteral("The connection on COM1 (%1) was lost").arg(sim_->devicePath());
-    EXPECT_EQ(rows.takeLast(), "QVNW_Measure/MeasureCylData: Cannot measure cylinder");
-    // (The routine's name cut to the column's 25 characters.)
-    const QString givenUp = rows.takeLast();
-    EXPECT_TRUE(givenUp.startsWith("QVNW_RT6000/Datalogger_MeasureCylinde: The cylinder pressure data could "
-                                   "not be transferred from the datalogger: " +
-                                   lost))
-        << givenUp.toStdString();
-    EXPECT_TRUE(givenUp.endsWith("Check the cable and the device, then start again."))
-        << givenUp.toStdString();
-    // Before it: the attempts of that one transfer, each timed out or refused by the lost line.
-    EXPECT_EQ(rows.removeAll(kDtcTimeoutRow), 3) << rows.join("\n").toStdString();
-    for (const QString& r : rows)
-        EXPECT_TRUE(
-            r.startsWith("QVNW_RT6000_Communic/CommWithoutReply: \"$AC,DTC*7D\" could not be sent: " + lost))
-            << r.toStdString();
+    const QStringList rows = errLog();
+    ASSERT_EQ(rows.size(), 2) << rows.join("\n").toStdString();
+    EXPECT_TRUE(rows[0].startsWith("QVNW_RT6000_Communic/CommWaitForReply: " + lost))
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith("Check the cable and the device, then start again."))
+        << rows[0].toStdString();
+    EXPECT_EQ(rows[1], "QVNW_Measure/MeasureCylData: Cannot measure cylinder");
     EXPECT_EQ(sim_->received("DTC").size(), 2u);
 
     // The finish closed the communication (its log's last line), though it could send nothing. Data modules
@@ -405,97 +151,6 @@ TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
 
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
     EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
-    expectEarlierSetUntouched();
-}
-
-// Ending the program during a cylinder's measurement (the datalogger is still measuring): the run is aborted
-// as the status window's Abort does, finished (lights and boxes off) and its rows deleted, and QVN ends by
-// itself. A signal asks nothing; closing the main window asks the status window's question, and No lets the
-// run go on to its data set.
-constexpr int kLongMeasurementMs = 600000; // 30 s real: longer than the bound of the program's end
-// Real milliseconds QVN may take to end once told: a bound for a hang, far above the few polls it needs.
-constexpr int kEndBoundMs = 20000;
-constexpr char kMeasure[] = R"({"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"})";
-// Once the datalogger was told to measure.
-constexpr char kWhileMeasuring[] =
-    R"({"kind": "window", "contains": "FRM_Datalogger", "after": "Measuring data (15-60", "delayMs": 2000})";
-constexpr char kCloseMainWindow[] = R"({"kind": "window", "contains": "FRM_QVNMain", "close": true})";
-
-QByteArray measureScript(const QList<const char*>& prompts) {
-    QByteArray list;
-    for (const char* p : prompts)
-        list += (list.isEmpty() ? "" : ", ") + QByteArray(p);
-    return R"({"actions": ["ACT_MeasureEngine"], "prompts": [)" + list + "]}";
-}
-
-// Waits until the simulated datalogger was told to measure (MSR), while QVN runs.
-bool waitForMeasurementStart(const ventrix::sim::Rt6000Simulator& sim, QProcess& qvn) {
-    QElapsedTimer waited;
-    waited.start();
-    while (sim.received("MSR").empty() && waited.elapsed() < kRunBoundMs && !qvn.waitForFinished(20)) {
-    }
-    return !sim.received("MSR").empty() && qvn.state() == QProcess::Running;
-}
-
-constexpr char kAbortYes[] =
-    R"({"kind": "message", "contains": "Are you sure that you want to abort the measurement", "answer": "yes"})";
-
-struct EndDuringRun {
-    const char* name;
-    QList<const char*> prompts;
-    bool sigterm; // sent once the measurement has started
-};
-
-void PrintTo(const EndDuringRun& end, std::ostream* os) {
-    *os << end.name;
-}
-
-class QVNRt6000EndsDuringARun : public QVNRt6000EndToEnd,
-                                public ::testing::WithParamInterface<EndDuringRun> {};
-
-TEST_P(QVNRt6000EndsDuringARun, RunIsAbortedFinishedAndGoneAndQvnEnds) {
-    startFaultRun({}, kLongMeasurementMs);
-    const std::unique_ptr<QProcess> qvn = startQvn(measureScript(GetParam().prompts));
-    ASSERT_TRUE(waitForMeasurementStart(*sim_, *qvn))
-        << "the first cylinder's measurement never started: " << qvn->readAllStandardError().toStdString()
-        << errLog().join("\n").toStdString();
-    if (GetParam().sigterm)
-        ventrix::test::sendSigterm(*qvn);
-    const QvnRun run = ventrix::test::waitForQvnEnd(*qvn, kEndBoundMs);
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-
-    EXPECT_EQ(sim_->received("MSR").size(), 1u) << "no cylinder after the abort";
-    expectFinishReceived();
-    EXPECT_EQ(errLog(), QStringList{"QVNW_Measure/MeasureCylData: Cannot measure cylinder"})
-        << run.err.toStdString();
-    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
-    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
-    expectEarlierSetUntouched();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ends, QVNRt6000EndsDuringARun,
-    ::testing::Values(EndDuringRun{"Sigterm", {kMeasure}, true},
-                      EndDuringRun{"MainWindowClosedAndAbortAnsweredYes",
-                                   {kMeasure, kWhileMeasuring, kCloseMainWindow, kAbortYes},
-                                   false}),
-    [](const ::testing::TestParamInfo<EndDuringRun>& info) { return std::string(info.param.name); });
-
-TEST_F(QVNRt6000EndToEnd, ClosingTheMainWindowDuringAMeasurementAnsweredNoLetsTheRunFinish) {
-    startFaultRun({});
-    const QvnRun run = runQvn(measureScript(
-        {kMeasure, kWhileMeasuring, kCloseMainWindow,
-         R"({"kind": "message", "contains": "Are you sure that you want to abort the measurement", "answer": "no"})"}));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-
-    EXPECT_EQ(sim_->received("MSR").size(), 2u);
-    expectFinishReceived();
-    EXPECT_EQ(errLog(), QStringList{}) << run.err.toStdString();
-    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), (QList<int>{1, 2}));
-    const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, 2);
-    ASSERT_EQ(cylinders.size(), 2u);
-    for (const Row& c : cylinders)
-        EXPECT_GT(c.at("Pmi").toDouble(), 5) << "cylinder " << c.at("CylinderNo").toStdString();
     expectEarlierSetUntouched();
 }
 

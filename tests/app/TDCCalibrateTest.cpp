@@ -5,6 +5,7 @@
 #include "app/QVNW_TDCCalibrate.h"
 #include "app/QVNW_ToolBox.h"
 #include "common/CorvelErrorFallback.h"
+#include "shared/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -476,6 +477,25 @@ TEST_F(TDCCalibrateTest, RunGivesTheChoiceOnOkAndNothingOnAbort) {
     EXPECT_EQ(dm().TBL_Engines.AfterScroll(), nullptr);
 }
 
+// A script's OK that does not press the button sets the run up all the same: without the angle lines the
+// calibration would fail at its first cylinder.
+TEST_F(TDCCalibrateTest, OkAnsweredWithoutTheButtonSetsTheRunUpAsTheButtonDoes) {
+    ScriptedResponder script;
+    script.expectModal("FRM_TDCCalibrate", [](QDialog& form) {
+        adjustExisting(form)->click();
+        radio(form, "RB_FuelPumpNormal")->click();
+        radio(form, "RB_MeasureAllCylinders")->click();
+        return mrOk;
+    });
+    const std::optional<TDCCalibrationChoice> chosen = runTDCCalibrate(dm());
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_FALSE(chosen->adjustExisting);
+    EXPECT_EQ(chosen->cylindersModeItemIndex, 0);
+    EXPECT_EQ(dm().TDCOffsetList, QStringList(kPortCylinders, "12.0"));
+    EXPECT_EQ(dm().OpenMeasureKey, kPortCalibrationKey);
+    EXPECT_EQ(dm().TBL_Engines.AfterScroll(), nullptr);
+}
+
 TEST_F(TDCCalibrateTest, CalibrationSetLookupAndAngleLines) {
     EXPECT_EQ(tdcCalibrationSetFilter(12), "(EngineNo=12) and (MeasureKey < 0)");
     EXPECT_EQ(findTDCCalibrationSet(dm()), kPortCalibrationKey);
@@ -494,14 +514,53 @@ TEST_F(TDCCalibrateTest, CalibrationSetLookupAndAngleLines) {
 
 // ---- the unsaved-offset check ----
 
+constexpr const char* kOldOffsets = "1\r\n2\r\n3\r\n4\r\n5\r\n6";
+
+// An in-line six (firing order 1-5-3-4-2-6) whose calibration set (-1) is open, its engine storing
+// "old" offsets, and the offsets the calibration found in TDCOffsetList.
 class CheckTDCOffsetSavedTest : public qvnw::test::CreationEnv {
 protected:
-    TFRM_ToolBox toolBox{nullptr};
+    void SetUp() override {
+        CreationEnv::SetUp();
+        qvnw::TDM_QVNW& dm = create();
+        platform::db::appendAndPost(dm.TBL_EngineTypes, [&] {
+            dm.TBL_EngineTypes.FieldByName("Name").setAsString("Inline6");
+            dm.TBL_EngineTypes.FieldByName("Layout").setAsString("In-Line");
+            dm.TBL_EngineTypes.FieldByName("Stroke").setAsInteger(2);
+            dm.TBL_EngineTypes.FieldByName("NoOfCylinders").setAsInteger(6);
+            dm.TBL_EngineTypes.FieldByName("FiringOrder").setAsString("1-5-3-4-2-6");
+            dm.TBL_EngineTypes.FieldByName("TrendRPMLimit").setAsInteger(40);
+        });
+        platform::db::appendAndPost(dm.TBL_Engines, [&] {
+            dm.TBL_Engines.FieldByName("IDNumber").setAsInteger(1);
+            dm.TBL_Engines.FieldByName("Name").setAsString("ME Port");
+            dm.TBL_Engines.FieldByName("EngineType").setAsString("Inline6");
+            dm.TBL_Engines.FieldByName("TDCOffsets").setAsString(kOldOffsets);
+        });
+        toolBox.setDataModule(&dm);
+    }
 
-    void onChangedOffsets() {
+    // After a calibration of the given cylinders ("1" or "1..6").
+    void onChangedOffsets(const QString& cylinders = QStringLiteral("1..6")) {
+        qvnw::TDM_QVNW& dm = *dm_;
+        platform::db::appendAndPost(dm.TBL_Mean, [&] {
+            dm.TBL_Mean.FieldByName("MeasureKey").setAsInteger(-1);
+            dm.TBL_Mean.FieldByName("EngineNo").setAsInteger(1);
+            dm.TBL_Mean.FieldByName("Cylinders").setAsString(cylinders);
+        });
+        dm.TBL_Mean.setFilter("MeasureKey = -1");
+        dm.TBL_Mean.setFiltered(true);
+        dm.OpenMeasureKey = -1;
+        dm.TDCOffsetList = {"100.0", "12.5", "13.0", "14.0", "15.5", "16.0"};
         toolBox.setTDCAdjustPageActive(true);
         toolBox.setSaveOffsetEnabled(true);
     }
+    QString storedOffsets() const {
+        return sql(ventrix::schema::kEnginesTable, "SELECT TDCOffsets FROM Engines WHERE IDNumber = 1")
+            .value(0);
+    }
+
+    TFRM_ToolBox toolBox{nullptr};
     static constexpr const char* kQuestion = "TDC offsets have changed\r\rSave changes ?";
 };
 
@@ -524,9 +583,10 @@ TEST_F(CheckTDCOffsetSavedTest, NothingChangedLeavesThePageWithoutAsking) {
 struct AnswerCase {
     const char* name;
     ModalResult answer;
+    const char* calibrated; // the calibration set's Cylinders
     bool goesOn;
-    bool saved;
     bool pageLeft;
+    const char* stored; // Engines.DB TDCOffsets afterwards
 };
 
 class CheckTDCOffsetSavedAnswer : public CheckTDCOffsetSavedTest,
@@ -534,26 +594,47 @@ class CheckTDCOffsetSavedAnswer : public CheckTDCOffsetSavedTest,
 
 TEST_P(CheckTDCOffsetSavedAnswer, AnswerDecides) {
     const AnswerCase& c = GetParam();
-    onChangedOffsets();
+    onChangedOffsets(QString::fromLatin1(c.calibrated));
     ScriptedResponder script;
     script.expectMessage("TDC offsets have changed", c.answer);
+    const bool saving = c.answer == mrYes;
+    if (saving)
+        script.expectMessage("were not recalculated");
     EXPECT_EQ(CheckTDCOffsetSaved(toolBox), c.goesOn);
-    ASSERT_EQ(script.prompts().size(), 1u);
+    ASSERT_EQ(script.prompts().size(), saving ? 2u : 1u);
     const platform::ui::Prompt& asked = script.prompts()[0];
     EXPECT_EQ(asked.text, kQuestion);
     EXPECT_EQ(asked.type, platform::ui::DialogType::Confirmation);
     EXPECT_EQ(asked.buttons, platform::ui::Buttons::YesNoCancel.withHelp());
-    EXPECT_EQ(toolBox.isSaveOffsetEnabled(), !c.saved);
+    EXPECT_EQ(toolBox.isSaveOffsetEnabled(), !saving);
     EXPECT_EQ(toolBox.isTDCAdjustPageActive(), !c.pageLeft);
+    EXPECT_EQ(storedOffsets(), QString::fromLatin1(c.stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CheckTDCOffsetSavedAnswer,
-                         testing::Values(AnswerCase{"Yes", mrYes, true, true, true},
-                                         AnswerCase{"No", mrNo, true, false, true},
-                                         AnswerCase{"Cancel", mrCancel, false, false, false}),
-                         [](const testing::TestParamInfo<AnswerCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// Cylinder 1 at 100 gives the others 100 - 60 x (place in the firing order 1-5-3-4-2-6), within 0 .. 360.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CheckTDCOffsetSavedAnswer,
+    testing::Values(AnswerCase{"YesAllCylinders", mrYes, "1..6", true, true,
+                               "100.0\r\n12.5\r\n13.0\r\n14.0\r\n15.5\r\n16.0"},
+                    AnswerCase{"YesCylinder1Only", mrYes, "1", true, true,
+                               "100.00\r\n220.00\r\n340.00\r\n280.00\r\n40.00\r\n160.00"},
+                    AnswerCase{"No", mrNo, "1..6", true, true, kOldOffsets},
+                    AnswerCase{"Cancel", mrCancel, "1..6", false, false, kOldOffsets}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+// A save that fails says so and keeps the page and its changes: the caller does not go on.
+TEST_F(CheckTDCOffsetSavedTest, SaveThatFailsIsToldAndKeepsThePage) {
+    onChangedOffsets();
+    dm_->TBL_Engines.Close();
+    ScriptedResponder script;
+    script.expectMessage("TDC offsets have changed", mrYes);
+    script.expectMessage("The TDC offsets could not be saved");
+    EXPECT_FALSE(CheckTDCOffsetSaved(toolBox));
+    script.verifyAllUsed();
+    EXPECT_TRUE(toolBox.isSaveOffsetEnabled());
+    EXPECT_TRUE(toolBox.isTDCAdjustPageActive());
+    EXPECT_EQ(storedOffsets(), kOldOffsets);
+}
 
 class CheckTDCOffsetSavedUnknown : public CheckTDCOffsetSavedTest,
                                    public testing::WithParamInterface<ModalResult> {};
@@ -588,14 +669,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, CheckTDCOffsetSavedUnknown, testing::Values(mr
                              return platform::ui::resultName(info.param).toStdString();
                          });
 
-TEST(ToolBoxTDCStateTest, SaveDisablesTheButtonAndClearingLeavesThePage) {
+TEST(ToolBoxTDCStateTest, SaveWithoutADataModuleFailsAndClearingLeavesThePage) {
     TFRM_ToolBox toolBox(nullptr);
     EXPECT_FALSE(toolBox.isTDCAdjustPageActive());
     EXPECT_FALSE(toolBox.isSaveOffsetEnabled());
     toolBox.setTDCAdjustPageActive(true);
     toolBox.setSaveOffsetEnabled(true);
-    toolBox.saveOffset();
-    EXPECT_FALSE(toolBox.isSaveOffsetEnabled());
+    EXPECT_THROW(toolBox.saveOffset(), platform::Exception);
+    EXPECT_TRUE(toolBox.isSaveOffsetEnabled()) << "nothing was saved";
     EXPECT_TRUE(toolBox.isTDCAdjustPageActive());
     toolBox.clearActivePage();
     EXPECT_FALSE(toolBox.isTDCAdjustPageActive());

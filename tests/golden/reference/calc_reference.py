@@ -287,7 +287,7 @@ class Reference:
         self.errlog.append({"unit": unit[:20], "routine": routine[:25], "message": message[:255],
                             "criticality": criticality})
 
-    # -- Part: crank geometry ------------------------------------------------------------------
+    # -- Crank geometry and raw-pressure conversion -----------------------------------------------
 
     def offset_line(self, cyl_no):
         if cyl_no - 1 < 0 or cyl_no - 1 >= len(self.tdc_list):
@@ -434,7 +434,7 @@ class Reference:
                 p = 0.0
             pressure[i] = FF2(p)
 
-    # -- Part: cylinder results ----------------------------------------------------------------
+    # -- Cylinder results -------------------------------------------------------------------------
 
     def compression_curve(self, angles, comp):
         n = len(angles)
@@ -711,7 +711,7 @@ class Reference:
                      "ISO correction: no variable set for " + ", ".join(missing)
                      + ". The reference value is used.", 0)
 
-    # -- Part: plausibility correction ---------------------------------------------------------
+    # -- TDC plausibility correction --------------------------------------------------------------
 
     def check_ind_power_2stroke(self, row, cylinders):
         rpm = num(row, "RPM")
@@ -768,7 +768,7 @@ class Reference:
             row["TDCOffset"] = moved
         return passes
 
-    # -- Part: engine means --------------------------------------------------------------------
+    # -- Engine means -----------------------------------------------------------------------------
 
     def get_value_text(self, row, var_name):
         if var_name not in self.variables:

@@ -234,8 +234,8 @@ TEST_F(CommandsTest, ConnectSucceedsOnlyForTheBoxAsked) {
         uint8_t status;
     } cases[] = {
         {"BA,DON,1234,7", true, 7},
-        {"BA,DON,4321,7", false, 7}, // another box answered
-        {"BA,DON,1234", true, 99},   // no status: left as it was
+        {"BA,DON,4321,7", false, 99}, // another box answered: nothing of the box asked
+        {"BA,DON,1234", true, 99},    // no status: left as it was
     };
     for (const auto& c : cases) {
         reply(c.body);

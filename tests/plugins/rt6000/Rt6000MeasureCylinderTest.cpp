@@ -62,13 +62,13 @@ protected:
     }
 };
 
-// The 2048 samples arrive whole or one byte per write; either way within the reply time-out, at the first
-// request, and the row holds them all with the factors of the sensor.
+// The 2040 samples of one cycle arrive whole or one byte per write; either way within the reply time-out, at
+// the first request, and the row holds them all with the factors of the sensor.
 TEST_F(MeasureCylinderTest, MeasuresTransfersAndStoresTheCylinder) {
     for (const bool byteByByte : {false, true}) {
         SCOPED_TRACE(byteByByte ? "one byte per write" : "whole writes");
         ventrix::sim::Scenario s = scenario();
-        s.portable.transferSamples = 2048;
+        s.portable.transferSamples = 2040;
         if (byteByByte) {
             ventrix::sim::Fault f{QStringLiteral("DTC"), 0, ventrix::sim::FaultKind::ByteByByte, 0, {}};
             f.delayUs = 0;
@@ -97,7 +97,7 @@ TEST_F(MeasureCylinderTest, MeasuresTransfersAndStoresTheCylinder) {
         }
 
         const QString raw = measValue("CylinderRAW").toString();
-        EXPECT_EQ(raw.count("\r\n"), 2048);
+        EXPECT_EQ(raw.count("\r\n"), 2040);
         EXPECT_TRUE(raw.endsWith("\r\n"));
         EXPECT_DOUBLE_EQ(measValue("CylinderMult2").toDouble(), 0.05);
         EXPECT_DOUBLE_EQ(measValue("CylinderMult1").toDouble(), 1.0);

@@ -31,6 +31,10 @@ struct Plant {
     int boxMaxRetries = 1;
     double loadResistor = 250;
     QString portableSerial = QStringLiteral("1001");
+    // The engine box's number in B-Boxes.DB, and the text its channel rows name it by.
+    int boxSerial = 1234;
+    QString source = QStringLiteral("1234");
+    int maxLogFileSize = 1000; // General.DB's MaxLogFileSize, in units of 1048 bytes
     // Channels of engine box 1234 on engine "ME1": channel, variable, the variable's VarType.
     struct Channel {
         QString channel;
@@ -74,6 +78,7 @@ protected:
                 set(setup.TBL_General, "ShipName", "MV Tester");
                 set(setup.TBL_General, "WaitTimeBetweenCyl", plant.waitTimeBetweenCyl);
                 set(setup.TBL_General, "GeneralMaxRetries", 2);
+                set(setup.TBL_General, "MaxLogFileSize", plant.maxLogFileSize);
             });
             platform::db::appendAndPost(setup.TBL_EngineTypes, [&] {
                 set(setup.TBL_EngineTypes, "Name", "TypeA");
@@ -97,7 +102,7 @@ protected:
                         set(setup.TBL_VarConfig, "VarType", c.varType);
                     });
                 platform::db::appendAndPost(setup.TBL_EngineChannels, [&] {
-                    set(setup.TBL_EngineChannels, "Source", "1234");
+                    set(setup.TBL_EngineChannels, "Source", plant.source);
                     set(setup.TBL_EngineChannels, "EngineName", "ME1");
                     set(setup.TBL_EngineChannels, "Channel", c.channel);
                     set(setup.TBL_EngineChannels, "Variable", c.variable);
@@ -118,7 +123,7 @@ protected:
             set(boxes.TBL_ABoxes, "SerialStopBits", 1);
         });
         platform::db::appendAndPost(boxes.TBL_BBoxes, [&] {
-            set(boxes.TBL_BBoxes, "SerialNo", 1234);
+            set(boxes.TBL_BBoxes, "SerialNo", plant.boxSerial);
             set(boxes.TBL_BBoxes, "NetworkID", "Net1");
             set(boxes.TBL_BBoxes, "MaxRetries", plant.boxMaxRetries);
             set(boxes.TBL_BBoxes, "LoadResistor", plant.loadResistor);

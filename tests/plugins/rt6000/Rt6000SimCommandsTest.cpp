@@ -282,6 +282,8 @@ struct ConnectCase {
     const char* name;
     std::vector<Fault> faults;
     bool result;
+    uint8_t status;
+    QStringList rows;
 };
 
 void PrintTo(const ConnectCase& c, std::ostream* os) {
@@ -295,17 +297,24 @@ TEST_P(SimConnectTest, ConnectTakesOnlyTheReplyOfTheBoxAsked) {
     start(plantWith(c.faults));
     uint8_t status = 0;
     EXPECT_EQ(comm().BBox_Connect(QStringLiteral("1234"), status), c.result);
-    EXPECT_EQ(status, 7);
+    EXPECT_EQ(status, c.status);
     EXPECT_EQ(receivedTexts(), QStringList{QStringLiteral("$AB,DON,1234*42")});
     EXPECT_TRUE(sim_->engineBoxOn(QStringLiteral("1234")));
-    EXPECT_TRUE(rows.empty()) << rowText();
+    QStringList messages;
+    for (const auto& r : rows)
+        messages << r.message;
+    EXPECT_EQ(messages, c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Serials, SimConnectTest,
-    ::testing::Values(ConnectCase{"OwnSerial", {}, true},
-                      // "BA,DON,1235,7": ready, but another box
-                      ConnectCase{"ForeignSerial", {simFault("DON", FaultKind::WrongEcho)}, false}),
+    ::testing::Values(ConnectCase{"OwnSerial", {}, true, 7, {}},
+                      // "BA,DON,1235,7": ready, but another box, so nothing of the box asked
+                      ConnectCase{"ForeignSerial",
+                                  {simFault("DON", FaultKind::WrongEcho)},
+                                  false,
+                                  0,
+                                  {"Header error in received string. instring: $BA,DON,1235,7"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the other commands ----
@@ -463,21 +472,25 @@ TEST_F(SimLinkTest, PortWhoseDeviceIsMissingIsARowThatSaysWhatToCheck) {
     EXPECT_TRUE(logBytes().isEmpty());
 }
 
-TEST_F(SimLinkTest, LostLineIsReportedWithWhatToDo) {
+// A lost line is told once, with what to do, and ends the run: later commands neither wait for their
+// time-out nor repeat the row.
+TEST_F(SimLinkTest, LostLineIsReportedOnceWithWhatToDo) {
     start(plantWith({simFault("STS", FaultKind::HangUp, 1)}));
-    comm().MaxRetries = 1;
+    comm().MaxRetries = 3;
     TCSetupData setup;
     EXPECT_FALSE(comm().CBox_ReadStatus(setup));
-    ASSERT_TRUE(platform::time::waitUntil([&] { return !sim_->isRunning(); }, kGenerousMs));
+    EXPECT_EQ(sim_->received("STS").size(), 1u);
+    ASSERT_EQ(rows.size(), 1u) << rowText();
+    EXPECT_EQ(rows[0].routine, QStringLiteral("CommWaitForReply"));
+    EXPECT_EQ(rows[0].criticality, 1);
+    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("was lost"))) << rowText();
+    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("Check the cable"))) << rowText();
+    EXPECT_TRUE(comm().UserAbort);
     rows.clear();
     bool cyl = false, fuel = false;
     EXPECT_FALSE(comm().CBox_ReadDisconnectTest(cyl, fuel));
-    ASSERT_EQ(rows.size(), 2u) << rowText();
-    EXPECT_EQ(rows[0].routine, QStringLiteral("CommWithoutReply"));
-    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("$AC,DCN*67"))) << rowText();
-    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("was lost"))) << rowText();
-    EXPECT_TRUE(rows[0].message.contains(QStringLiteral("Check the cable"))) << rowText();
-    EXPECT_EQ(rows[1].message, timeoutRow(10, "DCN"));
+    // No time-out row: the wait ended on the lost line.
+    EXPECT_TRUE(rows.empty()) << rowText();
     EXPECT_TRUE(comm().CloseCommunication());
 }
 

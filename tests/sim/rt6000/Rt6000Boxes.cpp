@@ -134,6 +134,13 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
     std::optional<Reply> reply = answer(pair.sliced(1), command, args, now, later);
     if (has(FaultKind::NoCompletion))
         later.clear();
+    for (const Fault* f : faults) {
+        if (f->kind == FaultKind::CompletionSpeed)
+            for (Outgoing& o : later)
+                o.bytes = frame("CA,MSR,1," + f->text);
+        if (f->kind == FaultKind::HangUpAfter)
+            later = {Outgoing{now + scenario_.replyDelayMs + f->delayMs, {}, 0, true}};
+    }
 
     std::vector<Outgoing> out;
     qint64 due = now + scenario_.replyDelayMs;
@@ -206,6 +213,8 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
         case FaultKind::LowerChecksum:
         case FaultKind::NoCompletion:
         case FaultKind::HangUp:
+        case FaultKind::HangUpAfter:
+        case FaultKind::CompletionSpeed:
             break;
         }
     }

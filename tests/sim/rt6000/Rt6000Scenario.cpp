@@ -30,6 +30,8 @@ const std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::Unsolicited, "unsolicited"},
     {FaultKind::NoCompletion, "noCompletion"},
     {FaultKind::HangUp, "hangUp"},
+    {FaultKind::HangUpAfter, "hangUpAfter"},
+    {FaultKind::CompletionSpeed, "completionSpeed"},
 };
 
 [[noreturn]] void bad(const QString& where, const QString& what) {

@@ -61,25 +61,27 @@ struct PortableBox {
 };
 
 enum class FaultKind {
-    Silence,       // no reply
-    Late,          // the reply after delayMs more
-    BadChecksum,   // wrong checksum digits
-    LowerChecksum, // right checksum in lower case
-    Err,           // "ERR" in the command's place
-    WrongAddress,  // the other box's address pair
-    WrongCommand,  // a reply to another command
-    WrongEcho,     // an echoed value changed (serial, channels, potmeter)
-    MissingField,  // the last field left out
-    NonNumeric,    // the last field not a number
-    ExtraField,    // one field too many
-    EmptyField,    // an empty field in the middle
-    Garbage,       // noise before the "$"
-    Unterminated,  // a broken packet without CR, then the good reply
-    ByteByByte,    // the reply one byte at a time
-    Duplicate,     // the reply twice
-    Unsolicited,   // another sentence (text) before the reply
-    NoCompletion,  // "MSR": the completion never comes
-    HangUp,        // the line goes dead instead of replying
+    Silence,         // no reply
+    Late,            // the reply after delayMs more
+    BadChecksum,     // wrong checksum digits
+    LowerChecksum,   // right checksum in lower case
+    Err,             // "ERR" in the command's place
+    WrongAddress,    // the other box's address pair
+    WrongCommand,    // a reply to another command
+    WrongEcho,       // an echoed value changed (serial, channels, potmeter)
+    MissingField,    // the last field left out
+    NonNumeric,      // the last field not a number
+    ExtraField,      // one field too many
+    EmptyField,      // an empty field in the middle
+    Garbage,         // noise before the "$"
+    Unterminated,    // a broken packet without CR, then the good reply
+    ByteByByte,      // the reply one byte at a time
+    Duplicate,       // the reply twice
+    Unsolicited,     // another sentence (text) before the reply
+    NoCompletion,    // "MSR": the completion never comes
+    HangUp,          // the line goes dead instead of replying
+    HangUpAfter,     // the reply, then the line goes dead delayMs later ("MSR": before its completion)
+    CompletionSpeed, // "MSR": the completion reports text as the engine speed
 };
 
 // "silence", "late", "badChecksum", ... as in the scenario files.
