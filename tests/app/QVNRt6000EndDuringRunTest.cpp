@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <csignal>
 
 namespace qvnw::test {
 namespace {
@@ -42,7 +43,7 @@ constexpr char kAbortYes[] =
 struct EndDuringRun {
     const char* name;
     QList<const char*> prompts;
-    bool sigterm; // sent once the measurement has started
+    int signal; // sent once the measurement has started; 0: none
 };
 
 void PrintTo(const EndDuringRun& end, std::ostream* os) {
@@ -60,8 +61,8 @@ TEST_P(QVNRt6000EndsDuringARun, RunIsAbortedFinishedAndGoneAndQvnEnds) {
     ASSERT_TRUE(waitForMeasurementStart(*sim_, *qvn))
         << "the first cylinder's measurement never started: " << qvn->readAllStandardError().toStdString()
         << errLog().join("\n").toStdString();
-    if (GetParam().sigterm)
-        ventrix::test::sendSigterm(*qvn);
+    if (GetParam().signal != 0)
+        ::kill(static_cast<pid_t>(qvn->processId()), GetParam().signal);
     const QvnRun run = ventrix::test::waitForQvnEnd(*qvn, kEndBoundMs);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
@@ -76,10 +77,12 @@ TEST_P(QVNRt6000EndsDuringARun, RunIsAbortedFinishedAndGoneAndQvnEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, QVNRt6000EndsDuringARun,
-    ::testing::Values(EndDuringRun{"Sigterm", {kMeasure}, true},
+    // SIGHUP: the terminal QVN was started from is closed.
+    ::testing::Values(EndDuringRun{"Sigterm", {kMeasure}, SIGTERM},
+                      EndDuringRun{"Sighup", {kMeasure}, SIGHUP},
                       EndDuringRun{"MainWindowClosedAndAbortAnsweredYes",
                                    {kMeasure, kWhileMeasuring, kCloseMainWindow, kAbortYes},
-                                   false}),
+                                   0}),
     [](const ::testing::TestParamInfo<EndDuringRun>& info) { return std::string(info.param.name); });
 
 TEST_F(QVNRt6000EndToEnd, ClosingTheMainWindowDuringAMeasurementAnsweredNoLetsTheRunFinish) {
