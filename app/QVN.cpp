@@ -76,8 +76,12 @@ int main(int argc, char** argv) {
 
     platform::os::SingleInstance instance;
     try {
-        if (!instance.tryAcquire())
-            return 0; // another Ventrix runs: end at once, silently
+        if (!instance.tryAcquire()) {
+            // Another Ventrix of this user runs: end at once, without a window, but say why.
+            std::fprintf(stderr, "Ventrix already runs for this user; this start ends. Use the Ventrix "
+                                 "window that is open, or close it and start Ventrix again.\n");
+            return 0;
+        }
     } catch (const platform::os::SingleInstanceError& e) {
         std::fprintf(stderr, "Ventrix: %s\n", e.what());
         return 1;
@@ -98,12 +102,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Ventrix");
 
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
-    // and the start itself; one that arrives later closes the window.
+    // and the start itself; one that arrives later ends the program through the window (a measurement run
+    // is aborted and finished first).
     QPointer<TFRM_QVNMain> window;
     const qvnw::TerminationSignals terminationSignals([&window] {
         // Before the window exists the request stays in TerminationSignals::requested for the start.
         if (window)
-            window->close();
+            window->endProgram();
     });
 
     auto dataModule = std::make_unique<qvnw::TDM_QVNW>();
@@ -125,6 +130,9 @@ int main(int argc, char** argv) {
     {
         TFRM_QVNMain mainWindow(*dataModule);
         window = &mainWindow;
+        // No window may outlive the main one and keep the program (and the user's lock) alive: exit, not
+        // quit, which would give every other window a say first.
+        QObject::connect(&mainWindow, &TFRM_QVNMain::closed, &application, [] { QCoreApplication::exit(0); });
         connectMeasurement(mainWindow, *dataModule);
         mainWindow.FormCreate();
         TFRM_ToolBox toolBox(&mainWindow);

@@ -12,10 +12,12 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Help.h"
 #include "platform/os/Registry.h"
+#include "platform/os/Termination.h"
 #include "platform/richtext/RichText.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
+#include "shared/DataloggerContract.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/schema/TableNames.h"
 
@@ -27,11 +29,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 using platform::db::Table;
 using qvnw::MainAction;
@@ -40,6 +44,8 @@ namespace {
 
 const QString kUnit = QStringLiteral("FRM_QVNMain");
 constexpr int kContentsHelpContext = 10;
+// The measurement's topic, as the datalogger's status window has it.
+constexpr int kMeasureHelpContext = 19;
 
 void logError(const QString& routine, const QString& message, uint8_t criticality) {
     corvel::logError(kUnit, routine, message, criticality);
@@ -717,12 +723,7 @@ void TFRM_QVNMain::ACT_MeasureEngineExecute() {
             DialogType::Error, Buttons::OK);
         return;
     }
-    try {
-        measureEngine_(*this);
-    } catch (const std::exception& e) {
-        logError(QStringLiteral("ACT_MeasureEngineExecute"),
-                 QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()), corvel::errBeep);
-    }
+    runMeasurement(QStringLiteral("ACT_MeasureEngineExecute"), [this] { measureEngine_(*this); });
     setEnabled(true);
     activateWindow();
     UpdateStatusBar();
@@ -783,18 +784,39 @@ void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
     // The run lets events through: nothing of this window may open or change a data set meanwhile.
     setEnabled(false);
     bool measured = false;
-    try {
-        measured = measureCylData_(1, cylinders, true, false);
-    } catch (const std::exception& e) {
-        logError(QStringLiteral("ACT_TDCCalibrationExecute"),
-                 QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()), corvel::errBeep);
-    }
+    runMeasurement(QStringLiteral("ACT_TDCCalibrationExecute"),
+                   [&] { measured = measureCylData_(1, cylinders, true, false); });
     setEnabled(true);
     activateWindow();
     if (measured)
         enterTDCAdjust(true);
     UpdateStatusBar();
     applyActionStates();
+}
+
+void TFRM_QVNMain::runMeasurement(const QString& routine, const std::function<void()>& run) {
+    {
+        const QScopedValueRollback<bool> running(runActive_, true);
+        try {
+            run();
+        } catch (const std::exception& e) {
+            logError(routine, QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()),
+                     corvel::errBeep);
+        }
+    }
+    if (std::exchange(closeAfterRun_, false))
+        endProgram();
+}
+
+void TFRM_QVNMain::endProgram() {
+    // Every device wait ends at its next poll, a run's or that of a plug-in's own window.
+    platform::os::requestRunAbort();
+    if (runActive_) {
+        closeAfterRun_ = true;
+        return;
+    }
+    if (!close())
+        platform::os::clearRunAbortRequest(); // its close refused, the program goes on and may measure
 }
 
 // The tool window's TDC-adjust page comes with the views; until then its state is what the TDC check sees.
@@ -842,6 +864,16 @@ void TFRM_QVNMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFRM_QVNMain::closeEvent(QCloseEvent* event) {
+    if (runActive_) {
+        // The run's loop still uses this window: it may abort the run, and the window closes after it.
+        event->ignore();
+        using namespace platform::ui;
+        if (!closeAfterRun_ &&
+            MessageDlg(QString::fromLatin1(ventrix::kAbortMeasurementQuestion), DialogType::Warning,
+                       Buttons::YesNo.withHelp(), kMeasureHelpContext) == mrYes)
+            endProgram();
+        return;
+    }
     // FormCloseQuery, then FormClose.
     if (!tdcCheck()) {
         event->ignore();
@@ -850,6 +882,7 @@ void TFRM_QVNMain::closeEvent(QCloseEvent* event) {
     if (dm_ && dm_->OpenMeasureKey != 0)
         ACT_CloseExecute();
     event->accept();
+    emit closed();
 }
 
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode) {

@@ -76,6 +76,13 @@ public:
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
 
+    // The program is to end (a termination signal). A measurement run in progress is aborted as the status
+    // window's Abort does; the window closes once the run has finished (lights and boxes off, the run's rows
+    // gone), since the run's loop still uses it. Without a run the window closes now. Until the window has
+    // closed, every device wait of the plug-ins ends at its next poll (platform::os::requestRunAbort).
+    void endProgram();
+    bool isRunActive() const { return runActive_; }
+
     QAction* action(qvnw::MainAction a) const { return actions_[static_cast<std::size_t>(a)]; }
     // The facts the rules see now, and applying the rules' result to the items.
     qvnw::MainWindowFacts facts() const;
@@ -89,6 +96,10 @@ public:
     // The key chord of the extended menus: Shift+Alt+F9, also with Ctrl on desktops that take
     // Shift+Alt+F-keys for themselves.
     static bool isExtendedMenusChord(int key, Qt::KeyboardModifiers modifiers);
+
+signals:
+    // The window has closed: the program ends, whatever other window is still open.
+    void closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +122,10 @@ private:
     void showEmptyView();
     void loadComments();
     bool anyTDCCalibrationSet() const;
+    // Runs a measurement (the selection dialog included): meanwhile the window does not close, and a
+    // request to end the program aborts the run and closes the window after it.
+    // An exception is logged for routine as "Cannot measure engine".
+    void runMeasurement(const QString& routine, const std::function<void()>& run);
     void enterTDCAdjust(bool saveOffsetEnabled);
 
     qvnw::TDM_QVNW* dm_ = nullptr;
@@ -127,6 +142,8 @@ private:
     bool created_ = false;
     bool destroyed_ = false;
     bool dataloggerBound_ = false;
+    bool runActive_ = false;
+    bool closeAfterRun_ = false;
 
     int currentView_ = 0;
     int helpContext_ = 10;

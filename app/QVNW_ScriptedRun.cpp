@@ -139,6 +139,7 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
             if (!delay.isUndefined() && (!delay.isDouble() || delay.toDouble() < 0))
                 bad(path, QStringLiteral("\"delayMs\" of a window step must be a number of milliseconds"));
             step.delayMs = delay.toInt();
+            step.close = o.value(QStringLiteral("close")).toBool();
             if (step.contains.isEmpty())
                 bad(path, QStringLiteral("a window step needs \"contains\": its window's object name or "
                                          "caption"));
@@ -204,7 +205,7 @@ void ScriptedRun::pollWindowStep() {
     if (ready) {
         steps_.pop_front();
         stepStarted_ = false;
-        // A click may run a message box whose answer is the next step, or close the window.
+        // A click or the close may run a message box whose answer is the next step, or close the window.
         const QPointer<QWidget> alive = window;
         for (const QString& name : step.click) {
             auto* button = alive ? alive->findChild<QAbstractButton*>(name) : nullptr;
@@ -214,6 +215,8 @@ void ScriptedRun::pollWindowStep() {
             }
             button->click();
         }
+        if (step.close && alive)
+            alive->close();
     }
     polling_ = false;
 }

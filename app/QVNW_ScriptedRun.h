@@ -17,10 +17,10 @@
 // top-level window whose object name or caption holds "contains" shows the text "after" once more than it
 // did when the step's turn came (in its text boxes, labels or status bar; without "after" the window
 // showing is enough) and then "delayMs" (on the time scale; optional) has passed, its buttons "click" (none:
-// the step only waits) are clicked in order; the prompts a click raises are the
-// steps that follow. After the last action the program ends: exit code 0 when every prompt came as
-// scripted, else 3 with the reasons on stderr (an unexpected prompt is answered as closing it would be).
-// Unset, the seam does nothing.
+// the step only waits) are clicked in order, and with "close": true the window is closed as its title bar's
+// close button would; the prompts a click or the close raises are the steps that follow. After the last
+// action the program ends: exit code 0 when every prompt came as scripted, else 3 with the reasons on stderr
+// (an unexpected prompt is answered as closing it would be). Unset, the seam does nothing.
 
 #include "platform/ui/Responder.h"
 
@@ -74,6 +74,7 @@ private:
         bool window = false;
         QString after;
         int delayMs = 0;
+        bool close = false;
     };
     ScriptedRun(QStringList actions, std::deque<Step> steps);
 

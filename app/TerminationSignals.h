@@ -1,7 +1,8 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP close the main window the way the user would, so the program
-// still frees its plug-ins and tables in order when the desktop session ends. A box that is open then
-// closes with its cancel answer and no other box is shown, so a signal also ends a start that waits on a box.
+// SIGTERM, SIGINT and SIGHUP end the program through its main window (a measurement run is aborted and
+// finished first), so the program still frees its plug-ins and tables in order when the desktop session
+// ends. A box that is open then closes with its cancel answer and no other box is shown, so a signal also
+// ends a start that waits on a box.
 
 #include <csignal>
 #include <functional>

@@ -112,6 +112,12 @@ inline constexpr const char* kDataloggerEntryPoints[] = {
 };
 static_assert(std::size(kDataloggerEntryPoints) == 16);
 
+// Asked before a measurement run is aborted: from the status window's Abort, and when the main window is
+// closed while a run is in progress.
+inline constexpr char kAbortMeasurementQuestion[] =
+    "Datalogger warning: (0107)\rAre you sure that you want to abort the measurement ?\rData measured up to "
+    "this point will be deleted.";
+
 // The chains a caller reads from the array: in order, up to the first name shorter than 2 characters.
 inline int usedDataloggerChains(const TDataloggerChainArray& chains) {
     int n = 0;

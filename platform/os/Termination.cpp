@@ -8,6 +8,7 @@ namespace {
 
 // Lock-free, so a signal handler may set it.
 std::atomic<bool> requested{false};
+std::atomic<bool> runAbort{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 } // namespace
@@ -22,6 +23,18 @@ bool terminationRequested() noexcept {
 
 void clearTerminationRequest() noexcept {
     requested.store(false, std::memory_order_relaxed);
+}
+
+void requestRunAbort() noexcept {
+    runAbort.store(true, std::memory_order_relaxed);
+}
+
+bool runAbortRequested() noexcept {
+    return runAbort.load(std::memory_order_relaxed);
+}
+
+void clearRunAbortRequest() noexcept {
+    runAbort.store(false, std::memory_order_relaxed);
 }
 
 } // namespace platform::os

@@ -681,7 +681,8 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         if (measured && transferred && !comm.UserAbort)
             stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
-        // An aborted run was ended by the user's answer or by a lost line, which the user was told of.
+        // An aborted run was ended by the user's answer, by the program's end, or by a lost line the user
+        // was told of.
         if (!measured && !comm.UserAbort) {
             ErrorLEDs blink;
             row(routine,

@@ -17,6 +17,7 @@
 #include "platform/ui/Responder.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
+#include "shared/DataloggerContract.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/versioninfo/VersionInfo.h"
 
@@ -757,11 +758,9 @@ void ShowStatus(const QString& Caption, const QString& Message) {
 
 void UserAbortClick() {
     windowToFront(false);
-    const platform::ui::ModalResult answer = platform::ui::MessageDlg(
-        QStringLiteral(
-            "Datalogger warning: (0107)\rAre you sure that you want to abort the measurement ?\rData "
-            "measured up to this point will be deleted."),
-        DialogType::Warning, {Button::Yes, Button::No, Button::Help}, kStatusWindowHelpContext);
+    const platform::ui::ModalResult answer =
+        platform::ui::MessageDlg(QString::fromLatin1(ventrix::kAbortMeasurementQuestion), DialogType::Warning,
+                                 {Button::Yes, Button::No, Button::Help}, kStatusWindowHelpContext);
     if (answer != platform::ui::mrYes)
         return;
     if (TDM_Datalogger* dl = DM_Datalogger()) {

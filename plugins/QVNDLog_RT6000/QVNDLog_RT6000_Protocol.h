@@ -4,6 +4,7 @@
 // log, and one routine per command of the boxes. It talks through ventrix::Transport only and touches no
 // table: the data module hands in the A-box settings and the engine's set-up values.
 
+#include "platform/os/Termination.h"
 #include "platform/serial/PacketCollector.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
@@ -193,7 +194,8 @@ public:
     void setSensorTestEcho(std::function<void(const QString&)> echo) { sensorTestEcho_ = std::move(echo); }
 
     // ---- state shared with the data module ----
-    bool UserAbort = false;
+    // Also set while the program is ending: the run stops as after the status window's Abort.
+    platform::os::AbortFlag UserAbort;
     bool SerialTimedOut = false;
     int MaxRetries = 1;
     double CBoxVersion = 0;

@@ -11,6 +11,7 @@
 #include "common/Corvel_DM.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
+#include "platform/os/Termination.h"
 #include "shared/datamodule/DataloggerBinding.h"
 #include "shared/schema/TableNames.h"
 #include "tests/app/VesselTestEnv.h"
@@ -487,6 +488,71 @@ TEST_F(MainWindowTest, MeasureSaysSoWithoutADataloggerAndRunsTheBoundMeasurement
         EXPECT_FALSE(freed);
     }
     EXPECT_TRUE(freed) << "freed with the window";
+}
+
+// The run's loop still uses the window: a close during a run asks whether to abort, and the window goes only
+// after the run has returned. Yes, or a termination signal (which asks nothing), aborts the run as the
+// status window's Abort does; No lets it go on and the window stays.
+TEST_F(MainWindowTest, EndingDuringARunAbortsItAndClosesTheWindowAfterIt) {
+    struct Case {
+        const char* name;
+        bool signal;        // the program is told to end instead of the user closing the window
+        ModalResult answer; // to the abort question
+        bool aborted;
+    };
+    const QString question =
+        QStringLiteral("Datalogger warning: (0107)\rAre you sure that you want to abort the "
+                       "measurement ?\rData measured up to this point will be deleted.");
+    for (const Case& c : {Case{"close, Yes", false, platform::ui::mrYes, true},
+                          Case{"close, No", false, mrNo, false}, Case{"signal", true, mrNone, true}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponder responder;
+        bool abortSeen = false;
+        bool visibleInRun = false;
+        bool closedInRun = false;
+        auto window = createWindow(responder, [&](TFRM_QVNMain& w) {
+            w.setDataloggerLoader([](const QString&) { return true; });
+            w.setMeasureEngine([&](TFRM_QVNMain& main) {
+                main.setEnabled(false);
+                if (c.signal) {
+                    main.endProgram();
+                } else {
+                    responder.expectMessage(question, c.answer);
+                    closedInRun = main.close();
+                }
+                // What the plug-in's next wait sees.
+                abortSeen = platform::os::runAbortRequested();
+                visibleInRun = main.isVisible();
+            });
+        });
+        window->show();
+        int closed = 0;
+        QObject::connect(window.get(), &TFRM_QVNMain::closed, [&closed] { ++closed; });
+        window->trigger(MainAction::MeasureEngine);
+        EXPECT_EQ(abortSeen, c.aborted);
+        EXPECT_FALSE(closedInRun);
+        EXPECT_TRUE(visibleInRun) << "the window went while the run still used it";
+        EXPECT_EQ(window->isVisible(), !c.aborted);
+        EXPECT_EQ(closed, c.aborted ? 1 : 0) << "a closed window ends the program";
+        EXPECT_FALSE(window->isRunActive());
+        EXPECT_EQ(platform::os::runAbortRequested(), c.aborted) << "device waits end while the program ends";
+        platform::os::clearRunAbortRequest();
+        responder.verifyAllUsed();
+        if (!c.signal) {
+            EXPECT_EQ(responder.prompts().back().type, platform::ui::DialogType::Warning);
+        }
+    }
+
+    // Without a run the window closes at once and asks nothing.
+    ScriptedResponder responder;
+    auto window = createWindow(responder);
+    window->show();
+    int closed = 0;
+    QObject::connect(window.get(), &TFRM_QVNMain::closed, [&closed] { ++closed; });
+    window->endProgram();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closed, 1);
+    platform::os::clearRunAbortRequest();
 }
 
 TEST_F(MainWindowTest, TDCCalibrationWithoutADataloggerOnlyAdjusts) {

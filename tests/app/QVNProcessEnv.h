@@ -57,18 +57,23 @@ struct QvnRun {
     QString err;
 };
 
-// Runs the real QVN offscreen to its end, in this process's environment with these variables added; a run
-// that outlives boundMs is killed and fails the test.
-inline QvnRun runQvnToEnd(const QString& runtimeDir, const std::map<QString, QString>& variables,
-                          int boundMs) {
-    QProcess process;
+// Starts the real QVN offscreen, in this process's environment with these variables added.
+inline std::unique_ptr<QProcess> startQvnOffscreen(const QString& runtimeDir,
+                                                   const std::map<QString, QString>& variables) {
+    auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     for (const auto& [name, value] : variables)
         env.insert(name, value);
-    process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationDirPath() + "/QVN", {});
+    process->setProcessEnvironment(env);
+    process->start(QCoreApplication::applicationDirPath() + "/QVN", {});
+    return process;
+}
+
+// Waits up to boundMs for a started QVN to end; one that outlives it is killed and fails the test.
+// Real time: the bound of a hang, not a speed check.
+inline QvnRun waitForQvnEnd(QProcess& process, int boundMs) {
     if (!process.waitForFinished(boundMs)) {
         stopProcess(process);
         ADD_FAILURE() << "QVN did not end within " << boundMs / 1000 << " s";
@@ -77,11 +82,19 @@ inline QvnRun runQvnToEnd(const QString& runtimeDir, const std::map<QString, QSt
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     if (process.exitStatus() == QProcess::NormalExit)
         run.exitCode = process.exitCode();
-    // A second start of the user's Ventrix ends at once, silently: say why nothing happened.
+    // A second start of the user's Ventrix ends at once: say why nothing happened.
     if (const std::optional<qint64> holder = userLockHolder())
         ADD_FAILURE() << "Another Ventrix of this user (process " << *holder
                       << ") holds the user's lock, so QVN may not have run; run these tests again alone.";
     return run;
+}
+
+// Runs the real QVN offscreen to its end, in this process's environment with these variables added; a run
+// that outlives boundMs is killed and fails the test.
+inline QvnRun runQvnToEnd(const QString& runtimeDir, const std::map<QString, QString>& variables,
+                          int boundMs) {
+    const std::unique_ptr<QProcess> process = startQvnOffscreen(runtimeDir, variables);
+    return waitForQvnEnd(*process, boundMs);
 }
 
 class QVNProcessEnv : public ::testing::Test {

@@ -167,15 +167,20 @@ protected:
         EXPECT_EQ(sim_->ledState(3), "OFF");
     }
 
-    QvnRun runQvn(const QByteArray& script) {
+    // QVN started on the script, not waited for.
+    std::unique_ptr<QProcess> startQvn(const QByteArray& script) {
         QFile file(root_.filePath("qvn-script.json"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(script);
         file.close();
-        return ventrix::test::runQvnToEnd(
+        return ventrix::test::startQvnOffscreen(
             root_.filePath("runtime"),
-            {{kScriptVariable, file.fileName()}, {kTimeScaleVariable, QString::number(kTimeScale)}},
-            kRunBoundMs);
+            {{kScriptVariable, file.fileName()}, {kTimeScaleVariable, QString::number(kTimeScale)}});
+    }
+
+    QvnRun runQvn(const QByteArray& script) {
+        const std::unique_ptr<QProcess> process = startQvn(script);
+        return ventrix::test::waitForQvnEnd(*process, kRunBoundMs);
     }
 
     // Every row of a table of the data folder with this key, all columns as text, by cylinder.

@@ -13,12 +13,15 @@ TEST_F(QVNStart, SecondInstanceEndsAtOnceAndFirstClosesCleanly) {
     ASSERT_TRUE(first->waitForStarted(5000));
     ASSERT_TRUE(waitForLock(*first, 10000)) << "the first QVN never took its lock";
 
-    auto second = start();
+    auto second = start(QProcess::SeparateChannels);
     ASSERT_TRUE(second->waitForStarted(5000));
     // A bound for a hang, not a speed check: a loaded machine may take seconds to start Qt.
     ASSERT_TRUE(second->waitForFinished(15000)) << "a second QVN kept running";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+    // Without a window of its own, the second start says on stderr why it ended.
+    const QString said = QString::fromLocal8Bit(second->readAllStandardError());
+    EXPECT_TRUE(said.contains("Ventrix already runs for this user")) << said.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running) << "the second start must not disturb the first";
 
     // Told to close, the main window closes and the program ends with code 0.

@@ -3,7 +3,10 @@
 
 #include "tests/plugins/rt6000/Rt6000SimLink.h"
 
+#include "platform/os/Termination.h"
+
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -170,13 +173,33 @@ TEST_F(SimLinkTest, MeasurementIsStartedThenItsUnpromptedEndIsAwaitedWithoutTime
     EXPECT_TRUE(rows.empty()) << rowText();
 }
 
-TEST_F(SimLinkTest, MeasurementWhoseEndNeverComesIsEndedByUserAbort) {
+// The wait for the measurement's end has no time-out: the user's Abort ends it, and so does the program's
+// end (a termination signal, the main window closed during the run), which the abort flag reads as well.
+struct AbortSource {
+    const char* name;
+    std::function<void(QVNW_RT6000_Communication&)> abort;
+    bool outlivesTheRun; // a new run's cleared flag still reads it
+};
+
+void PrintTo(const AbortSource& source, std::ostream* os) {
+    *os << source.name;
+}
+
+class SimAbortTest : public SimLinkTest, public ::testing::WithParamInterface<AbortSource> {
+protected:
+    void TearDown() override {
+        platform::os::clearRunAbortRequest();
+        SimLinkTest::TearDown();
+    }
+};
+
+TEST_P(SimAbortTest, MeasurementWhoseEndNeverComesIsEndedByTheAbort) {
     startSimulator(plantWith({simFault("MSR", FaultKind::NoCompletion)}));
     openLink(true, 1);
-    // The user presses Abort once the start has been answered: the wait for the end has no time-out.
+    // The abort comes once the start has been answered.
     comm().setSensorTestEcho([this](const QString& line) {
         if (line.contains(QStringLiteral(" RX: $CA,MSR,0*")))
-            QTimer::singleShot(0, [this] { comm().UserAbort = true; });
+            QTimer::singleShot(0, [this] { GetParam().abort(comm()); });
     });
     double rpm = 0;
     EXPECT_FALSE(comm().CBox_StartMeasurement(10, 32, rpm));
@@ -185,7 +208,19 @@ TEST_F(SimLinkTest, MeasurementWhoseEndNeverComesIsEndedByUserAbort) {
     EXPECT_EQ(receivedTexts(), QStringList{QStringLiteral("$AC,MSR,10,32*62")});
     EXPECT_TRUE(rows.empty()) << rowText();
     comm().setSensorTestEcho({});
+
+    // A new run clears its own flag, never the program's end.
+    comm().UserAbort = false;
+    EXPECT_EQ(bool(comm().UserAbort), GetParam().outlivesTheRun);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SimAbortTest,
+    ::testing::Values(AbortSource{"UserAbort", [](QVNW_RT6000_Communication& c) { c.UserAbort = true; },
+                                  false},
+                      AbortSource{"ProgramEnds",
+                                  [](QVNW_RT6000_Communication&) { platform::os::requestRunAbort(); }, true}),
+    [](const ::testing::TestParamInfo<AbortSource>& info) { return std::string(info.param.name); });
 
 // ---- analog inputs ----
 
