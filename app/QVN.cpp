@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -75,9 +76,10 @@ int main(int argc, char** argv) {
     static corvel::CorvelErrorSink errorLog;
     ventrix::tableutility::setErrorSink(&errorLog);
 
-    platform::os::SingleInstance instance;
+    std::optional<platform::os::SingleInstance> instance;
     try {
-        if (!instance.tryAcquire())
+        instance.emplace(platform::os::SingleInstance::startLockFolder(platform::ui::nobodyCanAnswer()));
+        if (!instance->tryAcquire())
             return 0; // another Ventrix runs: end at once, silently
     } catch (const platform::os::SingleInstanceError& e) {
         std::fprintf(stderr, "Ventrix: %s\n", e.what());
