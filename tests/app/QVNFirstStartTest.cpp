@@ -8,6 +8,7 @@
 #include "tests/platform/os/TestEnv.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,6 +108,34 @@ TEST_F(QVNFirstStart, NoConfigurationFileSaysItDoesNotExistAndWhereItIsLookedFor
     EXPECT_TRUE(err.contains(engineConfigPath())) << err.toStdString();
     EXPECT_TRUE(err.contains(root.filePath("sysconfig/Vesk/dbengine.json"))) << err.toStdString();
     EXPECT_FALSE(err.contains("in " + engineConfigPath())) << "a file that does not exist holds no alias";
+}
+
+// A FIFO held the start for good and a link to /dev/zero ate memory; each now ends the start naming it.
+TEST_F(QVNFirstStart, SettingsOrConfigurationThatIsNoFileEndsTheStartNamingIt) {
+    const QString settings = root.filePath("config/Vesk/Ventrix.conf");
+    struct Case {
+        QString path;
+        const char* what;
+        bool fifo;
+    };
+    for (const Case& c :
+         {Case{settings, "The settings file", true}, Case{settings, "The settings file", false},
+          Case{engineConfigPath(), "The database configuration file", true},
+          Case{engineConfigPath(), "The database configuration file", false}}) {
+        SCOPED_TRACE(c.path.toStdString() + (c.fifo ? " FIFO" : " /dev/zero"));
+        QFile::remove(c.path);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(c.path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", c.path));
+        const QString err = failedStart(start(QProcess::SeparateChannels));
+        const QString says =
+            QStringLiteral("%1 \"%2\" is %3").arg(c.what, c.path, c.fifo ? "a FIFO" : "a device");
+        EXPECT_TRUE(err.contains(says)) << err.toStdString();
+        ASSERT_TRUE(QFile::remove(c.path));
+        if (c.path == engineConfigPath())
+            writeEngineConfig(dataDir());
+    }
 }
 
 TEST_F(QVNFirstStart, DataFolderThatIsNotWritableSaysSo) {

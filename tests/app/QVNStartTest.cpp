@@ -79,8 +79,9 @@ TEST_F(QVNStart, OneLockWhateverTheRestOfTheEnvironmentSays) {
 // (or a Ventrix of the user really runs). QVN comes up on the test's lock.
 TEST_F(QVNStart, RunsBesideTheUsersVentrix) {
     platform::os::SingleInstance users;
-    if (!ventrix::test::userLockHolder())
+    if (!ventrix::test::userLockHolder()) {
         ASSERT_TRUE(users.tryAcquire());
+    }
     ASSERT_TRUE(ventrix::test::userLockHolder());
 
     auto qvn = start();
