@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
         return qvnw::kScriptFailedExitCode;
     }
     QApplication::setApplicationDisplayName("Ventrix");
+    // The script answers (and counts) the boxes of the start too, not only those of its actions.
+    std::optional<platform::ui::ScopedResponder> scriptAnswers;
+    if (scripted)
+        scriptAnswers.emplace(*scripted);
 
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
     // and the start itself; one that arrives later closes the window.

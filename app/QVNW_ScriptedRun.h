@@ -18,8 +18,9 @@
 // did when the step's turn came (in its text boxes, labels or status bar; without "after" the window
 // showing is enough) and then "delayMs" (on the time scale; optional) has passed, its buttons "click" (none:
 // the step only waits) are clicked in order; the prompts a click raises are the
-// steps that follow. After the last action the program ends: exit code 0 when every prompt came as
-// scripted, else 3 with the reasons on stderr (an unexpected prompt is answered as closing it would be).
+// steps that follow. The prompts of the start, before the first action, are answered from the same list.
+// After the last action the program ends: exit code 0 when every prompt came as scripted, else 3 with the
+// reasons on stderr (an unexpected prompt is answered as closing it would be).
 // Unset, the seam does nothing.
 
 #include "platform/ui/Responder.h"

@@ -87,6 +87,32 @@ TEST_F(QVNFirstStart, AFreshVesselStartsWithoutAWordAboutTheHelpFile) {
                                  << boxes.join(u'\n').toStdString();
 }
 
+// A fresh vessel names the first-generation datalogger, whose plug-in this build does not ship: its box comes
+// during the start, before the script's actions. The script's exit code counts it like any other box.
+TEST_F(QVNFirstStart, TheScriptCountsABoxRaisedDuringTheStart) {
+    const QString script = root.filePath("script.json");
+    struct Case {
+        const char* prompts;
+        int exitCode;
+    };
+    for (const Case& c :
+         {Case{"[]", 3}, Case{R"([{"kind": "message", "contains": "Unable to load Datalogger DLL"}])", 0}}) {
+        SCOPED_TRACE(c.prompts);
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral(R"({"actions": ["ACT_Close"], "prompts": %1})").arg(c.prompts).toUtf8());
+        file.close();
+        auto qvn = start(QProcess::SeparateChannels, {{"VENTRIX_QVN_SCRIPT", script}});
+        ASSERT_TRUE(qvn->waitForFinished(30000)) << "the scripted run did not end";
+        const QString err = QString::fromLocal8Bit(qvn->readAllStandardError());
+        EXPECT_EQ(qvn->exitCode(), c.exitCode) << err.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(err.contains("Unexpected prompt: message \"Unable to load Datalogger DLL"))
+                << err.toStdString();
+        }
+    }
+}
+
 TEST_F(QVNFirstStart, ProgramModeOutsideZeroToFiveIsRefusedAsTextIs) {
     for (const char* mode : {"99", "256", "-1", "abc"}) {
         SCOPED_TRACE(mode);
