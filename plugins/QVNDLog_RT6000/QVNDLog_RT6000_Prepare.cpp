@@ -783,8 +783,9 @@ bool PrepareMeasurement(int32_t EngineNo, uint8_t Mode, bool Fuel, bool SingleBB
         return false;
 
     bool opened = false;
-    for (int attempt = 0; attempt < qMax(1, MaxRetries) && !opened; ++attempt)
-        opened = comm.OpenCommunication(m.dl->currentABox(), true, Mode);
+    const int attempts = qMax(1, MaxRetries);
+    for (int attempt = 0; attempt < attempts && !opened; ++attempt)
+        opened = comm.OpenCommunication(m.dl->currentABox(), true, Mode, attempt + 1 == attempts);
     if (!opened)
         return false;
 
