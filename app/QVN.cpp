@@ -68,8 +68,7 @@ void connectMeasurement(TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName("Vesk");
-    QApplication::setApplicationName("Ventrix");
+    nameApplication();
     platform::ui::setHintHidePause(5000);
     platform::ui::setUnshownLog(logUnshownPrompt);
     // This program's own table utility reports rebuilds into Corvel's error log.
@@ -98,7 +97,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Ventrix: %s\n", e.what());
         return qvnw::kScriptFailedExitCode;
     }
-    QApplication::setApplicationDisplayName("Ventrix");
     // The script answers (and counts) the boxes of the start too, not only those of its actions.
     std::optional<platform::ui::ScopedResponder> scriptAnswers;
     if (scripted)
