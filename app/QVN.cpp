@@ -19,6 +19,7 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
+#include "shared/datamodule/RebuildLossNote.h"
 #include "shared/tableutility/TableUtility.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     // This program's own table utility reports rebuilds into Corvel's error log.
     static corvel::CorvelErrorSink errorLog;
     ventrix::tableutility::setErrorSink(&errorLog);
+    ventrix::tableutility::setLossNote(qvnw::rebuildLossNote);
 
     std::optional<platform::os::SingleInstance> instance;
     try {
