@@ -813,8 +813,9 @@ bool prepareRun(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, int32_t EngineNo, uint8_
     comm.setLogRotation((maxUnits + 1) * kLogSizeUnit, [&dm] { dm.rotateCommLog(); });
 
     bool opened = false;
-    for (int attempt = 0; attempt < qMax(1, MaxRetries) && !opened; ++attempt)
-        opened = comm.OpenCommunication(dl.currentABox(), true, Mode);
+    const int attempts = qMax(1, MaxRetries);
+    for (int attempt = 0; attempt < attempts && !opened; ++attempt)
+        opened = comm.OpenCommunication(dl.currentABox(), true, Mode, attempt + 1 == attempts);
     if (!opened)
         return false;
 

@@ -210,7 +210,7 @@ void QVNW_RT6000_Communication::openLog() {
 }
 
 bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool LogOn,
-                                                  uint8_t EchoToSensorTest) {
+                                                  uint8_t EchoToSensorTest, bool boxOnFailure) {
     const QString routine = QStringLiteral("OpenCommunication");
     try {
         if (ABox.PCConnectionType != QStringLiteral("RS-232")) {
@@ -242,7 +242,7 @@ bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool
                    QStringLiteral("Cannot open COM port (COM%1) System error: %2")
                        .arg(ABox.SerialCOMPort)
                        .arg(QString::fromUtf8(e.what())),
-                   corvel::errSimpleBox);
+                   boxOnFailure ? corvel::errSimpleBox : corvel::errLogOnly);
             return false;
         }
         collector_.clear();

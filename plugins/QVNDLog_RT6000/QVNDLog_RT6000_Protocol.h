@@ -144,7 +144,10 @@ public:
     // ---- one exchange ----
     // Opens the port with the A-box row's settings; with LogOn starts the log. EchoToSensorTest 1 copies
     // every log line to the sensor-test window, when one is registered (setSensorTestEcho).
-    bool OpenCommunication(const ABoxSettings& ABox, bool LogOn, uint8_t EchoToSensorTest);
+    // boxOnFailure false: a port that cannot be opened is a row of criticality 0 only, for an attempt that
+    // another follows (one box for the user, however often the port is tried).
+    bool OpenCommunication(const ABoxSettings& ABox, bool LogOn, uint8_t EchoToSensorTest,
+                           bool boxOnFailure = true);
     bool CloseCommunication();
     bool isOpen() const;
     // Opened and not closed since, though the line may have gone away (a hang-up) and isOpen() be false.

@@ -135,17 +135,12 @@ TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
     EXPECT_EQ(rows[1], "QVNW_Measure/MeasureCylData: Cannot measure cylinder");
     EXPECT_EQ(sim_->received("DTC").size(), 2u);
 
-    // The finish closed the communication (its log's last line), though it could send nothing. Data modules
-    // that tests beside this one create rotate the log of the program folder, so the run's lines may have
-    // moved into the ".old" file.
-    const platform::os::test::ScopedProgramFolder program(QCoreApplication::applicationDirPath());
-    QByteArray log;
-    for (const char* name : {"RT6000CommLog.old", "RT6000CommLog.txt"}) {
-        QFile file(platform::os::writableLogFolder() + QString::fromLatin1(name));
-        if (file.open(QIODevice::ReadOnly))
-            log += file.readAll();
-    }
-    ASSERT_TRUE(log.contains("Communication opened")) << "no communication log in the program folder";
+    // The finish closed the communication (its log's last line), though it could send nothing. The run
+    // logs into its test's folder, never into the program folder a running Ventrix uses.
+    QFile file(ventrix::test::testLogFolder(root_.filePath("runtime")) + "/RT6000CommLog.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray log = file.readAll();
+    ASSERT_TRUE(log.contains("Communication opened")) << "no communication log in the test's folder";
     const QByteArray last = log.trimmed().split('\n').last();
     EXPECT_TRUE(last.startsWith("Communication closed")) << last.toStdString();
 
