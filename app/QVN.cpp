@@ -8,6 +8,7 @@
 #include "app/QVNW_Recalc.h"
 #include "app/QVNW_ScriptedRun.h"
 #include "app/QVNW_ToolBox.h"
+#include "app/QVNW_UnfinishedRuns.h"
 #include "app/TerminationSignals.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
         QObject::connect(&mainWindow, &TFRM_QVNMain::closed, &application, [] { QCoreApplication::exit(0); });
         connectMeasurement(mainWindow, *dataModule);
         mainWindow.FormCreate();
+        // A run that a kill or a power loss ended leaves a data set that must not be taken for a measurement.
+        if (!dataModule->isOfficeMode())
+            qvnw::RemoveUnfinishedDataSets(*dataModule);
         TFRM_ToolBox toolBox(&mainWindow);
         mainWindow.setToolBox(&toolBox);
         TFRM_Recalc recalc(&mainWindow);
