@@ -410,7 +410,27 @@ void QVNW_Measure::replaceCalibrationSet(int32_t oldKey, int32_t newKey) {
     dm_.TBL_Measure.Refresh();
 }
 
+void QVNW_Measure::unmark(Run& run) {
+    if (!run.marked)
+        return;
+    try {
+        UnfinishedRuns(dm_.DataFolder).clear(runningKey_);
+    } catch (const std::exception& e) {
+        logRow(kRoutine,
+               QStringLiteral("The end of the measurement of data set %1 could not be recorded: %2. The "
+                              "next start takes the data set for unfinished and deletes it.")
+                   .arg(runningKey_)
+                   .arg(QString::fromUtf8(e.what())),
+               corvel::errSimpleBox);
+    }
+    run.marked = false;
+}
+
 void QVNW_Measure::finish(Run& run) {
+    // A stored set is complete before the datalogger is told to finish: a crash while the lights go off
+    // must not cost it at the next start.
+    if (run.Result)
+        unmark(run);
     datalogger_->DataLogger_FinishMeasurement();
     if (run.shaft) {
         // A plug-in that samples is stopped before it goes; what it measured no longer counts.
@@ -426,19 +446,7 @@ void QVNW_Measure::finish(Run& run) {
     if (!run.Result && run.appended)
         deleteDataSet(run.key);
     // The run has ended: its data set is complete or gone.
-    if (run.marked) {
-        try {
-            UnfinishedRuns(dm_.DataFolder).clear(runningKey_);
-        } catch (const std::exception& e) {
-            logRow(kRoutine,
-                   QStringLiteral("The end of the measurement of data set %1 could not be recorded: %2. The "
-                                  "next start takes the data set for unfinished and deletes it.")
-                       .arg(runningKey_)
-                       .arg(QString::fromUtf8(e.what())),
-                   corvel::errSimpleBox);
-        }
-        run.marked = false;
-    }
+    unmark(run);
     runningKey_ = 0;
     if (run.Result)
         return;

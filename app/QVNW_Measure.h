@@ -80,6 +80,8 @@ private:
     void measureCylinders(Run& run);
     void finalize(Run& run);
     void finish(Run& run);
+    // Takes the run out of MeasureRuns.DB: its data set is complete or gone.
+    void unmark(Run& run);
     void fail(Run& run, const QString& message, uint8_t criticality = 0);
     void status(const QString& caption, const QString& message);
     void deleteDataSet(int32_t key);

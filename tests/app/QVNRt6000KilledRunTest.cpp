@@ -35,6 +35,17 @@ protected:
                    "SELECT COUNT(*) FROM MeasData WHERE MeasureKey = ? AND Pmi IS NOT NULL", {key})
                        .value(0) == "2";
     }
+    // The finish's first sentence came: after the run's last disconnection check (of `checks`) LED 2 went
+    // off twice, once when the sensors were off and once at the finish.
+    bool finishHadBegun(std::size_t checks) const {
+        if (sim_->received("DCN").size() < checks)
+            return false;
+        const std::vector<ventrix::sim::ReceivedSentence> got = sim_->received();
+        const auto lastCheck =
+            std::find_if(got.rbegin(), got.rend(), [](const auto& r) { return r.command == "DCN"; });
+        return std::count_if(got.rbegin(), lastCheck,
+                             [](const auto& r) { return r.sentence.contains("AC,LED,2,OFF"); }) >= 2;
+    }
     // The data sets a start named as deleted, in order.
     QList<int> deletedSets() const {
         QList<int> out;
@@ -134,6 +145,11 @@ TEST_F(QVNRt6000Killed, StartAfterAKillLeavesNoUnfinishedSetAndTheNextMeasuremen
             // An incomplete set is always a marked one.
             EXPECT_EQ(marked, QList<int>{state.key});
             state.cylinderRows = cylinderRows(state.key);
+        }
+        // Once the finish talks to the datalogger the set is stored: a kill then must not cost it.
+        if (killed && finishHadBegun(checks)) {
+            EXPECT_EQ(marked, QList<int>{}) << "a stored set is still marked while the finish runs";
+            EXPECT_TRUE(complete(sets.back()));
         }
         // (A QVN that did not run, another Ventrix of the user holding the lock, left nothing new.)
         if (killed && state.marked && sets.contains(marked.front()))
