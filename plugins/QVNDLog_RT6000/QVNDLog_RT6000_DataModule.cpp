@@ -181,13 +181,9 @@ QStringList configFiles() {
             QStringLiteral("Sensors"), QStringLiteral("CounterConfig"), QStringLiteral("AnalogConfig")};
 }
 
-bool measuringModulesExist(const char* entryPoint) {
-    return life().measuringAllowed(entryPoint);
-}
-
 bool reset() {
     // Nothing to bring back: an aborted run ends at its next step, not here.
-    return measuringModulesExist("DataLogger_Reset");
+    return life().measuringAllowed("DataLogger_Reset");
 }
 
 bool engineFuelEnabled() {

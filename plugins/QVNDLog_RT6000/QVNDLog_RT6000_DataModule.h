@@ -74,9 +74,6 @@ qvnw::TDM_QVNW* mainDataModule();
 
 // The base names of the plug-in's tables.
 QStringList configFiles();
-// True when the data module and the copy of the main data module exist; otherwise a row for the entry point
-// says what is missing.
-bool measuringModulesExist(const char* entryPoint);
 // RT6000: does nothing and gives true; refused (false and a row) without the main data module.
 bool reset();
 bool engineFuelEnabled();
