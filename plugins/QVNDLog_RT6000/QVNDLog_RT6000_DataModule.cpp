@@ -139,19 +139,24 @@ void GetMinMaxFiltered(const QStringList& List, double& Min, double& Max) {
 
 ventrix::dataloggerkit::DataloggerLife& life() {
     static ventrix::dataloggerkit::DataloggerLife instance({
-        QString::fromLatin1(kPluginUnit),
-        true,
-        [](qvnw::TDM_QVNW* mainCopy) {
-            datalogger() = std::make_unique<TDM_Datalogger>();
-            if (mainCopy)
-                if (const std::optional<int> retries = ventrix::dataloggerkit::generalMaxRetries(*mainCopy))
-                    datalogger()->Comm.MaxRetries = *retries;
+        .unit = QString::fromLatin1(kPluginUnit),
+        .makesMainCopy = true,
+        .create =
+            [](qvnw::TDM_QVNW* mainCopy) {
+                datalogger() = std::make_unique<TDM_Datalogger>();
+                if (mainCopy)
+                    if (const std::optional<int> retries =
+                            ventrix::dataloggerkit::generalMaxRetries(*mainCopy))
+                        datalogger()->Comm.MaxRetries = *retries;
+            },
+        .free =
+            [] {
+                closeStatusWindow();
+                datalogger().reset();
+            },
+        .abortFlag = []() -> platform::os::AbortFlag* {
+            return datalogger() ? &datalogger()->Comm.UserAbort : nullptr;
         },
-        [] {
-            closeStatusWindow();
-            datalogger().reset();
-        },
-        []() -> platform::os::AbortFlag* { return datalogger() ? &datalogger()->Comm.UserAbort : nullptr; },
     });
     return instance;
 }

@@ -32,18 +32,21 @@ protected:
     std::unique_ptr<platform::os::AbortFlag> module;
     int creates = 0;
     int frees = 0;
-    DataloggerLife life{{QStringLiteral("KitPlugin"), false,
-                         [this](qvnw::TDM_QVNW* copy) {
-                             EXPECT_EQ(copy, nullptr);
-                             ++creates;
-                             module = std::make_unique<platform::os::AbortFlag>();
-                         },
-                         [this] {
-                             if (module)
-                                 ++frees;
-                             module.reset();
-                         },
-                         [this] { return module.get(); }}};
+    DataloggerLife life{{.unit = QStringLiteral("KitPlugin"),
+                         .makesMainCopy = false,
+                         .create =
+                             [this](qvnw::TDM_QVNW* copy) {
+                                 EXPECT_EQ(copy, nullptr);
+                                 ++creates;
+                                 module = std::make_unique<platform::os::AbortFlag>();
+                             },
+                         .free =
+                             [this] {
+                                 if (module)
+                                     ++frees;
+                                 module.reset();
+                             },
+                         .abortFlag = [this] { return module.get(); }}};
 };
 
 TEST_F(DataloggerKitTest, ACreateFreesTheModuleThatStillExists) {

@@ -20,11 +20,11 @@ std::unique_ptr<FakeDataloggerModule>& module() {
 
 dataloggerkit::DataloggerLife& life() {
     static dataloggerkit::DataloggerLife instance({
-        QString::fromLatin1(kDataloggerUnit),
-        false,
-        [](qvnw::TDM_QVNW*) { module() = std::make_unique<FakeDataloggerModule>(); },
-        [] { module().reset(); },
-        []() -> platform::os::AbortFlag* { return module() ? &module()->userAbort : nullptr; },
+        .unit = QString::fromLatin1(kDataloggerUnit),
+        .makesMainCopy = false,
+        .create = [](qvnw::TDM_QVNW*) { module() = std::make_unique<FakeDataloggerModule>(); },
+        .free = [] { module().reset(); },
+        .abortFlag = []() -> platform::os::AbortFlag* { return module() ? &module()->userAbort : nullptr; },
     });
     return instance;
 }
