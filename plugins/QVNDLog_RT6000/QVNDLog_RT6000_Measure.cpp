@@ -23,6 +23,7 @@
 namespace rt6000 {
 
 using platform::db::Table;
+using ventrix::dataloggerkit::AbortRule;
 
 namespace {
 
@@ -619,10 +620,10 @@ bool FinishMeasurement() {
     return result;
 }
 
-bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
-    const Modules m = measuringModules(kCheckRoutine);
-    if (!m.dl)
-        return false;
+namespace {
+
+bool checkSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
+    const Modules m{DM_Datalogger(), mainDataModule()};
     QVNW_RT6000_Communication& comm = m.dl->Comm;
     if (Mode > 3) {
         row(text(kCheckRoutine), QStringLiteral("Unknown mode value passed to \"TestMeasureCheck\""),
@@ -631,8 +632,6 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
     }
     if (Mode == 3)
         return waitForDisconnection(comm);
-    if (comm.UserAbort)
-        return false;
     if (!positionEngine(*m.dm, EngineNo, text(kCheckRoutine)))
         return false;
     QString id;
@@ -643,10 +642,8 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
     return waitForConnection(*m.dl, *m.dm, Mode, Fuel);
 }
 
-bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
-    const Modules m = measuringModules("DataLogger_MeasureCylinder");
-    if (!m.dl || m.dl->Comm.UserAbort)
-        return false;
+bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
+    const Modules m{DM_Datalogger(), mainDataModule()};
     TDM_Datalogger& dl = *m.dl;
     qvnw::TDM_QVNW& dm = *m.dm;
     QVNW_RT6000_Communication& comm = dl.Comm;
@@ -723,6 +720,18 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
     setLit(Light::Measuring, false);
     platform::ui::ProcessMessages();
     return measured && stored && !comm.UserAbort;
+}
+
+} // namespace
+
+bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
+    return life().step(kCheckRoutine, AbortRule::StopsStep,
+                       [&] { return checkSensorConnection(EngineNo, CylNo, Mode, Fuel); });
+}
+
+bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
+    return life().step("DataLogger_MeasureCylinder", AbortRule::StopsStep,
+                       [&] { return measureCylinder(EngineNo, MeasureKey, CylNo, Fuel); });
 }
 
 // ---- the factors ----
