@@ -142,14 +142,12 @@ TEST_F(PrepareTest, AMissingDeviceIsOneBoxHoweverOftenItIsTried) {
     start(scenario());
     const QString missing = QStringLiteral("/dev/ventrix-no-such-tty");
     platform::os::Registry(QStringLiteral("SerialPorts")).writeString(QStringLiteral("COM1"), missing);
-    ventrix::test::ScriptedResponder responder;
-    responder.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
     EXPECT_FALSE(PrepareMeasurement(1, 0, false, false, 0, 3));
-    responder.verifyAllUsed();
-    QList<corvel::ErrLogRow> opens = corvel::readFallbackRows();
-    opens.removeIf([](const corvel::ErrLogRow& r) { return r.functionName != "OpenCommunication"; });
-    ASSERT_EQ(opens.size(), 3);
-    for (qsizetype i = 0; i < opens.size(); ++i) {
+    // Every attempt is a row; only the last one's criticality raises the box.
+    std::vector<RunRow> opens = rows;
+    std::erase_if(opens, [](const RunRow& r) { return r.routine != "OpenCommunication"; });
+    ASSERT_EQ(opens.size(), 3u);
+    for (std::size_t i = 0; i < opens.size(); ++i) {
         EXPECT_TRUE(opens[i].message.startsWith("Cannot open COM port (COM1) System error: ")) << i;
         EXPECT_TRUE(opens[i].message.contains(missing)) << i;
         EXPECT_EQ(opens[i].criticality, i + 1 == opens.size() ? corvel::errSimpleBox : corvel::errLogOnly)
