@@ -7,6 +7,7 @@
 #include "platform/db/DataBinderLink.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/TableModel.h"
+#include "platform/rtl/LineText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "ui_QVNW_TDCCalibrate.h"
@@ -99,7 +100,7 @@ void SaveTDCOffsets(qvnw::TDM_QVNW& dm) {
         throw platform::db::EDatabaseError(QStringLiteral("Engines.DB has no engine to store them in."));
     platform::db::editAndPost(engines, [&] {
         engines.FieldByName(QStringLiteral("TDCOffsets"))
-            .setAsString(dm.TDCOffsetList.join(QStringLiteral("\r\n")));
+            .setAsString(platform::rtl::lines::write(dm.TDCOffsetList));
     });
 }
 
