@@ -265,8 +265,8 @@ TEST_F(TDCCalibrateTest, OkAdjustingExistingTakesTheSetsOffsetsInCylinderOrder) 
     EXPECT_EQ(dm().TDCOffsetList, kPortOffsets);
     EXPECT_EQ(dm().OpenMeasureKey, kPortCalibrationKey);
     EXPECT_EQ(form.choice().adjustExisting, true);
-    // The tables are left on the set for the TDC-adjust view.
-    EXPECT_EQ(dm().TBL_Mean.Filter(), tdcCalibrationSetFilter(kPortNo));
+    // The set is open for the TDC-adjust view.
+    EXPECT_EQ(dm().TBL_Mean.Filter(), QString("MeasureKey = %1").arg(kPortCalibrationKey));
     EXPECT_TRUE(dm().TBL_Mean.Filtered());
     EXPECT_EQ(dm().TBL_Mean.RecordCount(), 1);
     EXPECT_EQ(dm().TBL_Mean.FieldByName("MeasureKey").AsInteger(), kPortCalibrationKey);
