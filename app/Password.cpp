@@ -2,6 +2,7 @@
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/os/RegularFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCryptographicHash>
@@ -33,13 +34,12 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
     return diff == 0;
 }
 
-// Where Qt keeps the system-wide settings on Linux: the first folder of XDG_CONFIG_DIRS, else /etc/xdg.
-// Read at each use, as the environment names it then.
-QString systemSettingsFile() {
-    QString folder = qEnvironmentVariable("XDG_CONFIG_DIRS").section(u':', 0, 0);
-    if (!folder.startsWith(u'/'))
-        folder = QStringLiteral("/etc/xdg");
-    return folder + QStringLiteral("/Vesk/Ventrix.conf");
+void reportRefusal(const QString& why) {
+    corvel::logError(QStringLiteral("Password"), QStringLiteral("ShowPasswordDialog"),
+                     why +
+                         QStringLiteral(" So no password opens the extended menus. Ask the administrator to "
+                                        "correct it."),
+                     corvel::errSimpleBox);
 }
 
 } // namespace
@@ -65,20 +65,37 @@ std::optional<ExtendedMenusPassword> ExtendedMenusPassword::parse(const QString&
     return ExtendedMenusPassword(parts[1], QByteArray::fromHex(parts[2].toLatin1()));
 }
 
+QString ExtendedMenusPassword::systemSettingsFile() {
+    return QStringLiteral("/etc/xdg/Vesk/Ventrix.conf");
+}
+
 ExtendedMenusPassword ExtendedMenusPassword::configured() {
-    // Only the system-wide file: a user must not choose the password that guards the administration.
-    QSettings system(systemSettingsFile(), QSettings::IniFormat);
+    return configured(systemSettingsFile());
+}
+
+ExtendedMenusPassword ExtendedMenusPassword::configured(const QString& systemFile) {
+    // An administrator's file that cannot be read must not fall back to the built-in password.
+    try {
+        if (!platform::os::checkRegularFile(systemFile, platform::os::kConfigFileLimit,
+                                            QStringLiteral("The system's settings file")))
+            return ExtendedMenusPassword();
+    } catch (const platform::os::RegularFileError& e) {
+        reportRefusal(e.message());
+        return refusingAll();
+    }
+    QSettings system(systemFile, QSettings::IniFormat);
     const QVariant value = system.value(settingName());
+    if (system.status() != QSettings::NoError) {
+        reportRefusal(QStringLiteral("The system's settings file \"%1\" cannot be read.").arg(systemFile));
+        return refusingAll();
+    }
     if (!value.isValid())
         return ExtendedMenusPassword();
     if (std::optional<ExtendedMenusPassword> password = parse(value.toString()))
         return *password;
-    corvel::logError(QStringLiteral("Password"), QStringLiteral("ShowPasswordDialog"),
-                     QStringLiteral("The setting %1 in %2 is not a password hash of the form "
-                                    "sha256:<salt>:<64 hex digits>, so no password opens the extended "
-                                    "menus. Ask the administrator to correct it.")
-                         .arg(settingName(), system.fileName()),
-                     corvel::errSimpleBox);
+    reportRefusal(QStringLiteral("The setting %1 in %2 is not a password hash of the form "
+                                 "sha256:<salt>:<64 hex digits>.")
+                      .arg(settingName(), systemFile));
     return refusingAll();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The password dialog of the extended menus, and the password it checks. The password is kept only as a
-// salted SHA-256 hash of its upper-case text; the system-wide settings may hold another one, written
+// salted SHA-256 hash of its upper-case text; the setting
 //   ExtendedMenusPassword=sha256:<salt>:<hex of sha256(<salt> + PASSWORD IN CAPITALS)>
-// in the [General] group of the system's Ventrix.conf (for example made with
-//   printf '%s' 'mysaltNEWPASSWORD' | sha256sum).
-// The user's own settings cannot replace it. Neither the text typed nor the hash is ever logged or shown.
+// in the [General] group of /etc/xdg/Vesk/Ventrix.conf (for example made with
+//   printf '%s' 'mysaltNEWPASSWORD' | sha256sum)
+// replaces the default "pelmot". Only that fixed file counts: neither the user's settings nor a folder of
+// XDG_CONFIG_DIRS (which the user chooses) can replace it. Neither the text typed nor the hash is ever logged
+// or shown.
 
 #include <QByteArray>
 #include <QDialog>
@@ -20,10 +22,14 @@ public:
     ExtendedMenusPassword();
     // "sha256:<salt>:<64 hex digits>"; nullopt for anything else.
     static std::optional<ExtendedMenusPassword> parse(const QString& stored);
-    // The system-wide setting when there is one, else the built-in password. A setting that is not in the
-    // form above is reported (without its value) and accepts no password, so a typing error there never
-    // opens the menus with the built-in one.
+    // The setting of the system's file when there is one, else the built-in password. A file that is there
+    // but cannot be read, or a setting that is not in the form above, is reported (without its value) and
+    // accepts no password, so the administrator's mistake never opens the menus with the built-in one.
     static ExtendedMenusPassword configured();
+    // The same with another system file (tests).
+    static ExtendedMenusPassword configured(const QString& systemFile);
+    // /etc/xdg/Vesk/Ventrix.conf, whatever the environment says.
+    static QString systemSettingsFile();
     // The name of the system-wide setting.
     static QString settingName();
 

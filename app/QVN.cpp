@@ -8,6 +8,7 @@
 #include "app/QVNW_Recalc.h"
 #include "app/QVNW_ScriptedRun.h"
 #include "app/QVNW_ToolBox.h"
+#include "app/QVNW_UnfinishedRuns.h"
 #include "app/TerminationSignals.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -19,6 +20,7 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
+#include "shared/datamodule/RebuildLossNote.h"
 #include "shared/tableutility/TableUtility.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -66,17 +69,18 @@ void connectMeasurement(TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName("Vesk");
-    QApplication::setApplicationName("Ventrix");
+    nameApplication();
     platform::ui::setHintHidePause(5000);
     platform::ui::setUnshownLog(logUnshownPrompt);
     // This program's own table utility reports rebuilds into Corvel's error log.
     static corvel::CorvelErrorSink errorLog;
     ventrix::tableutility::setErrorSink(&errorLog);
+    ventrix::tableutility::setLossNote(qvnw::rebuildLossNote);
 
-    platform::os::SingleInstance instance;
+    std::optional<platform::os::SingleInstance> instance;
     try {
-        if (!instance.tryAcquire()) {
+        instance.emplace(platform::os::SingleInstance::startLockFolder(platform::ui::nobodyCanAnswer()));
+        if (!instance->tryAcquire()) {
             // Another Ventrix of this user runs: end at once, without a window, but say why.
             std::fprintf(stderr, "Ventrix already runs for this user; this start ends. Use the Ventrix "
                                  "window that is open, or close it and start Ventrix again.\n");
@@ -99,7 +103,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Ventrix: %s\n", e.what());
         return qvnw::kScriptFailedExitCode;
     }
-    QApplication::setApplicationDisplayName("Ventrix");
+    // The script answers (and counts) the boxes of the start too, not only those of its actions.
+    std::optional<platform::ui::ScopedResponder> scriptAnswers;
+    if (scripted)
+        scriptAnswers.emplace(*scripted);
 
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
     // and the start itself; one that arrives later ends the program through the window (a measurement run
@@ -135,6 +142,9 @@ int main(int argc, char** argv) {
         QObject::connect(&mainWindow, &TFRM_QVNMain::closed, &application, [] { QCoreApplication::exit(0); });
         connectMeasurement(mainWindow, *dataModule);
         mainWindow.FormCreate();
+        // A run that a kill or a power loss ended leaves a data set that must not be taken for a measurement.
+        if (!dataModule->isOfficeMode())
+            qvnw::RemoveUnfinishedDataSets(*dataModule);
         TFRM_ToolBox toolBox(&mainWindow);
         mainWindow.setToolBox(&toolBox);
         TFRM_Recalc recalc(&mainWindow);

@@ -906,6 +906,13 @@ void TFRM_QVNMain::closeEvent(QCloseEvent* event) {
     emit closed();
 }
 
+void nameApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Vesk"));
+    // Also the display name (the boxes' caption): a display name of its own would make the desktop append
+    // " — Ventrix" to the main window's title, which names the program already.
+    QCoreApplication::setApplicationName(QStringLiteral("Ventrix"));
+}
+
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode) {
     window.show();
     if (officeMode)

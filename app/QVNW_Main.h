@@ -173,5 +173,8 @@ private:
 // "\"Trend and Analysis\" is not available in this version yet." for the action's caption.
 QString notAvailableText(qvnw::MainAction action);
 
+// The organisation and application names of the settings, the boxes' captions and the window titles.
+void nameApplication();
+
 // Shows the main window and, in the office modes, runs the ship selection before anything else.
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode);

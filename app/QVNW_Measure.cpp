@@ -1,4 +1,5 @@
 #include "app/QVNW_Measure.h"
+#include "app/QVNW_UnfinishedRuns.h"
 #include "shared/schema/TableNames.h"
 
 #include "app/calculation/QVNW_Calculate.h"
@@ -90,6 +91,8 @@ struct QVNW_Measure::Run {
 
     bool Result = true;
     int32_t key = 0;
+    // Written into MeasureRuns.DB before the MeanData.DB row was appended, taken out when the run ends.
+    bool marked = false;
     bool appended = false;
     int32_t engineNo = 0;
     QString engineName;
@@ -172,12 +175,16 @@ void QVNW_Measure::prepareNewDataSet(Run& run) {
         dm_.TBL_Measure.setFiltered(false);
         mean.setFiltered(false);
         const QDateTime now = platform::time::now();
+        const QString cylinders = measuredCylindersText(dm_, run.First, run.Last);
+        // A run that never ends (killed, power lost) must leave a mark that names its data set.
+        UnfinishedRuns(dm_.DataFolder).mark({run.key, run.engineNo, cylinders, now});
+        run.marked = true;
+        runningKey_ = run.key;
         platform::db::appendAndPost(mean, [&] {
             mean.FieldByName(QStringLiteral("MeasureKey")).setAsInteger(run.key);
             mean.FieldByName(QStringLiteral("EngineNo")).setAsInteger(run.engineNo);
             mean.FieldByName(QStringLiteral("Approved")).setAsBoolean(false);
-            mean.FieldByName(QStringLiteral("Cylinders"))
-                .setAsString(measuredCylindersText(dm_, run.First, run.Last));
+            mean.FieldByName(QStringLiteral("Cylinders")).setAsString(cylinders);
             mean.FieldByName(QStringLiteral("MeasureDate")).setAsDateTime(QDateTime(now.date(), QTime(0, 0)));
             mean.FieldByName(QStringLiteral("MeasureTime")).setAsDateTime(now);
             mean.FieldByName(QStringLiteral("WithFuel")).setAsBoolean(run.WithFuel);
@@ -342,6 +349,10 @@ void QVNW_Measure::PruneDataSets(int engineNo, int NoOfDatasets) {
             oldestFirst.append({int32_t(intOf(mean, "MeasureKey")), boolOf(mean, "Reference")});
         mean.setIndexName(QString());
     }
+    // A set whose run never finished is no data set to keep or to make room for.
+    QSet<int32_t> unfinished = UnfinishedRuns(dm_.DataFolder).keys();
+    unfinished.remove(runningKey_);
+    oldestFirst.removeIf([&](const Set& s) { return unfinished.contains(s.key); });
     int references = 0;
     for (const Set& s : oldestFirst)
         references += s.reference ? 1 : 0;
@@ -397,7 +408,27 @@ void QVNW_Measure::replaceCalibrationSet(int32_t oldKey, int32_t newKey) {
     dm_.TBL_Measure.Refresh();
 }
 
+void QVNW_Measure::unmark(Run& run) {
+    if (!run.marked)
+        return;
+    try {
+        UnfinishedRuns(dm_.DataFolder).clear(runningKey_);
+    } catch (const std::exception& e) {
+        logRow(kRoutine,
+               QStringLiteral("The end of the measurement of data set %1 could not be recorded: %2. The "
+                              "next start takes the data set for unfinished and deletes it.")
+                   .arg(runningKey_)
+                   .arg(QString::fromUtf8(e.what())),
+               corvel::errSimpleBox);
+    }
+    run.marked = false;
+}
+
 void QVNW_Measure::finish(Run& run) {
+    // A stored set is complete before the datalogger is told to finish: a crash while the lights go off
+    // must not cost it at the next start.
+    if (run.Result)
+        unmark(run);
     datalogger_->DataLogger_FinishMeasurement();
     if (run.shaft) {
         // A plug-in that samples is stopped before it goes; what it measured no longer counts.
@@ -410,10 +441,13 @@ void QVNW_Measure::finish(Run& run) {
         run.shaft->unload();
         run.shaft.reset();
     }
+    if (!run.Result && run.appended)
+        deleteDataSet(run.key);
+    // The run has ended: its data set is complete or gone.
+    unmark(run);
+    runningKey_ = 0;
     if (run.Result)
         return;
-    if (run.appended)
-        deleteDataSet(run.key);
     // Neither table may stay filtered on the deleted set; the set open before comes back when it exists.
     const bool previousExists = run.previousKey != 0 && keyUsed(dm_, run.previousKey);
     dm_.TBL_Mean.setFilter(previousExists ? run.previousMeanFilter : QString());

@@ -70,7 +70,8 @@ public:
     int32_t NewMeasureKey(bool TDCMode);
 
     // Deletes the engine's oldest data sets, reference sets excepted, until it keeps NoOfDatasets besides
-    // its reference sets (0 keeps all). The primary index comes back afterwards.
+    // its reference sets (0 keeps all). Sets of runs that never finished (QVNW_UnfinishedRuns.h) are
+    // neither counted nor deleted. The primary index comes back afterwards.
     void PruneDataSets(int engineNo, int NoOfDatasets);
 
 private:
@@ -79,6 +80,8 @@ private:
     void measureCylinders(Run& run);
     void finalize(Run& run);
     void finish(Run& run);
+    // Takes the run out of MeasureRuns.DB: its data set is complete or gone.
+    void unmark(Run& run);
     void fail(Run& run, const QString& message, uint8_t criticality = 0);
     void status(const QString& caption, const QString& message);
     void deleteDataSet(int32_t key);
@@ -92,6 +95,8 @@ private:
     ManualInputScreen manualScreen_;
     Calculation calculation_;
     int32_t lastKey_ = 0;
+    // The key the running run marked unfinished (0 between runs).
+    int32_t runningKey_ = 0;
 };
 
 // The display text of the measured cylinders: the one cylinder's identifier, else "first..last".

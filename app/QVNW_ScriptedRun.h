@@ -18,9 +18,10 @@
 // did when the step's turn came (in its text boxes, labels or status bar; without "after" the window
 // showing is enough) and then "delayMs" (on the time scale; optional) has passed, its buttons "click" (none:
 // the step only waits) are clicked in order, and with "close": true the window is closed as its title bar's
-// close button would; the prompts a click or the close raises are the steps that follow. After the last
-// action the program ends: exit code 0 when every prompt came as scripted, else 3 with the reasons on stderr
-// (an unexpected prompt is answered as closing it would be). Unset, the seam does nothing.
+// close button would; the prompts a click or the close raises are the steps that follow. The prompts of the
+// start, before the first action, are answered from the same list. After the last action the program ends:
+// exit code 0 when every prompt came as scripted, else 3 with the reasons on stderr (an unexpected prompt is
+// answered as closing it would be). Unset, the seam does nothing.
 
 #include "platform/ui/Responder.h"
 

@@ -167,11 +167,10 @@ public:
             dm.TBL_General.FieldByName("StableOtherCyl").setAsInteger(0);
         });
         engineType = dm.TBL_Engines.Lookup("IDNumber", {kEngineNo}, "EngineType").toString();
-        // One revolution: about 2040 samples a curve, 16 KB on the line.
+        // A curve is one revolution of the two-stroke cycle whatever NumRevs: about 2040 samples, 16 KB on
+        // the line.
         if (!dm.TBL_EngineTypes.FindKey({engineType}))
             fail(QStringLiteral("the demo vessel has no engine type %1").arg(engineType));
-        platform::db::editAndPost(dm.TBL_EngineTypes,
-                                  [&] { dm.TBL_EngineTypes.FieldByName("NumRevs").setAsInteger(1); });
         withFuel = dm.TBL_Engines.Lookup("IDNumber", {kEngineNo}, "DoMeasureFuel").toBool();
     }
     ~World() {

@@ -1,5 +1,7 @@
 #include "platform/db/EngineConfig.h"
 
+#include "platform/os/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,16 +65,17 @@ QStringList systemConfigPaths() {
 }
 
 QJsonObject readAliases(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    std::optional<QByteArray> content;
+    try {
+        content = platform::os::readRegularFile(path, platform::os::kConfigFileLimit,
+                                                QStringLiteral("The database configuration file"));
+    } catch (const platform::os::RegularFileError& e) {
+        throw EEngineConfigError(e.message());
+    }
+    if (!content)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw EEngineConfigError(
-            QStringLiteral(
-                "The database configuration file \"%1\" cannot be read: %2. Check its permissions.")
-                .arg(path, file.errorString()));
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*content, &error);
     auto damaged = [&path](const QString& why) {
         return EEngineConfigError(QStringLiteral("The database configuration file \"%1\" is damaged: %2. "
                                                  "Correct the file or delete it and set the aliases again.")
@@ -129,10 +132,12 @@ void save(Cache& c, const QJsonObject& aliases) {
                                      .arg(folder));
     // Keep whatever else the file holds beside the aliases.
     QJsonObject root;
-    if (QFile::exists(path)) {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly))
-            root = QJsonDocument::fromJson(in.readAll()).object();
+    try {
+        if (const std::optional<QByteArray> content = platform::os::readRegularFile(
+                path, platform::os::kConfigFileLimit, QStringLiteral("The database configuration file")))
+            root = QJsonDocument::fromJson(*content).object();
+    } catch (const platform::os::RegularFileError& e) {
+        throw EEngineConfigError(e.message());
     }
     root.insert(kAliases, aliases);
     QSaveFile out(path);

@@ -205,6 +205,9 @@ QString stateFolder() {
 }
 
 QString writableLogFolder() {
+    const QString chosen = qEnvironmentVariable(kLogFolderVariable);
+    if (!chosen.isEmpty())
+        return makeFolder(chosen);
     const QString program = ProgramFolder();
     if (::access(QFile::encodeName(program).constData(), W_OK | X_OK) == 0)
         return program;

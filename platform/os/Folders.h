@@ -66,7 +66,12 @@ bool fileExistsCaseInsensitive(const QString& path);
 // FolderError when it cannot be made.
 QString stateFolder();
 
-// ProgramFolder when the user can write to it, else the per-user state folder (created), with a trailing "/".
+// Names another folder for the communication log: the process tests' seam, so that their runs neither write
+// nor rotate the log of the program folder that a running Ventrix uses.
+inline constexpr char kLogFolderVariable[] = "VENTRIX_LOG_FOLDER";
+
+// The folder VENTRIX_LOG_FOLDER names when it is set (created), else ProgramFolder when the user can write to
+// it, else the per-user state folder (created), with a trailing "/".
 QString writableLogFolder();
 
 } // namespace platform::os

@@ -1,6 +1,7 @@
 #include "platform/os/Registry.h"
 
 #include "platform/os/Folders.h"
+#include "platform/os/RegularFile.h"
 
 #include <QDir>
 #include <QLocale>
@@ -19,6 +20,32 @@ std::optional<int> parseInteger(const QString& text) {
     return ok ? std::optional<int>(result) : std::nullopt;
 }
 
+QString userConfigHome() {
+    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!home.startsWith(u'/'))
+        home = joinPath(QDir::homePath(), QStringLiteral(".config"));
+    return home;
+}
+
+// Every file QSettings may read for us: the application's and the organisation's, the user's and the
+// system's. QSettings reads a FIFO in their place until it ends and says nothing of a file it cannot read.
+void checkSettingsFiles() {
+    QStringList folders{userConfigHome()};
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    folders << (dirs.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")}
+                               : dirs.split(u':', Qt::SkipEmptyParts));
+    for (const QString& folder : folders)
+        for (const QString& name : {organisation + u'/' + application + QStringLiteral(".conf"),
+                                    organisation + QStringLiteral(".conf")}) {
+            try {
+                checkRegularFile(joinPath(folder, name), kConfigFileLimit,
+                                 QStringLiteral("The settings file"));
+            } catch (const RegularFileError& e) {
+                throw RegistryError(e.message());
+            }
+        }
+}
+
 } // namespace
 
 Registry::Registry(const QString& key) : key_(QString(key).replace(u'\\', u'/')) {
@@ -29,6 +56,7 @@ Registry::Registry(const QString& key) : key_(QString(key).replace(u'\\', u'/'))
 }
 
 std::unique_ptr<QSettings> Registry::open() const {
+    checkSettingsFiles();
     auto settings =
         std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
     if (!key_.isEmpty())
@@ -143,10 +171,7 @@ QString Registry::userFileName() {
 }
 
 void Registry::reloadPaths() {
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!home.startsWith(u'/'))
-        home = joinPath(QDir::homePath(), QStringLiteral(".config"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userConfigHome());
 }
 
 } // namespace platform::os

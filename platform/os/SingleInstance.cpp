@@ -71,6 +71,17 @@ QString SingleInstance::userLockFolder(const QString& runtimeRoot, const QString
     return fallback;
 }
 
+QString SingleInstance::startLockFolder(bool unattended) {
+    const QString test = qEnvironmentVariable(kTestLockFolderVariable);
+    if (!unattended || test.isEmpty())
+        return userLockFolder();
+    try {
+        return makePrivateFolder(test);
+    } catch (const FolderError& e) {
+        throw SingleInstanceError(e.message());
+    }
+}
+
 bool SingleInstance::tryAcquire() {
     if (acquired_)
         return true;

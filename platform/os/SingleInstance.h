@@ -13,6 +13,10 @@ class QLockFile;
 
 namespace platform::os {
 
+// The process tests' seam: a lock folder of their own, so that they run beside the user's Ventrix. Only a
+// start that nobody can drive honours it (see startLockFolder).
+inline constexpr char kTestLockFolderVariable[] = "VENTRIX_TEST_LOCK_FOLDER";
+
 // The lock file could not be made at all (not merely held by another Ventrix).
 class SingleInstanceError : public platform::Exception {
 public:
@@ -41,6 +45,10 @@ public:
     // The same choice under other roots, for tests: runtimeRoot + "/<uid>", else fallbackRoot +
     // "/Ventrix-<uid>".
     static QString userLockFolder(const QString& runtimeRoot, const QString& fallbackRoot, uid_t uid);
+    // The lock folder of a start. unattended: no display takes the start's windows and boxes, so no person
+    // drives it; only then does VENTRIX_TEST_LOCK_FOLDER, when set, name the folder (made private).
+    // Every other start takes the user's own lock, so two starts a person makes never both run.
+    static QString startLockFolder(bool unattended);
 
 private:
     QString fileName_;

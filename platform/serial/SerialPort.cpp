@@ -46,6 +46,9 @@ std::optional<Parity> parityFromText(const QString& text) {
 }
 
 QString devicePathForComPort(int comPort) {
+    const QString mapped = qEnvironmentVariable(QStringLiteral("VENTRIX_COM%1").arg(comPort).toLatin1());
+    if (!mapped.isEmpty())
+        return mapped;
     const QString fallback = QStringLiteral("/dev/ttyS%1").arg(comPort - 1);
     return platform::os::Registry(QStringLiteral("SerialPorts"))
         .readString(QStringLiteral("COM%1").arg(comPort), fallback);

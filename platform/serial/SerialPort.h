@@ -1,7 +1,7 @@
 #pragma once
 // A serial line as the byte link of a device plug-in. Ports are named "COM1".."COMn" as in the tables;
-// the registry value SerialPorts\COMn names the device (default /dev/ttyS<n-1>), so tests and odd
-// machines can point a port anywhere, a pseudo-terminal included.
+// the variable VENTRIX_COMn or the registry value SerialPorts\COMn names the device (default
+// /dev/ttyS<n-1>), so tests and odd machines can point a port anywhere, a pseudo-terminal included.
 
 #include "platform/serial/Transport.h"
 
@@ -28,7 +28,9 @@ struct PortSettings {
     int stopBits = 1; // 1 or 2
 };
 
-// The device behind "COM<comPort>": SerialPorts\COM<n> from the registry, else /dev/ttyS<n-1>.
+// The device behind "COM<comPort>": the environment variable VENTRIX_COM<n> when it is set and not empty
+// (one process's mapping, which run.sh gives the QVN it starts against the simulator), else
+// SerialPorts\COM<n> from the registry, else /dev/ttyS<n-1>.
 QString devicePathForComPort(int comPort);
 
 class SerialPort : public ventrix::Transport {

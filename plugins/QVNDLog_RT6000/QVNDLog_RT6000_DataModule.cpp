@@ -1,15 +1,13 @@
 // The plug-in's data module, its copy of the main data module and the routines only that copy carries.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
-#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
 #include "shared/schema/TableNames.h"
 
 #include "common/CorvelConstants.h"
-#include "platform/os/Help.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/datamodule/QVNW_DataModuleInstance.h"
 #include "shared/general/QVNW_General.h"
 #include "shared/schema/SchemaRegistry.h"
 
@@ -21,36 +19,18 @@ using platform::db::Table;
 
 namespace {
 
-// The plug-in's state from Datalogger_CreateDatamodule to Datalogger_FreeDatamodule.
-struct PluginState {
-    std::unique_ptr<qvnw::TDM_QVNW> mainModule;
-    std::unique_ptr<qvnw::DataModuleInstance> mainInstance;
-    std::unique_ptr<TDM_Datalogger> datalogger;
-    bool withMainDataModule = false;
-};
-
-PluginState& state() {
-    static PluginState s;
-    return s;
-}
-
-void pluginRow(const char* routine, const QString& message, uint8_t criticality) {
-    corvelErrorSink()(QString::fromLatin1(kPluginUnit), QString::fromLatin1(routine), message, criticality);
-}
-
-// The help file the copy of the main data module chose; a missing one is said, not fatal.
-void hookHelpFile(const qvnw::TDM_QVNW& dm) {
-    if (platform::os::helpFileExists(dm.HelpFileName))
-        return;
-    platform::ui::MessageDlg(platform::os::helpFileNotFoundText + platform::os::helpFilePath(dm.HelpFileName),
-                             platform::ui::DialogType::Information, platform::ui::Button::OK);
+// The plug-in's own module from Datalogger_CreateDatamodule to Datalogger_FreeDatamodule.
+std::unique_ptr<TDM_Datalogger>& datalogger() {
+    static std::unique_ptr<TDM_Datalogger> module;
+    return module;
 }
 
 } // namespace
 
 // ---- TDM_Datalogger ----
 
-TDM_Datalogger::TDM_Datalogger(ErrorSink errorSink) : Comm(std::move(errorSink)) {
+TDM_Datalogger::TDM_Datalogger(ventrix::errorlog::ErrorSink& rows) : Comm(rows) {
+    Comm.setUserMessage([](const QString& text) { platform::ui::ShowMessage(text); });
     struct Component {
         Table* table;
         const char* name;
@@ -157,58 +137,48 @@ void GetMinMaxFiltered(const QStringList& List, double& Min, double& Max) {
 
 // ---- the plug-in's life ----
 
+ventrix::dataloggerkit::DataloggerLife& life() {
+    static ventrix::dataloggerkit::DataloggerLife instance({
+        .unit = QString::fromLatin1(kPluginUnit),
+        .makesMainCopy = true,
+        .create =
+            [](qvnw::TDM_QVNW* mainCopy) {
+                datalogger() = std::make_unique<TDM_Datalogger>();
+                if (mainCopy)
+                    if (const std::optional<int> retries =
+                            ventrix::dataloggerkit::generalMaxRetries(*mainCopy))
+                        datalogger()->Comm.MaxRetries = *retries;
+            },
+        .free =
+            [] {
+                closeStatusWindow();
+                datalogger().reset();
+            },
+        .abortFlag = []() -> platform::os::AbortFlag* {
+            return datalogger() ? &datalogger()->Comm.UserAbort : nullptr;
+        },
+    });
+    return instance;
+}
+
 TDM_Datalogger* DM_Datalogger() {
-    return state().datalogger.get();
+    return datalogger().get();
 }
 
 qvnw::TDM_QVNW* mainDataModule() {
-    return state().mainModule.get();
+    return life().mainDataModule();
 }
 
 void createDatamodule(bool withMainDataModule) {
-    PluginState& s = state();
-    // A module that still exists goes first, so two never share the one set of globals.
-    unloadPlugin();
-    try {
-        if (withMainDataModule) {
-            s.mainModule = std::make_unique<qvnw::TDM_QVNW>(qvnw::DataModuleVariant::DataloggerCopy);
-            s.mainInstance = std::make_unique<qvnw::DataModuleInstance>(*s.mainModule);
-            s.mainModule->DM_QVNWCreate();
-            hookHelpFile(*s.mainModule);
-        }
-        s.datalogger = std::make_unique<TDM_Datalogger>();
-        s.withMainDataModule = withMainDataModule;
-        if (withMainDataModule && s.mainModule->TBL_General.Active())
-            s.datalogger->Comm.MaxRetries =
-                s.mainModule->TBL_General.FieldByName(QStringLiteral("GeneralMaxRetries")).AsInteger();
-    } catch (...) {
-        unloadPlugin();
-        throw;
-    }
+    life().create(withMainDataModule);
 }
 
 void freeDatamodule(bool withMainDataModule) {
-    PluginState& s = state();
-    if (s.datalogger && withMainDataModule != s.withMainDataModule)
-        pluginRow(
-            "Datalogger_FreeDatamodule",
-            QStringLiteral("The data module was created %1 the main data module and is freed %2 it; it is "
-                           "freed as created.")
-                .arg(s.withMainDataModule ? QStringLiteral("with") : QStringLiteral("without"),
-                     withMainDataModule ? QStringLiteral("with") : QStringLiteral("without")),
-            corvel::errLogOnly);
-    unloadPlugin();
+    life().free(withMainDataModule);
 }
 
 void unloadPlugin() {
-    PluginState& s = state();
-    closeStatusWindow();
-    s.datalogger.reset();
-    if (s.mainModule)
-        s.mainModule->DM_QVNWDestroy();
-    s.mainInstance.reset();
-    s.mainModule.reset();
-    s.withMainDataModule = false;
+    life().unload();
 }
 
 QStringList configFiles() {
@@ -216,29 +186,15 @@ QStringList configFiles() {
             QStringLiteral("Sensors"), QStringLiteral("CounterConfig"), QStringLiteral("AnalogConfig")};
 }
 
-bool measuringModulesExist(const char* entryPoint) {
-    const PluginState& s = state();
-    if (s.datalogger && s.withMainDataModule)
-        return true;
-    pluginRow(entryPoint,
-              s.datalogger
-                  ? QStringLiteral("The datalogger plug-in was created without the main data module, "
-                                   "so it cannot measure. Load it with its main data module first.")
-                  : QStringLiteral("The datalogger plug-in has no data module, so it cannot measure. "
-                                   "Create its data module first."),
-              corvel::errLogOnly);
-    return false;
-}
-
 bool reset() {
     // Nothing to bring back: an aborted run ends at its next step, not here.
-    return measuringModulesExist("DataLogger_Reset");
+    return life().measuringAllowed("DataLogger_Reset");
 }
 
 bool engineFuelEnabled() {
     TDM_Datalogger* dm = DM_Datalogger();
     if (!dm) {
-        pluginRow(
+        life().row(
             "Datalogger_EngineFuelEnabled",
             QStringLiteral("The datalogger plug-in has no data module, so it cannot read C-Boxes.DB. Create "
                            "its data module first."),
@@ -249,12 +205,13 @@ bool engineFuelEnabled() {
 }
 
 bool notAvailable(const char* entryPoint) {
-    pluginRow(entryPoint,
-              QStringLiteral("%1 is not available in this version of the datalogger plug-in QVNDLog_RT6000; "
-                             "measuring, set-up and sensor test with the second-generation datalogger need a "
-                             "later version of the plug-in.")
-                  .arg(QString::fromLatin1(entryPoint)),
-              corvel::errLogOnly);
+    life().row(
+        entryPoint,
+        QStringLiteral("%1 is not available in this version of the datalogger plug-in QVNDLog_RT6000; "
+                       "measuring, set-up and sensor test with the second-generation datalogger need a "
+                       "later version of the plug-in.")
+            .arg(QString::fromLatin1(entryPoint)),
+        corvel::errLogOnly);
     return false;
 }
 

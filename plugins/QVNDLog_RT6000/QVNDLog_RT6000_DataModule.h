@@ -6,6 +6,8 @@
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Protocol.h"
+#include "plugins/dataloggerkit/DataloggerLife.h"
+#include "plugins/dataloggerkit/DataloggerRows.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,8 +24,9 @@ inline constexpr char kDataModuleUnit[] = "QVNW_RT6000_Datamodule";
 
 class TDM_Datalogger {
 public:
-    // DM_DataloggerCreate: an empty packet queue, and the tables opened (created when missing) in order.
-    explicit TDM_Datalogger(ErrorSink errorSink = corvelErrorSink());
+    // DM_DataloggerCreate: an empty packet queue, and the tables opened (created when missing) in order. The
+    // link's rows go to rows; what it must tell the user is shown in a box.
+    explicit TDM_Datalogger(ventrix::errorlog::ErrorSink& rows = ventrix::dataloggerkit::rowWriter());
     // DM_DataloggerDestroy: the link closed, the tables and the session closed.
     ~TDM_Datalogger();
     TDM_Datalogger(const TDM_Datalogger&) = delete;
@@ -58,7 +61,8 @@ bool SourceHasOnLineChannel(qvnw::TDM_QVNW& dm, const QString& Source);
 // of three (the two before them, zeros at the start). An empty list gives 2147483647 and 0.
 void GetMinMaxFiltered(const QStringList& List, double& Min, double& Max);
 
-// ---- the plug-in's life ----
+// ---- the plug-in's life (ventrix::dataloggerkit::DataloggerLife) ----
+ventrix::dataloggerkit::DataloggerLife& life();
 void createDatamodule(bool withMainDataModule);
 void freeDatamodule(bool withMainDataModule);
 // Closes the link and frees everything, whatever the host did before.
@@ -70,9 +74,6 @@ qvnw::TDM_QVNW* mainDataModule();
 
 // The base names of the plug-in's tables.
 QStringList configFiles();
-// True when the data module and the copy of the main data module exist; otherwise a row for the entry point
-// says what is missing.
-bool measuringModulesExist(const char* entryPoint);
 // RT6000: does nothing and gives true; refused (false and a row) without the main data module.
 bool reset();
 bool engineFuelEnabled();

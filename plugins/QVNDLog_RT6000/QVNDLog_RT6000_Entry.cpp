@@ -4,6 +4,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
 #include "shared/DataloggerContract.h"
 #include "shared/EntryGuard.h"
 
@@ -35,7 +36,7 @@ extern "C" void Datalogger_ShowStatus(const ShortString* Caption, const ShortStr
 extern "C" bool DataLogger_PrepareMeasurement(int32_t EngineNo, uint8_t Mode, bool Fuel, bool SingleBBox,
                                               int32_t BBoxSerialNo, int32_t MaxRetries) {
     return guarded(kPluginUnit, "DataLogger_PrepareMeasurement", false, [&] {
-        return rt6000::abortOnFault([&] {
+        return rt6000::noteUserAbort([&] {
             return rt6000::PrepareMeasurement(EngineNo, Mode, Fuel, SingleBBox, BBoxSerialNo, MaxRetries);
         });
     });
@@ -47,20 +48,20 @@ extern "C" bool DataLogger_Reset() {
 
 extern "C" bool DataLogger_MeasureRPM(int32_t EngineNo, int32_t MaxRetries) {
     return guarded(kPluginUnit, "DataLogger_MeasureRPM", false, [&] {
-        return rt6000::abortOnFault([&] { return rt6000::MeasureRPM(EngineNo, MaxRetries); });
+        return rt6000::noteUserAbort([&] { return rt6000::MeasureRPM(EngineNo, MaxRetries); });
     });
 }
 
 extern "C" bool DataLogger_CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
     return guarded(kPluginUnit, "DataLogger_CheckSensorConnection", false, [&] {
-        return rt6000::abortOnFault(
+        return rt6000::noteUserAbort(
             [&] { return rt6000::CheckSensorConnection(EngineNo, CylNo, Mode, Fuel); });
     });
 }
 
 extern "C" bool DataLogger_MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
     return guarded(kPluginUnit, "DataLogger_MeasureCylinder", false, [&] {
-        return rt6000::abortOnFault(
+        return rt6000::noteUserAbort(
             [&] { return rt6000::MeasureCylinder(EngineNo, MeasureKey, CylNo, Fuel); });
     });
 }

@@ -4,6 +4,9 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 
 #include "common/CorvelConstants.h"
+#include "platform/db/Filter.h"
+#include "platform/db/Schema.h"
+#include "platform/db/TableFile.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
@@ -15,11 +18,13 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace rt6000 {
 
 using platform::db::Table;
+using ventrix::dataloggerkit::AbortRule;
 
 namespace {
 
@@ -497,6 +502,28 @@ bool samplesAsAsked(const QStringList& samples, int asked, const char* curve) {
     return false;
 }
 
+// The scavenging-air pressure the engine boxes stored into the cylinder's row (step 3), when the engine
+// names its variable and MeasData.DB has that column. The cursor shows only the declared columns, so the
+// variable's column is read from the file, as it was stored.
+std::optional<double> storedScavPress(Table& meas, const Cylinder& cyl, const QString& variable) {
+    if (variable.isEmpty())
+        return std::nullopt;
+    const platform::db::TableDef stored = platform::db::readTableDef(meas.databaseFolder(), meas.TableName());
+    const platform::db::FieldDef* column = stored.field(variable);
+    if (!column)
+        return std::nullopt;
+    platform::db::Connection c = platform::db::Connection::open(meas.filePath());
+    platform::db::Statement st =
+        c.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"MeasureKey\" = ? AND \"CylinderNo\" = ?")
+                      .arg(platform::db::quoteSqlIdentifier(column->name),
+                           platform::db::quoteSqlIdentifier(c.tableName())));
+    st.bindAll({cyl.measureKey, cyl.cylNo});
+    if (!st.next())
+        throw std::runtime_error("the cylinder's row is gone");
+    // A channel that gave no value leaves the pressure blank, as the column is.
+    return st.isNull(0) ? std::nullopt : std::optional<double>(st.real(0));
+}
+
 // Step 9: the samples and the speed into the cylinder's row, then its factors.
 bool storeCylinder(qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QStringList& cylinder,
                    const QStringList& fuel, bool Fuel, double rpm) {
@@ -505,15 +532,15 @@ bool storeCylinder(qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QStringList& c
         meas.Refresh();
         if (!meas.FindKey({cyl.measureKey, cyl.cylNo}))
             throw std::runtime_error("the cylinder's row is gone");
-        const QString scavVariable = field(dm.TBL_Engines, "ScavAirVariable");
+        const std::optional<double> scav =
+            storedScavPress(meas, cyl, field(dm.TBL_Engines, "ScavAirVariable"));
         platform::db::editAndPost(meas, [&] {
             meas.FieldByName(QStringLiteral("CylinderRAW")).setAsString(linesText(cylinder));
             if (Fuel)
                 meas.FieldByName(QStringLiteral("FuelRAW")).setAsString(linesText(fuel));
             meas.FieldByName(QStringLiteral("RPM")).setAsFloat(rpm);
-            if (!scavVariable.isEmpty())
-                if (platform::db::Field* scav = meas.FindField(scavVariable))
-                    meas.FieldByName(QStringLiteral("ScavPress")).setAsFloat(scav->AsFloat());
+            if (scav)
+                meas.FieldByName(QStringLiteral("ScavPress")).setAsFloat(*scav);
             meas.FieldByName(QStringLiteral("NumRevsMeasured"))
                 .setAsInteger(integer(dm.TBL_EngineTypes, "NumRevs"));
         });
@@ -591,10 +618,10 @@ bool FinishMeasurement() {
     return result;
 }
 
-bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
-    const Modules m = measuringModules(kCheckRoutine);
-    if (!m.dl)
-        return false;
+namespace {
+
+bool checkSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
+    const Modules m{DM_Datalogger(), mainDataModule()};
     QVNW_RT6000_Communication& comm = m.dl->Comm;
     if (Mode > 3) {
         row(text(kCheckRoutine), QStringLiteral("Unknown mode value passed to \"TestMeasureCheck\""),
@@ -603,8 +630,6 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
     }
     if (Mode == 3)
         return waitForDisconnection(comm);
-    if (comm.UserAbort)
-        return false;
     if (!positionEngine(*m.dm, EngineNo, text(kCheckRoutine)))
         return false;
     QString id;
@@ -615,10 +640,8 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
     return waitForConnection(*m.dl, *m.dm, Mode, Fuel);
 }
 
-bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
-    const Modules m = measuringModules("DataLogger_MeasureCylinder");
-    if (!m.dl || m.dl->Comm.UserAbort)
-        return false;
+bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
+    const Modules m{DM_Datalogger(), mainDataModule()};
     TDM_Datalogger& dl = *m.dl;
     qvnw::TDM_QVNW& dm = *m.dm;
     QVNW_RT6000_Communication& comm = dl.Comm;
@@ -695,6 +718,18 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
     setLit(Light::Measuring, false);
     platform::ui::ProcessMessages();
     return measured && stored && !comm.UserAbort;
+}
+
+} // namespace
+
+bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool Fuel) {
+    return life().step(kCheckRoutine, AbortRule::StopsStep,
+                       [&] { return checkSensorConnection(EngineNo, CylNo, Mode, Fuel); });
+}
+
+bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
+    return life().step("DataLogger_MeasureCylinder", AbortRule::StopsStep,
+                       [&] { return measureCylinder(EngineNo, MeasureKey, CylNo, Fuel); });
 }
 
 // ---- the factors ----

@@ -2,14 +2,11 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Protocol.h"
 
-#include "common/CorvelConstants.h"
-#include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/serial/Sentence.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -45,14 +42,6 @@ std::unique_ptr<ventrix::Transport> makeSerialTransport(const SerialSettings& se
 TransportFactory& installedFactory() {
     static TransportFactory factory;
     return factory;
-}
-
-Parity parityFromText(const QString& text) {
-    if (const std::optional<Parity> parity = platform::serial::parityFromText(text))
-        return *parity;
-    platform::ui::ShowMessage(QStringLiteral("Unknown parity: \"") + text +
-                              QStringLiteral("\" Using default \"None\""));
-    return Parity::None;
 }
 
 } // namespace
@@ -119,12 +108,6 @@ void setTransportFactory(TransportFactory factory) {
     installedFactory() = std::move(factory);
 }
 
-ErrorSink corvelErrorSink() {
-    return [](const QString& unit, const QString& routine, const QString& message, uint8_t criticality) {
-        corvel::writeToErrSystemDB(unit, routine, message, TErrVarArray{}, TErrVarArray{}, criticality);
-    };
-}
-
 // ---- log ----
 
 bool CommLog::open(const QString& folder) {
@@ -161,8 +144,7 @@ void CommLog::close() {
 
 // ---- the link ----
 
-QVNW_RT6000_Communication::QVNW_RT6000_Communication(ErrorSink errorSink)
-    : errorSink_(std::move(errorSink)) {}
+QVNW_RT6000_Communication::QVNW_RT6000_Communication(ventrix::errorlog::ErrorSink& rows) : rows_(rows) {}
 
 QVNW_RT6000_Communication::~QVNW_RT6000_Communication() {
     if (transport_)
@@ -172,8 +154,22 @@ QVNW_RT6000_Communication::~QVNW_RT6000_Communication() {
 
 void QVNW_RT6000_Communication::logRow(const QString& routine, const QString& message,
                                        uint8_t criticality) const {
-    if (errorSink_)
-        errorSink_(QString::fromLatin1(kCommunicationUnit), routine, message, criticality);
+    rows_.logError(QString::fromLatin1(kCommunicationUnit), routine, message, criticality);
+}
+
+void QVNW_RT6000_Communication::tellUser(const QString& routine, const QString& text) const {
+    if (userMessage_)
+        userMessage_(text);
+    else
+        logRow(routine, text, ventrix::errorlog::errLogOnly);
+}
+
+Parity QVNW_RT6000_Communication::parityFromText(const QString& text) const {
+    if (const std::optional<Parity> parity = platform::serial::parityFromText(text))
+        return *parity;
+    tellUser(QStringLiteral("OpenCommunication"),
+             QStringLiteral("Unknown parity: \"") + text + QStringLiteral("\" Using default \"None\""));
+    return Parity::None;
 }
 
 QString QVNW_RT6000_Communication::lineError() const {
@@ -201,7 +197,7 @@ void QVNW_RT6000_Communication::openLog() {
                    QStringLiteral("The communication log %1 could not be opened (%2); the datalogger is used "
                                   "without it. Check that the folder can be written to.")
                        .arg(log_.fileName(), log_.errorString()),
-                   corvel::errLogOnly);
+                   ventrix::errorlog::errLogOnly);
         logFailureReported_ = true;
     }
     logging_ = true;
@@ -210,12 +206,12 @@ void QVNW_RT6000_Communication::openLog() {
 }
 
 bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool LogOn,
-                                                  uint8_t EchoToSensorTest) {
+                                                  uint8_t EchoToSensorTest, bool boxOnFailure) {
     const QString routine = QStringLiteral("OpenCommunication");
     try {
         if (ABox.PCConnectionType != QStringLiteral("RS-232")) {
             logRow(routine, QStringLiteral("Only RS-232 communication is supported at this time"),
-                   corvel::errSimpleBox);
+                   ventrix::errorlog::errSimpleBox);
             UserAbort = true;
             return false;
         }
@@ -242,7 +238,7 @@ bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool
                    QStringLiteral("Cannot open COM port (COM%1) System error: %2")
                        .arg(ABox.SerialCOMPort)
                        .arg(QString::fromUtf8(e.what())),
-                   corvel::errSimpleBox);
+                   boxOnFailure ? ventrix::errorlog::errSimpleBox : ventrix::errorlog::errLogOnly);
             return false;
         }
         collector_.clear();
@@ -253,7 +249,7 @@ bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool
             openLog();
         return true;
     } catch (const std::exception& e) {
-        logRow(routine, QString::fromUtf8(e.what()), corvel::errBeep);
+        logRow(routine, QString::fromUtf8(e.what()), ventrix::errorlog::errBeep);
         return false;
     }
 }
@@ -276,7 +272,7 @@ bool QVNW_RT6000_Communication::CloseCommunication() {
         }
         return true;
     } catch (const std::exception& e) {
-        logRow(QStringLiteral("CloseCommunication"), QString::fromUtf8(e.what()), corvel::errBeep);
+        logRow(QStringLiteral("CloseCommunication"), QString::fromUtf8(e.what()), ventrix::errorlog::errBeep);
         return false;
     }
 }
@@ -308,7 +304,7 @@ void QVNW_RT6000_Communication::CommWithoutReply(QString& Sentence) {
         platform::time::pause(kAfterSendMs);
         writeLog(logTime() + QStringLiteral(" TX: ") + Sentence);
     } catch (const std::exception& e) {
-        logRow(QStringLiteral("CommWithoutReply"), QString::fromUtf8(e.what()), corvel::errBeep);
+        logRow(QStringLiteral("CommWithoutReply"), QString::fromUtf8(e.what()), ventrix::errorlog::errBeep);
     }
 }
 
@@ -320,7 +316,7 @@ void QVNW_RT6000_Communication::noteLineLost(const QString& routine) {
     if (onLineLost_)
         onLineLost_(routine, lineError());
     else
-        logRow(routine, lineError(), corvel::errSimpleBox);
+        logRow(routine, lineError(), ventrix::errorlog::errSimpleBox);
 }
 
 void QVNW_RT6000_Communication::receive() {
@@ -364,7 +360,7 @@ void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QStrin
             logRow(routine,
                    QStringLiteral(" Timeout - nothing received within ") + QString::number(Timeout) +
                        QStringLiteral(" sec") + QStringLiteral("on command: ") + Command,
-                   corvel::errBeep);
+                   ventrix::errorlog::errBeep);
         }
         return;
     }
@@ -382,14 +378,15 @@ void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QStrin
     const QString digits = star >= 0 ? reply.mid(star + 1, 2) : QString();
     if (star < 0 || digits != CalcChecksum(reply)) {
         Status = rsChecksumError;
-        logRow(routine, QStringLiteral("Checksum error. instring: ") + reply, corvel::errBeep);
+        logRow(routine, QStringLiteral("Checksum error. instring: ") + reply, ventrix::errorlog::errBeep);
         return;
     }
     reply.truncate(star);
 
     if (reply.mid(reply.indexOf(u',') + 1, 3) == QStringLiteral("ERR")) {
         Status = rsErrorReply;
-        logRow(routine, QStringLiteral("Error string received. instring: ") + reply, corvel::errBeep);
+        logRow(routine, QStringLiteral("Error string received. instring: ") + reply,
+               ventrix::errorlog::errBeep);
         return;
     }
 
@@ -404,7 +401,7 @@ void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QStrin
     if (address != u'$' + Target + Source || command != Command || !fromTheBoxAsked) {
         Status = rsHeaderError;
         logRow(routine, QStringLiteral("Header error in received string. instring: ") + before,
-               corvel::errBeep);
+               ventrix::errorlog::errBeep);
         return;
     }
     Reply = reply;
@@ -428,7 +425,7 @@ void QVNW_RT6000_Communication::exchange(const QString& Sentence, QString& Reply
                 QStringLiteral("The retry count %1 is below 1; the command is sent once. Set the number of "
                                "retries in the system set-up to 1 or more.")
                     .arg(MaxRetries),
-                corvel::errLogOnly);
+                ventrix::errorlog::errLogOnly);
             attempts = 1;
         }
         QString sentence = completeSentence(Sentence);
@@ -445,7 +442,7 @@ void QVNW_RT6000_Communication::exchange(const QString& Sentence, QString& Reply
                 break;
         }
     } catch (const std::exception& e) {
-        logRow(QStringLiteral("DataloggerCom"), QString::fromUtf8(e.what()), corvel::errSimpleBox);
+        logRow(QStringLiteral("DataloggerCom"), QString::fromUtf8(e.what()), ventrix::errorlog::errSimpleBox);
     }
 }
 

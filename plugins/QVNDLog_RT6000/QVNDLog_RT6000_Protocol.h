@@ -2,12 +2,15 @@
 // The wire protocol of the second-generation datalogger system (unit QVNW_RT6000_Communication): sentence
 // framing and checksum, the packet collector, one exchange with its checks and retries, the communication
 // log, and one routine per command of the boxes. It talks through ventrix::Transport only and touches no
-// table: the data module hands in the A-box settings and the engine's set-up values.
+// table: the data module hands in the A-box settings and the engine's set-up values. It shows no window and
+// calls no Corvel (the build's include path has neither): its rows go to the error-row interface the data
+// module hands in, and what the user must read goes to the data module's message callback.
 
 #include "platform/os/Termination.h"
 #include "platform/serial/PacketCollector.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
+#include "shared/errorlog/ErrorSink.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -89,12 +92,6 @@ TransportFactory transportFactory();
 // Replaces the factory (empty: back to the production one).
 void setTransportFactory(TransportFactory factory);
 
-// Where the routines write their error-log rows (Corvel's WriteToErrSystemDB unless a test hands in
-// another).
-using ErrorSink = std::function<void(const QString& unit, const QString& routine, const QString& message,
-                                     uint8_t criticality)>;
-ErrorSink corvelErrorSink();
-
 // The engine's and engine type's values the "CNF" sentence carries.
 struct TEngineSetup {
     int Stroke = 2;
@@ -136,7 +133,8 @@ private:
 
 class QVNW_RT6000_Communication {
 public:
-    explicit QVNW_RT6000_Communication(ErrorSink errorSink = corvelErrorSink());
+    // Rows go to rows, which must outlive the link.
+    explicit QVNW_RT6000_Communication(ventrix::errorlog::ErrorSink& rows);
     ~QVNW_RT6000_Communication();
     QVNW_RT6000_Communication(const QVNW_RT6000_Communication&) = delete;
     QVNW_RT6000_Communication& operator=(const QVNW_RT6000_Communication&) = delete;
@@ -144,7 +142,10 @@ public:
     // ---- one exchange ----
     // Opens the port with the A-box row's settings; with LogOn starts the log. EchoToSensorTest 1 copies
     // every log line to the sensor-test window, when one is registered (setSensorTestEcho).
-    bool OpenCommunication(const ABoxSettings& ABox, bool LogOn, uint8_t EchoToSensorTest);
+    // boxOnFailure false: a port that cannot be opened is a row of criticality 0 only, for an attempt that
+    // another follows (one box for the user, however often the port is tried).
+    bool OpenCommunication(const ABoxSettings& ABox, bool LogOn, uint8_t EchoToSensorTest,
+                           bool boxOnFailure = true);
     bool CloseCommunication();
     bool isOpen() const;
     // Opened and not closed since, though the line may have gone away (a hang-up) and isOpen() be false.
@@ -190,6 +191,10 @@ public:
     bool CBox_SetLED(int Led, int State);
     bool CBox_CountRPMPulses(int& Count, double& IndexPosition);
 
+    // Shows a text the user must read (the data module shows it in a box). Without one the text becomes a
+    // row, so it is never lost.
+    void setUserMessage(std::function<void(const QString&)> show) { userMessage_ = std::move(show); }
+
     // Receives the log lines while the sensor-test window exists; an empty function when it goes.
     void setSensorTestEcho(std::function<void(const QString&)> echo) { sensorTestEcho_ = std::move(echo); }
 
@@ -206,6 +211,8 @@ public:
 
 private:
     void logRow(const QString& routine, const QString& message, uint8_t criticality) const;
+    void tellUser(const QString& routine, const QString& text) const;
+    Parity parityFromText(const QString& text) const;
     void writeLog(const QString& line);
     void openLog();
     // The wait of CommWaitForReply; a non-empty expectedFirstField must be the reply's first field (a reply
@@ -222,7 +229,7 @@ private:
     // message.
     void noteLineLost(const QString& routine);
 
-    ErrorSink errorSink_;
+    ventrix::errorlog::ErrorSink& rows_;
     std::unique_ptr<ventrix::Transport> transport_;
     PacketCollector collector_;
     CommLog log_;
@@ -232,6 +239,7 @@ private:
     bool lineLossReported_ = false;
     LineLostHandler onLineLost_;
     std::function<void(const QString&)> sensorTestEcho_;
+    std::function<void(const QString&)> userMessage_;
 };
 
 } // namespace rt6000

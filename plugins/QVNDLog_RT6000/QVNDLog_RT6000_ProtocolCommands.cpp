@@ -4,10 +4,8 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Protocol.h"
 
-#include "common/CorvelConstants.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Wait.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
@@ -65,7 +63,7 @@ QString engineBoxSerialProblem(const QString& Serial) {
 bool QVNW_RT6000_Communication::serialUsable(const QString& routine, int serial) const {
     const QString problem = engineBoxSerialProblem(QString::number(serial));
     if (!problem.isEmpty())
-        logRow(routine, problem, corvel::errBeep);
+        logRow(routine, problem, ventrix::errorlog::errBeep);
     return problem.isEmpty();
 }
 
@@ -76,7 +74,7 @@ void QVNW_RT6000_Communication::BBox_AllOff() {
 
 bool QVNW_RT6000_Communication::BBox_Connect(const QString& Serial, uint8_t& Status) {
     if (const QString problem = engineBoxSerialProblem(Serial); !problem.isEmpty()) {
-        logRow(QStringLiteral("BBox_Connect"), problem, corvel::errBeep);
+        logRow(QStringLiteral("BBox_Connect"), problem, ventrix::errorlog::errBeep);
         return false;
     }
     // The box is addressed by its number: a stored "01234" or " 1234" is box 1234.
@@ -203,9 +201,9 @@ bool QVNW_RT6000_Communication::CBox_FastReadAnalogInputs(std::array<QStringList
         const bool selectionValid =
             (StartCh == 0 && StopCh >= 0 && StopCh <= 3) || (StartCh == 4 && StopCh >= 4 && StopCh <= 7);
         if (!selectionValid) {
-            platform::ui::ShowMessage(
-                QStringLiteral("Internal error in \"CBox_FastReadAnalogInputs\". Values for "
-                               "StartCh and StopCh do not match"));
+            tellUser(QStringLiteral("CBox_FastReadAnalogInputs"),
+                     QStringLiteral("Internal error in \"CBox_FastReadAnalogInputs\". Values for "
+                                    "StartCh and StopCh do not match"));
             clearLists();
             return false;
         }
@@ -238,7 +236,8 @@ bool QVNW_RT6000_Communication::CBox_FastReadAnalogInputs(std::array<QStringList
             clearLists();
         return ok;
     } catch (const std::exception& e) {
-        logRow(QStringLiteral("CBox_FastReadAnalogInputs"), QString::fromUtf8(e.what()), corvel::errBeep);
+        logRow(QStringLiteral("CBox_FastReadAnalogInputs"), QString::fromUtf8(e.what()),
+               ventrix::errorlog::errBeep);
         clearLists();
         return false;
     }
@@ -269,7 +268,7 @@ bool QVNW_RT6000_Communication::CBox_TransferData(const QString& Channel, QStrin
                QStringLiteral("\"%1\" is no channel of the portable datalogger; \"C\" (cylinder pressure) or "
                               "\"F\" (fuel pressure) was expected.")
                    .arg(Channel),
-               corvel::errBeep);
+               ventrix::errorlog::errBeep);
         return false;
     }
     QString reply;
@@ -311,7 +310,7 @@ bool QVNW_RT6000_Communication::CBox_SetLED(int Led, int State) {
         logRow(QStringLiteral("CBox_SetLED"),
                QStringLiteral("The light state %1 is unknown; 0 (off), 1 (blinking) or 2 (on) was expected.")
                    .arg(State),
-               corvel::errBeep);
+               ventrix::errorlog::errBeep);
         return false;
     }
     QString reply;

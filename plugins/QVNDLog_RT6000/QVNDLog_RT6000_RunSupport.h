@@ -6,7 +6,7 @@
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
-#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QList>
@@ -16,26 +16,39 @@
 
 namespace rt6000 {
 
+inline constexpr char kRunUnit[] = "QVNW_RT6000";
+
 inline const QString kOnLine = QString::fromLatin1(corvel::kVarTypeOnLine);
 inline const QString kOffLine = QString::fromLatin1(corvel::kVarTypeOffLine);
 
 // ---- rows and fields ----
-void writeRow(const RunRow& row);
-// A row without variables; unit empty: the run's unit.
+// A row without variables through the plug-in's row writer (ventrix::dataloggerkit::writeRow); unit empty:
+// the run's unit.
 void row(const QString& routine, const QString& message, uint8_t criticality, const QString& unit = {});
 QString text(const char* latin1);
 QString field(platform::db::Table& table, const char* name);
 
-// The module and the copy of the main data module a measurement needs; null (with a row) without them.
+// The module and the copy of the main data module a measurement step works on (both exist inside a step of
+// the plug-in's life).
 struct Modules {
     TDM_Datalogger* dl;
     qvnw::TDM_QVNW* dm;
 };
-Modules measuringModules(const char* entryPoint);
 // Positions the engine and its type; without them a row for the routine says so and, when given, what
 // cannot be done.
 bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const QString& routine,
                     const QString& consequence = {});
+
+// ---- routines ----
+// With On LEDs 3 and 2 of the portable datalogger blink; without they go off and LED 1 on. Only while the
+// link is open.
+void ShowErrorLEDs(bool On);
+// The engine boxes of the engine: the Source numbers of its EngineChannels.DB rows that B-Boxes.DB holds,
+// each once, in table order. The engine's filter stays on EngineChannels.DB. Faults are ignored.
+QStringList GetEngineBBoxSerials(const QString& EngineName);
+// A portable datalogger input (Index 0 cylinder pressure, 1 fuel pressure, 2 cylinder-sensor temperature)
+// converted with the sensor settings of that box's C-Boxes.DB row; 0 when it cannot be.
+double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QString& Serial);
 
 // ---- the status window ----
 void setLED(Light light, bool green);

@@ -23,7 +23,10 @@ DataloggerEntryPoints::DataloggerEntryPoints(platform::os::PluginErrorSink sink)
     : EntryPointTable(kDataloggerUnit, QStringLiteral("datalogger"), std::move(sink), corvel::errLogOnly) {}
 
 QString DataloggerEntryPoints::loadFailureMessage() const {
-    return QStringLiteral("Unable to load Datalogger DLL. Windows Error code=%1").arg(errorCode());
+    // The system's text, then which file and why, so the user knows what to install or correct.
+    return QStringLiteral("Unable to load Datalogger DLL. Windows Error code=%1\r%2")
+        .arg(errorCode())
+        .arg(errorString());
 }
 
 QFunctionPointer DataloggerEntryPoints::LocateDataloggerProcedure(const QString& name) {

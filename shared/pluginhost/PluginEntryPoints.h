@@ -27,7 +27,8 @@ class DataloggerEntryPoints : public platform::os::EntryPointTable {
 public:
     explicit DataloggerEntryPoints(platform::os::PluginErrorSink sink = corvelErrorSink());
 
-    // The message box text of a failed load: "Unable to load Datalogger DLL. Windows Error code=" + code.
+    // The message box text of a failed load: "Unable to load Datalogger DLL. Windows Error code=" + code,
+    // then on a line of its own which file and why (errorString()).
     QString loadFailureMessage() const;
     // The export of the loaded library, or nullptr after the row of a missing export.
     QFunctionPointer LocateDataloggerProcedure(const QString& name);

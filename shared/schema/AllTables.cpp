@@ -6,6 +6,7 @@ QList<platform::db::TableDef> allDeclaredTables() {
     return {
         meanDataTable(),
         measDataTable(),
+        measureRunsTable(),
         engineTypesTable(),
         enginesTable(),
         generalTable(),

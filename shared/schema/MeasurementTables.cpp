@@ -104,4 +104,18 @@ TableDef measDataTable() {
                  QStringLiteral("MeasureKey;CylinderNo"));
 }
 
+// One row per measurement run from before its MeanData.DB row is appended until the run has ended: a row
+// found at a start names a data set that a killed or crashed run left unfinished.
+TableDef measureRunsTable() {
+    return table(QString::fromLatin1(ventrix::schema::kMeasureRunsTable),
+                 {
+                     longInt("MeasureKey"),
+                     shortInt("EngineNo"),
+                     alpha("Cylinders", 26),
+                     date("MeasureDate"),
+                     time("MeasureTime"),
+                 },
+                 QStringLiteral("MeasureKey"));
+}
+
 } // namespace ventrix::schema

@@ -6,6 +6,8 @@ namespace ventrix::schema {
 
 inline constexpr char kMeanDataTable[] = "MeanData.DB";
 inline constexpr char kMeasDataTable[] = "MeasData.DB";
+// The measurement runs that have started and not ended: no data export or import carries it.
+inline constexpr char kMeasureRunsTable[] = "MeasureRuns.DB";
 inline constexpr char kEngineTypesTable[] = "EngineTypes.DB";
 inline constexpr char kEnginesTable[] = "Engines.DB";
 inline constexpr char kGeneralTable[] = "General.DB";

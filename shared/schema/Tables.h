@@ -11,8 +11,9 @@
 namespace ventrix::schema {
 
 // Measurement data sets (MeasurementTables.cpp).
-platform::db::TableDef meanDataTable(); // "MeanData.DB"
-platform::db::TableDef measDataTable(); // "MeasData.DB"
+platform::db::TableDef meanDataTable();    // "MeanData.DB"
+platform::db::TableDef measDataTable();    // "MeasData.DB"
+platform::db::TableDef measureRunsTable(); // "MeasureRuns.DB"
 
 // Engine and system configuration (ConfigurationTables.cpp).
 platform::db::TableDef engineTypesTable(); // "EngineTypes.DB"

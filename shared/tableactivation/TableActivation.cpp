@@ -3,6 +3,7 @@
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableFile.h"
 #include "platform/os/Termination.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
@@ -122,11 +123,15 @@ void attempt(Table& table, const std::function<void()>& step) {
 
 // Besides the log rows, a table that stays closed although it was rebuilt is told to the user: which
 // table, why, what the rebuild kept and where the old file is.
-void reportAfterRebuild(Table& table, const QString& reason, const NotActivatedReport& report) {
+void reportWithBox(Table& table, const QString& reason, const NotActivatedReport& report,
+                   const QString& box) {
     report(table, reason);
     if (!platform::os::terminationRequested()) // the program is ending: the log rows say it
-        platform::ui::MessageDlg(ventrix::tableutility::notOpenedMessage(table.filePath(), reason),
-                                 platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+        platform::ui::MessageDlg(box, platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+}
+
+void reportAfterRebuild(Table& table, const QString& reason, const NotActivatedReport& report) {
+    reportWithBox(table, reason, report, ventrix::tableutility::notOpenedMessage(table.filePath(), reason));
 }
 
 } // namespace
@@ -144,7 +149,11 @@ bool activationStep(Table& table, bool& rebuilt, const std::function<void()>& st
             return false;
         }
         if (failure == OpenFailure::Access) {
-            report(table, QString::fromUtf8(e.what()));
+            // A folder or a FIFO in the file's place: no rebuild helps, and only the user can move it.
+            if (!platform::db::notARegularFile(table.filePath()).isEmpty())
+                reportWithBox(table, QString::fromUtf8(e.what()), report, QString::fromUtf8(e.what()));
+            else
+                report(table, QString::fromUtf8(e.what()));
             return false;
         }
     }

@@ -112,6 +112,11 @@ ventrix::errorlog::ErrorSink*& errorSinkSlot() {
 
 const QString kUnit = QStringLiteral("TableUtility");
 
+LossNote& lossNoteSlot() {
+    static LossNote note;
+    return note;
+}
+
 // "12 row(s)", "at least 12 row(s)" or "an unknown number of rows".
 QString lostRows(const RebuildOutcome& result) {
     if (!result.lossUnknown)
@@ -136,11 +141,39 @@ void reportRebuild(const QString& fileName, const RebuildOutcome& result) {
                 .arg(result.rowsMoved)
                 .arg(result.sideTables.join(QStringLiteral(", ")), result.backupPath),
             ventrix::errorlog::errBeep);
-    if (result.rowsLost > 0 || result.lossUnknown)
+    if (result.rowsLost > 0 || result.lossUnknown) {
+        QString note;
+        if (const LossNote& describe = lossNoteSlot()) {
+            try {
+                note = describe(fileName);
+            } catch (const std::exception& e) {
+                note = QStringLiteral(" What the lost rows leave behind could not be checked: %1")
+                           .arg(QString::fromUtf8(e.what()));
+            }
+        }
         writeRebuildError(kUnit, QStringLiteral("DoRebuild"),
                           QStringLiteral("Rebuild of %1 could not read %2; the old file is kept as %3.")
-                              .arg(table, lostRows(result), result.backupPath),
-                          ventrix::errorlog::errBeep);
+                                  .arg(table, lostRows(result), result.backupPath) +
+                              note,
+                          ventrix::errorlog::errSimpleBox);
+    }
+}
+
+// What the window says when the rebuild is done: a rebuild that dropped or moved rows is no plain success.
+QString finishedMessage(const RebuildOutcome& result) {
+    if (!result.success)
+        return QString::fromLatin1(kRebuildNotSuccessful);
+    QStringList what;
+    if (result.rowsLost > 0 || result.lossUnknown)
+        what << QStringLiteral("%1 could not be read").arg(lostRows(result));
+    if (result.rowsMoved > 0)
+        what << QStringLiteral("%1 row(s) that broke the key were moved to %2")
+                    .arg(result.rowsMoved)
+                    .arg(result.sideTables.join(QStringLiteral(", ")));
+    if (what.isEmpty())
+        return QString::fromLatin1(kRebuildSuccessful);
+    return QStringLiteral("Rebuild finished, but %1. The old file is kept as %2.")
+        .arg(what.join(QStringLiteral(" and ")), result.backupPath);
 }
 
 QMutex outcomesMutex;
@@ -160,6 +193,10 @@ QString sideTableFolder() {
     if (!sideFolderSlot().isEmpty())
         return sideFolderSlot();
     return platform::os::makePrivateFolder(platform::os::privateTempFolder());
+}
+
+void setLossNote(LossNote note) {
+    lossNoteSlot() = std::move(note);
 }
 
 void setErrorSink(ventrix::errorlog::ErrorSink* sink) {
@@ -192,7 +229,7 @@ bool DoRebuild(TBDEUtil& util, const QString& fileName, TableUtilityView& view) 
     }
     util.verify(fileName); // a verification that cannot run raises to the caller
     RebuildOutcome result = util.rebuild(fileName, sideTableFolder());
-    view.setMessage(QString::fromLatin1(result.success ? kRebuildSuccessful : kRebuildNotSuccessful));
+    view.setMessage(finishedMessage(result));
     reportRebuild(fileName, result);
     {
         QMutexLocker lock(&outcomesMutex);

@@ -94,6 +94,11 @@ QString sideTableFolder();
 // installs its error log at start-up (the sink is not owned and must outlive its use); none installed:
 // stderr.
 void setErrorSink(ventrix::errorlog::ErrorSink* sink);
+// What rows a rebuild could not read leave behind in the other tables (data sets without their cylinder
+// rows), as text to append to the row that tells the loss; empty when nothing. The program that knows the
+// tables installs it; without one the row tells the loss alone.
+using LossNote = std::function<QString(const QString& fileName)>;
+void setLossNote(LossNote note);
 // One row to the installed sink, else to stderr; never throws.
 void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality);
 

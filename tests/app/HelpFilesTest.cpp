@@ -171,4 +171,24 @@ TEST_F(MainWindowHelp, TheShippedPageIsHookedSilentlyAndF1OpensItAtTheWindowsSec
     }
 }
 
+// How to start the demo over: the help page and the README give the same commands (the page's recipe once
+// left an empty vessel behind).
+TEST(HelpPages, TheDemosStartOverRecipeIsTheReadmes) {
+    auto recipe = [](const QString& path, const QString& open, const QString& close) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        const qsizetype at = text.indexOf(QStringLiteral("To start over"));
+        EXPECT_GE(at, 0) << path.toStdString();
+        const qsizetype begin = text.indexOf(open, at) + open.size();
+        QString block = text.mid(begin, text.indexOf(close, begin) - begin);
+        block.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&quot;"), "\"");
+        return block.trimmed().split(u'\n');
+    };
+    const QStringList page = recipe(helpFolder() + "QVNG2_RT6000.html", "<pre>", "</pre>");
+    const QStringList readme = recipe(QStringLiteral(README_FILE), "```\n", "```");
+    EXPECT_EQ(page, readme);
+    EXPECT_TRUE(readme.contains("./run.sh"));
+}
+
 } // namespace

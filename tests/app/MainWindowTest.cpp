@@ -33,6 +33,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using platform::db::Table;
 
@@ -135,10 +139,18 @@ protected:
         };
     }
 
+    // Answers a form with OK after adding the text of its labels to shown.
+    static ScriptedResponder::FormHandler collectLabels(QString& shown) {
+        return [&shown](QDialog& d) {
+            for (const QLabel* label : d.findChildren<QLabel*>())
+                shown += label->text();
+            return mrOk;
+        };
+    }
+    QString systemFile() const { return root_.filePath("sysconfig/Vesk/Ventrix.conf"); }
     void writeSystemSetting(const QString& name, const QString& value) {
-        const QString folder = root_.filePath("sysconfig/Vesk");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QSettings system(folder + "/Ventrix.conf", QSettings::IniFormat);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(systemFile()).path()));
+        QSettings system(systemFile(), QSettings::IniFormat);
         system.setValue(name, value);
         system.sync();
     }
@@ -356,29 +368,56 @@ TEST_F(MainWindowTest, TheSystemWideHashReplacesThePasswordAndTheUsersOwnDoesNot
         QString::fromLatin1(QCryptographicHash::hash("s4ltNEWSECRET", QCryptographicHash::Sha256).toHex());
     // A user who writes a hash of his own choosing into his settings gets nothing from it.
     platform::os::Registry().writeString(ExtendedMenusPassword::settingName(), "sha256:s4lt:" + hash);
-    EXPECT_TRUE(ExtendedMenusPassword::configured().matches("pelmot"));
+    EXPECT_TRUE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
+    EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("newsecret"));
+
+    // Nor from a system folder of his own in XDG_CONFIG_DIRS: only the fixed system file counts.
+    writeSystemSetting(ExtendedMenusPassword::settingName(), "sha256:s4lt:" + hash);
+    EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_DIRS"), root_.filePath("sysconfig"));
+    EXPECT_EQ(ExtendedMenusPassword::systemSettingsFile(), "/etc/xdg/Vesk/Ventrix.conf");
     EXPECT_FALSE(ExtendedMenusPassword::configured().matches("newsecret"));
 
-    writeSystemSetting(ExtendedMenusPassword::settingName(), "sha256:s4lt:" + hash);
-    EXPECT_TRUE(ExtendedMenusPassword::configured().matches("newsecret"));
-    EXPECT_FALSE(ExtendedMenusPassword::configured().matches("pelmot"));
+    EXPECT_TRUE(ExtendedMenusPassword::configured(systemFile()).matches("newsecret"));
+    EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
 
     // A setting that is no hash opens nothing, and the row about it does not repeat it.
     writeSystemSetting(ExtendedMenusPassword::settingName(), "pelmot");
     ScriptedResponder responder;
     QString shown;
-    responder.expectModal("TFrm_SimpleError", [&shown](QDialog& d) {
-        for (const QLabel* label : d.findChildren<QLabel*>())
-            shown += label->text();
-        return mrOk;
-    });
-    EXPECT_FALSE(ExtendedMenusPassword::configured().matches("pelmot"));
+    responder.expectModal("TFrm_SimpleError", collectLabels(shown));
+    EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
     const QList<corvel::ErrLogRow> rows = corvel::readFallbackRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].message.contains(ExtendedMenusPassword::settingName()));
     EXPECT_FALSE(rows[0].message.contains("pelmot")) << rows[0].message.toStdString();
     EXPECT_TRUE(shown.contains("is not a password hash")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("pelmot"));
+}
+
+// An administrator's file that is there but cannot be read opened the menus with the built-in password.
+TEST_F(MainWindowTest, ASystemFileThatCannotBeReadRefusesEveryPassword) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(systemFile()).path()));
+    std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"a FIFO", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(systemFile()).constData(), 0600), 0); }},
+        {"a folder", [this] { ASSERT_TRUE(QDir().mkdir(systemFile())); }}};
+    if (::geteuid() != 0) // root reads every file
+        cases.emplace_back("unreadable", [this] {
+            writeSystemSetting(ExtendedMenusPassword::settingName(), "x");
+            ASSERT_TRUE(QFile::setPermissions(systemFile(), {}));
+        });
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        make();
+        ScriptedResponder responder;
+        QString shown;
+        responder.expectModal("TFrm_SimpleError", collectLabels(shown));
+        EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
+        EXPECT_TRUE(shown.contains(systemFile())) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("no password opens the extended menus")) << shown.toStdString();
+        responder.verifyAllUsed();
+        QFile::remove(systemFile());
+        QDir().rmdir(systemFile());
+    }
 }
 
 TEST_F(MainWindowTest, ClosingWithChangedTDCOffsetsAsksAndCancelKeepsTheSetOpen) {

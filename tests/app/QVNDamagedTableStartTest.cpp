@@ -96,4 +96,71 @@ TEST_F(QVNDamagedTableStart, ACutOffMeanDataIsRebuiltOnlyWithWholeRowsAndSigterm
     EXPECT_EQ(platform::db::verifyTable(meanData()).level, 0);
 }
 
+// A cut-off MeasData.DB loses the cylinder rows of the last data sets: the start's rebuild says so in a box
+// and in a row that names the sets left without their cylinder rows and where the old file is kept.
+TEST_F(QVNDamagedTableStart, ACutOffMeasDataNamesTheDataSetsLeftWithoutCylinderRows) {
+    makeTables();
+    constexpr int kSets = 300;
+    {
+        platform::db::Connection mean = platform::db::Connection::open(meanData());
+        platform::db::Connection meas = platform::db::Connection::open(dataDir() + "MeasData.DB");
+        platform::db::Transaction meanTx(mean);
+        platform::db::Transaction measTx(meas);
+        const QString curve = QString("12.5\r\n").repeated(200);
+        for (int key = 1; key <= kSets; ++key) {
+            mean.execute("INSERT INTO MeanData (MeasureKey, EngineNo, Cylinders, MeasureDate, MeasureTime) "
+                         "VALUES (?, 1, '1..6', '2024-01-15', '12:00:00.000')",
+                         {key});
+            for (int cylinder = 1; cylinder <= 6; ++cylinder)
+                meas.execute("INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAW) VALUES (?, ?, ?)",
+                             {key, cylinder, curve});
+        }
+        meanTx.commit();
+        measTx.commit();
+    }
+    QFile file(dataDir() + "MeasData.DB");
+    ASSERT_TRUE(file.resize(file.size() / 2));
+
+    QFile script(root.filePath("script.json"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // The box of the rebuild, then the one of the first-generation datalogger this build does not ship.
+    script.write(R"({"actions": ["ACT_Close"],
+                     "prompts": [{"kind": "modal", "contains": "TFrm_SimpleError"},
+                                 {"kind": "message", "contains": "Unable to load Datalogger DLL"}]})");
+    script.close();
+    auto qvn = start(QProcess::SeparateChannels, {{"VENTRIX_QVN_SCRIPT", script.fileName()}});
+    ASSERT_TRUE(qvn->waitForFinished(60000)) << "the scripted start did not end";
+    const QString err = QString::fromLocal8Bit(qvn->readAllStandardError());
+    EXPECT_EQ(qvn->exitCode(), 0) << err.toStdString();
+
+    platform::db::Connection log = platform::db::Connection::open(dataDir() + "ErrLog.DB");
+    platform::db::Statement st =
+        log.prepare("SELECT MessageStr, Critial FROM ErrLog WHERE MessageStr LIKE 'Rebuild of MeasData.DB%'");
+    ASSERT_TRUE(st.next()) << "no row tells the rebuild's loss: " << err.toStdString();
+    const QString row = st.text(0);
+    EXPECT_EQ(st.text(1), "1");
+    EXPECT_TRUE(row.contains(" could not read ")) << row.toStdString();
+    EXPECT_TRUE(row.contains("; the old file is kept as " + backupDir())) << row.toStdString();
+    // The sets named are those whose every cylinder row the rebuilt file lacks.
+    platform::db::Connection meas = platform::db::Connection::open(dataDir() + "MeasData.DB");
+    platform::db::Statement kept = meas.prepare("SELECT DISTINCT MeasureKey FROM MeasData");
+    QSet<int> withRows;
+    while (kept.next())
+        withRows.insert(kept.text(0).toInt());
+    QStringList bare;
+    for (int key = 1; key <= kSets; ++key)
+        if (!withRows.contains(key))
+            bare << QString::number(key);
+    ASSERT_FALSE(bare.isEmpty()) << "the cut lost no whole data set";
+    const QString named = row.section("Data sets left without their cylinder rows: ", 1).chopped(1);
+    QStringList listed;
+    for (const QString& part : named.split(", ")) {
+        const int first = part.section("..", 0, 0).toInt();
+        const int last = part.contains("..") ? part.section("..", 1).toInt() : first;
+        for (int key = first; key <= last; ++key)
+            listed << QString::number(key);
+    }
+    EXPECT_EQ(listed, bare) << row.toStdString();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/platform/os/TestEnv.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +87,32 @@ TEST_F(QVNFirstStart, AFreshVesselStartsWithoutAWordAboutTheHelpFile) {
                                  << boxes.join(u'\n').toStdString();
 }
 
+// A fresh vessel names the first-generation datalogger, whose plug-in this build does not ship: its box comes
+// during the start, before the script's actions. The script's exit code counts it like any other box.
+TEST_F(QVNFirstStart, TheScriptCountsABoxRaisedDuringTheStart) {
+    const QString script = root.filePath("script.json");
+    struct Case {
+        const char* prompts;
+        int exitCode;
+    };
+    for (const Case& c :
+         {Case{"[]", 3}, Case{R"([{"kind": "message", "contains": "Unable to load Datalogger DLL"}])", 0}}) {
+        SCOPED_TRACE(c.prompts);
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral(R"({"actions": ["ACT_Close"], "prompts": %1})").arg(c.prompts).toUtf8());
+        file.close();
+        auto qvn = start(QProcess::SeparateChannels, {{"VENTRIX_QVN_SCRIPT", script}});
+        ASSERT_TRUE(qvn->waitForFinished(30000)) << "the scripted run did not end";
+        const QString err = QString::fromLocal8Bit(qvn->readAllStandardError());
+        EXPECT_EQ(qvn->exitCode(), c.exitCode) << err.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(err.contains("Unexpected prompt: message \"Unable to load Datalogger DLL"))
+                << err.toStdString();
+        }
+    }
+}
+
 TEST_F(QVNFirstStart, ProgramModeOutsideZeroToFiveIsRefusedAsTextIs) {
     for (const char* mode : {"99", "256", "-1", "abc"}) {
         SCOPED_TRACE(mode);
@@ -107,6 +134,34 @@ TEST_F(QVNFirstStart, NoConfigurationFileSaysItDoesNotExistAndWhereItIsLookedFor
     EXPECT_TRUE(err.contains(engineConfigPath())) << err.toStdString();
     EXPECT_TRUE(err.contains(root.filePath("sysconfig/Vesk/dbengine.json"))) << err.toStdString();
     EXPECT_FALSE(err.contains("in " + engineConfigPath())) << "a file that does not exist holds no alias";
+}
+
+// A FIFO held the start for good and a link to /dev/zero ate memory; each now ends the start naming it.
+TEST_F(QVNFirstStart, SettingsOrConfigurationThatIsNoFileEndsTheStartNamingIt) {
+    const QString settings = root.filePath("config/Vesk/Ventrix.conf");
+    struct Case {
+        QString path;
+        const char* what;
+        bool fifo;
+    };
+    for (const Case& c :
+         {Case{settings, "The settings file", true}, Case{settings, "The settings file", false},
+          Case{engineConfigPath(), "The database configuration file", true},
+          Case{engineConfigPath(), "The database configuration file", false}}) {
+        SCOPED_TRACE(c.path.toStdString() + (c.fifo ? " FIFO" : " /dev/zero"));
+        QFile::remove(c.path);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(c.path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", c.path));
+        const QString err = failedStart(start(QProcess::SeparateChannels));
+        const QString says =
+            QStringLiteral("%1 \"%2\" is %3").arg(c.what, c.path, c.fifo ? "a FIFO" : "a device");
+        EXPECT_TRUE(err.contains(says)) << err.toStdString();
+        ASSERT_TRUE(QFile::remove(c.path));
+        if (c.path == engineConfigPath())
+            writeEngineConfig(dataDir());
+    }
 }
 
 TEST_F(QVNFirstStart, DataFolderThatIsNotWritableSaysSo) {

@@ -1,8 +1,10 @@
 #pragma once
 // Starts the real QVN offscreen in a world of its own: configuration, temporary and data folders under one
-// temporary folder; the engine configuration names the alias "QVN" at an empty data folder. The lock is the
-// user's own (no environment moves it), so these tests take turns (RESOURCE_LOCK in CTest).
+// temporary folder; the engine configuration names the alias "QVN" at an empty data folder. The lock and the
+// communication log lie in the test's own folders (the seams VENTRIX_TEST_LOCK_FOLDER and
+// VENTRIX_LOG_FOLDER), so these tests run beside the user's Ventrix and leave its lock and log alone.
 
+#include "platform/os/Folders.h"
 #include "platform/os/SingleInstance.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +44,35 @@ inline QString userLockPath() {
     return platform::os::SingleInstance::userLockFolder() + "/Ventrix";
 }
 
-// The process of the live Ventrix that holds the user's lock, if any.
-inline std::optional<qint64> userLockHolder() {
+// A run's lock folder and communication-log folder, in the private runtime folder of its test.
+inline QString testLockFolder(const QString& runtimeDir) {
+    return runtimeDir + "/lock";
+}
+inline QString testLogFolder(const QString& runtimeDir) {
+    return runtimeDir + "/log";
+}
+
+// The live process that holds the lock file, if any.
+inline std::optional<qint64> lockHolder(const QString& lockFile) {
     qint64 pid = 0;
     QString host, app;
-    if (!QLockFile(userLockPath()).getLockInfo(&pid, &host, &app) || pid <= 0 ||
+    if (!QLockFile(lockFile).getLockInfo(&pid, &host, &app) || pid <= 0 ||
         ::kill(static_cast<pid_t>(pid), 0) != 0)
         return std::nullopt;
     return pid;
+}
+
+// The process of the live Ventrix that holds the user's lock, if any.
+inline std::optional<qint64> userLockHolder() {
+    return lockHolder(userLockPath());
+}
+
+// What every started QVN gets: no display, and the test's own runtime, lock and log folders.
+inline void insertTestSeams(QProcessEnvironment& env, const QString& runtimeDir) {
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    env.insert(platform::os::kTestLockFolderVariable, testLockFolder(runtimeDir));
+    env.insert(platform::os::kLogFolderVariable, testLogFolder(runtimeDir));
 }
 
 struct QvnRun {
@@ -62,8 +85,7 @@ inline std::unique_ptr<QProcess> startQvnOffscreen(const QString& runtimeDir,
                                                    const std::map<QString, QString>& variables) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    insertTestSeams(env, runtimeDir);
     for (const auto& [name, value] : variables)
         env.insert(name, value);
     process->setProcessEnvironment(env);
@@ -82,10 +104,6 @@ inline QvnRun waitForQvnEnd(QProcess& process, int boundMs) {
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     if (process.exitStatus() == QProcess::NormalExit)
         run.exitCode = process.exitCode();
-    // A second start of the user's Ventrix ends at once: say why nothing happened.
-    if (const std::optional<qint64> holder = userLockHolder())
-        ADD_FAILURE() << "Another Ventrix of this user (process " << *holder
-                      << ") holds the user's lock, so QVN may not have run; run these tests again alone.";
     return run;
 }
 
@@ -108,9 +126,6 @@ protected:
         ASSERT_TRUE(
             QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         writeEngineConfig(dataDir());
-        const std::optional<qint64> holder = userLockHolder();
-        ASSERT_FALSE(holder) << "A Ventrix of this user runs (process " << holder.value_or(0)
-                             << "); the start tests need the user's lock. Close it and run them again.";
     }
 
     static QString program() { return QCoreApplication::applicationDirPath() + "/QVN"; }
@@ -120,7 +135,9 @@ protected:
     // The started program's private folder: one per user under the temporary folder.
     QString privateDir() const { return tempDir() + QStringLiteral("QVN-%1/").arg(::geteuid()); }
     QString engineConfigPath() const { return root.filePath("config/Vesk/dbengine.json"); }
-    static QString lockPath() { return userLockPath(); }
+    QString lockPath() const { return testLockFolder(runtimeDir()) + "/Ventrix"; }
+    QString logDir() const { return testLogFolder(runtimeDir()) + u'/'; }
+    std::optional<qint64> lockHolder() const { return ventrix::test::lockHolder(lockPath()); }
 
     // The "QVN" alias at path; nullopt leaves it out.
     void writeEngineConfig(const std::optional<QString>& path) {
@@ -144,8 +161,7 @@ protected:
                                     const EnvChanges& changes = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtimeDir());
+        insertTestSeams(env, runtimeDir());
         env.insert("XDG_CONFIG_HOME", root.filePath("config"));
         env.insert("XDG_CONFIG_DIRS", root.filePath("sysconfig"));
         env.insert("XDG_STATE_HOME", root.filePath("state"));
@@ -175,10 +191,10 @@ protected:
         return false;
     }
 
-    // The process holds the user's lock once it is up.
-    static bool waitForLock(QProcess& process, int ms) {
+    // The process holds the test's lock once it is up.
+    bool waitForLock(QProcess& process, int ms) const {
         return waitFor(
-            process, [&process] { return userLockHolder() == process.processId(); }, ms);
+            process, [this, &process] { return lockHolder() == process.processId(); }, ms);
     }
 
     // Reads the process's stderr into err as it comes; true once it holds text.

@@ -37,12 +37,13 @@ TEST_F(QVNRt6000EndToEnd, MeasuresAllCylindersAndStoresWhatTheSimulatorSent) {
     ASSERT_EQ(fuel.size(), 6u);
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(cylinders[c].at("CylinderNo").toInt(), c + 1);
-        EXPECT_GT(pressure[c].size(), 1000) << "cylinder " << c + 1;
+        // One revolution of the two-stroke cycle: 2048 div 60 = 34 samples per pulse segment.
+        EXPECT_EQ(pressure[c].size(), 34 * 60) << "cylinder " << c + 1;
         EXPECT_EQ(lines(cylinders[c].at("CylinderRAW")), pressure[c]) << "cylinder " << c + 1;
         EXPECT_EQ(lines(cylinders[c].at("FuelRAW")), fuel[c]) << "cylinder " << c + 1;
-        EXPECT_GT(cylinders[c].at("Pmi").toDouble(), 5) << "cylinder " << c + 1;
-        EXPECT_GT(cylinders[c].at("PCylMax").toDouble(), 50) << "cylinder " << c + 1;
+        EXPECT_EQ(cylinders[c].at("NumRevsMeasured"), "4") << "cylinder " << c + 1;
     }
+    expectResultsOfTheEngineModel(cylinders, true);
 
     // The finish: the portable datalogger's lights off and the engine boxes off, last of all.
     EXPECT_EQ(lastSentences(3), (QStringList{"AC,LED,2,OFF", "AC,LED,3,OFF", "AB,DOF,00000"}));
@@ -83,6 +84,32 @@ TEST_F(QVNRt6000EndToEnd, MeasuresAllCylindersAndStoresWhatTheSimulatorSent) {
     ASSERT_EQ(meanAgain.size(), 1u);
     for (const QString& m : means)
         EXPECT_EQ(meanAgain[0].at(m), mean[0].at(m)) << m.toStdString();
+}
+
+// A sensor that measures from a floating zero: each curve stands on the scavenging-air pressure the engine
+// box read for its cylinder (the demo's 1.51 bar gauge, where the engine model has 2.5 bar absolute), not on
+// zero.
+TEST_F(QVNRt6000EndToEnd, FloatingZeroCurvesStandOnTheScavengingAirPressureWithoutFuel) {
+    writeVessel(6, true);
+    startSimulator(scenario());
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(errLog(), QStringList{}) << run.err.toStdString();
+    const std::vector<Row> mean = rowsOf(ventrix::schema::kMeanDataTable, 1);
+    ASSERT_EQ(mean.size(), 1u);
+    EXPECT_EQ(mean[0].at("WithFuel"), "0");
+    EXPECT_EQ(mean[0].at("CylFloatingZero"), "1");
+    const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, 1);
+    ASSERT_EQ(cylinders.size(), 6u);
+    for (const Row& row : cylinders) {
+        EXPECT_EQ(row.at("CylFloatingZero"), "1");
+        // The value of the engine's scavenging-air variable that the engine box gave the row.
+        EXPECT_GT(row.at("ScavPress").toDouble(), 1.0);
+        EXPECT_NEAR(row.at("ScavPress").toDouble(), row.at("ScavAirPress").toDouble(), 1e-9);
+        EXPECT_EQ(row.at("FuelRAW"), "<null>");
+    }
+    expectResultsOfTheEngineModel(cylinders, false, true);
 }
 
 // Silence on the second cylinder's pressure transfer: the transfer is asked again and again until the user
@@ -135,17 +162,12 @@ TEST_F(QVNRt6000EndToEnd, DeviceThatVanishesEndsTheRun) {
     EXPECT_EQ(rows[1], "QVNW_Measure/MeasureCylData: Cannot measure cylinder");
     EXPECT_EQ(sim_->received("DTC").size(), 2u);
 
-    // The finish closed the communication (its log's last line), though it could send nothing. Data modules
-    // that tests beside this one create rotate the log of the program folder, so the run's lines may have
-    // moved into the ".old" file.
-    const platform::os::test::ScopedProgramFolder program(QCoreApplication::applicationDirPath());
-    QByteArray log;
-    for (const char* name : {"RT6000CommLog.old", "RT6000CommLog.txt"}) {
-        QFile file(platform::os::writableLogFolder() + QString::fromLatin1(name));
-        if (file.open(QIODevice::ReadOnly))
-            log += file.readAll();
-    }
-    ASSERT_TRUE(log.contains("Communication opened")) << "no communication log in the program folder";
+    // The finish closed the communication (its log's last line), though it could send nothing. The run
+    // logs into its test's folder, never into the program folder a running Ventrix uses.
+    QFile file(ventrix::test::testLogFolder(root_.filePath("runtime")) + "/RT6000CommLog.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray log = file.readAll();
+    ASSERT_TRUE(log.contains("Communication opened")) << "no communication log in the test's folder";
     const QByteArray last = log.trimmed().split('\n').last();
     EXPECT_TRUE(last.startsWith("Communication closed")) << last.toStdString();
 

@@ -51,9 +51,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root_.filePath("runtime")));
         ASSERT_TRUE(QFile::setPermissions(root_.filePath("runtime"),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const std::optional<qint64> holder = ventrix::test::userLockHolder();
-        ASSERT_FALSE(holder) << "A Ventrix of this user runs (process " << holder.value_or(0)
-                             << "); these tests need the user's lock. Close it and run them again.";
     }
     void TearDown() override {
         sim_.reset();
@@ -62,15 +59,17 @@ protected:
         CreationEnv::TearDown();
     }
 
-    // The demo vessel in the data folder, with the waits of a run kept short and `cylinders` cylinders.
-    void writeVessel(int cylinders = 6) {
+    // The demo vessel in the data folder (its engine measures 4 revolutions per cylinder), with the waits
+    // of a run kept short and `cylinders` cylinders; floatingZero: the cylinder pressure sensor measures
+    // from a floating zero.
+    void writeVessel(int cylinders = 6, bool floatingZero = false) {
         QJsonObject data = ventrix::demo::loadData(QStringLiteral(DEMO_VESSEL_DATA));
         setField(data, ventrix::schema::kGeneralTable, "AcceptConnect", 1);
         setField(data, ventrix::schema::kGeneralTable, "StableCyl1", 1);
         setField(data, ventrix::schema::kGeneralTable, "StableOtherCyl", 1);
         setField(data, ventrix::schema::kGeneralTable, "WaitTimeBetweenCyl", 1);
-        setField(data, ventrix::schema::kGeneralTable, "NumRevs", 1);
-        setField(data, "EngineTypes.DB", "NumRevs", 1);
+        if (floatingZero)
+            setField(data, ventrix::schema::kCBoxesTable, "CylSensorFloatingZero", true);
         if (cylinders != 6) {
             QStringList order;
             for (int c = 1; c <= cylinders; ++c)
@@ -251,6 +250,34 @@ protected:
 
     static QStringList lines(const QString& memo) {
         return memo.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    // The stored results of each cylinder against what the simulator's engine model gives for it (the
+    // cylinders are measured in crank order, the n-th with the model's n-th cylinder). The tolerances: the
+    // curve is sampled every 360/2040 degrees with volts of 4 decimals (0.005 bar); the compression
+    // pressure is a polynomial fitted before ignition and mirrored about top dead centre; the calculation
+    // adds 0.1 bar to the indicated mean pressure's loop integral. A floating-zero sensor measures from
+    // the curve's level at bottom dead centre, which the calculation sets to the row's ScavPress: the
+    // model's pressures are then shifted by ScavPress less the model's pressure there.
+    static void expectResultsOfTheEngineModel(const std::vector<Row>& cylinders, bool withFuel,
+                                              bool floatingZero = false) {
+        const ventrix::sim::EngineCurves engine(*scenario().engine);
+        for (std::size_t c = 0; c < cylinders.size(); ++c) {
+            SCOPED_TRACE("cylinder " + std::to_string(c + 1));
+            const Row& row = cylinders[c];
+            const ventrix::sim::CylinderFacts f = engine.facts(int(c));
+            const double shift =
+                floatingZero ? row.at("ScavPress").toDouble() - engine.cylinderPressure(int(c), 180.0) : 0.0;
+            EXPECT_NEAR(row.at("PCylMax").toDouble(), f.peak + shift, 0.5);
+            EXPECT_NEAR(row.at("PCylPos").toDouble(), f.peakAngle, 0.5);
+            EXPECT_NEAR(row.at("Pcomp").toDouble(), f.compression + shift, 0.015 * f.compression);
+            EXPECT_NEAR(row.at("Pexp").toDouble(), engine.cylinderPressure(int(c), 40.0) + shift, 0.5);
+            EXPECT_NEAR(row.at("Pmi").toDouble(), f.pmi + 0.1, 0.15);
+            if (withFuel) {
+                EXPECT_NEAR(row.at("FuelMax").toDouble(), f.fuelPeak, 2.0);
+                EXPECT_NEAR(row.at("FuelPos").toDouble(), f.fuelPeakAngle, 0.5);
+            }
+        }
     }
 
     std::unique_ptr<ventrix::sim::Rt6000Simulator> sim_;

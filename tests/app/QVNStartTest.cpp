@@ -1,4 +1,6 @@
-// Starts the real program offscreen: one instance per user, a clean end when it is told to close.
+// Starts the real program offscreen: one instance per lock, a clean end when it is told to close. The starts
+// lock the test's own folder (VENTRIX_TEST_LOCK_FOLDER); that the lock of a person's start is the user's
+// whatever the environment says is shown in tests/platform/os/SingleInstanceTest.cpp.
 
 #include "tests/app/QVNProcessEnv.h"
 
@@ -47,9 +49,9 @@ TEST_F(QVNStart, LockLeftByAKilledInstanceIsTakenOver) {
     EXPECT_EQ(next->exitCode(), 0);
 }
 
-// One user, one Ventrix, whatever the environment of a start says: without XDG_RUNTIME_DIR and with another
-// TMPDIR (a terminal, sudo, a desktop launcher), a second start still finds the first one's lock.
-TEST_F(QVNStart, OneLockPerUserWhateverTheEnvironmentSays) {
+// Without XDG_RUNTIME_DIR and with another TMPDIR (a terminal, sudo, a desktop launcher), a second start
+// still finds the first one's lock.
+TEST_F(QVNStart, OneLockWhateverTheRestOfTheEnvironmentSays) {
     QTemporaryDir otherTemp;
     auto first =
         start(QProcess::ForwardedErrorChannel, {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tempDir()}});
@@ -70,11 +72,28 @@ TEST_F(QVNStart, OneLockPerUserWhateverTheEnvironmentSays) {
         EXPECT_EQ(second->exitCode(), 0);
     }
     EXPECT_EQ(first->state(), QProcess::Running);
-    EXPECT_EQ(ventrix::test::userLockHolder(), first->processId())
-        << "the lock is the user's own: " << lockPath().toStdString();
+    EXPECT_EQ(lockHolder(), first->processId()) << lockPath().toStdString();
     ventrix::test::sendSigterm(*first);
     EXPECT_TRUE(first->waitForFinished(10000));
     ventrix::test::stopProcess(*first);
+}
+
+// The process tests run while the user's Ventrix runs: here this test holds the user's lock in its stead
+// (or a Ventrix of the user really runs). QVN comes up on the test's lock.
+TEST_F(QVNStart, RunsBesideTheUsersVentrix) {
+    platform::os::SingleInstance users;
+    if (!ventrix::test::userLockHolder()) {
+        ASSERT_TRUE(users.tryAcquire());
+    }
+    ASSERT_TRUE(ventrix::test::userLockHolder());
+
+    auto qvn = start();
+    ASSERT_TRUE(qvn->waitForStarted(5000));
+    EXPECT_TRUE(waitForLock(*qvn, 20000)) << "QVN did not come up beside the user's Ventrix";
+    EXPECT_NE(ventrix::test::userLockHolder(), qvn->processId());
+    ventrix::test::sendSigterm(*qvn);
+    ASSERT_TRUE(qvn->waitForFinished(10000));
+    EXPECT_EQ(qvn->exitCode(), 0);
 }
 
 } // namespace

@@ -37,9 +37,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root_.filePath("runtime")));
         ASSERT_TRUE(QFile::setPermissions(root_.filePath("runtime"),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const std::optional<qint64> holder = ventrix::test::userLockHolder();
-        ASSERT_FALSE(holder) << "A Ventrix of this user runs (process " << holder.value_or(0)
-                             << "); these tests need the user's lock. Close it and run them again.";
     }
     void TearDown() override {
         sim_.reset();

@@ -147,7 +147,11 @@ TEST_F(TableRepairTest, ADamagedTableIsRebuiltVisiblyAndOpened) {
         file.seek(100);
         file.write(QByteArray(3000, '\xff'));
     }
+    // The rows it could not read are told in a box, not only in the log.
+    ventrix::test::ScriptedResponder responder;
+    responder.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
     ASSERT_TRUE(CorvelCreateDM(dmAllTables));
+    responder.verifyAllUsed();
     EXPECT_TRUE(DM_Corvel()->Tab_Meas.Active()) << logged().join('\n').toStdString();
     EXPECT_EQ(pauses_.durations(), std::vector<qint64>{5000});
     EXPECT_NE(DM_Corvel()->Tab_Meas.FindField("CylinderNo"), nullptr);

@@ -284,7 +284,12 @@ TEST_F(TableUtilityTest, RowsBreakingTheKeyAreMovedAndLoggedWithTheSideTable) {
     TBDEUtil util;
     RecordingView view;
     EXPECT_TRUE(DoRebuild(util, path, view));
-    EXPECT_EQ(view.messages, QStringList{"Rebuild was successful."});
+    ASSERT_EQ(view.messages.size(), 1);
+    EXPECT_TRUE(
+        view.messages[0].startsWith("Rebuild finished, but 1 row(s) that broke the key were moved to "))
+        << view.messages[0].toStdString();
+    EXPECT_TRUE(view.messages[0].contains("The old file is kept as " + backupDir() + "Parts-"))
+        << view.messages[0].toStdString();
     EXPECT_EQ(rowCount("Parts.DB"), 3);
     ASSERT_EQ(logged_.size(), 1);
     EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Parts.DB moved 1 row(s)"))
@@ -311,14 +316,23 @@ TEST_F(TableUtilityTest, ACutOffTableLogsTheRowsItLostAndWhereTheOldFileIs) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
+    // What the data lost means beyond the table, from the program that knows the tables.
+    setLossNote([](const QString& fileName) { return " Note on " + QFileInfo(fileName).fileName() + "."; });
     TBDEUtil util;
     RecordingView view;
     EXPECT_TRUE(DoRebuild(util, path, view));
+    setLossNote({});
     ASSERT_EQ(logged_.size(), 1) << logged_.join('\n').toStdString();
     EXPECT_TRUE(logged_[0].startsWith("TableUtility|DoRebuild|Rebuild of Parts.DB could not read "))
         << logged_[0].toStdString();
-    ASSERT_TRUE(logged_[0].endsWith(".|0")) << logged_[0].toStdString();
-    const QString backup = logged_[0].section("; the old file is kept as ", 1).chopped(3);
+    // A box, not only a beep: the user must know that rows are gone.
+    ASSERT_TRUE(logged_[0].endsWith(". Note on Parts.DB.|1")) << logged_[0].toStdString();
+    const QString backup = logged_[0].section("; the old file is kept as ", 1).section(". Note", 0, 0);
+    ASSERT_EQ(view.messages.size(), 1);
+    EXPECT_TRUE(view.messages[0].startsWith("Rebuild finished, but ")) << view.messages[0].toStdString();
+    EXPECT_TRUE(view.messages[0].contains(" could not be read.")) << view.messages[0].toStdString();
+    EXPECT_TRUE(view.messages[0].endsWith("The old file is kept as " + backup + "."))
+        << view.messages[0].toStdString();
     EXPECT_TRUE(backup.startsWith(backupDir() + "Parts-")) << logged_[0].toStdString();
     QFile kept(backup);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << backup.toStdString();

@@ -165,8 +165,12 @@ TEST_F(DataloggerBindingTest, LocateGivesTheRowOfAMissingName) {
 TEST_F(DataloggerBindingTest, MissingFileGivesTheLoadMessageAndBindsNothing) {
     EXPECT_FALSE(b.load("QVNDLog_Absent.dll"));
     EXPECT_FALSE(b.isLoaded());
+    // The system's text, then which file and why.
     EXPECT_EQ(b.loadFailureMessage(),
-              QStringLiteral("Unable to load Datalogger DLL. Windows Error code=%1").arg(ENOENT));
+              QStringLiteral("Unable to load Datalogger DLL. Windows Error code=%1\rThe library "
+                             "\"QVNDLog_Absent.so\" was not found in \"%2/\".")
+                  .arg(ENOENT)
+                  .arg(QCoreApplication::applicationDirPath()));
     EXPECT_EQ(boundCount(), 0);
     EXPECT_TRUE(recorder.rows.empty()); // the message box tells it, not the log
 }
@@ -179,8 +183,12 @@ TEST_P(RefusedNameTest, NameWithAFolderIsRefusedWithoutLookingForTheFile) {
     EXPECT_FALSE(b.load(name));
     EXPECT_FALSE(b.isLoaded());
     EXPECT_EQ(b.errorCode(), EINVAL);
-    EXPECT_EQ(b.loadFailureMessage(),
-              QStringLiteral("Unable to load Datalogger DLL. Windows Error code=%1").arg(EINVAL));
+    EXPECT_TRUE(b.loadFailureMessage().startsWith(
+        QStringLiteral(
+            "Unable to load Datalogger DLL. Windows Error code=%1\r\"%2\" is not a library file name")
+            .arg(EINVAL)
+            .arg(name)))
+        << b.loadFailureMessage().toStdString();
     EXPECT_EQ(boundCount(), 0);
 }
 

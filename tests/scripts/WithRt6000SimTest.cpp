@@ -1,6 +1,6 @@
-// scripts/with-rt6000-sim, the part of run.sh that runs Ventrix against the simulator: the command sees
-// the simulator on its COM port, and the simulator stops and the port mapping is put back whenever the
-// command ends, also when the script is terminated.
+// scripts/with-rt6000-sim, the part of run.sh that runs Ventrix against the simulator: the command alone
+// sees the simulator on its COM port (the user's settings are never written), the simulator stops whenever
+// the command ends, also when the script is terminated, and each run has a log of its own.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,16 @@ protected:
         return {};
     }
 
+    // What the process printed once it holds text (or 20 s passed).
+    static QString outputUntil(QProcess& process, const QString& text) {
+        QString out;
+        for (int i = 0; i < 200 && !out.contains(text); ++i) {
+            process.waitForReadyRead(100);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        }
+        return out;
+    }
+
     static bool processRuns(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
     QTemporaryDir root;
@@ -50,19 +60,65 @@ TEST_F(WithRt6000Sim, CommandMeasuresOnThePortAndItsStatusIsTheScripts) {
     // The command reports what it found and ends with a status of its own.
     start(script,
           {"4", DEMO_SCENARIO, "bash", "-c",
-           "echo \"pid=$RT6000_SIM_PID\"; echo \"device=$RT6000_SIM_DEVICE\"; "
-           "grep '^COM4=' \"$XDG_CONFIG_HOME/Vesk/Ventrix.conf\"; test -e \"$RT6000_SIM_DEVICE\" && exit 7"});
+           "echo \"pid=$RT6000_SIM_PID\"; echo \"device=$RT6000_SIM_DEVICE\"; echo \"COM4=$VENTRIX_COM4\"; "
+           "echo \"settings=$(cat \"$XDG_CONFIG_HOME/Vesk/Ventrix.conf\" 2>/dev/null)\"; "
+           "test -e \"$RT6000_SIM_DEVICE\" && exit 7"});
+    ASSERT_TRUE(script.waitForStarted(10000));
+    const qint64 scriptPid = script.processId();
     ASSERT_TRUE(script.waitForFinished(30000));
     const QString out = QString::fromUtf8(script.readAllStandardOutput());
     EXPECT_EQ(script.exitCode(), 7) << out.toStdString() << script.readAllStandardError().constData();
     const QString device = out.section("device=", 1).section('\n', 0, 0);
     EXPECT_TRUE(device.startsWith("/dev/pts/")) << out.toStdString();
-    EXPECT_TRUE(out.contains("COM4=" + device)) << out.toStdString();
+    EXPECT_TRUE(out.contains("COM4=" + device + "\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("settings=\n"))
+        << "the user's settings must not be written: " << out.toStdString();
     const qint64 pid = out.section("pid=", 1).section('\n', 0, 0).toLongLong();
     EXPECT_GT(pid, 0);
     EXPECT_FALSE(processRuns(pid)) << "the simulator still runs";
-    EXPECT_EQ(com4(), "");
-    EXPECT_TRUE(QFileInfo::exists(root.filePath("state/Vesk/Ventrix/rt6000-sim.log")));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("config/Vesk/Ventrix.conf")));
+    const QString log = root.filePath("state/Vesk/Ventrix/rt6000-sim-%1.log").arg(scriptPid);
+    EXPECT_TRUE(out.contains(log)) << "the script names its log: " << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(log)) << log.toStdString();
+}
+
+// A second run beside the first keeps its log apart; the logs of runs that ended go at the next start.
+TEST_F(WithRt6000Sim, EachRunLogsApartAndEndedRunsLogsGo) {
+    const QString logs = root.filePath("state/Vesk/Ventrix/");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString ended = logs + "rt6000-sim-2147483646.log";
+    const QString other = logs + "rt6000-sim.log";
+    for (const QString& path : {ended, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QProcess first;
+    start(first, {"4", DEMO_SCENARIO, "bash", "-c", "echo started; exec sleep 60"});
+    const QString out = outputUntil(first, "started");
+    ASSERT_TRUE(out.contains("started")) << out.toStdString();
+    const QString firstLog = logs + QStringLiteral("rt6000-sim-%1.log").arg(first.processId());
+    {
+        QFile file(firstLog);
+        ASSERT_TRUE(file.open(QIODevice::Append)) << firstLog.toStdString();
+        file.write("RX of the first run\n");
+    }
+
+    QProcess second;
+    start(second, {"4", DEMO_SCENARIO, "true"});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const qint64 secondPid = second.processId();
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    QFile file(firstLog);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("RX of the first run")) << "the second run emptied the first's log";
+    EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral("rt6000-sim-%1.log").arg(secondPid)));
+    EXPECT_FALSE(QFileInfo::exists(ended)) << "the log of a run that ended stays";
+    EXPECT_TRUE(QFileInfo::exists(other)) << "only the script's own logs go";
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    EXPECT_TRUE(first.waitForFinished(15000));
 }
 
 TEST_F(WithRt6000Sim, TerminatingTheScriptEndsCommandAndSimulator) {
@@ -74,20 +130,16 @@ TEST_F(WithRt6000Sim, TerminatingTheScriptEndsCommandAndSimulator) {
 
     QProcess script;
     start(script, {"4", DEMO_SCENARIO, "bash", "-c", "echo \"pid=$RT6000_SIM_PID\"; exec sleep 60"});
-    QString out;
-    for (int i = 0; i < 200 && !out.contains("pid="); ++i) {
-        script.waitForReadyRead(100);
-        out += QString::fromUtf8(script.readAllStandardOutput());
-    }
+    const QString out = outputUntil(script, "pid=");
     const qint64 pid = out.section("pid=", 1).section('\n', 0, 0).toLongLong();
     ASSERT_TRUE(processRuns(pid)) << out.toStdString();
-    EXPECT_EQ(com4().left(9), "/dev/pts/");
+    EXPECT_EQ(com4(), "/dev/ttyUSB1") << "the user's own port is left as it is";
 
     ::kill(pid_t(script.processId()), SIGTERM);
     ASSERT_TRUE(script.waitForFinished(15000)) << "the script waited for its command";
     EXPECT_EQ(script.exitCode(), 128 + SIGTERM);
     EXPECT_FALSE(processRuns(pid)) << "the simulator still runs";
-    EXPECT_EQ(com4(), "/dev/ttyUSB1") << "the user's own port is back";
+    EXPECT_EQ(com4(), "/dev/ttyUSB1") << "the user's own port is left as it is";
 }
 
 struct RefusalCase {

@@ -1,7 +1,7 @@
 #include "plugins/fakes/QVNDLogFake/FakeDatalogger.h"
 
-#include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "plugins/dataloggerkit/DataloggerLife.h"
 #include "plugins/fakes/FakeScript.h"
 #include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/DataloggerContract.h"
@@ -18,52 +18,33 @@ std::unique_ptr<FakeDataloggerModule>& module() {
     return instance;
 }
 
+dataloggerkit::DataloggerLife& life() {
+    static dataloggerkit::DataloggerLife instance({
+        .unit = QString::fromLatin1(kDataloggerUnit),
+        .makesMainCopy = false,
+        .create = [](qvnw::TDM_QVNW*) { module() = std::make_unique<FakeDataloggerModule>(); },
+        .free = [] { module().reset(); },
+        .abortFlag = []() -> platform::os::AbortFlag* { return module() ? &module()->userAbort : nullptr; },
+    });
+    return instance;
+}
+
 QString number(int64_t value) {
     return QString::number(value);
 }
 
-void logRow(const char* routine, const QString& message) {
-    const TErrVarArray empty{};
-    corvel::writeToErrSystemDB(QString::fromLatin1(kDataloggerUnit), QString::fromLatin1(routine), message,
-                               empty, empty, corvel::errLogOnly);
-}
-
-// Whether a measurement entry point may work: only on a module created with the copy of the main data
-// module; otherwise a row and false.
-bool measurementAllowed(const char* routine) {
-    const FakeDataloggerModule* m = module().get();
-    if (m && m->withMainDataModule)
-        return true;
-    logRow(routine, m ? QStringLiteral("The datalogger plug-in was created without the main data module, so "
-                                       "it cannot measure. Load it with its main data module first.")
-                      : QStringLiteral("The datalogger plug-in has no data module, so it cannot measure. "
-                                       "Create its data module first."));
-    return false;
-}
-
-// One measurement step: refused without the main data module, false at once while aborted, else the
-// scripted answer; a false answer aborts the run. work is what the step does on the device after a true
-// answer; when it raises, the run is aborted and the entry guard reports the fault.
-bool step(const char* routine, const QStringList& arguments, bool honoursAbort = true,
+// One measurement step by the kit's rules with the scripted answer. work is what the step does on the
+// device after a true answer.
+bool step(const char* routine, const QStringList& arguments,
+          dataloggerkit::AbortRule rule = dataloggerkit::AbortRule::StopsStep,
           const std::function<void()>& work = {}) {
     return traced(QString::fromLatin1(routine), arguments, [&] {
-        if (!measurementAllowed(routine))
-            return false;
-        FakeDataloggerModule& m = *module();
-        if (honoursAbort && m.userAbort)
-            return false;
-        const bool ok = script().answerBool(QString::fromLatin1(routine), true);
-        if (!ok)
-            m.userAbort = true;
-        if (ok && work) {
-            try {
+        return life().step(routine, rule, [&] {
+            const bool ok = script().answerBool(QString::fromLatin1(routine), true);
+            if (ok && work)
                 work();
-            } catch (...) {
-                m.userAbort = true;
-                throw;
-            }
-        }
-        return ok;
+            return ok;
+        });
     });
 }
 
@@ -81,15 +62,14 @@ FakeDataloggerModule* dataloggerModule() {
 void createDatamodule(bool withMainDataModule) {
     traced(QStringLiteral("Datalogger_CreateDatamodule"), {boolText(withMainDataModule)}, [&] {
         script().answer(QStringLiteral("Datalogger_CreateDatamodule"), {});
-        module() = std::make_unique<FakeDataloggerModule>();
-        module()->withMainDataModule = withMainDataModule;
+        life().create(withMainDataModule);
         return QStringLiteral("done");
     });
 }
 
 void freeDatamodule(bool withMainDataModule) {
     traced(QStringLiteral("Datalogger_FreeDatamodule"), {boolText(withMainDataModule)}, [&] {
-        module().reset();
+        life().free(withMainDataModule);
         return QStringLiteral("done");
     });
 }
@@ -113,11 +93,10 @@ void showStatus(const QString& caption, const QString& message) {
 bool prepareMeasurement(int32_t engineNo, uint8_t mode, bool fuel, bool singleBBox, int32_t bboxSerialNo,
                         int32_t maxRetries) {
     // Preparing starts a run afresh: the abort flag of the last one is cleared first.
-    if (FakeDataloggerModule* m = module().get())
-        m->userAbort = false;
     return step("DataLogger_PrepareMeasurement",
                 {number(engineNo), number(mode), boolText(fuel), boolText(singleBBox), number(bboxSerialNo),
-                 number(maxRetries)});
+                 number(maxRetries)},
+                dataloggerkit::AbortRule::ClearedFirst);
 }
 
 bool reset() {
@@ -131,8 +110,9 @@ bool measureRPM(int32_t engineNo, int32_t maxRetries) {
 bool checkSensorConnection(int32_t engineNo, int32_t cylNo, uint8_t mode, bool fuel) {
     const QStringList arguments{number(engineNo), number(cylNo), number(mode), boolText(fuel)};
     if (mode > cmDisconnected) {
-        logRow("DataLogger_CheckSensorConnection",
-               QStringLiteral("Unknown sensor check mode %1; the modes are 0 to 3.").arg(mode));
+        life().row("DataLogger_CheckSensorConnection",
+                   QStringLiteral("Unknown sensor check mode %1; the modes are 0 to 3.").arg(mode),
+                   ventrix::errorlog::errLogOnly);
         trace(callLine(QStringLiteral("DataLogger_CheckSensorConnection"), arguments, boolText(false)));
         return false;
     }
@@ -141,14 +121,14 @@ bool checkSensorConnection(int32_t engineNo, int32_t cylNo, uint8_t mode, bool f
 
 bool measureCylinder(int32_t engineNo, int32_t measureKey, int32_t cylNo, bool fuel) {
     // Like a device, it stores its samples into the row the host appended for this cylinder.
-    return step("DataLogger_MeasureCylinder",
-                {number(engineNo), number(measureKey), number(cylNo), boolText(fuel)}, true,
-                [&] { writeCylinderData(engineNo, measureKey, cylNo, fuel); });
+    return step(
+        "DataLogger_MeasureCylinder", {number(engineNo), number(measureKey), number(cylNo), boolText(fuel)},
+        dataloggerkit::AbortRule::StopsStep, [&] { writeCylinderData(engineNo, measureKey, cylNo, fuel); });
 }
 
 bool finishMeasurement() {
     // Ends a run whatever happened before, so the abort flag does not stop it.
-    return step("DataLogger_FinishMeasurement", {}, false);
+    return step("DataLogger_FinishMeasurement", {}, dataloggerkit::AbortRule::Ignored);
 }
 
 bool engineFuelEnabled(const QString& chain, const QString& engineType) {
@@ -203,7 +183,7 @@ QStringList getConfigFiles() {
 void unloadPlugin() {
     traced(QStringLiteral("VentrixPlugin_Unload"), {}, [] {
         const bool hadModule = module() != nullptr;
-        module().reset();
+        life().unload();
         resetScript();
         return hadModule ? QStringLiteral("module freed") : QStringLiteral("done");
     });

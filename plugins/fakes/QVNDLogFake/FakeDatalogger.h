@@ -2,7 +2,10 @@
 // The fake datalogger: what a datalogger plug-in does behind its entry points, with scripted results
 // (FakeScript.h) instead of a device. It keeps the state the contract asks for: its data module from
 // Datalogger_CreateDatamodule to Datalogger_FreeDatamodule (or the unload hook), whether that module came
-// with the copy of the main data module, and the abort flag.
+// with the copy of the main data module, and the abort flag, all by the datalogger kit's rules
+// (plugins/dataloggerkit); it makes no copy of the main data module, as it measures without its tables.
+
+#include "platform/os/Termination.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +19,7 @@ inline constexpr char kDataloggerUnit[] = "QVNDLogFake";
 
 // The plug-in's data module.
 struct FakeDataloggerModule {
-    bool withMainDataModule = false;
-    bool userAbort = false;
+    platform::os::AbortFlag userAbort;
     QString statusCaption;
     QStringList statusLog;
 };

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace platform::db;
 using platform::db::test::EngineConfigEnv;
@@ -147,6 +149,28 @@ TEST_F(EngineConfig, DamagedFilesGiveAnErrorNamingTheFile) {
     }
     write(userFile(), aliases({{"QVN", "/repaired"}}));
     EXPECT_EQ(engineAliasPath("QVN"), "/repaired/");
+}
+
+// A FIFO blocked the start and a link to /dev/zero ate memory; each is refused at once, naming the file.
+TEST_F(EngineConfig, AFileThatIsNoRegularFileIsNamed) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(userFile()).path()));
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        {"is a FIFO", [this] { return ::mkfifo(QFile::encodeName(userFile()).constData(), 0600) == 0; }},
+        {"is a device", [this] { return QFile::link("/dev/zero", userFile()); }},
+    };
+    for (const auto& [says, make] : cases) {
+        ASSERT_TRUE(make());
+        try {
+            engineAliasNames();
+            ADD_FAILURE() << "no error";
+        } catch (const EEngineConfigError& e) {
+            EXPECT_TRUE(
+                e.message().startsWith("The database configuration file \"" + userFile() + "\" " + says))
+                << e.message().toStdString();
+        }
+        EXPECT_THROW(setEngineAliasPath("QVN", "/x"), EEngineConfigError);
+        ASSERT_TRUE(QFile::remove(userFile()));
+    }
 }
 
 TEST_F(EngineConfig, AnUnwritableFolderGivesAClearError) {

@@ -297,6 +297,15 @@ TEST(WritableLogFolderTest, ProgramFolderWhenWritable) {
     EXPECT_EQ(writableLogFolder(), program.path() + "/");
 }
 
+TEST(WritableLogFolderTest, TheVariableNamesTheFolderBeforeTheProgramFolder) {
+    QTemporaryDir program;
+    QTemporaryDir logs;
+    ScopedProgramFolder folder(program.path());
+    ScopedEnv variable(kLogFolderVariable, logs.path() + "/comm");
+    EXPECT_EQ(writableLogFolder(), logs.path() + "/comm/");
+    EXPECT_TRUE(QFileInfo(logs.path() + "/comm").isDir());
+}
+
 TEST(WritableLogFolderTest, StateFolderWhenProgramFolderIsNotWritable) {
     QTemporaryDir program;
     QTemporaryDir state;

@@ -283,5 +283,26 @@ TEST_F(RegistryTest, ReloadPathsUsesHomeConfigWithoutXdgConfigHome) {
     EXPECT_EQ(Registry::userFileName(), homeDir.path() + "/.config/Vesk/Ventrix.conf");
 }
 
+// A FIFO or a link to a device in place of a settings file blocked every read, and an unreadable file read
+// as empty; each now raises an error that names the file, for reads and writes alike.
+TEST_F(RegistryTest, ASettingsFileThatIsNoFileIsNamed) {
+    for (const bool system : {false, true}) {
+        const QString path = system ? systemFile() : userFile();
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        try {
+            Registry().readInteger("ProgramMode");
+            ADD_FAILURE() << "read";
+        } catch (const RegistryError& e) {
+            EXPECT_TRUE(e.message().contains(path + "\" is a FIFO")) << e.what();
+        }
+        EXPECT_THROW(Registry("SerialPorts").writeString("COM1", "/dev/ttyS0"), RegistryError);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    ASSERT_TRUE(QFile::link("/dev/zero", userFile()));
+    EXPECT_THROW(Registry().valueExists("ProgramMode"), RegistryError);
+}
+
 } // namespace
 } // namespace platform::os

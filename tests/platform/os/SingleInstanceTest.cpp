@@ -148,6 +148,30 @@ TEST(UserLockFolderTest, EnvironmentCannotMoveTheLock) {
         << folder.toStdString();
 }
 
+// The process tests' lock folder holds only for a start nobody drives; a person's start keeps the user's
+// lock.
+TEST(UserLockFolderTest, TestLockFolderOnlyForUnattendedStarts) {
+    QTemporaryDir root;
+    const QString test = root.path() + "/locks";
+    const QString usual = SingleInstance::userLockFolder();
+    {
+        ScopedEnv variable(kTestLockFolderVariable, test);
+        EXPECT_EQ(SingleInstance::startLockFolder(false), usual);
+        EXPECT_FALSE(QFileInfo::exists(test)) << "a person's start must not even make the test folder";
+        EXPECT_EQ(SingleInstance::startLockFolder(true), test + "/");
+        EXPECT_TRUE(QFileInfo(test).isDir());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(test).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
+    for (const std::optional<QString>& unset : {std::optional<QString>(), std::optional<QString>("")}) {
+        ScopedEnv variable(kTestLockFolderVariable, unset);
+        EXPECT_EQ(SingleInstance::startLockFolder(true), usual);
+    }
+    ScopedEnv unusable(kTestLockFolderVariable, "/proc/ventrix-no-such-folder");
+    EXPECT_THROW(SingleInstance::startLockFolder(true), SingleInstanceError);
+}
+
 class UserLockFolderRoots : public testing::Test {
 protected:
     void SetUp() override {

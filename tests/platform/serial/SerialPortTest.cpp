@@ -52,6 +52,19 @@ TEST_F(SerialPortTest, ComPortFindsItsDeviceThroughTheRegistry) {
     EXPECT_EQ(devicePathForComPort(12), QStringLiteral("/dev/ttyS11"));
 }
 
+// run.sh gives its QVN the simulator's device in the environment, which comes before the user's settings.
+TEST_F(SerialPortTest, TheEnvironmentMapsAPortBeforeTheSettings) {
+    {
+        ScopedEnv mapped("VENTRIX_COM3", QStringLiteral("/dev/pts/98"));
+        ScopedEnv other("VENTRIX_COM5", QStringLiteral("/dev/pts/99"));
+        EXPECT_EQ(devicePathForComPort(3), QStringLiteral("/dev/pts/98"));
+        EXPECT_EQ(devicePathForComPort(5), QStringLiteral("/dev/pts/99"));
+        EXPECT_EQ(devicePathForComPort(1), QStringLiteral("/dev/ttyS0"));
+    }
+    ScopedEnv empty("VENTRIX_COM3", QString());
+    EXPECT_EQ(devicePathForComPort(3), line_.path()) << "an empty value maps nothing";
+}
+
 TEST_F(SerialPortTest, SendsAndReceivesThroughTheMappedDevice) {
     SerialPort port(com3());
     ASSERT_TRUE(port.open()) << port.errorString().toStdString();

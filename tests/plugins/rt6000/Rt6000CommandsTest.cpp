@@ -21,7 +21,7 @@ protected:
         };
     }
 
-    QVNW_RT6000_Communication comm{sink()};
+    QVNW_RT6000_Communication comm{sink};
 };
 
 TEST_F(CommandsTest, SetupSentenceCarriesThePotmeterTheBoxVersionNeeds) {
@@ -135,13 +135,13 @@ TEST_F(CommandsTest, FastSamplingDealsTheSamplesToTheInputs) {
 }
 
 TEST_F(CommandsTest, FastSamplingRefusesASelectionNoCallerMakes) {
-    ventrix::test::ScriptedResponder responder;
-    responder.expectMessage(QStringLiteral(
-        "Internal error in \"CBox_FastReadAnalogInputs\". Values for StartCh and StopCh do not match"));
+    QStringList told;
+    comm.setUserMessage([&](const QString& text) { told << text; });
     std::array<QStringList, 4> lists;
     EXPECT_FALSE(comm.CBox_FastReadAnalogInputs(lists, 0, 4, 2, 50));
     EXPECT_TRUE(script->sent.isEmpty());
-    responder.verifyAllUsed();
+    EXPECT_EQ(told, QStringList{"Internal error in \"CBox_FastReadAnalogInputs\". Values for StartCh and "
+                                "StopCh do not match"});
 }
 
 TEST_F(CommandsTest, MeasurementWaitsForTheBoxToReportItsEnd) {

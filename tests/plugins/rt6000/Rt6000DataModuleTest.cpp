@@ -5,6 +5,8 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "tests/common/DataFolderEnv.h"
+#include "tests/plugins/rt6000/Rt6000TestLink.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -15,6 +17,19 @@ namespace {
 using platform::db::Table;
 
 class DataModuleTest : public corvel::test::DataFolderEnv {};
+
+class DataModuleLinkTest : public corvel::test::DataFolderEnv, public LinkFixture {};
+
+TEST_F(DataModuleLinkTest, WhatTheLinkMustTellTheUserIsShownInABox) {
+    TDM_Datalogger dm(sink);
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage(QStringLiteral("Unknown parity: \"Weird\" Using default \"None\""));
+    ABoxSettings a = rs232();
+    a.SerialParity = QStringLiteral("Weird");
+    ASSERT_TRUE(dm.Comm.OpenCommunication(a, false, 0));
+    responder.verifyAllUsed();
+    EXPECT_TRUE(rows.empty());
+}
 
 TEST_F(DataModuleTest, CreationMakesTheBoxTablesWithTheirKeys) {
     TDM_Datalogger dm;

@@ -34,7 +34,7 @@ protected:
 
     QTemporaryDir folder;
     ScopedProgramFolder programFolder{folder.path()};
-    QVNW_RT6000_Communication comm{sink()};
+    QVNW_RT6000_Communication comm{sink};
 };
 
 // ---- framing ----
@@ -360,13 +360,19 @@ TEST_F(LinkTest, OpeningTakesTheRowsSettingsAndPausesFiveSeconds) {
 }
 
 TEST_F(LinkTest, UnknownParityIsSaidAndNoneIsUsed) {
-    ventrix::test::ScriptedResponder responder;
-    responder.expectMessage(QStringLiteral("Unknown parity: \"Weird\" Using default \"None\""));
+    QStringList told;
+    comm.setUserMessage([&](const QString& text) { told << text; });
     ABoxSettings a = rs232();
     a.SerialParity = QStringLiteral("Weird");
     ASSERT_TRUE(comm.OpenCommunication(a, false, 0));
     EXPECT_EQ(lastSettings().parity, Parity::None);
-    responder.verifyAllUsed();
+    EXPECT_EQ(told, QStringList{"Unknown parity: \"Weird\" Using default \"None\""});
+    EXPECT_TRUE(rows.empty());
+
+    // Without anyone to tell, the text is kept as a row.
+    comm.setUserMessage({});
+    ASSERT_TRUE(comm.OpenCommunication(a, false, 0));
+    EXPECT_EQ(rowMessages(), QStringList{"Unknown parity: \"Weird\" Using default \"None\""});
 }
 
 TEST_F(LinkTest, FixedPausesAroundTheConnectCommand) {

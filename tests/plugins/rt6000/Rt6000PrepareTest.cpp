@@ -1,6 +1,8 @@
 // The preparation of a run against the simulated boxes: what is sent in which order, the engine boxes'
 // readiness, the count-down, the portable datalogger's identification, and how Abort ends the waits.
 
+#include "common/CorvelConstants.h"
+#include "common/CorvelErrorFallback.h"
 #include "platform/time/Timer.h"
 #include "tests/plugins/rt6000/Rt6000RunFixture.h"
 
@@ -130,6 +132,29 @@ TEST_F(PrepareTest, EngineWithoutEngineBoxFailsBeforeTheLineOpens) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].message, "Could not find any B-boxes. for engine \"ME1\" please check configuration.");
     EXPECT_EQ(rows[0].criticality, 1);
+    EXPECT_TRUE(sim->received().empty());
+}
+
+// A missing device is tried MaxRetries times, each attempt in the log, but the user sees one box, not one
+// per attempt (--real-port without the device showed the same box three times).
+TEST_F(PrepareTest, AMissingDeviceIsOneBoxHoweverOftenItIsTried) {
+    configure();
+    start(scenario());
+    const QString missing = QStringLiteral("/dev/ventrix-no-such-tty");
+    platform::os::Registry(QStringLiteral("SerialPorts")).writeString(QStringLiteral("COM1"), missing);
+    ventrix::test::ScriptedResponder responder;
+    responder.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    EXPECT_FALSE(PrepareMeasurement(1, 0, false, false, 0, 3));
+    responder.verifyAllUsed();
+    QList<corvel::ErrLogRow> opens = corvel::readFallbackRows();
+    opens.removeIf([](const corvel::ErrLogRow& r) { return r.functionName != "OpenCommunication"; });
+    ASSERT_EQ(opens.size(), 3);
+    for (qsizetype i = 0; i < opens.size(); ++i) {
+        EXPECT_TRUE(opens[i].message.startsWith("Cannot open COM port (COM1) System error: ")) << i;
+        EXPECT_TRUE(opens[i].message.contains(missing)) << i;
+        EXPECT_EQ(opens[i].criticality, i + 1 == opens.size() ? corvel::errSimpleBox : corvel::errLogOnly)
+            << i;
+    }
     EXPECT_TRUE(sim->received().empty());
 }
 

@@ -2,8 +2,10 @@
 // inputs with its sensor settings.
 
 #include "platform/db/Table.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
-#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
+#include "plugins/dataloggerkit/DataloggerRows.h"
 #include "tests/common/DataFolderEnv.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 
 namespace rt6000::test {
 namespace {
+
+using ventrix::dataloggerkit::Row;
 
 QStringList repeated(const char* angle, int n) {
     QStringList out;
@@ -113,12 +117,12 @@ class ConvertCBoxValueTest : public corvel::test::DataFolderEnv {
 protected:
     void SetUp() override {
         DataFolderEnv::SetUp();
-        setRunRowSink([this](const RunRow& row) { rows.push_back(row); });
+        ventrix::dataloggerkit::setRowSink([this](const Row& row) { rows.push_back(row); });
         createDatamodule(false);
     }
     void TearDown() override {
         freeDatamodule(false);
-        setRunRowSink({});
+        ventrix::dataloggerkit::setRowSink({});
         DataFolderEnv::TearDown();
     }
     void portable(const QString& unit, double sensitivity, double offset, double conversion) {
@@ -134,7 +138,7 @@ protected:
             c.FieldByName("FuelSensorSignalConv").setAsFloat(conversion);
         });
     }
-    std::vector<RunRow> rows;
+    std::vector<Row> rows;
 };
 
 TEST_F(ConvertCBoxValueTest, ConvertsBySensorSettings) {

@@ -285,7 +285,7 @@ TEST_F(RunFaultsTest, AbortedRunSaysSoAtTheFinish) {
                               platform::ui::mrYes);
         UserAbortClick();
     }
-    EXPECT_FALSE(abortOnFault([] { return CheckSensorConnection(1, 1, 0, false); }));
+    EXPECT_FALSE(noteUserAbort([] { return CheckSensorConnection(1, 1, 0, false); }));
     ventrix::test::ScriptedResponder answers;
     answers.expectMessage(
         QStringLiteral("Measurement has been aborted.\rData measured up to this point will be deleted."));

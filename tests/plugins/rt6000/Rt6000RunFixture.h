@@ -9,6 +9,8 @@
 #include "platform/time/Clock.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
+#include "plugins/dataloggerkit/DataloggerRows.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "tests/common/DataFolderEnv.h"
 #include "tests/platform/os/TestEnv.h"
@@ -21,6 +23,9 @@
 #include <vector>
 
 namespace rt6000::test {
+
+// A row the run wrote.
+using RunRow = ventrix::dataloggerkit::Row;
 
 // How the data folder is configured; each test changes what it needs.
 struct Plant {
@@ -54,11 +59,11 @@ protected:
         // The simulator answers in real time: pauses must pass.
         pauses_.setMode(platform::time::PauseObserver::Mode::Record);
         ASSERT_TRUE(QDir().mkpath(root_.filePath("program")));
-        setRunRowSink([this](const RunRow& row) { rows.push_back(row); });
+        ventrix::dataloggerkit::setRowSink([this](const RunRow& row) { rows.push_back(row); });
     }
     void TearDown() override {
         freeDatamodule(true);
-        setRunRowSink({});
+        ventrix::dataloggerkit::setRowSink({});
         setEngineBoxesDisabled(false);
         sim.reset();
         platform::os::Registry::reloadPaths();

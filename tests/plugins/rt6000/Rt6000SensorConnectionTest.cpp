@@ -160,6 +160,16 @@ TEST_F(SensorConnectionTest, UnknownEngineFailsWithItsRow) {
     EXPECT_TRUE(sim->received("TST").empty());
 }
 
+// A failed step sets the abort flag: the run's next step returns false at once, sending nothing.
+TEST_F(SensorConnectionTest, FailedCheckEndsTheRunAtItsNextStep) {
+    startRun(mounted());
+    EXPECT_FALSE(CheckSensorConnection(9, 1, 0, false));
+    EXPECT_TRUE(DM_Datalogger()->Comm.UserAbort);
+    EXPECT_FALSE(MeasureCylinder(1, 5, 1, false));
+    EXPECT_TRUE(bodiesAfterPreparation().isEmpty());
+    EXPECT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+}
+
 TEST_F(SensorConnectionTest, FinishSwitchesOffWhatTheRunConnectedAndClosesTheWindow) {
     startRun(mounted());
     ASSERT_NE(statusDisplay(), nullptr);

@@ -72,10 +72,7 @@ protected:
         sim_->start();
         platform::os::Registry(QStringLiteral("SerialPorts"))
             .writeString(QStringLiteral("COM%1").arg(kComPort), sim_->devicePath());
-        dm_ = std::make_unique<TDM_Datalogger>(
-            [this](const QString& unit, const QString& routine, const QString& message, uint8_t criticality) {
-                rows.push_back({unit, routine, message, criticality});
-            });
+        dm_ = std::make_unique<TDM_Datalogger>(sink_);
         platform::db::Table& a = dm_->TBL_ABoxes;
         a.Append();
         a.FieldByName("NetworkID").setAsString("Net1");
@@ -144,6 +141,7 @@ protected:
     // The port the link opened; owned by the link.
     platform::serial::SerialPort* port_ = nullptr;
     std::vector<RecordedRow> rows;
+    RecordingSink sink_{rows};
 };
 
 } // namespace rt6000::test

@@ -4,7 +4,7 @@
 #include "platform/os/Printers.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
-#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
 #include "tests/common/DataFolderEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -123,6 +123,16 @@ struct RecordedRow {
     uint8_t criticality;
 };
 
+// Records the rows of the link it is handed to.
+struct RecordingSink : ventrix::errorlog::ErrorSink {
+    explicit RecordingSink(std::vector<RecordedRow>& rows) : rows(rows) {}
+    void logError(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
+                  const QString& = {}, const QString& = {}) override {
+        rows.push_back({unit, routine, message, criticality});
+    }
+    std::vector<RecordedRow>& rows;
+};
+
 inline QStringList messagesOf(const std::vector<RecordedRow>& rows) {
     QStringList out;
     for (const RecordedRow& r : rows)
@@ -148,12 +158,6 @@ public:
     static SerialSettings& lastSettings() {
         static SerialSettings s;
         return s;
-    }
-    ErrorSink sink() {
-        return
-            [this](const QString& unit, const QString& routine, const QString& message, uint8_t criticality) {
-                rows.push_back({unit, routine, message, criticality});
-            };
     }
     static ABoxSettings rs232() {
         ABoxSettings a;
@@ -181,6 +185,7 @@ public:
 
     std::shared_ptr<BoxScript> script = std::make_shared<BoxScript>();
     std::vector<RecordedRow> rows;
+    RecordingSink sink{rows};
     platform::time::PauseObserver pauses{platform::time::PauseObserver::Mode::Skip};
 };
 

@@ -5,8 +5,10 @@
 
 #include "tests/support/ScriptedResponder.h"
 
+#include <QDir>
 #include <QFile>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::db::Table;
@@ -53,6 +55,30 @@ TEST_F(GeneralEnv, AFileBeyondRepairIsRebuiltOnceWithTheWindowThenLogged) {
     ASSERT_EQ(rows.size(), 2) << logRows().join(u'\n').toStdString();
     EXPECT_TRUE(rows[0].contains("not a database")) << rows[0].toStdString();
     EXPECT_EQ(rows[1], notActivatedRows({}, "Engines.DB")[1]);
+}
+
+// A FIFO or a folder in the place of a table file beeped only; no rebuild helps, so a box names the file.
+TEST_F(GeneralEnv, AFifoOrAFolderInPlaceOfTheFileIsToldInABoxNamingIt) {
+    const QString path = tablePath("Engines.DB");
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(path));
+        Table table;
+        declare(table, "Engines.DB");
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage(
+            QStringLiteral("Table file \"%1\" is %2").arg(path, fifo ? "a named pipe" : "a folder"));
+        ActivateTable(table, "IDNumber", {}, {}, {}, true, true);
+        responder.verifyAllUsed();
+        EXPECT_FALSE(table.Active());
+        EXPECT_EQ(rebuildPauses(), 0) << "no rebuild can help";
+        EXPECT_EQ(logRows().filter("QVNW_General|ActivateTable|").size(), fifo ? 2 : 4);
+        QFile::remove(path);
+        QDir().rmdir(path);
+    }
 }
 
 TEST_F(GeneralEnv, AMissingUndeclaredTableCannotBeCreated) {

@@ -310,7 +310,6 @@ std::optional<Rt6000Boxes::Reply> Rt6000Boxes::portableCommand(const QByteArray&
         int points = 0;
         if (args.size() != 2 || !toInt(args[0], revs) || !toInt(args[1], points) || revs < 1 || points < 1)
             return refused;
-        lastRevs_ = revs;
         lastPoints_ = points;
         reply.fields << "0";
         later.push_back(
@@ -413,15 +412,17 @@ Rt6000Boxes::Reply Rt6000Boxes::testSampling(const QList<QByteArray>& args) {
 
 Rt6000Boxes::Reply Rt6000Boxes::transfer(const QByteArray& command) {
     const PortableBox& p = scenario_.portable;
-    // About 100 KB at most, as the box's memory holds.
-    const int derived = std::min(lastRevs_ * (lastPoints_ + 2) * p.pulsesPerRev, 14000);
+    // The box averages the revolutions it measured into one working cycle from the index pulse: points + 2
+    // samples per pulse segment over one revolution of a two-stroke engine, two of a four-stroke one (the
+    // stroke of the last set-up). About 100 KB at most, as the box's memory holds.
+    const int cycleRevs = setup_ && setup_->value(0) == QLatin1String("4") ? 2 : 1;
+    const int derived = std::min((lastPoints_ + 2) * p.pulsesPerRev * cycleRevs, 14000);
     const int count = p.transferSamples > 0 ? p.transferSamples : derived;
-    const int perCycle = std::max(1, count / std::max(1, lastRevs_));
     const int channel = command == "DTC" ? 0 : 1;
     Reply reply{"CA", command, {}, 0};
     reply.fields.reserve(count);
     for (int i = 0; i < count; ++i)
-        reply.fields << num(curveValue(channel, double(i % perCycle) / perCycle), 4);
+        reply.fields << num(curveValue(channel, double(i) / count), 4);
     return reply;
 }
 

@@ -81,7 +81,6 @@ private:
     int checksSinceOn_ = 0;
     int testsTotal_ = 0;
     int checksTotal_ = 0;
-    int lastRevs_ = 10;
     int lastPoints_ = 32;
     std::optional<EngineCurves> engine_;
     int mountings_ = 0; // how often the sensors were mounted: the cylinder measured is the last one's

@@ -27,7 +27,7 @@ double burnt(const EngineModel& m, double start, double angle) {
 EngineCurves::EngineCurves(EngineModel model) : model_(std::move(model)) {
     curves_.reserve(model_.cylinders.size());
     for (const EngineCylinder& cylinder : model_.cylinders)
-        curves_.push_back(computeCylinder(cylinder));
+        curves_.push_back(computeCylinder(cylinder, cylinder.heatScale));
 }
 
 double EngineCurves::wrap(double angle) {
@@ -52,7 +52,7 @@ double EngineCurves::volume(double angle) const {
     return clearance + kPi / 4.0 * model_.bore * model_.bore * travel * 1e-9;
 }
 
-std::vector<double> EngineCurves::computeCylinder(const EngineCylinder& cylinder) const {
+std::vector<double> EngineCurves::computeCylinder(const EngineCylinder& cylinder, double heatScale) const {
     const EngineModel& m = model_;
     const int points = 360 * kStepsPerDegree + 1;
     const double step = 1.0 / kStepsPerDegree;
@@ -62,7 +62,7 @@ std::vector<double> EngineCurves::computeCylinder(const EngineCylinder& cylinder
     // Closed cycle, exhaust closing to opening: the first law for a single zone, dp = ((n - 1) dQ - n p dV)
     // / V, integrated by the trapezoidal rule (stable at any step).
     const double start = m.combustionStart + cylinder.ignitionShift;
-    const double heat = m.heatRelease * 1000.0 * cylinder.heatScale; // J
+    const double heat = m.heatRelease * 1000.0 * heatScale; // J
     const double n = m.polytropic;
     const int first = indexOf(m.exhaustCloses);
     const int last = indexOf(m.exhaustOpens);
@@ -128,6 +128,30 @@ double EngineCurves::fuelPressure(int cylinder, double angle) const {
     else if (a > peakAt && a < end)
         shape = std::pow(std::cos(kPi / 2.0 * (a - peakAt) / (end - peakAt)), 2.0);
     return model_.injectionBase + model_.injectionPeak * c.injectionScale * shape;
+}
+
+CylinderFacts EngineCurves::facts(int cylinder) const {
+    CylinderFacts f;
+    const std::vector<double>& curve = curves_[cylinderIndex(cylinder)];
+    const double step = 1.0 / kStepsPerDegree;
+    double work = 0.0;
+    for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
+        const double a = -180.0 + double(i) * step;
+        if (curve[i] > f.peak) {
+            f.peak = curve[i];
+            f.peakAngle = a;
+        }
+        work += (curve[i] + curve[i + 1]) / 2.0 * (volume(a + step) - volume(a));
+        const double fuel = fuelPressure(cylinder, a);
+        if (fuel > f.fuelPeak) {
+            f.fuelPeak = fuel;
+            f.fuelPeakAngle = a;
+        }
+    }
+    f.pmi = work / sweptVolume(); // bar m^3 over m^3
+    const std::vector<double> motored = computeCylinder(cylinderAt(cylinder), 0.0);
+    f.compression = motored[motored.size() / 2];
+    return f;
 }
 
 double EngineCurves::cylinderVolts(int cylinder, double crankAngle) const {

@@ -56,6 +56,16 @@ struct EngineModel {
     std::vector<EngineCylinder> cylinders{EngineCylinder{}};
 };
 
+// What the model's own curves give for one cylinder: the values a measurement of it must come close to.
+struct CylinderFacts {
+    double peak = 0.0;          // bar, the highest pressure of the cycle
+    double peakAngle = 0.0;     // degrees from top dead centre
+    double compression = 0.0;   // bar at top dead centre of the same cycle without combustion
+    double pmi = 0.0;           // bar: the work of the cycle over the swept volume
+    double fuelPeak = 0.0;      // bar
+    double fuelPeakAngle = 0.0; // degrees from top dead centre
+};
+
 // The pressures of one model, computed once per cylinder at a tenth of a degree and interpolated.
 class EngineCurves {
 public:
@@ -70,6 +80,9 @@ public:
     // Cylinder volume in m^3 at angle.
     double volume(double angle) const;
     double sweptVolume() const;
+    // Found on the model's curves at their tenth-of-a-degree steps, independently of any program that
+    // measures them.
+    CylinderFacts facts(int cylinder) const;
 
     // What the sensors give at crankAngle degrees after the index pulse, for the cylinder (0-based; taken
     // modulo the cylinder count).
@@ -80,7 +93,8 @@ private:
     static constexpr int kStepsPerDegree = 10;
     static double wrap(double angle);
     double lookup(const std::vector<double>& curve, double angle) const;
-    std::vector<double> computeCylinder(const EngineCylinder& cylinder) const;
+    // heatScale: the fuel burnt relative to the engine's heat release (0: motored).
+    std::vector<double> computeCylinder(const EngineCylinder& cylinder, double heatScale) const;
     // The cylinder's place in model().cylinders and curves_, taken modulo the cylinder count.
     std::size_t cylinderIndex(int cylinder) const;
     const EngineCylinder& cylinderAt(int cylinder) const;

@@ -1,7 +1,6 @@
 // rt6000-sim: runs the RT6000 simulator on a pseudo-terminal so the real program can measure against it.
 // Prints the device path, then every sentence the PC sends, until interrupted.
 
-#include "platform/os/Registry.h"
 #include "platform/time/Clock.h"
 #include "tests/sim/rt6000/Rt6000Simulator.h"
 
@@ -16,7 +15,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <optional>
 #include <thread>
 
 namespace {
@@ -26,31 +24,6 @@ std::atomic<bool> g_stop{false};
 void onSignal(int) {
     g_stop = true;
 }
-
-// Points SerialPorts\COMn at the simulator while it runs and puts the value back as it was when it ends, so
-// no path of a closed pseudo-terminal stays behind for the next start of the program.
-class PortMapping {
-public:
-    PortMapping(int com, const QString& device)
-        : ports_(QStringLiteral("SerialPorts")), name_(QStringLiteral("COM%1").arg(com)) {
-        if (ports_.valueExists(name_))
-            previous_ = ports_.readString(name_);
-        ports_.writeString(name_, device);
-    }
-    ~PortMapping() {
-        if (previous_)
-            ports_.writeString(name_, *previous_);
-        else
-            ports_.deleteValue(name_);
-    }
-    PortMapping(const PortMapping&) = delete;
-    PortMapping& operator=(const PortMapping&) = delete;
-
-private:
-    platform::os::Registry ports_;
-    QString name_;
-    std::optional<QString> previous_;
-};
 
 // What went over the line, for a program that measures a run against the simulator (the benchmarks): every
 // sentence received and every piece sent, with its size and the start of its text.
@@ -77,9 +50,9 @@ void writeReport(const QString& path, const ventrix::sim::Rt6000Simulator& sim) 
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: rt6000-sim [--time-scale X] [--com N] [--report FILE] [scenario.json]\n"
-                 "  Starts the simulated RT6000 boxes and prints the device to open.\n"
-                 "  --com N  also points SerialPorts\\COMN of this user's settings at it while it runs.\n"
+                 "usage: rt6000-sim [--time-scale X] [--report FILE] [scenario.json]\n"
+                 "  Starts the simulated RT6000 boxes and prints the device to open; a QVN started with\n"
+                 "  VENTRIX_COMn=<device> finds them on COMn.\n"
                  "  --report FILE  writes what was received and sent (JSON) when it ends.\n"
                  "  Without a scenario file, one engine box \"1234\" and portable datalogger \"1001\".\n");
     return 2;
@@ -91,7 +64,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     double scale = 1.0;
-    int com = 0;
     QString scenarioFile;
     QString reportFile;
     while (!args.isEmpty()) {
@@ -99,8 +71,6 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == QLatin1String("--time-scale") && !args.isEmpty())
             scale = args.takeFirst().toDouble(&ok);
-        else if (a == QLatin1String("--com") && !args.isEmpty())
-            com = args.takeFirst().toInt(&ok);
         else if (a == QLatin1String("--report") && !args.isEmpty())
             reportFile = args.takeFirst();
         else if (a.startsWith(QLatin1String("-")) || !scenarioFile.isEmpty())
@@ -117,9 +87,6 @@ int main(int argc, char** argv) {
             scenario = ventrix::sim::Scenario::fromFile(scenarioFile);
         ventrix::sim::Rt6000Simulator sim(scenario);
         sim.start();
-        std::optional<PortMapping> mapping;
-        if (com > 0)
-            mapping.emplace(com, sim.devicePath());
         // Before the path is printed: whoever reads it may stop the program at once.
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);

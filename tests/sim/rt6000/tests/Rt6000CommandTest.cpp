@@ -204,18 +204,31 @@ TEST_F(SimTest, MeasurementAnswersAtOnceAndReportsItsEndAfterItsDuration) {
     EXPECT_GE(platform::time::tickMs() - sent, 15000);
 }
 
-TEST_F(SimTest, TransferDerivesItsSampleCountFromTheMeasurement) {
+// The box averages the revolutions it measured into one working cycle: (points + 2) samples per pulse
+// segment, one revolution for a two-stroke engine (also before any set-up), two for a four-stroke one.
+TEST_F(SimTest, TransferIsOneWorkingCycleWhateverTheRevolutionsMeasured) {
     Scenario s = smallPlant();
     s.portable.msrDurationMs = 10;
     start(s);
-    ASSERT_EQ(ask("AC,MSR,10,32"), QByteArray("CA,MSR,0"));
-    ASSERT_EQ(packets(1, 20000).size(), 1u);
-    const QList<QByteArray> cyl = ask("AC,DTC", 60000).split(',');
-    const QList<QByteArray> fuel = ask("AC,DTF", 60000).split(',');
-    EXPECT_EQ(cyl.value(1), QByteArray("DTC"));
-    EXPECT_EQ(fuel.value(1), QByteArray("DTF"));
-    EXPECT_EQ(cyl.size() - 2, 10 * 34 * 4);
-    EXPECT_EQ(fuel.size() - 2, 10 * 34 * 4);
+    struct Case {
+        const char* setup; // the CNF sentence sent first, or nullptr
+        int samples;
+    };
+    for (const Case& c : {Case{nullptr, 34 * 4}, Case{"AC,CNF,2,100,4,50,0", 34 * 4},
+                          Case{"AC,CNF,4,100,4,50,0", 2 * 34 * 4}}) {
+        SCOPED_TRACE(c.setup ? c.setup : "no set-up");
+        if (c.setup) {
+            ASSERT_EQ(ask(c.setup), QByteArray("CA,CNF"));
+        }
+        ASSERT_EQ(ask("AC,MSR,10,32"), QByteArray("CA,MSR,0"));
+        ASSERT_EQ(packets(1, 20000).size(), 1u);
+        const QList<QByteArray> cyl = ask("AC,DTC", 60000).split(',');
+        const QList<QByteArray> fuel = ask("AC,DTF", 60000).split(',');
+        EXPECT_EQ(cyl.value(1), QByteArray("DTC"));
+        EXPECT_EQ(fuel.value(1), QByteArray("DTF"));
+        EXPECT_EQ(cyl.size() - 2, c.samples);
+        EXPECT_EQ(fuel.size() - 2, c.samples);
+    }
 }
 
 TEST_F(SimTest, TransferOfAHundredKilobytesArrivesWhole) {

@@ -15,29 +15,6 @@ namespace ventrix::sim::test {
 
 namespace {
 
-struct CurveFacts {
-    double peak = 0.0;
-    double peakAngle = 0.0;
-    double pmi = 0.0; // bar: the cycle's work over the swept volume
-};
-
-CurveFacts facts(const EngineCurves& curves, int cylinder) {
-    CurveFacts f;
-    double work = 0.0;
-    for (int i = 0; i < 3600; ++i) {
-        const double a = -180.0 + i * 0.1;
-        const double p = curves.cylinderPressure(cylinder, a);
-        if (p > f.peak) {
-            f.peak = p;
-            f.peakAngle = a;
-        }
-        const double pNext = curves.cylinderPressure(cylinder, a + 0.1);
-        work += (p + pNext) / 2.0 * (curves.volume(a + 0.1) - curves.volume(a));
-    }
-    f.pmi = work / curves.sweptVolume();
-    return f;
-}
-
 TEST(EngineModel, CompressionRisesSteadilyFromExhaustClosingToCombustion) {
     const EngineModel model;
     const EngineCurves curves(model);
@@ -57,7 +34,7 @@ TEST(EngineModel, CompressionRisesSteadilyFromExhaustClosingToCombustion) {
 TEST(EngineModel, PeakLiesAFewDegreesAfterTopDeadCentreAtAPlausiblePressure) {
     const EngineModel model;
     const EngineCurves curves(model);
-    const CurveFacts f = facts(curves, 0);
+    const CylinderFacts f = curves.facts(0);
     EXPECT_GT(f.peakAngle, 3.0);
     EXPECT_LT(f.peakAngle, 16.0);
     EXPECT_GT(f.peak, 100.0);
@@ -66,19 +43,24 @@ TEST(EngineModel, PeakLiesAFewDegreesAfterTopDeadCentreAtAPlausiblePressure) {
     EngineModel motored = model;
     motored.heatRelease = 0.0;
     const EngineCurves motoredCurves(motored);
-    const CurveFacts m = facts(motoredCurves, 0);
+    const CylinderFacts m = motoredCurves.facts(0);
     EXPECT_NEAR(m.peakAngle, 0.0, 0.2);
     EXPECT_GT(f.peak - m.peak, 15.0);
     // Part load of a slow-speed engine; a motored engine does no work.
     EXPECT_GT(f.pmi, 9.0);
     EXPECT_LT(f.pmi, 20.0);
     EXPECT_NEAR(m.pmi, 0.0, 0.05);
+    // The compression pressure is the motored cycle's pressure at top dead centre, the polytropic end of
+    // the compression from exhaust closing.
+    EXPECT_NEAR(f.compression, m.peak, 0.01);
+    const double ratio = curves.volume(model.exhaustCloses) / curves.volume(0.0);
+    EXPECT_NEAR(f.compression, model.scavengePressure * std::pow(ratio, model.polytropic), 0.2);
 }
 
 TEST(EngineModel, ExpansionFallsAndBlowDownReachesScavengingPressure) {
     const EngineModel model;
     const EngineCurves curves(model);
-    const CurveFacts f = facts(curves, 0);
+    const CylinderFacts f = curves.facts(0);
     double previous = f.peak;
     for (double a = f.peakAngle + 0.5; a < 180.0; a += 0.5) {
         const double p = curves.cylinderPressure(0, a);
@@ -96,9 +78,9 @@ TEST(EngineModel, CylindersDifferAsTheirCombustionDoes) {
     model.cylinders = {EngineCylinder{0.0, 1.0, 0.0, 1.0}, EngineCylinder{60.0, 1.03, 0.0, 1.0},
                        EngineCylinder{120.0, 1.0, 1.0, 0.95}};
     const EngineCurves curves(model);
-    const CurveFacts base = facts(curves, 0);
-    const CurveFacts richer = facts(curves, 1);
-    const CurveFacts later = facts(curves, 2);
+    const CylinderFacts base = curves.facts(0);
+    const CylinderFacts richer = curves.facts(1);
+    const CylinderFacts later = curves.facts(2);
     EXPECT_GT(richer.peak, base.peak);
     EXPECT_GT(richer.pmi, base.pmi);
     EXPECT_LT(richer.peak - base.peak, 6.0) << "a small difference, as between healthy cylinders";
@@ -112,6 +94,7 @@ TEST(EngineModel, CylindersDifferAsTheirCombustionDoes) {
 TEST(EngineModel, FuelInjectionIsOnePulseAroundTopDeadCentre) {
     const EngineModel model;
     const EngineCurves curves(model);
+    const CylinderFacts f = curves.facts(0);
     double peak = 0.0;
     double peakAngle = 0.0;
     for (double a = -180.0; a < 180.0; a += 0.1) {
@@ -127,6 +110,10 @@ TEST(EngineModel, FuelInjectionIsOnePulseAroundTopDeadCentre) {
     EXPECT_NEAR(peak, model.injectionPeak, 1.0);
     EXPECT_GT(peakAngle, model.injectionStart);
     EXPECT_LT(peakAngle, model.injectionEnd);
+    // The pump's pressure peaks 45 % into the injection.
+    EXPECT_NEAR(f.fuelPeak, model.injectionPeak, 1e-6);
+    EXPECT_NEAR(f.fuelPeakAngle, model.injectionStart + 0.45 * (model.injectionEnd - model.injectionStart),
+                0.1);
 }
 
 TEST(EngineModel, SensorVoltsConvertBackToPressureAtTheCylindersCrankAngle) {
@@ -187,7 +174,7 @@ TEST(EngineModel, PortableBoxPlaysTheMountedCylinderInCrankOrder) {
     EXPECT_EQ(*std::max_element(off.begin(), off.end()), 0.02);
 
     const EngineCurves curves(model);
-    const double peakFromTdc = facts(curves, 0).peakAngle;
+    const double peakFromTdc = curves.facts(0).peakAngle;
     for (int round = 0; round < 3; ++round) {
         boxes.setSensors(true, true);
         const int cylinder = round % 2;
@@ -196,9 +183,54 @@ TEST(EngineModel, PortableBoxPlaysTheMountedCylinderInCrankOrder) {
         ASSERT_EQ(on.size(), points);
         const double expectedAngle = model.cylinders[std::size_t(cylinder)].tdcAngle + peakFromTdc;
         EXPECT_NEAR(indexOfMaximum(on) * 360.0 / points, expectedAngle, 1.0) << "round " << round;
-        EXPECT_NEAR(on[indexOfMaximum(on)], facts(curves, cylinder).peak * 0.02, 0.01);
+        EXPECT_NEAR(on[indexOfMaximum(on)], curves.facts(cylinder).peak * 0.02, 0.01);
         boxes.setSensors(false, false);
     }
+}
+
+// The samples of a transfer ("AC,DTC" or "AC,DTF") after a measurement.
+QList<double> transferred(Rt6000Boxes& boxes, const QByteArray& command) {
+    const std::vector<Outgoing> out = boxes.handle(command, 0);
+    QList<double> samples;
+    if (out.size() != 1)
+        return samples;
+    const QByteArray body = out.front().bytes.mid(1, out.front().bytes.indexOf('*') - 1);
+    const QList<QByteArray> fields = body.split(',');
+    for (qsizetype i = 2; i < fields.size(); ++i)
+        samples << fields[i].toDouble();
+    return samples;
+}
+
+// Four revolutions measured come as one revolution of the two-stroke cycle, each sample at its crank angle
+// from the index pulse: the average of identical revolutions is that revolution.
+TEST(EngineModel, TransferIsTheMeasuredCylindersCycleFromTheIndexPulse) {
+    Scenario scenario;
+    scenario.portable.connectAfterTests = -1;
+    scenario.portable.disconnectAfterChecks = -1;
+    scenario.portable.pulsesPerRev = 60;
+    EngineModel model;
+    model.cylinders = {EngineCylinder{20.0}, EngineCylinder{260.0, 0.985, 0.3, 0.98}};
+    scenario.engine = model;
+    Rt6000Boxes boxes(scenario);
+    const EngineCurves curves(model);
+    boxes.setSensors(true, true);
+    boxes.setSensors(false, false);
+    boxes.setSensors(true, true); // the second cylinder
+    ASSERT_EQ(boxes.handle("AC,CNF,2,100,60,50,0", 0).size(), 1u);
+    ASSERT_FALSE(boxes.handle("AC,MSR,4,32", 0).empty());
+    const QList<double> cylinder = transferred(boxes, "AC,DTC");
+    const QList<double> fuel = transferred(boxes, "AC,DTF");
+    const int n = 34 * 60;
+    ASSERT_EQ(cylinder.size(), n);
+    ASSERT_EQ(fuel.size(), n);
+    for (int i = 0; i < n; i += 17) {
+        const double angle = i * 360.0 / n;
+        ASSERT_NEAR(cylinder[i], curves.cylinderVolts(1, angle), 0.00005) << "sample " << i;
+        ASSERT_NEAR(fuel[i], curves.fuelVolts(1, angle), 0.00005) << "sample " << i;
+    }
+    const CylinderFacts f = curves.facts(1);
+    EXPECT_NEAR(indexOfMaximum(cylinder) * 360.0 / n, 260.0 + f.peakAngle, 0.5);
+    EXPECT_NEAR(cylinder[indexOfMaximum(cylinder)], f.peak * 0.02, 0.001);
 }
 
 struct BadEngineCase {
