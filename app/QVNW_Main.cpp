@@ -85,6 +85,7 @@ TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     resize(1024, 720);
     buildActions();
     buildMenus();
+    buildClientArea();
     connectActions();
     if (qApp)
         qApp->installEventFilter(this);
@@ -196,24 +197,31 @@ void TFRM_QVNMain::buildMenus() {
         statusBar()->addWidget(panel);
         statusPanels_[static_cast<std::size_t>(i)] = panel;
     }
+}
 
-    // The views come with their panels; until then the window shows the program's name and keeps the
-    // comment editor the open and close steps fill and read.
+// The client area: the title bar, the program's name and the area the views' panels fill (setView).
+void TFRM_QVNMain::buildClientArea() {
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
-    auto* title = new QLabel(client);
-    title->setObjectName("PAN_ViewTitle");
-    title->setAlignment(Qt::AlignCenter);
-    title->hide();
-    auto* name = new QLabel("V E N T R I X", client);
-    name->setObjectName("PAN_ProgramName");
-    name->setAlignment(Qt::AlignCenter);
-    commentEditor_ = new QTextEdit(client);
+    viewTitle_ = new QLabel(client);
+    viewTitle_->setObjectName("PAN_ViewTitle");
+    viewTitle_->setAlignment(Qt::AlignCenter);
+    viewTitle_->hide();
+    programName_ = new QLabel("V E N T R I X", client);
+    programName_->setObjectName("PAN_ProgramName");
+    programName_->setAlignment(Qt::AlignCenter);
+    viewArea_ = new QWidget(client);
+    viewArea_->setObjectName("PAN_Views");
+    auto* views = new QVBoxLayout(viewArea_);
+    views->setContentsMargins(0, 0, 0, 0);
+    // The comments view's panel; opening and closing a set fill and read it whether it is shown or not.
+    commentEditor_ = new QTextEdit(viewArea_);
     commentEditor_->setObjectName("RE_Comments");
     commentEditor_->hide();
-    layout->addWidget(title);
-    layout->addWidget(name);
-    layout->addWidget(commentEditor_);
+    views->addWidget(commentEditor_);
+    layout->addWidget(viewTitle_);
+    layout->addWidget(programName_);
+    layout->addWidget(viewArea_, 1);
     setCentralWidget(client);
 }
 
@@ -533,17 +541,31 @@ void TFRM_QVNMain::loadComments() {
 }
 
 void TFRM_QVNMain::showEmptyView() {
-    currentView_ = 0;
-    helpContext_ = kContentsHelpContext;
-    if (auto* name = findChild<QLabel*>("PAN_ProgramName"))
-        name->setVisible(!dm_ || dm_->OpenMeasureKey == 0);
-    // The empty view has no title, except that an office says it is one.
-    if (auto* title = findChild<QLabel*>("PAN_ViewTitle")) {
-        const bool office = dm_ && dm_->isOfficeMode();
-        title->setText(office ? QStringLiteral("Office Program") : QString());
-        title->setVisible(office);
+    setView(qvnw::MainView::None, QString(), kContentsHelpContext);
+}
+
+void TFRM_QVNMain::setView(qvnw::MainView view, const QString& title, int helpContext, QWidget* panel) {
+    if (viewPanel_ && viewPanel_ != panel)
+        viewPanel_->hide();
+    currentView_ = view;
+    viewPanel_ = panel;
+    if (panel) {
+        if (panel->parentWidget() != viewArea_) {
+            panel->setParent(viewArea_);
+            viewArea_->layout()->addWidget(panel);
+        }
+        panel->show();
     }
+    const QString text = qvnw::viewTitleText(title, dm_ && dm_->isOfficeMode());
+    viewTitle_->setText(text);
+    viewTitle_->setVisible(!text.isEmpty());
+    showProgramName();
+    helpContext_ = helpContext;
     applyActionStates();
+}
+
+void TFRM_QVNMain::showProgramName() {
+    programName_->setVisible(qvnw::programNameShown(currentView_, dm_ ? dm_->OpenMeasureKey : 0));
 }
 
 // ---- actions ----
@@ -657,7 +679,7 @@ void TFRM_QVNMain::ACT_OpenExecute() {
     using namespace platform::ui;
     if (!dm_)
         return;
-    if (currentView_ == 10 &&
+    if (currentView_ == qvnw::MainView::Trend &&
         MessageDlg(
             QStringLiteral(
                 "In order to enter Open data set, the View tred window must be closed now.\rContinue ?"),
@@ -670,12 +692,11 @@ void TFRM_QVNMain::ACT_OpenExecute() {
         tandASelectedCount_ = 0;
         UpdateStatusBar();
         loadComments();
-        currentView_ = 0;
+        currentView_ = qvnw::MainView::None;
     }
     if (dm_->OpenMeasureKey == 0)
         ACT_CloseExecute();
-    if (auto* name = findChild<QLabel*>("PAN_ProgramName"))
-        name->setVisible(dm_->OpenMeasureKey == 0);
+    showProgramName();
     applyActionStates();
 }
 
@@ -821,7 +842,7 @@ void TFRM_QVNMain::endProgram() {
 
 // The tool window's TDC-adjust page comes with the views; until then its state is what the TDC check sees.
 void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
-    currentView_ = 0;
+    currentView_ = qvnw::MainView::None;
     if (toolBox_) {
         toolBox_->setSaveOffsetEnabled(saveOffsetEnabled);
         toolBox_->setTDCAdjustPageActive(true);

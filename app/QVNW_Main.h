@@ -88,7 +88,9 @@ public:
     qvnw::MainWindowFacts facts() const;
     void applyActionStates();
     QString statusPanelText(int panel) const;
-    int CurrentView() const { return currentView_; }
+    int CurrentView() const { return static_cast<int>(currentView_); }
+    // The panel setView shows in the client area, or none.
+    QWidget* viewPanel() const { return viewPanel_; }
     int TandASelectedCount() const { return tandASelectedCount_; }
     bool isDataloggerBound() const { return dataloggerBound_; }
     QTextEdit* commentEditor() const { return commentEditor_; }
@@ -96,6 +98,12 @@ public:
     // The key chord of the extended menus: Shift+Alt+F9, also with Ctrl on desktops that take
     // Shift+Alt+F-keys for themselves.
     static bool isExtendedMenusChord(int key, Qt::KeyboardModifiers modifiers);
+
+public slots:
+    // Shows a view in the client area: the panel of another view is hidden and panel (the view's own, or
+    // none) fills the area; the title bar shows title (viewTitleText), the program's name shows or not
+    // (programNameShown), F1 opens helpContext and the actions' states follow. The view fills its panel.
+    void setView(qvnw::MainView view, const QString& title, int helpContext, QWidget* panel = nullptr);
 
 signals:
     // The window has closed: the program ends, whatever other window is still open.
@@ -110,6 +118,7 @@ protected:
 private:
     void buildActions();
     void buildMenus();
+    void buildClientArea();
     void connectActions();
     void restorePlacement();
     void storePlacement();
@@ -120,6 +129,7 @@ private:
     bool tdcCheck();
     bool askToClose(const QString& question);
     void showEmptyView();
+    void showProgramName();
     void loadComments();
     bool anyTDCCalibrationSet() const;
     // Runs a measurement (the selection dialog included): meanwhile the window does not close, and a
@@ -134,6 +144,10 @@ private:
     std::array<std::function<void()>, qvnw::kMainActionCount> handlers_{};
     std::array<QLabel*, 3> statusPanels_{};
     QTextEdit* commentEditor_ = nullptr;
+    QLabel* viewTitle_ = nullptr;
+    QLabel* programName_ = nullptr;
+    QWidget* viewArea_ = nullptr;
+    QPointer<QWidget> viewPanel_;
 
     // Fixed at creation.
     bool createdFirstGen_ = true;
@@ -145,7 +159,7 @@ private:
     bool runActive_ = false;
     bool closeAfterRun_ = false;
 
-    int currentView_ = 0;
+    qvnw::MainView currentView_ = qvnw::MainView::None;
     int helpContext_ = 10;
     int tandASelectedCount_ = 0;
 

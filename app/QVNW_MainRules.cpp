@@ -151,6 +151,14 @@ std::optional<uint8_t> corvelModeAtCreation(int programMode, bool firstGenDatalo
     return generalDbExists ? std::optional<uint8_t>(2) : std::nullopt;
 }
 
+QString viewTitleText(const QString& title, bool officeMode) {
+    return title.isEmpty() && officeMode ? QStringLiteral("Office Program") : title;
+}
+
+bool programNameShown(MainView view, int32_t openMeasureKey) {
+    return view != MainView::TrendAndAnalysis && view != MainView::Trend && openMeasureKey == 0;
+}
+
 QRect placementOnScreens(const QRect& stored, const QList<QRect>& availableScreens, const QRect& primary) {
     for (const QRect& screen : availableScreens)
         if (screen.intersects(stored))

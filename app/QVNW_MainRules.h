@@ -109,6 +109,27 @@ constexpr bool isMeasuringMode(int mode) {
     return mode == 0 || mode == 3;
 }
 
+// The views of the client area, by the number CurrentView holds.
+enum class MainView : uint8_t {
+    None = 0,
+    Numeric = 1,
+    Balance = 2,
+    Diagnostics = 3,
+    PressureAngle = 4,
+    PressureVolume = 5,
+    LoadDiagram = 6,
+    Comments = 7,
+    TrendAndAnalysis = 8,
+    LightSpring = 9,
+    Trend = 10,
+    RPMAngles = 11,
+};
+// The title bar above a view: the view's title, or "Office Program" in an office where the view gives none.
+// Empty: no title bar.
+QString viewTitleText(const QString& title, bool officeMode);
+// The program's name shows while no data set is open, except beside the trend views.
+bool programNameShown(MainView view, int32_t openMeasureKey);
+
 // What an action checks before it runs: the TDC-offset check and the question whether the open data set
 // may be closed (askClose empty: none).
 struct ActionGuard {

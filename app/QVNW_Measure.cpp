@@ -324,12 +324,10 @@ void QVNW_Measure::finalize(Run& run) {
 }
 
 void QVNW_Measure::openDataSet(int32_t key) {
-    const QString filter = QStringLiteral("MeasureKey = ") + QString::number(key);
-    for (Table* table : {&dm_.TBL_Measure, &dm_.TBL_Mean}) {
-        table->setFilter(filter);
-        table->setFiltered(true);
-    }
-    dm_.OpenMeasureKey = key;
+    if (dm_.OpenDataSet(key) != TDM_QVNW::DataSetOpening::Opened)
+        throw platform::db::EDatabaseError(
+            QStringLiteral("The new data set %1 cannot be opened: its row, engine or engine type is gone")
+                .arg(key));
 }
 
 void QVNW_Measure::PruneDataSets(int engineNo, int NoOfDatasets) {

@@ -385,49 +385,26 @@ void TFRM_OpenDataSet::finishClose(bool ok) {
     // The tables get their previous handlers back before they move again.
     enginesScrolled_.reset();
     meanScrolled_.reset();
-    setFilterOn(mean, {});
-    mean.setIndexName({});
-    dm_.OpenMeasureKey = key;
-    // A TDC-calibration set (negative key) is reopened the same way, so Cancel leaves it as it was.
-    if (key != 0)
-        positionOnOpenSet();
-}
-
-void TFRM_OpenDataSet::positionOnOpenSet() {
-    using platform::ui::ShowMessage;
-    Table& mean = dm_.TBL_Mean;
-    const int32_t key = dm_.OpenMeasureKey;
-    if (!mean.FindKey({key})) {
+    if (key == 0) {
+        setFilterOn(mean, {});
+        mean.setIndexName({});
         dm_.OpenMeasureKey = 0;
         return;
     }
-    const QString filter = QStringLiteral("MeasureKey = %1").arg(key);
-    setFilterOn(mean, filter);
-    setFilterOn(dm_.TBL_Measure, filter);
-    mean.First();
-    dm_.TBL_Measure.First();
-    Table& engines = dm_.TBL_Engines;
-    if (!engines.FindKey({mean.FieldByName(QStringLiteral("EngineNo")).AsInteger()})) {
+    // A TDC-calibration set (negative key) is reopened the same way, so Cancel leaves it as it was.
+    using Opening = qvnw::TDM_QVNW::DataSetOpening;
+    const Opening opened = dm_.OpenDataSet(key);
+    if (opened == Opening::NoEngine) {
+        Table& engines = dm_.TBL_Engines;
         const QString type =
             engines.IsEmpty() ? QString() : engines.FieldByName(QStringLiteral("EngineType")).AsString();
-        ShowMessage(QStringLiteral("FindKey failed for TBL_Engines in OpenDataSet.BTN_OKClick (") + type +
-                    ")");
-        clearOpenSet();
-        return;
+        platform::ui::ShowMessage(
+            QStringLiteral("FindKey failed for TBL_Engines in OpenDataSet.BTN_OKClick (") + type + ")");
+    } else if (opened == Opening::NoEngineType) {
+        platform::ui::ShowMessage(
+            QStringLiteral("FindKey failed for TBL_EngineTypes in OpenDataSet.BTN_OKClick (") +
+            dm_.TBL_Engines.FieldByName(QStringLiteral("EngineType")).AsString() + ")");
     }
-    const QString type = engines.FieldByName(QStringLiteral("EngineType")).AsString();
-    if (!dm_.TBL_EngineTypes.FindKey({type})) {
-        ShowMessage(QStringLiteral("FindKey failed for TBL_EngineTypes in OpenDataSet.BTN_OKClick (") + type +
-                    ")");
-        clearOpenSet();
-    }
-}
-
-// A set whose engine or type is missing cannot be shown: nothing stays open.
-void TFRM_OpenDataSet::clearOpenSet() {
-    setFilterOn(dm_.TBL_Mean, {});
-    setFilterOn(dm_.TBL_Measure, {});
-    dm_.OpenMeasureKey = 0;
 }
 
 bool runOpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent) {

@@ -57,8 +57,6 @@ private:
     void RefreshDataSetList();
     void locateDataSet(int32_t key);
     void finishClose(bool ok);
-    void positionOnOpenSet();
-    void clearOpenSet();
 
     qvnw::TDM_QVNW& dm_;
     int32_t startKey_;

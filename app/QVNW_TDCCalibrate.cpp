@@ -7,6 +7,7 @@
 #include "platform/db/DataBinderLink.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/TableModel.h"
+#include "platform/rtl/LineText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "ui_QVNW_TDCCalibrate.h"
@@ -78,14 +79,13 @@ QStringList initialTDCOffsets(int noOfCylinders, bool fuelPumpBlocked) {
     return offsets;
 }
 
-QStringList tdcOffsetsOfCalibrationSet(qvnw::TDM_QVNW& dm, int engineNo, int32_t measureKey) {
-    setFilterOn(dm.TBL_Mean, tdcCalibrationSetFilter(engineNo));
+QStringList tdcOffsetsOfOpenSet(qvnw::TDM_QVNW& dm) {
     Table& measure = dm.TBL_Measure;
-    // The primary index runs MeasureKey, CylinderNo: cylinder order.
-    setFilterOn(measure, QStringLiteral("MeasureKey = %1").arg(measureKey));
     QStringList offsets;
-    for (; !measure.Eof(); measure.Next())
+    // The primary index runs MeasureKey, CylinderNo: cylinder order.
+    for (measure.First(); !measure.Eof(); measure.Next())
         offsets << measure.FieldByName(QStringLiteral("TDCOffset")).AsString();
+    measure.First();
     return offsets;
 }
 
@@ -99,7 +99,7 @@ void SaveTDCOffsets(qvnw::TDM_QVNW& dm) {
         throw platform::db::EDatabaseError(QStringLiteral("Engines.DB has no engine to store them in."));
     platform::db::editAndPost(engines, [&] {
         engines.FieldByName(QStringLiteral("TDCOffsets"))
-            .setAsString(dm.TDCOffsetList.join(QStringLiteral("\r\n")));
+            .setAsString(platform::rtl::lines::write(dm.TDCOffsetList));
     });
 }
 
@@ -127,6 +127,10 @@ TFRM_TDCCalibrate::TFRM_TDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent, bool m
     connect(ui->BTN_Help, &QPushButton::clicked, this, [this] { BTN_HelpClick(); });
 
     // Hooked after the list's model, so the list has followed the move when the handler runs.
+    followEngines();
+}
+
+void TFRM_TDCCalibrate::followEngines() {
     enginesScrolled_ =
         platform::db::EventLink::afterScroll(dm_.TBL_Engines, [this](Table&) { TBL_EnginesAfterScroll(); });
     TBL_EnginesAfterScroll();
@@ -204,14 +208,25 @@ bool TFRM_TDCCalibrate::applyChoice() {
     applied_ = true;
     enginesScrolled_.reset();
     const TDCCalibrationChoice chosen = choice();
-    dm_.OpenMeasureKey = calibrationSetKey_;
-    if (chosen.adjustExisting)
-        dm_.TDCOffsetList = tdcOffsetsOfCalibrationSet(
-            dm_, engines.FieldByName(QStringLiteral("IDNumber")).AsInteger(), calibrationSetKey_);
-    else
+    if (!chosen.adjustExisting) {
+        // The run closes the set: only its key is remembered.
+        dm_.OpenMeasureKey = calibrationSetKey_;
         dm_.TDCOffsetList =
             initialTDCOffsets(dm_.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger(),
                               chosen.fuelPumpBlocked);
+        return true;
+    }
+    // The TDC-adjust view shows the calibration set.
+    if (dm_.OpenDataSet(calibrationSetKey_) != qvnw::TDM_QVNW::DataSetOpening::Opened) {
+        applied_ = false;
+        platform::ui::ShowMessage(
+            QStringLiteral("The TDC calibration set of engine \"%1\" cannot be opened: it is gone, or its "
+                           "engine type is. Pick the engine again, or calibrate it anew.")
+                .arg(engines.FieldByName(QStringLiteral("Name")).AsString()));
+        followEngines();
+        return false;
+    }
+    dm_.TDCOffsetList = tdcOffsetsOfOpenSet(dm_);
     return true;
 }
 

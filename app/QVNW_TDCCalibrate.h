@@ -47,9 +47,9 @@ bool currentEngineIsVee(qvnw::TDM_QVNW& dm);
 // after TDC ("12.0"), with the fuel pump blocked the compression maximum lies at TDC ("0.0").
 QStringList initialTDCOffsets(int noOfCylinders, bool fuelPumpBlocked);
 
-// The TDCOffset of every cylinder of the engine's calibration set, as text in cylinder order. Leaves
-// MeanData.DB filtered on the set and MeasData.DB on its key, where the TDC-adjust view reads them.
-QStringList tdcOffsetsOfCalibrationSet(qvnw::TDM_QVNW& dm, int engineNo, int32_t measureKey);
+// The TDCOffset of every cylinder row of the open data set, as text in cylinder order; MeasData.DB ends on
+// its first row.
+QStringList tdcOffsetsOfOpenSet(qvnw::TDM_QVNW& dm);
 
 // What "Save offset" stores: when the open calibration set measured cylinder 1 only ("1"), TDCOffsetList
 // first gets every cylinder's offset from cylinder 1 and the firing order; then the list becomes the
@@ -72,12 +72,15 @@ public:
     // Whether the dialog still follows the moves of Engines.DB.
     bool isFollowingEngines() const { return enginesScrolled_ != nullptr; }
     // What OK does before the dialog closes: positions EngineTypes.DB on the engine's type, stops
-    // following Engines.DB, sets OpenMeasureKey and fills TDCOffsetList. False (nothing changed) when the
-    // choice cannot run: measuring is not allowed, or the engine's type is missing (told in a message).
+    // following Engines.DB, opens the calibration set to adjust (or only sets OpenMeasureKey to its key for a
+    // new run) and fills TDCOffsetList. False when the choice cannot run: measuring is not allowed, or the
+    // engine's type is missing (told in a message; nothing changed), or the set to adjust cannot be opened
+    // (told; no set is open then).
     bool applyChoice();
     bool isApplied() const { return applied_; }
 
 private:
+    void followEngines();
     void TBL_EnginesAfterScroll();
     void applyVeeRule();
     void RadioGroupClick();

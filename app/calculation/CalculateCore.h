@@ -2,7 +2,7 @@
 // The engine-performance calculation on plain values: crank and piston arrays, raw-pressure conversion,
 // compression fit, ignition, maximum, smoothing, indicated pressure and power, ISO corrections, TDC offsets
 // from the firing order, the plausibility checks and the engine means. No table and no Corvel here: the
-// adapter (QVNW_Calculate) reads the rows into these structs and error-log rows go through ErrorSink.
+// adapter reads the rows into the plain values of StoredDataSet.h and error-log rows go through ErrorSink.
 //
 // The stored results depend on the curves being text lists written with FormatFloat and read with
 // StrToFloat. The calculation works on Curves (Curve.h), which hold exactly what their text lines read
@@ -12,6 +12,7 @@
 // ignition and smoothing (CalculateCombustion.cpp); results, TDC offsets and means (CalculateResults.cpp).
 
 #include "app/calculation/Curve.h"
+#include "app/calculation/StoredDataSet.h"
 #include "shared/errorlog/ErrorSink.h"
 
 #include <QString>
@@ -31,50 +32,6 @@ public:
 
 inline const QString kCalculateUnit = QStringLiteral("QVNW_Calculate");
 
-// EngineTypes.DB values the calculation reads.
-struct EngineTypeValues {
-    int Stroke = 2;           // 2 or 4
-    double CylStroke = 0;     // mm
-    double ConnectingRod = 0; // mm
-    double CylDiameter = 0;   // mm
-    bool EarlyIgnPoint = false;
-    bool LateIgnPoint = false;
-    bool CurveSmoothing = false;
-    int NoOfCylinders = 0;
-    QString Layout;      // "In-Line" or "Vee"
-    QString FiringOrder; // "1-5-3-4-2-6"
-    double V_Angle = 0;
-    double MCRPower = 0; // kW
-    double MCRRpm = 0;
-    bool CheckIndPower = false;
-};
-
-// Engines.DB values the calculation reads.
-struct EngineValues {
-    bool FilterActivated = false;
-    bool ISOCorrectionActivated = false;
-    QString ISOAirInletTemp; // variable column names, or empty
-    QString ISOWaterInletTemp;
-    QString ScavAirVariable;
-    int RpmPulsesPerRev = 0;
-    QString ShaftPowerInputDriver;
-};
-
-// The conversion quantities of one MeasData.DB row (or of the MeanData.DB row, from its Mean… fields).
-struct ConversionValues {
-    int NumRevsMeasured = 0;
-    double ScavPress = 0;
-    double CylinderMult1 = 0;
-    double CylinderMult2 = 0;
-    double CylinderOffset = 0;
-    double FuelMult1 = 0;
-    double FuelMult2 = 0;
-    double FuelOffset = 0;
-    bool CylFloatingZero = false;
-    bool CylismASensor = false;
-    double CylinderMult = 0; // the older single-multiplier format
-};
-
 // ==== geometry and conversion (CalculateGeometry.cpp) ====
 
 // ---- text lists ----
@@ -86,9 +43,6 @@ int wrapIndex(int index, int delta, int count);
 double into360(double angle);
 // A TDCOffsetList line; a line that is not a number counts as 0 (no row), a missing line raises.
 double offsetLineValue(const QStringList& list, int index);
-// Memo text to lines and back (lines joined by CR LF, ending with one).
-QStringList memoLines(const QString& text);
-QString memoText(const QStringList& lines);
 
 // ---- maxima and the zero angle ----
 struct MaxValue {

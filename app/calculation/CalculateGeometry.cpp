@@ -74,19 +74,6 @@ double offsetLineValue(const QStringList& list, int index) {
     return value;
 }
 
-QStringList memoLines(const QString& text) {
-    QStringList lines;
-    forEachMemoLine(text, [&](QStringView line) { lines.append(line.toString()); });
-    return lines;
-}
-
-QString memoText(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
-
 // ---- maxima and the zero angle ----
 
 MaxValue FindMaxValue(const Curve& List) {

@@ -1,6 +1,7 @@
 #include "app/calculation/Curve.h"
 
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ Curve Curve::fromMemo(const QString& text) {
     Curve curve;
     // Number lines are short: a guess that spares most of the growing.
     curve.reserve(int(text.size() / 6));
-    forEachMemoLine(text, [&](QStringView line) { curve.appendRead(line); });
+    platform::rtl::lines::forEach(text, [&](QStringView line) { curve.appendRead(line); });
     return curve;
 }
 

@@ -14,29 +14,12 @@
 
 namespace qvnw::calc {
 
-// Calls line (QStringView) for every line of a memo text: a line ends at CR LF, LF or CR, and the break
-// after the last line starts no empty line.
-template <typename Line> void forEachMemoLine(QStringView text, Line line) {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n')
-            continue;
-        line(text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        line(text.sliced(start));
-}
-
 class Curve {
 public:
     Curve() = default;
     // Every line read once; a line that is not a number raises only when it is read (at), as its text did.
     static Curve fromText(const QStringList& lines);
-    // The lines of a memo text (forEachMemoLine), without making a string of each.
+    // The lines of a stored text (platform::rtl::lines), without making a string of each.
     static Curve fromMemo(const QString& text);
 
     int size() const { return int(values_.size()); }

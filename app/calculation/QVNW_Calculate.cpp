@@ -1,11 +1,13 @@
 #include "app/calculation/QVNW_Calculate.h"
 
 #include "app/calculation/CalculateCore.h"
+#include "app/calculation/StoredDataSetReader.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableFile.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -45,55 +47,6 @@ QString textOf(const Table& table, const char* name) {
 }
 void setFloat(Table& table, const char* name, double value) {
     table.FieldByName(QLatin1String(name)).setAsFloat(value);
-}
-
-calc::EngineTypeValues readEngineType(const Table& t) {
-    calc::EngineTypeValues v;
-    v.Stroke = intOf(t, "Stroke");
-    v.CylStroke = floatOf(t, "CylStroke");
-    v.ConnectingRod = floatOf(t, "ConnectingRod");
-    v.CylDiameter = floatOf(t, "CylDiameter");
-    v.EarlyIgnPoint = boolOf(t, "EarlyIgnPoint");
-    v.LateIgnPoint = boolOf(t, "LateIgnPoint");
-    v.CurveSmoothing = boolOf(t, "CurveSmoothing");
-    v.NoOfCylinders = intOf(t, "NoOfCylinders");
-    v.Layout = textOf(t, "Layout");
-    v.FiringOrder = textOf(t, "FiringOrder");
-    v.V_Angle = floatOf(t, "V_Angle");
-    v.MCRPower = floatOf(t, "MCRPower");
-    v.MCRRpm = floatOf(t, "MCRRpm");
-    v.CheckIndPower = boolOf(t, "CheckIndPower");
-    return v;
-}
-
-calc::EngineValues readEngine(const Table& t) {
-    calc::EngineValues v;
-    v.FilterActivated = boolOf(t, "FilterActivated");
-    v.ISOCorrectionActivated = boolOf(t, "ISOCorrectionActivated");
-    v.ISOAirInletTemp = textOf(t, "ISOAirInletTemp");
-    v.ISOWaterInletTemp = textOf(t, "ISOWaterInletTemp");
-    v.ScavAirVariable = textOf(t, "ScavAirVariable");
-    v.RpmPulsesPerRev = intOf(t, "RpmPulsesPerRev");
-    v.ShaftPowerInputDriver = textOf(t, "ShaftPowerInputDriver");
-    return v;
-}
-
-// The conversion quantities of a MeasData.DB row, or of a MeanData.DB row from its Mean… fields.
-calc::ConversionValues readConversion(const Table& t, bool mean) {
-    auto f = [&](const char* meas, const char* meanName) { return floatOf(t, mean ? meanName : meas); };
-    calc::ConversionValues v;
-    v.NumRevsMeasured = intOf(t, mean ? "MeanNumRevsMeasured" : "NumRevsMeasured");
-    v.ScavPress = f("ScavPress", "MeanScavPress");
-    v.CylinderMult1 = f("CylinderMult1", "MeanCylinderMult1");
-    v.CylinderMult2 = f("CylinderMult2", "MeanCylinderMult2");
-    v.CylinderOffset = f("CylinderOffset", "MeanCylinderOffset");
-    v.FuelMult1 = f("FuelMult1", "MeanFuelMult1");
-    v.FuelMult2 = f("FuelMult2", "MeanFuelMult2");
-    v.FuelOffset = f("FuelOffset", "MeanFuelOffset");
-    v.CylFloatingZero = boolOf(t, "CylFloatingZero");
-    v.CylismASensor = boolOf(t, "CylismASensor");
-    v.CylinderMult = f("CylinderMult", "MeanCylinderMult");
-    return v;
 }
 
 // The cylinder means: MeanData.DB field and its MeasData.DB source.
@@ -158,7 +111,7 @@ void QVNW_Calculate::GenerateCrankAndPistonPosArray(int CylNo, Table& Table, cal
         const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
         const double stored = OffsetSource == 1 || OffsetSource == 2
                                   ? 0.0
-                                  : floatOf(Table, meas ? "TDCOffset" : "MeanTDCOffset");
+                                  : readTDCOffset(Table, meas ? StoredTable::Measure : StoredTable::Mean);
         calc::GenerateCrankAndPistonPosArray(CylNo, type, OffsetSource, stored, dm_.TDCOffsetList, Pressure,
                                              Angles, PistonPos, log);
     } catch (const platform::Exception& e) {
@@ -176,8 +129,9 @@ void QVNW_Calculate::ConvertData(const calc::Curve& Angles, calc::Curve& Pressur
                      QStringLiteral("Unknown DataTable."), 1);
         return;
     }
-    calc::ConvertData(Angles, Pressure, Fuel, WithFuel, readConversion(Table, !meas), dm_.FirstGenDatalogger,
-                      log);
+    calc::ConvertData(Angles, Pressure, Fuel, WithFuel,
+                      readConversion(Table, meas ? StoredTable::Measure : StoredTable::Mean),
+                      dm_.FirstGenDatalogger, log);
 }
 
 void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t OffsetSource) {
@@ -196,17 +150,18 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
     const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
     const calc::EngineValues engine = readEngine(dm_.TBL_Engines);
 
+    const calc::StoredCurves stored = readCurves(meas, StoredTable::Measure);
     calc::Curve pressure;
     if (engine.FilterActivated) {
         if (!filter_)
             throw platform::Exception(QStringLiteral("Unable to load Filter DLL"));
         pressure = calc::Curve::fromText(filter_->FilterCylinderData(dm_, CylNo));
     } else {
-        pressure = calc::Curve::fromMemo(textOf(meas, "CylinderRAW"));
+        pressure = stored.cylinder();
     }
     QStringList fuel;
     if (WithFuel)
-        fuel = calc::memoLines(textOf(meas, "FuelRAW"));
+        fuel = stored.fuelLines();
 
     calc::Curve angles, pistonPos;
     GenerateCrankAndPistonPosArray(CylNo, meas, angles, OffsetSource, pressure, pistonPos);
@@ -363,13 +318,14 @@ void QVNW_Calculate::CalculateMeanData() {
         pindSum += floatOf(meas, "Pind");
 
         // The mean curves start at TDC: each curve is added from its sample nearest 0°.
-        const calc::Curve raw = calc::Curve::fromMemo(textOf(meas, "CylinderRAW"));
+        const calc::StoredCurves stored = readCurves(meas, StoredTable::Measure);
+        const calc::Curve raw = stored.cylinder();
         calc::Curve angles, pistonPos;
         GenerateCrankAndPistonPosArray(intOf(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
         const int z = calc::FindZeroAngleIndex(angles);
         calc::AddCurveFromIndex(curveSum, raw, z);
-        calc::AddCurveFromIndex(fuelSum, calc::Curve::fromMemo(textOf(meas, "FuelRAW")), z);
-        const calc::Curve rpmAngles = calc::Curve::fromMemo(textOf(meas, "RPMAngles"));
+        calc::AddCurveFromIndex(fuelSum, stored.fuel(), z);
+        const calc::Curve rpmAngles = stored.rpmAngles();
         if (includeRPMAngles && severalRows && !rpmAngles.isEmpty())
             calc::AddRPMAngles(rpmSum, rpmAngles);
         floatingZero = boolOf(meas, "CylFloatingZero");
@@ -396,12 +352,12 @@ void QVNW_Calculate::CalculateMeanData() {
                  calc::MechEff(floatOf(mean, "ShaftPower"), pindSum, n,
                                textOf(dm_.TBL_Engines, "ShaftPowerInputDriver"), log));
         mean.FieldByName(QStringLiteral("MeanCylinderRAW"))
-            .setAsString(calc::memoText(calc::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
+            .setAsString(platform::rtl::lines::write(calc::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
         mean.FieldByName(QStringLiteral("MeanFuelRAW"))
-            .setAsString(calc::memoText(calc::MeanCurve(fuelSum, n, dm_.FirstGenDatalogger)));
+            .setAsString(platform::rtl::lines::write(calc::MeanCurve(fuelSum, n, dm_.FirstGenDatalogger)));
         if (includeRPMAngles && !rpmSum.isEmpty())
             mean.FieldByName(QStringLiteral("MeanRPMAngles"))
-                .setAsString(calc::memoText(calc::MeanRPMAngles(rpmSum, n)));
+                .setAsString(platform::rtl::lines::write(calc::MeanRPMAngles(rpmSum, n)));
     });
     mean.Refresh();
 }

@@ -8,6 +8,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/TableFile.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
@@ -589,10 +590,7 @@ int MeasurePoints(int PointsSetting, int PulsesPerRev) {
 }
 
 QString linesText(const QStringList& lines) {
-    QString out;
-    for (const QString& line : lines)
-        out += line + QStringLiteral("\r\n");
-    return out;
+    return platform::rtl::lines::write(lines);
 }
 
 // ---- entry points ----

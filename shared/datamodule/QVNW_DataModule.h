@@ -29,6 +29,14 @@ public:
     // Closes every table and the session.
     void DM_QVNWDestroy();
 
+    // ---- the open data set ----
+    enum class DataSetOpening { Opened, NoDataSet, NoEngine, NoEngineType };
+    // Opens data set key: MeanData.DB (in its primary order) and MeasData.DB filtered "MeasureKey = " + key
+    // and on their first rows, Engines.DB and EngineTypes.DB on its engine and type, OpenMeasureKey := key.
+    // A key without a MeanData.DB row, or whose engine or engine type is missing, opens nothing: both tables
+    // unfiltered, OpenMeasureKey 0, Engines.DB where it was; the result says why. A database error passes.
+    DataSetOpening OpenDataSet(int32_t key);
+
     // ---- variables and field text in their units ----
     // "0." and as many "0" as the variable's InstDecimals; "0.0" for a variable VarConfig.DB lacks.
     void GetVarFormat(const QString& VarName, QString& Format);

@@ -204,6 +204,24 @@ TEST(MainActionRules, GuardsOfTheActionsThatCloseTheSet) {
     EXPECT_TRUE(qvnw::actionGuard(A::About).askClose.isEmpty());
 }
 
+TEST(MainViewRules, TheTitleBarShowsTheViewsTitleAndAnOfficeSaysItIsOne) {
+    EXPECT_EQ(qvnw::viewTitleText("Measured values", false), "Measured values");
+    EXPECT_EQ(qvnw::viewTitleText("Measured values", true), "Measured values");
+    EXPECT_EQ(qvnw::viewTitleText(QString(), false), QString());
+    EXPECT_EQ(qvnw::viewTitleText(QString(), true), "Office Program");
+}
+
+TEST(MainViewRules, TheProgramsNameShowsWithoutASetExceptBesideTheTrendViews) {
+    for (int id = 0; id <= 11; ++id) {
+        const auto view = static_cast<qvnw::MainView>(id);
+        const bool trend = id == 8 || id == 10;
+        for (int32_t key : {0, 11, -3}) {
+            SCOPED_TRACE(testing::Message() << "view " << id << " key " << key);
+            EXPECT_EQ(qvnw::programNameShown(view, key), key == 0 && !trend);
+        }
+    }
+}
+
 TEST(CorvelModeAtCreation, ByModeGenerationAndGeneralDb) {
     struct Case {
         int mode;

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -667,6 +668,70 @@ TEST_F(MainWindowTest, OpeningASetShowsItInTheStatusBarAndEnablesItsViews) {
     EXPECT_EQ(dm().OpenMeasureKey, 0);
     EXPECT_FALSE(enabled(*window, MainAction::Close));
     EXPECT_EQ(window->statusPanelText(1), "");
+}
+
+// The help context F1 last asked for.
+int& askedHelpContext() {
+    static int context = 0;
+    return context;
+}
+
+TEST_F(MainWindowTest, SetViewPutsTheViewsPanelInTheClientAreaAndHidesTheOneBefore) {
+    ScriptedResponder responder;
+    auto window = createWindow(responder);
+    openSetAtRow(responder, *window, 0);
+    const QLabel* title = window->findChild<QLabel*>("PAN_ViewTitle");
+    const QLabel* name = window->findChild<QLabel*>("PAN_ProgramName");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isVisibleTo(window.get())) << "a set is open";
+    const platform::ui::HelpHandler previousHelp = platform::ui::helpHandler();
+    platform::ui::setHelpHandler([](int context) { askedHelpContext() = context; });
+    const auto pressF1 = [&] {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &f1);
+        return askedHelpContext();
+    };
+
+    QPointer<QLabel> numeric = new QLabel("numeric");
+    QPointer<QLabel> balance = new QLabel("balance");
+    window->setView(qvnw::MainView::Numeric, "Measured values", 202, numeric);
+    EXPECT_EQ(window->CurrentView(), 1);
+    EXPECT_EQ(window->viewPanel(), numeric.data());
+    EXPECT_EQ(numeric->parentWidget()->objectName(), "PAN_Views") << "the window owns the panel";
+    EXPECT_TRUE(numeric->isVisibleTo(window.get()));
+    EXPECT_TRUE(title->isVisibleTo(window.get()));
+    EXPECT_EQ(title->text(), "Measured values");
+    EXPECT_EQ(pressF1(), 202);
+
+    window->setView(qvnw::MainView::Balance, "Engine Balance", 203, balance);
+    EXPECT_EQ(window->CurrentView(), 2);
+    EXPECT_FALSE(numeric->isVisibleTo(window.get()));
+    EXPECT_TRUE(balance->isVisibleTo(window.get()));
+    EXPECT_EQ(title->text(), "Engine Balance");
+    EXPECT_EQ(pressF1(), 203);
+    // Shown again, as a view that only redraws does.
+    window->setView(qvnw::MainView::Balance, "Engine Balance - Pmi", 203, balance);
+    EXPECT_TRUE(balance->isVisibleTo(window.get()));
+    EXPECT_EQ(title->text(), "Engine Balance - Pmi");
+    EXPECT_FALSE(name->isVisibleTo(window.get()));
+
+    window->trigger(MainAction::Close);
+    EXPECT_EQ(window->CurrentView(), 0);
+    EXPECT_EQ(window->viewPanel(), nullptr);
+    EXPECT_FALSE(balance->isVisibleTo(window.get()));
+    EXPECT_FALSE(title->isVisibleTo(window.get()));
+    EXPECT_TRUE(name->isVisibleTo(window.get()));
+    EXPECT_EQ(pressF1(), 10);
+
+    // A panel that goes while it is shown is no longer the window's.
+    window->setView(qvnw::MainView::Numeric, "Measured values", 202, numeric);
+    delete numeric.data();
+    EXPECT_EQ(window->viewPanel(), nullptr);
+    window->setView(qvnw::MainView::None, QString(), 10);
+    platform::ui::setHelpHandler(previousHelp);
+    window.reset();
+    EXPECT_TRUE(balance.isNull()) << "went with the window";
 }
 
 TEST_F(MainWindowTest, CommentsAreLoadedWithTheSetAndAnEmptyOneIsStoredAsNone) {

@@ -265,8 +265,8 @@ TEST_F(TDCCalibrateTest, OkAdjustingExistingTakesTheSetsOffsetsInCylinderOrder) 
     EXPECT_EQ(dm().TDCOffsetList, kPortOffsets);
     EXPECT_EQ(dm().OpenMeasureKey, kPortCalibrationKey);
     EXPECT_EQ(form.choice().adjustExisting, true);
-    // The tables are left on the set for the TDC-adjust view.
-    EXPECT_EQ(dm().TBL_Mean.Filter(), tdcCalibrationSetFilter(kPortNo));
+    // The set is open for the TDC-adjust view.
+    EXPECT_EQ(dm().TBL_Mean.Filter(), QString("MeasureKey = %1").arg(kPortCalibrationKey));
     EXPECT_TRUE(dm().TBL_Mean.Filtered());
     EXPECT_EQ(dm().TBL_Mean.RecordCount(), 1);
     EXPECT_EQ(dm().TBL_Mean.FieldByName("MeasureKey").AsInteger(), kPortCalibrationKey);
@@ -615,9 +615,9 @@ TEST_P(CheckTDCOffsetSavedAnswer, AnswerDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, CheckTDCOffsetSavedAnswer,
     testing::Values(AnswerCase{"YesAllCylinders", mrYes, "1..6", true, true,
-                               "100.0\r\n12.5\r\n13.0\r\n14.0\r\n15.5\r\n16.0"},
+                               "100.0\r\n12.5\r\n13.0\r\n14.0\r\n15.5\r\n16.0\r\n"},
                     AnswerCase{"YesCylinder1Only", mrYes, "1", true, true,
-                               "100.00\r\n220.00\r\n340.00\r\n280.00\r\n40.00\r\n160.00"},
+                               "100.00\r\n220.00\r\n340.00\r\n280.00\r\n40.00\r\n160.00\r\n"},
                     AnswerCase{"No", mrNo, "1..6", true, true, kOldOffsets},
                     AnswerCase{"Cancel", mrCancel, "1..6", false, false, kOldOffsets}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });

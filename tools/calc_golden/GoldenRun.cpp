@@ -9,6 +9,7 @@
 #include "platform/db/TableFile.h"
 #include "platform/os/Environment.h"
 #include "platform/os/Registry.h"
+#include "platform/rtl/LineText.h"
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "tests/platform/os/TestEnv.h"
@@ -33,9 +34,6 @@ using platform::db::Table;
 namespace {
 
 using platform::os::ScopedEnv;
-
-// Memos hold their lines as the calculation writes them.
-using qvnw::calc::memoLines;
 
 const QString kSecondGen = QStringLiteral("QVNDLog_RT6000.dll");
 const QString kFirstGen = QStringLiteral("QVNDLog_RT40.dll");
@@ -142,7 +140,7 @@ QJsonValue fieldValue(const Field& field) {
         return field.AsBoolean();
     case FieldKind::Memo:
     case FieldKind::FmtMemo: {
-        const QStringList lines = memoLines(field.AsString());
+        const QStringList lines = platform::rtl::lines::read(field.AsString());
         return lines.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QJsonArray::fromStringList(lines));
     }
     default:

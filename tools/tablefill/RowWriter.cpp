@@ -1,7 +1,7 @@
 #include "tools/tablefill/RowWriter.h"
 
-#include "app/calculation/CalculateCore.h"
 #include "platform/db/Table.h"
+#include "platform/rtl/LineText.h"
 
 #include <cmath>
 
@@ -60,7 +60,7 @@ void setField(Table& table, const QString& name, const QJsonValue& value, const 
     case FieldKind::FmtMemo:
         if (value.isArray()) {
             // Memos hold their lines as the program writes them.
-            field->setAsString(qvnw::calc::memoText(lineTexts(value.toArray(), path)));
+            field->setAsString(platform::rtl::lines::write(lineTexts(value.toArray(), path)));
             return;
         }
         [[fallthrough]];

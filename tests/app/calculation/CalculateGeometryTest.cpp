@@ -509,13 +509,6 @@ TEST(ConvertData, FuelByGeneration) {
 
 // ---- list helpers ----
 
-TEST(MemoText, LinesRoundTrip) {
-    EXPECT_EQ(calc::memoLines("1\r\n2\r\n"), (QStringList{"1", "2"}));
-    EXPECT_EQ(calc::memoLines("1\n2"), (QStringList{"1", "2"}));
-    EXPECT_TRUE(calc::memoLines("").isEmpty());
-    EXPECT_EQ(calc::memoText({"1.5", "2"}), "1.5\r\n2\r\n");
-}
-
 TEST(Into360, BringsAnglesIntoRangeKeepingTheEnds) {
     EXPECT_EQ(calc::into360(-10), 350.0);
     EXPECT_EQ(calc::into360(360), 360.0);

@@ -3,10 +3,10 @@
 #include "app/calculation/Curve.h"
 #include "app/calculation/CalculateCore.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 #include "tests/app/calculation/TextCalls.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -158,9 +158,9 @@ TEST(Curve, WrittenToAListItTakesTheCurvesLength) {
     EXPECT_TRUE(text.isEmpty());
 }
 
-TEST(Curve, FromMemoTextReadsTheLinesMemoLinesGives) {
+TEST(Curve, FromMemoTextReadsTheLinesTheLineCodecGives) {
     const QString text = QStringLiteral("1.25\r\n-3\nabc\r\r\n\n7.5\r\n");
-    const QStringList lines = calc::memoLines(text);
+    const QStringList lines = platform::rtl::lines::read(text);
     const Curve memo = Curve::fromMemo(text);
     const Curve listed = Curve::fromText(lines);
     ASSERT_EQ(memo.size(), lines.size());
@@ -171,26 +171,6 @@ TEST(Curve, FromMemoTextReadsTheLinesMemoLinesGives) {
         }
     }
     EXPECT_TRUE(Curve::fromMemo(QString()).isEmpty());
-}
-
-TEST(MemoLines, BreakWhereTheLineBreaksAre) {
-    // Against a split at CR LF, LF or CR whose last, empty part after a final break is dropped.
-    const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    const QString alphabet = QStringLiteral("a1.\r\n");
-    std::mt19937 random(42);
-    for (int k = 0; k < 2000; ++k) {
-        QString text;
-        const int length = int(random() % 12);
-        for (int i = 0; i < length; ++i)
-            text += alphabet[int(random() % alphabet.size())];
-        QStringList expected;
-        if (!text.isEmpty()) {
-            expected = text.split(breaks);
-            if (expected.last().isEmpty())
-                expected.removeLast();
-        }
-        ASSERT_EQ(calc::memoLines(text), expected) << text.toStdString();
-    }
 }
 
 TEST(Curve, GeneralFormatLinesReadAsFloatToStrWritesThem) {

@@ -7,6 +7,7 @@
 #include "common/CorvelInterface.h"
 #include "platform/db/Schema.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 #include "shared/general/QVNW_General.h"
 #include "shared/schema/FieldBuilders.h"
@@ -109,7 +110,7 @@ protected:
         meas.Append();
         meas.FieldByName("MeasureKey").setAsInteger(key);
         meas.FieldByName("CylinderNo").setAsInteger(cylinder);
-        meas.FieldByName("CylinderRAW").setAsString(calc::memoText(raw));
+        meas.FieldByName("CylinderRAW").setAsString(platform::rtl::lines::write(raw));
         meas.FieldByName("TDCOffset").setAsFloat(tdcOffset);
         meas.FieldByName("NumRevsMeasured").setAsInteger(revs);
         meas.FieldByName("RPM").setAsFloat(90);
@@ -524,7 +525,8 @@ TEST_F(CalculateAdapter, MeansOfTheDataSetAndMeasDataPutBack) {
     EXPECT_EQ(meanText("CylFloatingZero", 5), "1");      // the last cylinder's
     EXPECT_EQ(meanValue("MechEff", 5), 0.0);             // no shaft-power driver
     // Angles 0, 90, 180, −90 and 0, 120, −120: both curves start at TDC; the longer sets the length.
-    EXPECT_EQ(calc::memoLines(meanText("MeanCylinderRAW", 5)), (QStringList{"6", "11", "16", "20"}));
+    EXPECT_EQ(platform::rtl::lines::read(meanText("MeanCylinderRAW", 5)),
+              (QStringList{"6", "11", "16", "20"}));
     EXPECT_EQ(meanText("MeanRPMAngles", 5), "null");
     EXPECT_TRUE(logRows().isEmpty()) << logRows().join('\n').toStdString();
 }
@@ -586,7 +588,7 @@ TEST_F(CalculateAdapter, RpmAnglesOfSeveralCylindersAreAveraged) {
     ASSERT_TRUE(dm().TBL_Mean.FindKey({5}));
     QVNW_Calculate calc(dm());
     calc.CalculateMeanData();
-    EXPECT_EQ(calc::memoLines(meanText("MeanRPMAngles", 5)), (QStringList{"5", "11"}));
+    EXPECT_EQ(platform::rtl::lines::read(meanText("MeanRPMAngles", 5)), (QStringList{"5", "11"}));
 }
 
 TEST_F(CalculateAdapter, DataSetWithoutCylinderRowsWritesNoMeans) {
