@@ -3,46 +3,20 @@
 // seam on a short time scale. The offsets it stores must put each cylinder's top dead centre where the
 // simulator's engine model has it: an independent truth, not the calculation checked against itself.
 
-#include "app/QVNW_ScriptedRun.h"
-#include "platform/db/TableFile.h"
-#include "platform/os/Registry.h"
-#include "platform/time/Clock.h"
-#include "shared/schema/TableNames.h"
-#include "tests/app/QVNProcessEnv.h"
-#include "tests/shared/datamodule/CreationTestEnv.h"
+#include "tests/app/QVNRt6000Env.h"
 #include "tests/sim/rt6000/Rt6000EngineModel.h"
-#include "tests/sim/rt6000/Rt6000Simulator.h"
-#include "tests/support/QtPrinters.h"
-#include "tools/demo_vessel/DemoVessel.h"
 
-#include <QJsonArray>
 #include <cmath>
-#include <memory>
 
 namespace qvnw::test {
 namespace {
 
-constexpr double kTimeScale = 0.05;
-constexpr int kRunBoundMs = 90000;
 constexpr int kCylinders = 6;
 // The calibration with normal combustion takes each pressure maximum to lie this far after TDC.
 constexpr double kAssumedPeakAfterTDC = 12.0;
 
-class QVNTDCCalibrationEndToEnd : public CreationEnv {
+class QVNTDCCalibrationEndToEnd : public QVNRt6000EndToEnd {
 protected:
-    void SetUp() override {
-        CreationEnv::SetUp();
-        // The simulator answers in real time on its thread: this process's pauses must pass too.
-        pauses_.setMode(platform::time::PauseObserver::Mode::Record);
-        ASSERT_TRUE(QDir().mkpath(root_.filePath("runtime")));
-        ASSERT_TRUE(QFile::setPermissions(root_.filePath("runtime"),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-    void TearDown() override {
-        sim_.reset();
-        CreationEnv::TearDown();
-    }
-
     // The demo vessel with short waits, one revolution a curve, and an engine never calibrated: whatever
     // offsets it has afterwards come from the calibration.
     void writeVessel() {
@@ -55,55 +29,11 @@ protected:
         ventrix::demo::writeVessel(data, dataDir());
     }
 
-    static void setField(QJsonObject& data, const QString& table, const QString& field, const QJsonValue& v) {
-        QJsonArray tables = data.value("tables").toArray();
-        for (qsizetype i = 0; i < tables.size(); ++i) {
-            QJsonObject t = tables[i].toObject();
-            if (t.value("table").toString() != table)
-                continue;
-            QJsonArray rows = t.value("rows").toArray();
-            QJsonObject row = rows[0].toObject();
-            row.insert(field, v);
-            rows[0] = row;
-            t.insert("rows", rows);
-            tables[i] = t;
-            data.insert("tables", tables);
-            return;
-        }
-        FAIL() << "the demo data has no table " << table.toStdString();
-    }
-
     void startSimulator() {
-        ventrix::sim::Scenario s = ventrix::sim::Scenario::fromFile(QStringLiteral(DEMO_SCENARIO));
-        s.portable.msrDurationMs = 1000;
-        s.portable.connectAfterTests = 1;
-        s.portable.disconnectAfterChecks = 1;
+        ventrix::sim::Scenario s = scenario();
         ASSERT_TRUE(s.engine.has_value());
         model_ = *s.engine;
-        sim_ = std::make_unique<ventrix::sim::Rt6000Simulator>(std::move(s));
-        sim_->start();
-        platform::os::Registry(QStringLiteral("SerialPorts"))
-            .writeString(QStringLiteral("COM%1").arg(ventrix::demo::communicationPort(dataDir())),
-                         sim_->devicePath());
-    }
-
-    ventrix::test::QvnRun runQvn(const QByteArray& script) {
-        QFile file(root_.filePath("qvn-script.json"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(script);
-        file.close();
-        return ventrix::test::runQvnToEnd(
-            root_.filePath("runtime"),
-            {{kScriptVariable, file.fileName()}, {kTimeScaleVariable, QString::number(kTimeScale)}},
-            kRunBoundMs);
-    }
-
-    // "Unit/Routine: message" of every error-log row.
-    QStringList errLog() const {
-        if (!tableExists(ventrix::schema::kErrLogTable))
-            return {};
-        return sql(ventrix::schema::kErrLogTable,
-                   "SELECT UnitName || '/' || FunctionName || ': ' || MessageStr FROM ErrLog ORDER BY rowid");
+        QVNRt6000EndToEnd::startSimulator(std::move(s));
     }
 
     // Where the model's pressure of a cylinder peaks, in degrees after its TDC (to a tenth of a degree).
@@ -118,9 +48,7 @@ protected:
         return at;
     }
 
-    std::unique_ptr<ventrix::sim::Rt6000Simulator> sim_;
     ventrix::sim::EngineModel model_;
-    platform::time::ScopedTimeScale scale_{kTimeScale};
 };
 
 // a - b brought into -180 .. 180.
@@ -132,7 +60,7 @@ double angleBetween(double a, double b) {
 TEST_F(QVNTDCCalibrationEndToEnd, CalibrationStoresItsSetAndTheEnginesOffsets) {
     writeVessel();
     startSimulator();
-    const ventrix::test::QvnRun run = runQvn(R"({"actions": ["ACT_TDCCalibration", "ACT_Close"],
+    const QvnRun run = runQvn(R"({"actions": ["ACT_TDCCalibration", "ACT_Close"],
         "prompts": [{"kind": "modal", "contains": "TDCCalibrate",
                      "click": ["RB_FuelPumpNormal", "RB_MeasureAllCylinders", "BTN_OK"], "answer": "ok"},
                     {"kind": "message", "contains": "TDC offsets have changed", "answer": "yes"},
