@@ -51,9 +51,7 @@ QString withSlash(QString folder) {
 // Keys of the MeanData.DB rows at or after since (all when since is invalid), approved ones only when asked.
 QList<qint64> newDataSetKeys(const QString& folder, const QDateTime& since, bool approvedOnly) {
     platform::db::Table mean;
-    mean.setDatabaseName(folder);
-    mean.setTableName(QStringLiteral("MeanData.DB"));
-    mean.Open();
+    openTableIn(mean, folder, QStringLiteral("MeanData.DB"));
     QList<qint64> keys;
     for (mean.First(); !mean.Eof(); mean.Next()) {
         if (approvedOnly && !mean.FieldByName(QStringLiteral("Approved")).AsBoolean())

@@ -48,22 +48,16 @@ bool containsName(const QStringList& names, const QString& name) {
 
 int rowCount(const QString& folder, const QString& name) {
     platform::db::Table table;
-    table.setDatabaseName(folder);
-    table.setTableName(name);
-    table.Open();
+    openTableIn(table, folder, name);
     return table.RecordCount();
 }
 
 // A row for every office data set that an incoming one of another date or time replaces.
 void logReplacedDataSets(const QString& staging) {
     platform::db::Table incoming;
-    incoming.setDatabaseName(staging);
-    incoming.setTableName(kMeanIncremental);
-    incoming.Open();
+    openTableIn(incoming, staging, kMeanIncremental);
     platform::db::Table office;
-    office.setDatabaseName(staging);
-    office.setTableName(kMean);
-    office.Open();
+    openTableIn(office, staging, kMean);
     for (incoming.First(); !incoming.Eof(); incoming.Next()) {
         const qint64 key = incoming.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
         if (!office.Locate(QStringLiteral("MeasureKey"), key))
@@ -78,11 +72,25 @@ void logReplacedDataSets(const QString& staging) {
     }
 }
 
-void logSkippedColumns(const QString& table, const platform::db::BatchMoveResult& result) {
-    if (!result.skippedColumns.isEmpty())
-        logRow(QStringLiteral("Columns not taken over into %1 (only one side has them): %2")
-                   .arg(table, result.skippedColumns.join(QStringLiteral(", "))),
-               3);
+QStringList columnsOf(const QString& folder, const QString& name) {
+    platform::db::Table table;
+    openTableIn(table, folder, name);
+    return table.fieldNames();
+}
+
+// Incoming columns the vessel's table lacks are skipped; the vessel's columns the archive lacks keep their
+// values (blank in new rows).
+void mergeByName(const QString& staging, const QString& incoming, const QString& table) {
+    QStringList skipped;
+    const QStringList own = columnsOf(staging, table);
+    for (const QString& column : columnsOf(staging, incoming))
+        if (!own.contains(column, Qt::CaseInsensitive))
+            skipped.append(column);
+    if (!skipped.isEmpty())
+        logRow(QStringLiteral("Columns of the archive that %1 does not have were skipped: %2")
+                   .arg(table, skipped.join(QStringLiteral(", "))),
+               corvel::errLogOnly);
+    platform::db::batchMove(staging, incoming, staging, table, platform::db::BatchMoveMode::AppendUpdate);
 }
 
 } // namespace
@@ -267,13 +275,9 @@ ImportOutcome ImportDataModel::Import() {
                                                     platform::os::joinPath(staging.path(), table));
                 logReplacedDataSets(staging.path());
                 status(QStringLiteral("Moving mean data"));
-                logSkippedColumns(kMean,
-                                  platform::db::batchMove(staging.path(), kMeanIncremental, staging.path(),
-                                                          kMean, platform::db::BatchMoveMode::AppendUpdate));
+                mergeByName(staging.path(), kMeanIncremental, kMean);
                 status(QStringLiteral("Moving measured data"));
-                logSkippedColumns(kMeas,
-                                  platform::db::batchMove(staging.path(), kMeasIncremental, staging.path(),
-                                                          kMeas, platform::db::BatchMoveMode::AppendUpdate));
+                mergeByName(staging.path(), kMeasIncremental, kMeas);
             }
             out.mergedDataSets = rowCount(staging.path(), kMeanIncremental);
             toMove.removeAll(kMean);

@@ -45,6 +45,12 @@ void stageFile(const QString& folder, const QString& name, const QString& stagin
                                       .arg(source, staging, file.errorString()));
 }
 
+void openTableIn(platform::db::Table& table, const QString& folder, const QString& name) {
+    table.setDatabaseName(folder);
+    table.setTableName(name);
+    table.Open();
+}
+
 QDateTime measureDateTime(const platform::db::Table& mean) {
     const QDateTime date = mean.FieldByName(QStringLiteral("MeasureDate")).AsDateTime();
     if (!date.isValid())

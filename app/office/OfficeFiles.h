@@ -22,6 +22,9 @@ QStringList tableFiles(const QString& folder, const QString& tableName);
 // platform::Exception naming the file when it cannot be copied.
 void stageFile(const QString& folder, const QString& name, const QString& staging);
 
+// Opens table name of folder (a table file outside any session).
+void openTableIn(platform::db::Table& table, const QString& folder, const QString& name);
+
 // MeasureDate and MeasureTime of the current row as one value; invalid when the date is blank.
 QDateTime measureDateTime(const platform::db::Table& mean);
 

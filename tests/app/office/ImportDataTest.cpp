@@ -7,6 +7,7 @@
 #include "platform/time/Clock.h"
 #include "platform/zip/Zip.h"
 #include "tests/app/VesselTestEnv.h"
+#include "tests/app/office/OfficeTestTables.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDir>
@@ -195,6 +196,96 @@ TEST_F(ImportDataTest, ABadArchiveIsNamedAndChangesNothing) {
     ASSERT_TRUE(ships.Locate("ShipName", "Sea Star"));
     EXPECT_EQ(ships.FieldByName("SourceFile").AsString(), QFileInfo(archive).fileName());
     EXPECT_TRUE(dm().TBL_Mean.Active());
+}
+
+using test::fieldOf;
+using test::writeTable;
+
+TEST_F(ImportDataTest, ColumnsOfAnotherOrderAndNumberMergeByName) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 2);
+    switchToOffice();
+    // The office's own tables, with a set the archive brings again.
+    for (const char* table : {"MeanData.DB", "MeasData.DB"})
+        ASSERT_TRUE(QFile::copy(shipDataDir() + table, vesselDir() + table));
+    using platform::db::FieldKind;
+    const QString made = root_.filePath("made");
+    QDir().mkpath(made);
+    writeTable(
+        made, "MeanDataIncremental.DB",
+        {fieldOf("Extra", FieldKind::Number), fieldOf("EngineNo", FieldKind::Short),
+         fieldOf("MeasureTime", FieldKind::Time), fieldOf("MeasureKey", FieldKind::Long),
+         fieldOf("MeasureDate", FieldKind::Date)},
+        {"MeasureKey"},
+        {{1.5, 2, QTime(9, 30), 101, QDate(2024, 1, 9)}, {2.5, 1, QTime(11, 0), 102, QDate(2024, 1, 12)}});
+    writeTable(made, "MeasDataIncremental.DB",
+               {fieldOf("PCylMax", FieldKind::Number), fieldOf("CylinderNo", FieldKind::Short),
+                fieldOf("Foo", FieldKind::Alpha, 5), fieldOf("MeasureKey", FieldKind::Long)},
+               {"MeasureKey", "CylinderNo"}, {{77.0, 1, "x", 101}, {88.0, 1, "y", 102}});
+    platform::zip::ZipArchive zip;
+    zip.ZipFilename = exportDir() + "QVN_Data_SeaStar_12_1_2024.ZIP";
+    zip.BasePath = made;
+    zip.FilesToProcess = {"MeanDataIncremental.DB", "MeasDataIncremental.DB"};
+    ASSERT_EQ(zip.Zip(), platform::zip::kResultSuccess);
+
+    ScriptedResponder script;
+    // The office's set 101 of 10 January is replaced by one of 9 January: a row with its box says so.
+    script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    const ImportOutcome out = import(zip.ZipFilename, script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_EQ(out.mergedDataSets, 2);
+    const QStringList mean = rowsOf(vesselDir() + "MeanData.DB", "MeasureKey");
+    const QStringList names = mean.first().split(u'|');
+    const auto cell = [&](int row, const QString& column) {
+        return mean[row].split(u'|')[names.indexOf(column)];
+    };
+    ASSERT_EQ(mean.size(), 3);
+    EXPECT_EQ(cell(1, "EngineNo"), "2");
+    EXPECT_EQ(cell(1, "MeasureDate"), "2024-01-09");
+    EXPECT_EQ(cell(1, "Cylinders"), "2"); // the archive lacks the column: the office's value stays
+    EXPECT_EQ(cell(2, "MeasureKey"), "102");
+    EXPECT_EQ(cell(2, "Cylinders"), "");
+    EXPECT_FALSE(names.contains("Extra"));
+    const QStringList meas = rowsOf(vesselDir() + "MeasData.DB", "MeasureKey, CylinderNo");
+    const QStringList measNames = meas.first().split(u'|');
+    ASSERT_EQ(meas.size(), 4);
+    EXPECT_EQ(meas[1].split(u'|')[measNames.indexOf("PCylMax")], "77.0");
+    EXPECT_EQ(meas[2].split(u'|')[measNames.indexOf("PCylMax")], "203.0"); // cylinder 2 of 101 untouched
+    EXPECT_EQ(meas[3].split(u'|')[measNames.indexOf("PCylMax")], "88.0");
+}
+
+TEST_F(ImportDataTest, FullBackupReplacesAllWhenTheUserSaysSo) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 6);
+    {
+        ExportDataModel model(dm());
+        model.setTargetFolder(exportDir());
+        model.setType(ExportType::Backup);
+        model.includes.logFiles = false;
+        ScriptedResponder script;
+        ASSERT_TRUE(model.Export().archiveWritten);
+    }
+    const QStringList shipMeas = rowsOf(shipDataDir() + "MeasData.DB", "MeasureKey, CylinderNo");
+    switchToOffice();
+    // The office vessel has older tables of its own.
+    dm_.reset();
+    setProgramMode(0);
+    create();
+    setShipName("Old name");
+    dm_.reset();
+    setProgramMode(2);
+    create();
+    dm().DataFolder = vesselDir();
+    ASSERT_TRUE(QFile::exists(vesselDir() + "General.DB"));
+
+    ScriptedResponder script;
+    script.expectMessage("Do you want to replace all existing data?", platform::ui::mrYes);
+    const ImportOutcome out = import(exportDir() + "QVN_Data.zip", script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_TRUE(out.fullBackup);
+    EXPECT_TRUE(out.replacedAll);
+    EXPECT_EQ(rowsOf(vesselDir() + "MeasData.DB", "MeasureKey, CylinderNo"), shipMeas);
+    EXPECT_EQ(dm().TBL_General.FieldByName("ShipName").AsString(), "Sea Star");
 }
 
 } // namespace
