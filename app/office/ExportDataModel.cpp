@@ -65,10 +65,10 @@ QList<qint64> newDataSetKeys(const QString& folder, const QDateTime& since, bool
     return keys;
 }
 
-// source's rows of the given data sets as table dest, in folder.
-void copyDataSets(const QString& folder, const QString& source, const QString& dest,
-                  const QList<qint64>& keys) {
-    platform::db::batchMove(folder, source, folder, dest, platform::db::BatchMoveMode::Copy);
+// The rows of source (in sourceFolder) of the given data sets as table dest in folder.
+void copyDataSets(const QString& sourceFolder, const QString& source, const QString& folder,
+                  const QString& dest, const QList<qint64>& keys) {
+    platform::db::batchMove(sourceFolder, source, folder, dest, platform::db::BatchMoveMode::Copy);
     QStringList keyText;
     for (qint64 key : keys)
         keyText.append(QString::number(key));
@@ -204,8 +204,11 @@ ExportOutcome ExportDataModel::Export() {
         }
         if (includes.dataFiles) {
             addUnique(names, tableFiles(folder, QStringLiteral("TrendData.DB")));
-            addUnique(names, tableFiles(folder, QStringLiteral("MeanData.DB")));
-            addUnique(names, tableFiles(folder, QStringLiteral("MeasData.DB")));
+            // A transfer carries only the new sets, in tables of their own.
+            if (!transfer) {
+                addUnique(names, tableFiles(folder, QStringLiteral("MeanData.DB")));
+                addUnique(names, tableFiles(folder, QStringLiteral("MeasData.DB")));
+            }
         }
         if (includes.errorLog && !transfer)
             addUnique(names, tableFiles(folder, QStringLiteral("ErrLog.DB")));
@@ -219,19 +222,13 @@ ExportOutcome ExportDataModel::Export() {
             stageFile(folder, name, staging.path());
         }
 
-        // The transfer's new data sets, chosen by key from the copies, with the time of the choice.
+        // The transfer's new data sets, chosen by key, with the time of the choice. Each copy reads its table
+        // in one transaction, so it sees committed rows only.
         const QDateTime selectedAt = platform::time::now();
         if (transfer && includes.dataFiles) {
             const bool approvedOnly =
                 dm_.TBL_General.FieldByName(QStringLiteral("ActivateDatasetApproved")).AsBoolean();
-            const QList<qint64> keys = newDataSetKeys(staging.path(), lastIncrementalExport(), approvedOnly);
-            // The whole tables stay behind; only the incremental ones travel.
-            const auto dropWholeTables = qScopeGuard([&] {
-                for (const char* table : {"MeanData.DB", "MeasData.DB"}) {
-                    names.removeAll(QLatin1String(table));
-                    QFile::remove(platform::os::joinPath(staging.path(), QLatin1String(table)));
-                }
-            });
+            const QList<qint64> keys = newDataSetKeys(folder, lastIncrementalExport(), approvedOnly);
             if (keys.isEmpty()) {
                 const QDateTime last = lastIncrementalExport();
                 if (MessageDlg(
@@ -251,9 +248,9 @@ ExportOutcome ExportDataModel::Export() {
                     return outcome;
             } else {
                 status(QStringLiteral("Selecting new data sets"));
-                copyDataSets(staging.path(), QStringLiteral("MeanData.DB"),
+                copyDataSets(folder, QStringLiteral("MeanData.DB"), staging.path(),
                              QStringLiteral("MeanDataIncremental.DB"), keys);
-                copyDataSets(staging.path(), QStringLiteral("MeasData.DB"),
+                copyDataSets(folder, QStringLiteral("MeasData.DB"), staging.path(),
                              QStringLiteral("MeasDataIncremental.DB"), keys);
                 names << QStringLiteral("MeanDataIncremental.DB") << QStringLiteral("MeasDataIncremental.DB");
                 outcome.newDataSets = int(keys.size());
@@ -292,6 +289,8 @@ ExportOutcome ExportDataModel::Export() {
         zip.ZipFilename = platform::os::joinPath(target_, archiveName);
         zip.BasePath = staging.path();
         zip.FilesToProcess = names;
+        // Curves stored as text pack almost as small at the fastest level, in a fraction of the time.
+        zip.CompressionLevel = 1;
         zip.OnFileStatus = [this](const QString& name) { status(QStringLiteral("Compressing ") + name); };
         zip.OnProgress = onProgress;
         status(QStringLiteral("Preparing ZIP file"));
