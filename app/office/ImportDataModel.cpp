@@ -190,7 +190,7 @@ ImportOutcome ImportDataModel::Import() {
     if (const int code = zip.ListZipContents(entries); code != platform::zip::kResultSuccess)
         return fail(out, platform::zip::describeResult(code) + "\r" + zip.lastDetail());
     for (const platform::zip::ZipEntryInfo& e : entries)
-        out.fullBackup = out.fullBackup || e.name == kMean;
+        out.fullBackup = out.fullBackup || (e.name == kMean && e.rejection.isEmpty());
     const bool replaceAll =
         hadGeneral && out.fullBackup && !unattended &&
         MessageDlg(

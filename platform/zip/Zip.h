@@ -40,6 +40,8 @@ struct ZipEntryInfo {
     qint64 size = 0; // uncompressed, as declared
     qint64 compressedSize = 0;
     bool isFolder = false;
+    // Why unpacking would leave the entry out on its name or kind alone, or empty.
+    QString rejection;
 };
 
 // A file or entry left out, and why.

@@ -1,5 +1,6 @@
 #include "platform/os/Folders.h"
 #include "platform/zip/Zip.h"
+#include "platform/zip/ZipEntryCheck.h"
 #include "platform/zip/ZipInternal.h"
 
 #include <QFileInfo>
@@ -62,7 +63,15 @@ int ZipArchive::ListZipContents(QList<ZipEntryInfo>& entries) {
         info.name = QString::fromUtf8(st.name);
         info.size = qint64(st.size);
         info.compressedSize = qint64(st.comp_size);
-        info.isFolder = info.name.endsWith(u'/');
+        const EntryNameCheck check = checkEntryName(info.name);
+        info.isFolder = check.isFolder;
+        info.rejection = check.rejection;
+        if (info.rejection.isEmpty()) {
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attributes = 0;
+            zip_file_get_external_attributes(archive.get(), zip_uint64_t(i), 0, &opsys, &attributes);
+            info.rejection = specialFileKind(opsys, attributes);
+        }
         entries.append(info);
     }
     return kResultSuccess;

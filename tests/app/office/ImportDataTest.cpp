@@ -8,6 +8,7 @@
 #include "platform/zip/Zip.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/app/office/OfficeTestTables.h"
+#include "tests/platform/zip/ZipCraft.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDir>
@@ -286,6 +287,49 @@ TEST_F(ImportDataTest, FullBackupReplacesAllWhenTheUserSaysSo) {
     EXPECT_TRUE(out.replacedAll);
     EXPECT_EQ(rowsOf(vesselDir() + "MeasData.DB", "MeasureKey, CylinderNo"), shipMeas);
     EXPECT_EQ(dm().TBL_General.FieldByName("ShipName").AsString(), "Sea Star");
+}
+
+TEST_F(ImportDataTest, HostileEntriesStayOutAndTheVesselsTablesStayAsTheyWere) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 2);
+    switchToOffice();
+    // A whole vessel, so that opening its tables again afterwards makes none.
+    for (const QString& table : QDir(shipDataDir()).entryList({"*.DB"}, QDir::Files))
+        QFile::copy(shipDataDir() + table, vesselDir() + table);
+    QFile::copy(shipDataDir() + "General.DB", exportDir() + "General.DB");
+    QByteArray general;
+    {
+        QFile f(exportDir() + "General.DB");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        general = f.readAll();
+    }
+    using platform::zip::test::storedEntry;
+    const QByteArray archive = platform::zip::test::craftZip({
+        storedEntry("../outside.DB", general),
+        storedEntry("MeanData.DB", "/etc/passwd", S_IFLNK | 0777),
+        storedEntry("MeasData.DB", QByteArray("\x7f"
+                                              "ELF\x02\x01",
+                                              6)),
+        storedEntry("libNavbase.so", "code"),
+        storedEntry("Engines.DB", general),
+        storedEntry("engines.db", general),
+        storedEntry("Report1.QR2", "template"),
+    });
+    {
+        QFile f(exportDir() + "hostile.zip");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    const QMap<QString, QByteArray> before = filesOf(vesselDir());
+    ScriptedResponder script;
+    script.expectMessage("were not taken; the error log names them");
+    const ImportOutcome out = import(exportDir() + "hostile.zip", script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_EQ(out.rejectedEntries, 6);
+    EXPECT_FALSE(out.fullBackup);
+    EXPECT_EQ(filesOf(vesselDir()), before);
+    EXPECT_FALSE(QFile::exists(officeDir() + "outside.DB"));
+    EXPECT_FALSE(QFile::exists(root_.filePath("outside.DB")));
 }
 
 } // namespace
