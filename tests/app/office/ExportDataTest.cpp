@@ -155,6 +155,31 @@ TEST_F(ExportDataTest, UnreachableTargetKeepsTheDateAndWritesNothing) {
     EXPECT_FALSE(QDir(root_.filePath("gone")).exists());
 }
 
+TEST_F(ExportDataTest, FailedZipKeepsTheDateAndWhatStoodThere) {
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    ExportDataModel model(dm());
+    const QDateTime last(QDate(2023, 12, 1), QTime(7, 0));
+    model.setLastIncrementalExport(last);
+    model.setTargetFolder(targetDir());
+    model.setType(ExportType::Transfer);
+    const QDateTime now(QDate(2024, 3, 7), QTime(8, 30));
+    platform::time::FixedClock clock(now);
+    // What stands under the archive's name cannot be replaced by a file, so the finished archive cannot
+    // be put in place.
+    const QString blocked = targetDir() + ExportDataModel::transferArchiveName("Sea Star", now.date());
+    ASSERT_TRUE(QDir().mkpath(blocked + "/keep"));
+    ScriptedResponder script;
+    script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    EXPECT_FALSE(out.archiveWritten);
+    EXPECT_EQ(out.zipResult, platform::zip::kResultCannotWrite);
+    EXPECT_EQ(lastExport(), last);
+    EXPECT_TRUE(QDir(blocked + "/keep").exists());
+    // Nothing half written is left beside it.
+    EXPECT_EQ(QDir(targetDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+}
+
 TEST_F(ExportDataTest, TransferWithoutNewSetsAsksFirst) {
     addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
     const QDateTime last(QDate(2024, 2, 1), QTime(7, 0));
