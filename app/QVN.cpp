@@ -10,6 +10,8 @@
 #include "app/measure/QVNW_MeasureSelect.h"
 #include "app/measure/QVNW_Recalc.h"
 #include "app/measure/QVNW_UnfinishedRuns.h"
+#include "app/office/QVNW_ExportData.h"
+#include "app/office/QVNW_ImportData.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
@@ -142,6 +144,10 @@ int main(int argc, char** argv) {
         // quit, which would give every other window a say first.
         QObject::connect(&mainWindow, &TFRM_QVNMain::closed, &application, [] { QCoreApplication::exit(0); });
         connectMeasurement(mainWindow, *dataModule);
+        mainWindow.setActionHandler(qvnw::MainAction::ExportData,
+                                    [&] { runExportData(*dataModule, &mainWindow); });
+        mainWindow.setActionHandler(qvnw::MainAction::ImportData,
+                                    [&] { runImportData(*dataModule, &mainWindow); });
         mainWindow.FormCreate();
         // A run that a kill or a power loss ended leaves a data set that must not be taken for a measurement.
         if (!dataModule->isOfficeMode())
