@@ -1,18 +1,17 @@
-// The renderers: a PDF written offscreen without a printer, read back with pdftotext (poppler-utils,
-// installed by scripts/bootstrap), and the preview answered through the dialog seam.
+// The renderers: a PDF written offscreen without a printer, read back as text, and the preview answered
+// through the dialog seam.
 
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRender.h"
 #include "tests/platform/report/ReportFixtures.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,25 +19,7 @@
 namespace platform::report::test {
 namespace {
 
-// The text of each page of a PDF file (pdftotext ends every page with a form feed).
-QStringList pdfPages(const QString& file) {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) {
-        ADD_FAILURE() << "pdftotext missing: run scripts/bootstrap (poppler-utils)";
-        return {};
-    }
-    QProcess process;
-    process.start(tool, {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed on " << file.toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
+using ventrix::test::pdfPageTexts;
 
 class ReportOutput : public ::testing::Test {
 protected:
@@ -57,7 +38,7 @@ TEST_F(ReportOutput, PdfWithoutPrinterHoldsWhatWasLaidOut) {
     const QString file = path(QStringLiteral("table.pdf"));
     writePdf(model, file);
 
-    const QStringList pages = pdfPages(file);
+    const QStringList pages = pdfPageTexts(file);
     ASSERT_EQ(pages.size(), qsizetype(model.pages.size()));
     int row = 0;
     for (qsizetype p = 0; p < pages.size(); ++p) {
@@ -94,7 +75,7 @@ TEST_F(ReportOutput, RichTextSlicesPrintEveryLineOnce) {
     const QString file = path(QStringLiteral("comments.pdf"));
     writePdf(model, file);
 
-    const QStringList pages = pdfPages(file);
+    const QStringList pages = pdfPageTexts(file);
     ASSERT_EQ(pages.size(), qsizetype(model.pages.size()));
     QList<int> items;
     static const QRegularExpression item(QStringLiteral("Item (\\d+):"));
@@ -140,7 +121,7 @@ TEST_F(ReportOutput, PreviewShowsThePagesAndPrintsThem) {
     });
     EXPECT_TRUE(showPreview(model, options));
     responder.verifyAllUsed();
-    const QStringList pages = pdfPages(file);
+    const QStringList pages = pdfPageTexts(file);
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[2].contains(rowText(100)));
 }
