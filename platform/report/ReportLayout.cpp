@@ -89,7 +89,7 @@ private:
                     continue;
                 if (group.startsNewPage && !pageIsFresh())
                     newPage();
-                if (!fits(group))
+                if (!fits(group) && !pageIsFresh())
                     newPage();
                 if (!(group.repeatOnEveryPage && repeatedOnPage_[g] && pageIsFresh()))
                     placeBand(group);

@@ -81,5 +81,23 @@ TEST(ReportBands, ChildrenFollowTheirBandAndPageBandsHonourFirstAndLast) {
     }
 }
 
+TEST(ReportBands, BandTallerThanAPageIsCutButLeavesNoEmptyPage) {
+    ASSERT_CHART_FONT();
+    ReportDefinition report = numberedTable(2);
+    Band group(BandKind::GroupHeader, 300); // taller than the 237 mm of body
+    group.add(dataField(0, 0, 60, 6, QStringLiteral("Name"), QString(), reportFont()));
+    group.groupKey = [](const DataSource& data) { return data.value(QStringLiteral("Name")); };
+    report.bands.push_back(group);
+    const PageModel model = layoutReport(report);
+    // Each group header fills a page of its own (cut at the bottom), its row goes on the next.
+    ASSERT_EQ(model.pages.size(), 4u);
+    for (std::size_t p = 0; p < model.pages.size(); ++p) {
+        const auto groups = model.pages[p].itemsOf(BandKind::GroupHeader);
+        const auto rows = model.pages[p].itemsOf(BandKind::Detail);
+        EXPECT_EQ(groups.size(), p % 2 == 0 ? 1u : 0u) << "page " << p + 1;
+        EXPECT_EQ(rows.size(), p % 2 == 1 ? 2u : 0u) << "page " << p + 1;
+    }
+}
+
 } // namespace
 } // namespace platform::report::test
