@@ -162,6 +162,7 @@ void writePdf(const PageModel& model, const QString& fileName) {
     try {
         renderPages(model, writer);
     } catch (const ReportError&) {
+        QFile::remove(fileName); // no half-written report left behind
         throw ReportError(
             QStringLiteral("The PDF file \"%1\" could not be written.\rChoose a folder you may write "
                            "to and try again.")

@@ -101,6 +101,22 @@ TEST_F(ReportOutput, PdfIntoAFolderThatIsNotThereSaysWhichFile) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
+TEST_F(ReportOutput, PrinterThatCannotStartSaysWhichPrinter) {
+    ReportDefinition report = numberedTable(3);
+    const PageModel model = layoutReport(report);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path(QStringLiteral("missing/folder/printed.pdf")));
+    try {
+        printPages(model, printer);
+        FAIL() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("could not print the report \"Table report\"")))
+            << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Check the printer"))) << e.what();
+    }
+}
+
 TEST_F(ReportOutput, PreviewShowsThePagesAndPrintsThem) {
     ReportDefinition report = numberedTable(100); // 44 + 47 + 9: 3 pages
     const PageModel model = layoutReport(report);
