@@ -43,7 +43,7 @@ ReportPreview::ReportPreview(const PageModel& model, PreviewOptions options, QWi
     LBL_Pages->setObjectName(QStringLiteral("LBL_Pages"));
     BTN_Print->setEnabled(options_.printEnabled);
     connect(BTN_Print, &QPushButton::clicked, this, [this] { print(); });
-    connect(BTN_ZoomIn, &QPushButton::clicked, Preview, &QPrintPreviewWidget::zoomIn);
+    connect(BTN_ZoomIn, &QPushButton::clicked, Preview, [this] { Preview->zoomIn(); });
     connect(BTN_ZoomOut, &QPushButton::clicked, Preview, [this] { Preview->zoomOut(); });
     connect(BTN_Close, &QPushButton::clicked, this, &QDialog::reject);
     connect(Preview, &QPrintPreviewWidget::previewChanged, this,

@@ -142,7 +142,7 @@ TEST_F(ReportOutput, PreviewShowsThePagesAndPrintsThem) {
     EXPECT_TRUE(pages[2].contains(rowText(100)));
 }
 
-TEST_F(ReportOutput, PreviewWithoutPrinterCannotPrint) {
+TEST_F(ReportOutput, PreviewWithoutPrinterCannotPrintButZooms) {
     ReportDefinition report = numberedTable(3);
     const PageModel model = layoutReport(report);
     PreviewOptions options;
@@ -152,6 +152,11 @@ TEST_F(ReportOutput, PreviewWithoutPrinterCannotPrint) {
         auto& preview = static_cast<ReportPreview&>(dialog);
         EXPECT_FALSE(preview.BTN_Print->isEnabled());
         EXPECT_EQ(preview.pageCount(), 1);
+        const double fit = preview.Preview->zoomFactor();
+        preview.BTN_ZoomIn->click();
+        EXPECT_NEAR(preview.Preview->zoomFactor(), fit * 1.1, 1e-9);
+        preview.BTN_ZoomOut->click();
+        EXPECT_NEAR(preview.Preview->zoomFactor(), fit, 1e-9);
         preview.BTN_Close->click();
         return platform::ui::mrNone;
     });
