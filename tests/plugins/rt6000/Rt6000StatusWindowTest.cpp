@@ -2,10 +2,12 @@
 // drives, the window that shows it, Abort, the detailed view and printing.
 
 #include "platform/desktop/Printers.h"
+#include "platform/report/ReportLayout.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
 #include "tests/common/DataFolderEnv.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QCheckBox>
@@ -206,25 +208,61 @@ TEST_F(StatusWindowTest, PrintLogPrintsTheReportOnTheCurrentPrinter) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    const QStringList pages = ventrix::test::pdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    for (const char* text :
+         {"Ventrix - Measurement", "Engine: ME1", "Measurement Log:", "Running RPM-test on engine #1:"})
+        EXPECT_TRUE(pages[0].contains(QLatin1String(text))) << text;
+}
+
+TEST_F(StatusWindowTest, PrintLogKeepsEveryWordOfALongLine) {
+    platform::os::Printers::Override one{{"Office"}};
+    const QString pdf = root_.filePath("long.pdf");
+    setReportPrinterSetup([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    });
+    QStringList words;
+    for (int i = 1; i <= 60; ++i)
+        words << QStringLiteral("w%1").arg(i, 2, 10, QLatin1Char('0'));
+    ShowStatus("Measuring", words.join(u' '));
+    window().CHK_Detailed->click();
+    window().BTN_PrintLog->click();
+    const QStringList pages = ventrix::test::pdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    for (const QString& word : words)
+        EXPECT_TRUE(pages[0].contains(word)) << word.toStdString();
 }
 
 TEST(Rt6000MeasureLogReport, PagesCarryTheHeaderAndTheLinesInOrder) {
+    using platform::report::BandKind;
     MeasureLogReportData data{"MV Tester", "ME1", "1.2.3", {}};
-    for (int i = 1; i <= 7; ++i)
+    for (int i = 1; i <= 150; ++i)
         data.lines << QStringLiteral("line %1").arg(i);
-    const QList<MeasureLogPage> pages = layoutMeasureLogReport(data, 3);
-    ASSERT_EQ(pages.size(), 3);
+    platform::report::ReportDefinition report = measureLogReport(data);
+    EXPECT_EQ(report.title, "Measure Log Report");
+    EXPECT_EQ(report.page.size, QPageSize::A4);
+    EXPECT_EQ(report.page.orientation, QPageLayout::Portrait);
+    EXPECT_EQ(report.page.margins, QMarginsF(12.7, 12.7, 12.7, 12.7));
+    const platform::report::PageModel model = platform::report::layoutReport(report);
+    ASSERT_GT(model.pages.size(), 1u); // 150 lines do not fit on one A4 page
     const QStringList header{"Ventrix - Measurement", "Vessel: MV Tester", "Engine: ME1", "Version 1.2.3"};
     QStringList body;
-    for (const MeasureLogPage& page : pages) {
-        EXPECT_EQ(page.header, header);
-        body += page.body;
+    for (const platform::report::Page& page : model.pages) {
+        QStringList pageHeader;
+        for (const platform::report::PageItem* item : page.itemsOf(BandKind::PageHeader))
+            pageHeader += item->lines;
+        EXPECT_EQ(pageHeader, header);
+        for (const platform::report::PageItem* item : page.itemsOf(BandKind::Summary))
+            body += item->lines;
     }
     EXPECT_EQ(body, QStringList{"Measurement Log:"} + data.lines);
 
-    const QList<MeasureLogPage> empty = layoutMeasureLogReport({"MV Tester", "ME1", "1.2.3", {}}, 40);
-    ASSERT_EQ(empty.size(), 1); // printed even when empty
-    EXPECT_EQ(empty[0].body, QStringList{"Measurement Log:"});
+    MeasureLogReportData noLines{"MV Tester", "ME1", "1.2.3", {}};
+    platform::report::ReportDefinition empty = measureLogReport(noLines);
+    const platform::report::PageModel emptyModel = platform::report::layoutReport(empty);
+    ASSERT_EQ(emptyModel.pages.size(), 1u); // printed even when empty
+    EXPECT_EQ(emptyModel.pages[0].text().last(), "Measurement Log:");
 }
 
 } // namespace
