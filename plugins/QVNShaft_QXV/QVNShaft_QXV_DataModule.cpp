@@ -149,11 +149,7 @@ void startMeasure(const QString& engineName) {
 }
 
 ShaftValues stopMeasure() {
-    TDM_QVNShaft* dm = DM_QVNShaft();
-    if (!dm)
-        return {};
-    ventrix::shaftkit::FreeOnExit<TDM_QVNShaft> free(slot());
-    return dm->stopMeasure();
+    return slot().stopAndFree(ShaftValues{}, [](TDM_QVNShaft& dm) { return dm.stopMeasure(); });
 }
 
 void unloadPlugin() {

@@ -9,6 +9,8 @@
 
 namespace ventrix::shaftkit {
 
+template <typename DataModule> class FreeOnExit;
+
 template <typename DataModule> class ModuleSlot {
 public:
     DataModule* get() const { return dm_.get(); }
@@ -19,6 +21,14 @@ public:
         return *dm_;
     }
     void free() { dm_.reset(); }
+
+    // SP_StopMeasure: stop on the module, which is freed however stop ends; none without a module.
+    template <typename Result, typename Stop> Result stopAndFree(Result none, Stop stop) {
+        if (!dm_)
+            return none;
+        FreeOnExit<DataModule> free(*this);
+        return stop(*dm_);
+    }
 
 private:
     std::unique_ptr<DataModule> dm_;
