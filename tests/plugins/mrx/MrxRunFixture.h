@@ -11,6 +11,7 @@
 #include "platform/time/Wait.h"
 #include "plugins/QVNShaft_MRXTable/QVNShaft_MRXTable_DataModule.h"
 #include "tests/common/DataFolderEnv.h"
+#include "tests/sim/mrx/MrxTables.h"
 
 #include <QDir>
 #include <QProcess>
@@ -22,22 +23,15 @@ class MrxRunTest : public corvel::test::DataFolderEnv {
 protected:
     // A 5 s tick passes in a quarter of a second.
     static constexpr double kTimeScale = 0.05;
-    static constexpr const char* kInstant = "MRXPrintoutConfigTab_Instant.DB";
-    static constexpr const char* kOptions = "MRXPrintoutConfigTab_Options.DB";
+    static constexpr const char* kInstant = ventrix::sim::kMrxInstantTable;
+    static constexpr const char* kOptions = ventrix::sim::kMrxOptionsTable;
 
     void SetUp() override {
         DataFolderEnv::SetUp();
         pauses_.setMode(platform::time::PauseObserver::Mode::Record);
         ASSERT_TRUE(QDir().mkpath(mrxDir()));
         platform::db::addEngineAlias(QStringLiteral("MRX Printout"), mrxDir());
-        makeTable(kInstant, {field("NewDataSet", platform::db::FieldKind::Logical),
-                             field("PrevLogTime", platform::db::FieldKind::Timestamp),
-                             field("Shaft Power", platform::db::FieldKind::Number),
-                             field("Shaft Speed", platform::db::FieldKind::Number),
-                             field("Status", platform::db::FieldKind::Alpha, 20)});
-        writeInstant(false, at(0), 0, 0);
-        makeTable(kOptions, {field("LQT", platform::db::FieldKind::Long),
-                             field("Printer", platform::db::FieldKind::Alpha, 40)});
+        ventrix::sim::createMrxTables(mrxDir());
         setOptionsLqt(7);
     }
     void TearDown() override {
@@ -49,23 +43,6 @@ protected:
     QString mrxDir() const { return root_.filePath("mrx") + u'/'; }
     static QDateTime at(int seconds) { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)).addSecs(seconds); }
 
-    static platform::db::FieldDef field(const char* name, platform::db::FieldKind kind, int size = 0) {
-        platform::db::FieldDef f;
-        f.name = QString::fromLatin1(name);
-        f.kind = kind;
-        f.size = size;
-        return f;
-    }
-    void makeTable(const char* name, QList<platform::db::FieldDef> fields) {
-        platform::db::Table t;
-        t.setDatabaseName(mrxDir());
-        t.setTableName(QString::fromLatin1(name));
-        platform::db::TableDef def;
-        def.name = QString::fromLatin1(name);
-        def.fields = std::move(fields);
-        t.setFieldDefs(def);
-        t.CreateTable();
-    }
     // Edits (or makes) the one row of a table of the MRX folder.
     void editRow(const char* name, const std::function<void(platform::db::Table&)>& fill) {
         platform::db::Table t;

@@ -2,13 +2,16 @@
 // MRX-table plug-in can be tried against tables that change while it samples.
 //
 //   mrx-writer <folder> <instant table> <step>...
+//   init          creates the instant table and MRXPrintoutConfigTab_Options.DB in the folder
 //   set:<NewDataSet 0|1>|<PrevLogTime yyyy-MM-ddThh:mm:ss>|<power or null>|<speed or null>
+//   log:<count>|<ms>|<power>|<speed>   count new entries, one every ms, stamped with the clock
 //   wait:<ms>     (real milliseconds)
 //   lock:<ms>     holds an exclusive lock on the table file for that long
 //   remove        deletes the table file
 // Prints "step <n>" on stdout after each step.
 
 #include "platform/db/Table.h"
+#include "tests/sim/mrx/MrxTables.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -78,7 +81,19 @@ int main(int argc, char** argv) {
     try {
         for (qsizetype i = 2; i < args.size(); ++i) {
             const QStringList f = args[i].split(u':');
-            if (f[0] == QLatin1String("set"))
+            if (f[0] == QLatin1String("init")) {
+                if (!QDir().mkpath(folder))
+                    throw std::runtime_error("cannot create " + folder.toStdString());
+                ventrix::sim::createMrxTables(folder, table);
+            } else if (f[0] == QLatin1String("log")) {
+                const QStringList v = args[i].section(u':', 1).split(u'|');
+                for (int n = 0; n < v.value(0).toInt(); ++n) {
+                    const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+                    set(folder, table,
+                        {QStringLiteral("set"), QStringLiteral("1"), stamp, v.value(2), v.value(3)});
+                    sleepMs(v.value(1).toInt());
+                }
+            } else if (f[0] == QLatin1String("set"))
                 set(folder, table, QStringList{QStringLiteral("set")} + args[i].section(u':', 1).split(u'|'));
             else if (f[0] == QLatin1String("wait"))
                 sleepMs(f.value(1).toInt());
