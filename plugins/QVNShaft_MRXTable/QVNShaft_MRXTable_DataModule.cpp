@@ -216,14 +216,7 @@ TDM_QVNShaft* DM_QVNShaft() {
 }
 
 void startMeasure(const QString& engineName) {
-    TDM_QVNShaft& dm = slot().create();
-    try {
-        dm.startMeasure(engineName);
-    } catch (...) {
-        // No SP_StopMeasure follows a start that failed.
-        slot().free();
-        throw;
-    }
+    slot().startAnew([&](TDM_QVNShaft& dm) { dm.startMeasure(engineName); });
 }
 
 std::pair<double, double> stopMeasure() {

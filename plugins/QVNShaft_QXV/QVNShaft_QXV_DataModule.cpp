@@ -145,7 +145,7 @@ TDM_QVNShaft* DM_QVNShaft() {
 }
 
 void startMeasure(const QString& engineName) {
-    slot().create().startMeasure(engineName);
+    slot().startAnew([&](TDM_QVNShaft& dm) { dm.startMeasure(engineName); });
 }
 
 ShaftValues stopMeasure() {

@@ -22,6 +22,18 @@ public:
     }
     void free() { dm_.reset(); }
 
+    // SP_StartMeasure: start on a new module. A start that raises frees it again: the caller gets a fault
+    // and owes no SP_StopMeasure.
+    template <typename Start> void startAnew(Start start) {
+        DataModule& dm = create();
+        try {
+            start(dm);
+        } catch (...) {
+            free();
+            throw;
+        }
+    }
+
     // SP_StopMeasure: stop on the module, which is freed however stop ends; none without a module.
     template <typename Result, typename Stop> Result stopAndFree(Result none, Stop stop) {
         if (!dm_)
