@@ -1,5 +1,6 @@
 #include "plugins/QVNShaft_MRXTable/QVNShaft_MRXTable_DataModule.h"
 
+#include "base/schema/TableNames.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/DbErrors.h"
 #include "platform/os/Folders.h"
@@ -8,7 +9,6 @@
 #include "platform/time/Wait.h"
 #include "plugins/shaftkit/ShaftSettings.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/TableNames.h"
 
 #include <QFileInfo>
 #include <cmath>

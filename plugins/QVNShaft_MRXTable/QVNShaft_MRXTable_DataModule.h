@@ -3,11 +3,11 @@
 // Shaft_MRXTable.DB, the MRX program's instant and options tables, and the 5 s sampling of one run from
 // SP_StartMeasure to SP_StopMeasure (or the unload hook).
 
+#include "base/errorlog/ErrorSink.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/time/Timer.h"
 #include "plugins/shaftkit/ShaftModule.h"
-#include "shared/errorlog/ErrorSink.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,11 +1,11 @@
 // The C boundary of the MRX-table shaft-power plug-in: each entry point runs inside the entry guard and
 // forwards. A start that cannot use the MRX tables comes back as spFault with the reason.
 
+#include "base/contracts/ShaftPowerContract.h"
+#include "common/EntryGuard.h"
 #include "plugins/QVNShaft_MRXTable/QVNShaft_MRXTable_CommTest.h"
 #include "plugins/QVNShaft_MRXTable/QVNShaft_MRXTable_DataModule.h"
 #include "plugins/QVNShaft_MRXTable/QVNShaft_MRXTable_Setup.h"
-#include "shared/EntryGuard.h"
-#include "shared/ShaftPowerContract.h"
 
 using mrx::kPluginUnit;
 

@@ -1,15 +1,15 @@
 #include "plugins/QVNShaft_QXV/QVNShaft_QXV_DataModule.h"
 
+#include "base/schema/SchemaRegistry.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
+#include "common/EntryGuard.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/shaftkit/ShaftSettings.h"
-#include "shared/EntryGuard.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/schema/TableNames.h"
 
 namespace qxv {
 

@@ -1,10 +1,10 @@
 // The C boundary of the QXV shaft-power plug-in: each entry point runs inside the entry guard and forwards.
 
+#include "base/contracts/ShaftPowerContract.h"
+#include "common/EntryGuard.h"
 #include "plugins/QVNShaft_QXV/QVNShaft_QXV_CommTest.h"
 #include "plugins/QVNShaft_QXV/QVNShaft_QXV_DataModule.h"
 #include "plugins/QVNShaft_QXV/QVNShaft_QXV_Setup.h"
-#include "shared/EntryGuard.h"
-#include "shared/ShaftPowerContract.h"
 
 using qxv::kPluginUnit;
 

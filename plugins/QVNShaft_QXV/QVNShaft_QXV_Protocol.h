@@ -4,10 +4,10 @@
 // Talks through ventrix::Transport only; no table, no window, no Corvel: rows go to the error sink the data
 // module hands in, and what the test window shows goes to the view callbacks.
 
+#include "base/errorlog/ErrorSink.h"
 #include "platform/serial/PacketCollector.h"
 #include "platform/serial/Transport.h"
 #include "platform/time/Timer.h"
-#include "shared/errorlog/ErrorSink.h"
 
 #include <QByteArray>
 #include <QString>

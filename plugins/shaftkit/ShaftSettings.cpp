@@ -1,12 +1,12 @@
 #include "plugins/shaftkit/ShaftSettings.h"
 
+#include "base/schema/SchemaRegistry.h"
+#include "base/schema/TableNames.h"
 #include "platform/db/DbErrors.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/os/Folders.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/schema/TableNames.h"
 
 namespace ventrix::shaftkit {
 

@@ -3,7 +3,7 @@
 // settings table on the data folder, and keeping a settings row in step with an engine's renaming and
 // deletion.
 
-#include "shared/errorlog/ErrorSink.h"
+#include "base/errorlog/ErrorSink.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -3,7 +3,7 @@
 // on pseudo-terminals). The data set must carry the unit's shaft power and speed and the mechanical
 // efficiency they give with the measured indicated power.
 
-#include "shared/schema/SchemaRegistry.h"
+#include "base/schema/SchemaRegistry.h"
 #include "tests/app/QVNRt6000Env.h"
 #include "tests/sim/qxv/QxvSimulator.h"
 

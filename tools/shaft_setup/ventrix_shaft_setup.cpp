@@ -6,13 +6,13 @@
 // The engine is found by its Name in Engines.DB of the "QVN" alias; the driver is loaded from the program
 // folder, as QVN loads it.
 
+#include "base/contracts/ShaftPowerContract.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
-#include "shared/ShaftPowerContract.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
-#include "shared/schema/TableNames.h"
 
 #include <QApplication>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // An in-memory link for the QXV protocol tests: what the sampler writes is kept, the line can be dropped,
 // and rows are recorded instead of written.
 
+#include "base/errorlog/ErrorSink.h"
 #include "platform/serial/Transport.h"
-#include "shared/errorlog/ErrorSink.h"
 
 #include <QByteArray>
 #include <QList>
