@@ -29,6 +29,8 @@ QList<platform::db::TableDef> allDeclaredTables() {
         counterConfigTable(),
         analogConfigTable(),
         screenSystemTable(),
+        shaftLqtTable(),
+        shaftMrxTableTable(),
     };
 }
 

@@ -33,6 +33,9 @@ inline constexpr char kMeanReportDataTable[] = "MeanReportData.DB";
 inline constexpr char kMeasureReportDataTable[] = "MeasureReportData.DB";
 inline constexpr char kTempTableTandAReportTable[] = "TempTableTandAReport.DB";
 inline constexpr char kTrendDataTable[] = "TrendData.DB";
+// The settings of the shaft-power plug-ins.
+inline constexpr char kShaftLqtTable[] = "Shaft_LQT.db";
+inline constexpr char kShaftMrxTableTable[] = "Shaft_MRXTable.DB";
 
 // The alias of the current vessel's data folder, and the office's alias of the vessel list.
 inline constexpr char kDataAlias[] = "QVN";
