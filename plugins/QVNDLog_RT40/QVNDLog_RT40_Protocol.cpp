@@ -5,6 +5,7 @@
 #include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 
+#include <QThread>
 #include <algorithm>
 #include <exception>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
+constexpr unsigned kCloseSlackMs = 50;
 
 TransportFactory& installedFactory() {
     static TransportFactory factory;
@@ -145,6 +147,7 @@ bool Rt40Link::open(const platform::serial::PortSettings& settings, const QStrin
         return false;
     }
     transport_ = std::move(transport);
+    baud_ = settings.baudRate;
     lineFailureReported_ = false;
     return true;
 }
@@ -162,7 +165,11 @@ void Rt40Link::closeWithAck() {
     if (!isOpen())
         return;
     transport_->purge();
-    transport_->write(QByteArray("ACK00") + kCR);
+    const QByteArray ack = QByteArray("ACK00") + kCR;
+    transport_->write(ack);
+    // Closing empties the line: the command must have left first (ten bits a byte, and some slack for the
+    // other end to take it).
+    QThread::msleep(unsigned(ack.size() * 10 * 1000 / std::max(baud_, 300)) + kCloseSlackMs);
     close();
 }
 
@@ -286,6 +293,22 @@ bool Rt40Link::DL_Execute_RDY(const QString& Cmd, const QString& Expected, int T
         result = false;
     }
     return result && !UserAbort;
+}
+
+bool Rt40Link::WaitForStatusWord(const QString& Expected, int Timeout) {
+    status({}, QStringLiteral("   Waiting for: ") + Expected);
+    const platform::time::Deadline deadline(qint64(Timeout) * 1000);
+    while (!UserAbort) {
+        while (!ReceivedPackets.isEmpty()) {
+            const QString packet = ReceivedPackets.takeFirst();
+            status({}, QStringLiteral("   Received: ") + packet);
+            if (packet == Expected)
+                return true;
+        }
+        if (deadline.hasExpired() || !pull(int(std::clamp<qint64>(deadline.remainingMs(), 1, kPollMs))))
+            return false;
+    }
+    return false;
 }
 
 int Rt40Link::ReceiveDataString(QString Cmd, const QString& Resend, const QString& ID, int Timeout,

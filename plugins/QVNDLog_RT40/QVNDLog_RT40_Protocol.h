@@ -99,6 +99,10 @@ public:
     int ReceiveDataString(QString Cmd, const QString& Resend, const QString& ID, int Timeout,
                           QStringList& Words);
 
+    // Waits, without sending, until the status word Expected arrives (other packets are shown and
+    // dropped); false after Timeout seconds, or when the run is aborted or the line fails.
+    bool WaitForStatusWord(const QString& Expected, int Timeout);
+
     // Packets received and not taken yet, in arrival order.
     QStringList ReceivedPackets;
     bool SerialTimedOut = false;
@@ -122,6 +126,7 @@ private:
     CrFramer framer_;
     StatusOutput status_;
     bool lineFailureReported_ = false;
+    int baud_ = 9600;
 };
 
 } // namespace rt40

@@ -128,6 +128,9 @@ std::vector<Rt40Packet> Rt40Device::deliver(const QByteArray& kind, QByteArray b
             break;
         case Rt40FaultKind::WrongId:
             bytes = data ? reframe("S9", body) : QByteArray("RDY9?") + kCR;
+            // The PC sends the same command again for a status word it cannot use: it must get another
+            // chance at the same step.
+            silenced = silenced || !data;
             break;
         case Rt40FaultKind::BadChecksum:
             if (data) {
@@ -152,6 +155,7 @@ std::vector<Rt40Packet> Rt40Device::deliver(const QByteArray& kind, QByteArray b
             break;
         case Rt40FaultKind::Noise:
             bytes = (f.text.isEmpty() ? QByteArray("#\x07~%") : f.text) + bytes;
+            silenced = silenced || !data;
             break;
         }
     }
@@ -248,6 +252,7 @@ std::vector<Rt40Packet> Rt40Device::handle(const QByteArray& command, qint64 now
     bool silenced = false;
     std::vector<Rt40Packet> out = deliver(kind, bytes, at, silenced);
     if (!silenced) {
+        // An answer the PC cannot use leaves the datalogger where it was.
         state_ = next;
         lastKind_ = kind;
         lastAnswer_ = bytes;

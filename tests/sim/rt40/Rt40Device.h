@@ -54,7 +54,8 @@ private:
     QList<int> auxWords(int stroke) const;
     int cylinderCounts(double angle) const;
     int fuelCounts(double angle) const;
-    // The answer with the faults of its kind applied; empty for silence.
+    // The answer with the faults of its kind applied; empty for silence. silenced: the PC cannot use the
+    // answer and will ask again with the same command (silence, or a status word it cannot read).
     std::vector<Rt40Packet> deliver(const QByteArray& kind, QByteArray bytes, qint64 due, bool& silenced);
 
     Rt40Scenario scenario_;
