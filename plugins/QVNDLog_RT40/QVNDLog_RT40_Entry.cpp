@@ -3,6 +3,7 @@
 
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
+#include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupDialog.h"
 #include "shared/DataloggerContract.h"
 #include "shared/EntryGuard.h"
 
@@ -60,8 +61,8 @@ extern "C" bool Datalogger_EngineFuelEnabled(const ShortString* Chain, const Sho
     });
 }
 
-extern "C" void Datalogger_RunSetup(bool) {
-    guardedVoid(kPluginUnit, "Datalogger_RunSetup", [] { rt40::notAvailable("Datalogger_RunSetup"); });
+extern "C" void Datalogger_RunSetup(bool UserConfigOnly) {
+    guardedVoid(kPluginUnit, "Datalogger_RunSetup", [&] { rt40::RunSetup(UserConfigOnly); });
 }
 
 extern "C" void Datalogger_GetDataloggerChainsData(TDataloggerChainArray* Chains) {
