@@ -3,6 +3,7 @@
 
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
+#include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestWindow.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupDialog.h"
 #include "shared/DataloggerContract.h"
 #include "shared/EntryGuard.h"
@@ -71,8 +72,7 @@ extern "C" void Datalogger_GetDataloggerChainsData(TDataloggerChainArray* Chains
 }
 
 extern "C" void Datalogger_RunSensorTest() {
-    guardedVoid(kPluginUnit, "Datalogger_RunSensorTest",
-                [] { rt40::notAvailable("Datalogger_RunSensorTest"); });
+    guardedVoid(kPluginUnit, "Datalogger_RunSensorTest", [] { rt40::RunSensorTest(); });
 }
 
 extern "C" void Datalogger_RunEngineSpecificSetup() {
