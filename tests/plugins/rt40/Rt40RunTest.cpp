@@ -169,6 +169,21 @@ TEST_F(Rt40RunTest, SilenceAfterTheSpeedTestEndsTheStepInsteadOfWaitingForEver) 
     EXPECT_TRUE(FinishMeasurement());
 }
 
+TEST_F(Rt40RunTest, CylinderWithoutTicksStoresSpeedZeroWithARow) {
+    configure();
+    ventrix::sim::Rt40Scenario s = quickScenario();
+    s.zeroAuxTicks = true;
+    start(s);
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
+    ASSERT_TRUE(Reset());
+    ASSERT_TRUE(MeasureRPM(1));
+    ASSERT_TRUE(measureOne(1, 0, false));
+    EXPECT_EQ(measured(1, "RPM").toDouble(), 0.0);
+    EXPECT_EQ(rowMessages().filter("measured no time for the revolutions of cylinder #1").size(), 1);
+    EXPECT_EQ(stored(1, "CylinderRAW"), sentCurve(0, false));
+    EXPECT_TRUE(FinishMeasurement());
+}
+
 // ---- the preparation ----
 
 TEST_F(Rt40RunTest, UnknownParityIsShownAndNoneUsed) {

@@ -102,7 +102,7 @@ QList<int> Rt40Device::testArray() {
 }
 
 QList<int> Rt40Device::auxWords(int stroke) const {
-    return threeBytes((stroke / 2) * 240.0 / (scenario_.rpm * kTick))
+    return threeBytes(scenario_.zeroAuxTicks ? 0.0 : (stroke / 2) * 240.0 / (scenario_.rpm * kTick))
            << scenario_.scavRaw[0] << scenario_.scavRaw[1] << scenario_.revolutions;
 }
 

@@ -115,6 +115,7 @@ Rt40Scenario Rt40Scenario::fromJson(const QByteArray& json) {
         s.scavRaw[i] = scav[i].toInt();
     k.number("connectAfterArrays", s.connectAfterArrays);
     k.number("disconnectAfterArrays", s.disconnectAfterArrays);
+    k.boolean("zeroAuxTicks", s.zeroAuxTicks);
     k.number("replyDelayMs", s.replyDelayMs);
     k.number("measureMs", s.measureMs);
     k.number("baud", s.baud);

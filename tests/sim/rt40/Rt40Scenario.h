@@ -60,6 +60,7 @@ struct Rt40Scenario {
     // Test arrays of a cylinder before the sensors read as mounted, and before they read as taken off.
     int connectAfterArrays = 1;
     int disconnectAfterArrays = 1;
+    bool zeroAuxTicks = false; // "S0" reports no time for its revolutions
     int replyDelayMs = 20;
     int measureMs = 2000; // from the command that starts a measurement to "RDY2?"
     int baud = 0;         // 0: no line rate
