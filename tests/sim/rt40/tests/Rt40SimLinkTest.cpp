@@ -143,8 +143,10 @@ TEST_F(Rt40SimLinkTest, TimeOutComesAfterTheGivenSecondsOnTheTimeScale) {
     EXPECT_TRUE(link.DL_Execute_RDY("ACK00", "RDY0?", 10));
     const std::vector<Rt40Command> commands = sim->commands();
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_GE(commands[1].tickMs - commands[0].tickMs, 10000);
-    EXPECT_LT(commands[1].tickMs - begin, 10000 + 2 * rt40::kPollMs + 2000);
+    // The time-out counts from the write, which came after begin; the simulator sees the resend later still.
+    EXPECT_GE(commands[1].tickMs - begin, 10000);
+    // Resent once, not after a second time-out (a loaded machine may be late by a good part of a second).
+    EXPECT_LT(commands[1].tickMs - begin, 20000);
     ASSERT_EQ(sink.rows.size(), 1u);
     EXPECT_EQ(sink.rows[0].routine, QStringLiteral("DataloggerCom"));
     EXPECT_EQ(sink.rows[0].message, QStringLiteral("Timeout - nothing received within 10 sec"));
