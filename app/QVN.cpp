@@ -3,13 +3,15 @@
 // last.
 
 #include "app/QVNW_Main.h"
-#include "app/QVNW_Measure.h"
-#include "app/QVNW_MeasureSelect.h"
-#include "app/QVNW_Recalc.h"
+#include "app/QVNW_MainMeasure.h"
 #include "app/QVNW_ScriptedRun.h"
-#include "app/QVNW_ToolBox.h"
-#include "app/QVNW_UnfinishedRuns.h"
 #include "app/TerminationSignals.h"
+#include "app/measure/QVNW_Measure.h"
+#include "app/measure/QVNW_MeasureSelect.h"
+#include "app/measure/QVNW_Recalc.h"
+#include "app/measure/QVNW_UnfinishedRuns.h"
+#include "app/views/QVNW_ToolBox.h"
+#include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
@@ -21,7 +23,6 @@
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "shared/datamodule/RebuildLossNote.h"
-#include "shared/tableutility/TableUtility.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -11,7 +11,7 @@
 //   + every byte it sent at 10 bits a byte on the 9600 baud line (sizes from the simulator's --report).
 // Target: ratio <= 1.05.
 
-#include "app/QVNW_Measure.h"
+#include "app/measure/QVNW_Measure.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "common/CorvelInterface.h"
@@ -23,7 +23,7 @@
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tools/demo_vessel/DemoVessel.h"
 
 #include <QElapsedTimer>

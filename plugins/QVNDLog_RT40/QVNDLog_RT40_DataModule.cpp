@@ -7,8 +7,8 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/SchemaRegistry.h"
+#include "base/schema/TableNames.h"
 
 #include <memory>
 

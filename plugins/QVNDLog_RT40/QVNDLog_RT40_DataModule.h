@@ -9,7 +9,7 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Protocol.h"
 #include "plugins/dataloggerkit/DataloggerLife.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
-#include "shared/DataloggerContract.h"
+#include "base/contracts/DataloggerContract.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,8 +5,8 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestWindow.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupDialog.h"
-#include "shared/DataloggerContract.h"
-#include "shared/EntryGuard.h"
+#include "base/contracts/DataloggerContract.h"
+#include "common/EntryGuard.h"
 
 using rt40::kPluginUnit;
 using ventrix::guarded;

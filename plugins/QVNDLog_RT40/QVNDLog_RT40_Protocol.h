@@ -7,7 +7,7 @@
 #include "platform/os/Termination.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
-#include "shared/errorlog/ErrorSink.h"
+#include "base/errorlog/ErrorSink.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
-#include "shared/ShaftPowerContract.h"
-#include "shared/ShortString.h"
+#include "base/contracts/ShaftPowerContract.h"
+#include "base/contracts/ShortString.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt40 {

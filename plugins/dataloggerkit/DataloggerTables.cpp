@@ -4,7 +4,7 @@
 #include "platform/os/Library.h"
 #include "platform/rtl/NumberText.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/versioninfo/VersionInfo.h"
+#include "base/versioninfo/VersionInfo.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 // stored and calculated. The vessel is made by this process's data module before QVN starts on it.
 
 #include "app/QVNW_ScriptedRun.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/app/MeasureTestEnv.h"
 #include "tests/app/QVNProcessEnv.h"
 

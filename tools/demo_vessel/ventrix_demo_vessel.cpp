@@ -4,8 +4,8 @@
 //   ventrix-demo-vessel --com-port [<folder>]  prints the port number; the folder defaults to the "QVN" alias
 //   ventrix-demo-vessel --datalogger [<folder>] prints RT6000 or RT40: whose port --com-port names
 
+#include "base/schema/TableNames.h"
 #include "platform/db/EngineConfig.h"
-#include "shared/schema/TableNames.h"
 #include "tools/demo_vessel/DemoVessel.h"
 #include "tools/tablefill/RowWriter.h"
 

@@ -1,6 +1,0 @@
-#include "app/QVNW_Recalc.h"
-
-TFRM_Recalc::TFRM_Recalc(QWidget* parent) : QDialog(parent) {
-    setObjectName("FRM_Recalc");
-    setWindowTitle("Recalculate datasets");
-}

@@ -1,0 +1,6 @@
+#include "app/measure/QVNW_Recalc.h"
+
+TFRM_Recalc::TFRM_Recalc(QWidget* parent) : QDialog(parent) {
+    setObjectName("FRM_Recalc");
+    setWindowTitle("Recalculate datasets");
+}
