@@ -12,6 +12,7 @@
 // Target: ratio <= 1.05.
 
 #include "app/measure/QVNW_Measure.h"
+#include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "common/CorvelInterface.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
-#include "base/schema/TableNames.h"
 #include "tools/demo_vessel/DemoVessel.h"
 
 #include <QElapsedTimer>

@@ -2,13 +2,13 @@
 
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 
+#include "base/schema/SchemaRegistry.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/general/QVNW_General.h"
-#include "base/schema/SchemaRegistry.h"
-#include "base/schema/TableNames.h"
 
 #include <memory>
 

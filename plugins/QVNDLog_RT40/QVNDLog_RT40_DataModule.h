@@ -3,13 +3,13 @@
 // the run's state, from Datalogger_CreateDatamodule to Datalogger_FreeDatamodule (or the unload hook), with
 // the plug-in's copy of the main data module when it was created with it.
 
+#include "base/contracts/DataloggerContract.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Checks.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Protocol.h"
 #include "plugins/dataloggerkit/DataloggerLife.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
-#include "base/contracts/DataloggerContract.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
 // The C boundary of the first-generation datalogger plug-in: each entry point runs inside the entry guard
 // and forwards to the data module and the run.
 
+#include "base/contracts/DataloggerContract.h"
+#include "common/EntryGuard.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestWindow.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupDialog.h"
-#include "base/contracts/DataloggerContract.h"
-#include "common/EntryGuard.h"
 
 using rt40::kPluginUnit;
 using ventrix::guarded;

@@ -4,10 +4,10 @@
 // DL_Execute_RDY, ReceiveDataString). It talks through ventrix::Transport only and touches no table and no
 // window: progress goes to the status output the data module hands in, rows to its error sink.
 
+#include "base/errorlog/ErrorSink.h"
 #include "platform/os/Termination.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
-#include "base/errorlog/ErrorSink.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTest.h"
 
+#include "base/contracts/ShaftPowerContract.h"
+#include "base/contracts/ShortString.h"
 #include "platform/os/Library.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
-#include "base/contracts/ShaftPowerContract.h"
-#include "base/contracts/ShortString.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt40 {

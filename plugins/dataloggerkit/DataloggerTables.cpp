@@ -1,10 +1,10 @@
 #include "plugins/dataloggerkit/DataloggerTables.h"
 
+#include "base/versioninfo/VersionInfo.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Library.h"
 #include "platform/rtl/NumberText.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "base/versioninfo/VersionInfo.h"
 
 #include <QRegularExpression>
 
