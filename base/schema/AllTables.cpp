@@ -28,6 +28,7 @@ QList<platform::db::TableDef> allDeclaredTables() {
         sensorsTable(),
         counterConfigTable(),
         analogConfigTable(),
+        transducersTable(),
         screenSystemTable(),
         shaftLqtTable(),
         shaftMrxTableTable(),

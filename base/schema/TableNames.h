@@ -29,6 +29,8 @@ inline constexpr char kSensorsTable[] = "Sensors.DB";
 inline constexpr char kCounterConfigTable[] = "CounterConfig.DB";
 inline constexpr char kAnalogConfigTable[] = "AnalogConfig.DB";
 inline constexpr char kScreenSystemTable[] = "Screen_System.DB";
+// The first-generation datalogger's chains.
+inline constexpr char kTransducersTable[] = "Transducers.db";
 inline constexpr char kMeanReportDataTable[] = "MeanReportData.DB";
 inline constexpr char kMeasureReportDataTable[] = "MeasureReportData.DB";
 inline constexpr char kTempTableTandAReportTable[] = "TempTableTandAReport.DB";

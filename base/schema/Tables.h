@@ -44,6 +44,9 @@ platform::db::TableDef sensorsTable();       // "Sensors.DB"
 platform::db::TableDef counterConfigTable(); // "CounterConfig.DB"
 platform::db::TableDef analogConfigTable();  // "AnalogConfig.DB"
 
+// First-generation datalogger chains (TransducersTable.cpp).
+platform::db::TableDef transducersTable(); // "Transducers.db"
+
 // Generated system screens (ScreenTable.cpp).
 platform::db::TableDef screenSystemTable(); // "Screen_System.DB"
 
