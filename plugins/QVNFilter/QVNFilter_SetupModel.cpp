@@ -378,14 +378,18 @@ bool FilterSetupModel::accept() {
 void WriteToEngineTypeTable(Table& engines, const SetupEntries& entries) {
     try {
         engines.Edit();
-        auto setInt = [&](const char* name, qint64 value) {
+        // The fields are 16-bit numbers: a value beyond them is refused, never cut.
+        auto setInt = [&](const char* name, double value) {
+            if (!(value >= -32768 && value <= 32767))
+                throw platform::Exception(
+                    QStringLiteral("%1 %2 is out of range").arg(QLatin1String(name)).arg(value));
             engines.FieldByName(QLatin1String(name)).setAsInteger(static_cast<int>(value));
         };
         engines.FieldByName(QStringLiteral("FilterActivated")).setAsBoolean(entries.enabled);
-        setInt("FilterPassbandHigh", Round(numberOr(entries.passband, 300)));
-        setInt("FilterFromDeg", Round(numberOr(entries.fromDeg, -20.0)));
-        setInt("FilterToDeg", Round(numberOr(entries.toDeg, 45.0)));
-        setInt("FilterOrder", static_cast<qint64>(std::floor(numberOr(entries.order, 20))));
+        setInt("FilterPassbandHigh", std::nearbyint(numberOr(entries.passband, 300)));
+        setInt("FilterFromDeg", std::nearbyint(numberOr(entries.fromDeg, -20.0)));
+        setInt("FilterToDeg", std::nearbyint(numberOr(entries.toDeg, 45.0)));
+        setInt("FilterOrder", std::floor(numberOr(entries.order, 20)));
         engines.FieldByName(QStringLiteral("FilterType")).setAsString(QStringLiteral("LP"));
         engines.FieldByName(QStringLiteral("FilterWindowType")).setAsString(QStringLiteral("Butterworth"));
         setInt("FilterPassbandLow", 0);

@@ -3,13 +3,13 @@
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qvnfilter {
 
 using platform::rtl::FloatToStr;
 using platform::rtl::FormatFloat;
-using platform::rtl::Trunc;
 
 namespace {
 
@@ -32,7 +32,8 @@ double numberOr(const QString& text, double fallback) {
 }
 
 QString ValidateFilterOrder(const QString& text) {
-    const double value = numberOr(text, 20);
+    // The order is stored as a 16-bit number; anything beyond that is no order anyone meant.
+    const double value = std::clamp(numberOr(text, 20), -32768.0, 32767.0);
     // Floor, then halves truncated toward zero, then made positive.
     const qint64 floored = static_cast<qint64>(std::floor(value));
     qint64 order = std::llabs(2 * (floored / 2));
@@ -59,10 +60,11 @@ FilterRange ValidateFilterRange(const QString& fromText, const QString& toText, 
             changed = true;
         angle = value;
     };
+    // fmod is angle - Trunc(angle / d) * d without the integer that a huge entry would overflow.
     if (std::abs(start) > d)
-        set(start, start - Trunc(start / d) * d);
+        set(start, std::fmod(start, d));
     if (std::abs(end) > d)
-        set(end, end - Trunc(end / d) * d);
+        set(end, std::fmod(end, d));
     bool invalid = false;
     if (end < start) {
         set(start, start - d);
@@ -93,7 +95,7 @@ FilterRange SimpleValidateFilterRange(const QString& fromText, const QString& to
     auto intoHalfTurn = [](double angle) {
         if (std::abs(angle) > 180) {
             angle -= 360 * (angle < 0 ? -1 : 1);
-            angle -= Trunc(angle / 360) * 360;
+            angle = std::fmod(angle, 360.0);
         }
         return angle;
     };
