@@ -5,6 +5,7 @@
 #include <kiss_fftr.h>
 
 #include <QString>
+#include <map>
 #include <vector>
 
 namespace platform::fft {
@@ -17,14 +18,41 @@ bool isPowerOfTwo(int n) {
 
 } // namespace
 
-struct RealFft::Plans {
+// The twiddle tables of one size, made once per thread: a plan holds a scratch buffer the transform
+// writes, so plans are not shared across threads; within one they serve every later FFT of that size.
+struct KissPlans {
     kiss_fftr_cfg forward = nullptr;
     kiss_fftr_cfg inverse = nullptr;
-    std::vector<kiss_fft_cpx> bins;
-    ~Plans() {
+    explicit KissPlans(int size)
+        : forward(kiss_fftr_alloc(size, 0, nullptr, nullptr)),
+          inverse(kiss_fftr_alloc(size, 1, nullptr, nullptr)) {}
+    ~KissPlans() {
         kiss_fftr_free(forward);
         kiss_fftr_free(inverse);
     }
+    KissPlans(const KissPlans&) = delete;
+    KissPlans& operator=(const KissPlans&) = delete;
+};
+
+namespace {
+
+std::shared_ptr<KissPlans> plansFor(int size) {
+    thread_local std::map<int, std::shared_ptr<KissPlans>> cache;
+    std::shared_ptr<KissPlans>& plans = cache[size];
+    if (!plans) {
+        auto made = std::make_shared<KissPlans>(size);
+        if (!made->forward || !made->inverse)
+            throw Exception(QStringLiteral("Not enough memory for an FFT of size %1").arg(size));
+        plans = std::move(made);
+    }
+    return plans;
+}
+
+} // namespace
+
+struct RealFft::Plans {
+    std::shared_ptr<KissPlans> kiss;
+    std::vector<kiss_fft_cpx> bins;
 };
 
 int PowerOfTwo(int n) {
@@ -40,10 +68,7 @@ RealFft::RealFft(int size) : size_(size), plans_(std::make_unique<Plans>()) {
     // The real transform of kissfft needs an even size; a single sample is its own spectrum.
     if (size < 2)
         return;
-    plans_->forward = kiss_fftr_alloc(size, 0, nullptr, nullptr);
-    plans_->inverse = kiss_fftr_alloc(size, 1, nullptr, nullptr);
-    if (!plans_->forward || !plans_->inverse)
-        throw Exception(QStringLiteral("Not enough memory for an FFT of size %1").arg(size));
+    plans_->kiss = plansFor(size);
     plans_->bins.resize(size / 2 + 1);
 }
 
@@ -55,7 +80,7 @@ void RealFft::forward(const float* in, float* spectrum) {
         return;
     }
     const int half = size_ / 2;
-    kiss_fftr(plans_->forward, in, plans_->bins.data());
+    kiss_fftr(plans_->kiss->forward, in, plans_->bins.data());
     for (int i = 0; i <= half; ++i)
         spectrum[i] = plans_->bins[i].r;
     for (int i = 1; i < half; ++i)
@@ -73,7 +98,7 @@ void RealFft::inverse(const float* spectrum, float* out) {
         bins[i] = {spectrum[i], 0.0f};
     for (int i = 1; i < half; ++i)
         bins[i].i = spectrum[half + i];
-    kiss_fftri(plans_->inverse, bins.data(), out);
+    kiss_fftri(plans_->kiss->inverse, bins.data(), out);
     const float scale = 1.0f / static_cast<float>(size_);
     for (int i = 0; i < size_; ++i)
         out[i] *= scale;

@@ -20,6 +20,60 @@ std::weak_ptr<platform::fft::RealFft>& sharedFft() {
 
 } // namespace
 
+namespace {
+
+// Values below this write their digits here; larger ones (no pressure is) take FormatFloat's own text.
+constexpr double kFastLimit = 1e9;
+// The most characters a line of the fast path takes: sign, 13 digits, point, CR LF.
+constexpr qsizetype kMaxLine = 24;
+
+// FormatFloat("0.0000", value) for |value| < kFastLimit, written from out on; gives the end. RoundFixed is
+// the value that text holds, without making the text.
+QChar* writeFixed4(QChar* out, double value) {
+    const qint64 q = std::llround(std::fabs(platform::rtl::RoundFixed(value, 4)) * 1e4);
+    char digits[24];
+    int n = 0;
+    qint64 rest = q;
+    do {
+        digits[n++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    while (n <= 4)
+        digits[n++] = '0';
+    if (q != 0 && value < 0)
+        *out++ = u'-';
+    for (int k = n - 1; k >= 0; --k) {
+        *out++ = QLatin1Char(digits[k]);
+        if (k == 4)
+            *out++ = u'.';
+    }
+    return out;
+}
+
+void appendFixed4(QString& text, qsizetype& used, double value) {
+    if (text.size() - used < kMaxLine)
+        text.resize(text.size() * 2 + kMaxLine);
+    if (std::fabs(value) < kFastLimit) {
+        used = writeFixed4(text.data() + used, value) - text.data();
+        return;
+    }
+    const QString slow = platform::rtl::FormatFloat(QStringLiteral("0.0000"), value);
+    if (text.size() - used < slow.size() + kMaxLine)
+        text.resize(text.size() * 2 + slow.size() + kMaxLine);
+    std::copy(slow.cbegin(), slow.cend(), text.data() + used);
+    used += slow.size();
+}
+
+} // namespace
+
+QString FixedText4(double value) {
+    QString text;
+    qsizetype used = 0;
+    appendFixed4(text, used, value);
+    text.truncate(used);
+    return text;
+}
+
 TFFTDatablock::TFFTDatablock(int n) {
     if (n <= 0)
         throw platform::Exception(QStringLiteral("Datalength of 0 passed to FFT create"));
@@ -122,13 +176,17 @@ void TFFTDatablock::InverseTransform() {
     fft_->inverse(Spectrum.data(), Filtered.data());
 }
 
-QStringList TFFTDatablock::FillStringlistFromDataArray() const {
-    QStringList lines;
-    lines.reserve(DataLength);
-    for (int k = 0; k < DataLength; ++k)
-        lines.append(platform::rtl::FormatFloat(QStringLiteral("0.0000"),
-                                                Filtered[wrapIndex(k - StartIndex, DataLength)] + Offset));
-    return lines;
+QString TFFTDatablock::FillStringlistFromDataArray() const {
+    // Written in place: one allocation for the whole curve, not one a sample.
+    QString text(qsizetype(DataLength) * kMaxLine, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (int k = 0; k < DataLength; ++k) {
+        appendFixed4(text, used, Filtered[wrapIndex(k - StartIndex, DataLength)] + Offset);
+        text[used++] = u'\r';
+        text[used++] = u'\n';
+    }
+    text.truncate(used);
+    return text;
 }
 
 } // namespace qvnfilter

@@ -35,8 +35,9 @@ public:
     void FillDataArrayfromStringlist(const std::vector<double>& L);
     void Transform();
     void InverseTransform();
-    // The filtered curve in the order and at the level of the raw one, four decimals a line.
-    QStringList FillStringlistFromDataArray() const;
+    // The filtered curve in the order and at the level of the raw one, as curve text: four decimals a
+    // line, every line ending with CR LF (one text, not a list: a list costs an allocation a sample).
+    QString FillStringlistFromDataArray() const;
 
     double PeakValue = 0;
     double MinValue = 0;
@@ -64,6 +65,9 @@ inline int wrapIndex(long long index, int n) {
     const long long r = index % n;
     return static_cast<int>(r < 0 ? r + n : r);
 }
+
+// FormatFloat("0.0000", value): fixed notation with four decimals, "." as separator, never "-0".
+QString FixedText4(double value);
 
 // The spectrum's step expressed at 100 rpm: 100/60 · n/N, halved for a four-stroke cycle. It does not
 // depend on the measured speed, so a speed of 0 does no harm.

@@ -61,7 +61,17 @@ int CutoffBin(double passband, double hzPerBinAt100rpm) {
 }
 
 double ButterworthGain(int i, int fc, int order) {
-    return 1.0 / (1.0 + std::pow(static_cast<double>(i) / fc, 2.0 * order));
+    // (i / fc)^(2 order) by squaring: an integer power, two thousand times a curve.
+    const double r = static_cast<double>(i) / fc;
+    if (order < 1)
+        return 1.0 / (1.0 + std::pow(r, 2.0 * order));
+    double base = r * r, power = 1.0;
+    for (unsigned e = static_cast<unsigned>(order); e > 0; e >>= 1) {
+        if (e & 1)
+            power *= base;
+        base *= base;
+    }
+    return 1.0 / (1.0 + power);
 }
 
 void DoConvolution(TFFTDatablock& block, const FilterPosition& at, double passband, int order) {
@@ -114,8 +124,8 @@ std::vector<double> curveValues(const QString& text) {
     return {values.begin(), values.end()};
 }
 
-QStringList FilterCurve(const std::vector<double>& curve, int stroke, double rpm, double tdcOffset,
-                        const FilterSettings& settings) {
+QString FilterCurve(const std::vector<double>& curve, int stroke, double rpm, double tdcOffset,
+                    const FilterSettings& settings) {
     if (stroke != 2 && stroke != 4)
         throw platform::Exception(
             QStringLiteral("The engine type's stroke %1 cannot be filtered").arg(stroke));

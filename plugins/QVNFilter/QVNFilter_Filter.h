@@ -50,9 +50,9 @@ void ReplaceRawDataWithFiltered(TFFTDatablock& block, const FilterPosition& at, 
 // The curve text as numbers ("." decimal separator); raises on a line that is no number.
 std::vector<double> curveValues(const QString& text);
 
-// The whole filter of one curve: the lines of the filtered curve, four decimals each. Raises for an empty
+// The whole filter of one curve: the filtered curve's text, four decimals a line. Raises for an empty
 // curve and for a stroke other than 2 and 4.
-QStringList FilterCurve(const std::vector<double>& curve, int stroke, double rpm, double tdcOffset,
-                        const FilterSettings& settings);
+QString FilterCurve(const std::vector<double>& curve, int stroke, double rpm, double tdcOffset,
+                    const FilterSettings& settings);
 
 } // namespace qvnfilter

@@ -78,12 +78,12 @@ void filterCylinder(TDM_QVNFilter& dm, int measureKey, int cylinderNo) {
                               .arg(measureKey)
                               .arg(cylinderNo)};
     const std::vector<double> curve = curveValues(meas.FieldByName(QStringLiteral("CylinderRAW")).AsString());
-    const QStringList lines = FilterCurve(curve, stroke, meas.FieldByName(QStringLiteral("RPM")).AsFloat(),
-                                          meas.FieldByName(QStringLiteral("TDCOffset")).AsFloat(), settings);
+    const QString text = FilterCurve(curve, stroke, meas.FieldByName(QStringLiteral("RPM")).AsFloat(),
+                                     meas.FieldByName(QStringLiteral("TDCOffset")).AsFloat(), settings);
 
     try {
         meas.Edit();
-        meas.FieldByName(QStringLiteral("CylinderRAWFilter")).setAsString(platform::rtl::lines::write(lines));
+        meas.FieldByName(QStringLiteral("CylinderRAWFilter")).setAsString(text);
         if (!meas.Post())
             throw platform::Exception(QStringLiteral("the row was not posted"));
     } catch (const std::exception& e) {

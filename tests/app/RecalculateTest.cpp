@@ -170,11 +170,10 @@ TEST_F(RecalculateTest, WithTheFilterPlugInEachRowIsCalculatedFromItsFilteredCur
         Table& meas = dm().TBL_Measure;
         ASSERT_TRUE(meas.FindKey({-1, cyl}));
         const std::vector<double> raw = qvnfilter::curveValues(meas.FieldByName("CylinderRAW").AsString());
-        const QStringList expected =
+        const QString expected =
             qvnfilter::FilterCurve(raw, 2, meas.FieldByName("RPM").AsFloat(),
                                    meas.FieldByName("TDCOffset").AsFloat(), qvnfilter::FilterSettings{});
-        EXPECT_EQ(platform::rtl::lines::read(meas.FieldByName("CylinderRAWFilter").AsString()), expected)
-            << cyl;
+        EXPECT_EQ(meas.FieldByName("CylinderRAWFilter").AsString(), expected) << cyl;
         // Low-pass filtering moves the indicated pressure a little, not much.
         EXPECT_NEAR(pmi[cyl - 1].toDouble(), caseResults[cyl - 1], 0.02 * caseResults[cyl - 1]) << cyl;
     }

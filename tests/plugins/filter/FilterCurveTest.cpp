@@ -2,6 +2,8 @@
 // and its cross-fades lie, which TDC it takes and how the cut-off bin follows from the curve's length.
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/LineText.h"
+#include "platform/rtl/NumberText.h"
 #include "plugins/QVNFilter/FFTwrapper.h"
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
 #include "tests/plugins/filter/FilterCurves.h"
@@ -24,7 +26,8 @@ protected:
     static constexpr int kWindowStart = 1024 - 114;
     static constexpr int kWindowEnd = 1024 + 256;
 
-    QStringList lines = FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, FilterSettings{});
+    QStringList lines =
+        platform::rtl::lines::read(FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, FilterSettings{}));
     std::vector<double> out = asNumbers(lines);
 };
 
@@ -68,7 +71,8 @@ TEST_F(TwoStrokePulse, GivesTheHandComputedValues) {
 TEST(FilterCurve, CutOffBelowOneBinLeavesEveryLineRaw) {
     const std::vector<double> raw = noisyTwoStroke();
     // 0.8 Hz at 100 rpm is less than half a bin (1.6667 Hz): Fc 0.
-    const std::vector<double> out = asNumbers(FilterCurve(raw, 2, 90, kTdcOffsetAt1024, {0, 20, -20, 45}));
+    const std::vector<double> out =
+        asNumbers(platform::rtl::lines::read(FilterCurve(raw, 2, 90, kTdcOffsetAt1024, {0, 20, -20, 45})));
     ASSERT_EQ(out.size(), raw.size());
     for (size_t t = 0; t < raw.size(); ++t)
         ASSERT_NEAR(out[t], raw[t], 0.0001) << "sample " << t;
@@ -84,7 +88,7 @@ TEST(FilterCurve, CurveOfThousandSamplesIsPaddedToTheNextPowerOfTwo) {
     for (int i = 1000; i < 1024; ++i)
         EXPECT_EQ(block.Data[i], 0.0f) << i;
     EXPECT_EQ(CutoffBin(300, at.HzPerBinAt100rpm), 184);
-    EXPECT_EQ(FilterCurve(curve, 2, 90, 0, FilterSettings{}).size(), 1000);
+    EXPECT_EQ(platform::rtl::lines::read(FilterCurve(curve, 2, 90, 0, FilterSettings{})).size(), 1000);
 }
 
 TEST(FilterCurve, CutOffBinForThreeHundredHertz) {
@@ -161,6 +165,29 @@ TEST(FilterCurve, BlocksShareOneFftAndALongerCurveIsRefused) {
     EXPECT_EQ(smaller.FFTSize(), 2048);
     EXPECT_THROW(first.ResizeArrays(2049), platform::Exception);
     EXPECT_EQ(first.DataLength, 2048);
+}
+
+TEST(FilterCurve, CurveTextIsFixedWithFourDecimals) {
+    for (double v : {12.5, 0.0, -0.00004, -0.00005, 0.00005, 1.23455, 1.23465, -7.123449999, 99999.99995,
+                     60.0, -3.5, 1e-9, 123456.78901, 999999999.99999, -2e9, 1e17, 1e300})
+        EXPECT_EQ(FixedText4(v), platform::rtl::FormatFloat("0.0000", v)) << v;
+    EXPECT_EQ(FixedText4(12.5), "12.5000");
+}
+
+TEST(FilterCurve, ButterworthGainIsHalfAtTheCutOffAndFallsWithTheOrder) {
+    struct Case {
+        int i, fc, order;
+        double gain;
+    };
+    // 1 / (1 + (i/fc)^(2 order)), by hand.
+    for (const Case c : {Case{180, 180, 20, 0.5},
+                         {0, 180, 20, 1.0},
+                         {90, 180, 1, 0.8},
+                         {360, 180, 2, 1.0 / 17},
+                         {270, 180, 3, 1.0 / (1 + 11.390625)},
+                         {100, 50, 0, 0.5}})
+        EXPECT_NEAR(ButterworthGain(c.i, c.fc, c.order), c.gain, 1e-12)
+            << c.i << "/" << c.fc << "^" << c.order;
 }
 
 TEST(FilterCurve, StoredSettingsFallBackToTheDefaults) {

@@ -1,11 +1,15 @@
 // Filter_FilterCylinder on a vessel's tables: which settings it reads, what it writes, and that every
 // fault comes back as a failed status with the row's CylinderRAWFilter left as it was.
 
+#include "platform/os/Folders.h"
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
 #include "plugins/QVNFilter/QVNFilter_Main.h"
+#include "shared/pluginhost/PluginEntryPoints.h"
 #include "tests/plugins/filter/FilterCurves.h"
 #include "tests/plugins/filter/FilterDataFolder.h"
 #include "tests/support/ScriptedResponder.h"
+
+#include <QFileInfo>
 
 namespace qvnfilter::test {
 namespace {
@@ -26,7 +30,7 @@ TEST_F(FilterCylinder, WritesTheFilteredCurveWithTheDefaultsWhenASettingIsMissin
     const FilterResult r = Filter_FilterCylinder(5, 1);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     const QStringList lines = filteredLines(5, 1);
-    EXPECT_EQ(lines, FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, FilterSettings{}));
+    EXPECT_EQ(filteredText(5, 1), FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, FilterSettings{}));
     EXPECT_EQ(lines.value(1064), "28.3940"); // the pulse alone inside the window
     EXPECT_EQ(lines.value(1400), "10.2357"); // raw outside
 }
@@ -36,8 +40,8 @@ TEST_F(FilterCylinder, TakesTheEngineSettings) {
     addDataSet(6, 2);
     addCylinder(6, 3, noisyTwoStroke(), 90, kTdcOffsetAt1024);
     ASSERT_TRUE(Filter_FilterCylinder(6, 3).ok);
-    EXPECT_EQ(filteredLines(6, 3), FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, {150, 8, -10, 30}));
-    EXPECT_NE(filteredLines(6, 3), FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, FilterSettings{}));
+    EXPECT_EQ(filteredText(6, 3), FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, {150, 8, -10, 30}));
+    EXPECT_NE(filteredText(6, 3), FilterCurve(noisyTwoStroke(), 2, 90, kTdcOffsetAt1024, FilterSettings{}));
 }
 
 TEST_F(FilterCylinder, FailsWithAReasonAndLeavesTheStoredCurve) {
@@ -72,7 +76,7 @@ TEST_F(FilterCylinder, FourStrokeCurveIsFilteredAroundTheHigherCandidate) {
     const std::vector<double> curve = fourStrokeCurve(4096, 1024, 10, 60);
     addCylinder(9, 1, curve, 500, 180);
     ASSERT_TRUE(Filter_FilterCylinder(9, 1).ok);
-    EXPECT_EQ(filteredLines(9, 1), FilterCurve(curve, 4, 500, 180, FilterSettings{}));
+    EXPECT_EQ(filteredText(9, 1), FilterCurve(curve, 4, 500, 180, FilterSettings{}));
 }
 
 TEST_F(FilterCylinder, TheTwoOtherEntryPointsOnlySayTheyAreNotThere) {
@@ -82,6 +86,22 @@ TEST_F(FilterCylinder, TheTwoOtherEntryPointsOnlySayTheyAreNotThere) {
     Filter_FilterMeasurement();
     RunFilter();
     EXPECT_EQ(filteredText(5, 1), "earlier");
+}
+
+TEST_F(FilterCylinder, TheLibraryGivesItsStatusAndReasonAcrossTheBoundary) {
+    addCylinder(5, 1, noisyTwoStroke(), 90, kTdcOffsetAt1024);
+    platform::os::setProgramFolder(QFileInfo(QStringLiteral(VENTRIX_FILTER_LIBRARY)).absolutePath());
+    ventrix::FilterEntryPoints library([](const platform::os::PluginError&) {});
+    ASSERT_TRUE(library.load(QString::fromLatin1(ventrix::kFilterLibrary)))
+        << library.errorString().toStdString();
+    ShortString fault{};
+    EXPECT_EQ(library.Filter_FilterCylinder(5, 1, &fault), flOk);
+    EXPECT_EQ(filteredLines(5, 1).value(1064), "28.3940");
+    EXPECT_EQ(library.Filter_FilterCylinder(5, 9, &fault), flFault);
+    EXPECT_EQ(corvel::fromShortString(&fault), "MeasData.DB has no row for data set 5, cylinder 9");
+    library.unload();
+    platform::os::setProgramFolder({});
+    EXPECT_FALSE(library.Filter_FilterCylinder.bound());
 }
 
 } // namespace
