@@ -97,6 +97,16 @@ TEST_F(QVNMeasureEndToEnd, WithFilteringOnStoresFilteredCurvesAndTheirResults) {
     }
 }
 
+// The recalculation action opens the recalculation dialog; closing it recalculates nothing.
+TEST_F(QVNMeasureEndToEnd, RecalculateActionOpensTheRecalculationDialog) {
+    writeScript("");
+    writeQvnScript(R"({"actions": ["ACT_RecalculateData"],
+                       "prompts": [{"kind": "modal", "contains": "FRM_Recalc", "answer": "cancel"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+    EXPECT_TRUE(sql(ventrix::schema::kMeanDataTable, "SELECT MeasureKey FROM MeanData").isEmpty());
+}
+
 // A user's round through the main window: measure, close the new set, open it again from the list, close
 // it, end the program. Only the row the fixture's curves are expected to give reaches the error log.
 TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
