@@ -3,13 +3,17 @@
 // last.
 
 #include "app/QVNW_Main.h"
-#include "app/QVNW_Measure.h"
-#include "app/QVNW_MeasureSelect.h"
-#include "app/QVNW_Recalc.h"
+#include "app/QVNW_MainMeasure.h"
 #include "app/QVNW_ScriptedRun.h"
-#include "app/QVNW_ToolBox.h"
-#include "app/QVNW_UnfinishedRuns.h"
 #include "app/TerminationSignals.h"
+#include "app/measure/QVNW_Measure.h"
+#include "app/measure/QVNW_MeasureSelect.h"
+#include "app/measure/QVNW_Recalc.h"
+#include "app/measure/QVNW_UnfinishedRuns.h"
+#include "app/office/QVNW_ExportData.h"
+#include "app/office/QVNW_ImportData.h"
+#include "app/views/QVNW_ToolBox.h"
+#include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
@@ -21,7 +25,6 @@
 #include "shared/datamodule/QVNW_DataModuleInstance.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "shared/datamodule/RebuildLossNote.h"
-#include "shared/tableutility/TableUtility.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -145,6 +148,10 @@ int main(int argc, char** argv) {
         // quit, which would give every other window a say first.
         QObject::connect(&mainWindow, &TFRM_QVNMain::closed, &application, [] { QCoreApplication::exit(0); });
         connectMeasurement(mainWindow, *dataModule);
+        mainWindow.setActionHandler(qvnw::MainAction::ExportData,
+                                    [&] { runExportData(*dataModule, &mainWindow); });
+        mainWindow.setActionHandler(qvnw::MainAction::ImportData,
+                                    [&] { runImportData(*dataModule, &mainWindow); });
         mainWindow.FormCreate();
         // A run that a kill or a power loss ended leaves a data set that must not be taken for a measurement.
         if (!dataModule->isOfficeMode())

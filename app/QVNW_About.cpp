@@ -1,21 +1,19 @@
 #include "app/QVNW_About.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 
+#include "base/versioninfo/VersionInfo.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
-#include "shared/datamodule/QVNW_DataModuleTables.h"
-#include "shared/versioninfo/VersionInfo.h"
 #include "ui_QVNW_About.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
-QString aboutDatabaseAlias(int programMode) {
-    return qvnw::isOfficeProgramMode(programMode) ? ventrix::schema::kMasterAlias
-                                                  : ventrix::schema::kDataAlias;
+QString aboutDatabaseAlias(qvnw::ProgramMode programMode) {
+    return qvnw::isOfficeMode(programMode) ? ventrix::schema::kMasterAlias : ventrix::schema::kDataAlias;
 }
 
-QString aboutVersionText(const QString& fileVersion, int programMode) {
+QString aboutVersionText(const QString& fileVersion, qvnw::ProgramMode programMode) {
     return "Version " + fileVersion + " - " + qvnw::programModeName(programMode);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The about box: product, version and program mode, vessel, database path and datalogger.
 
+#include "base/programmode/ProgramMode.h"
 #include "platform/ui/Types.h"
 
 #include <QDialog>
@@ -14,17 +15,17 @@ class TFRM_About;
 // What the about box shows, gathered by its caller (the main window reads the vessel's General.DB row and
 // the database alias), so the box itself reads no table.
 struct AboutInputs {
-    QString programFile;    // the file whose version block is shown (the running program)
-    int programMode = 0;    // registry ProgramMode
+    QString programFile; // the file whose version block is shown (the running program)
+    qvnw::ProgramMode programMode = qvnw::ProgramMode::Normal;
     QString shipName;       // General.DB ShipName
     QString databasePath;   // path of aboutDatabaseAlias(programMode)
     QString dataloggerType; // General.DB DataloggerType
 };
 
 // "QVNMaster" in the office modes (2 and 4), else "QVN": the alias whose path the box shows.
-QString aboutDatabaseAlias(int programMode);
+QString aboutDatabaseAlias(qvnw::ProgramMode programMode);
 // "Version " + fileVersion + " - " + the mode's name.
-QString aboutVersionText(const QString& fileVersion, int programMode);
+QString aboutVersionText(const QString& fileVersion, qvnw::ProgramMode programMode);
 
 class TFRM_About : public QDialog {
     Q_OBJECT

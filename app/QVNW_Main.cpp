@@ -4,22 +4,22 @@
 #include "app/QVNW_About.h"
 #include "app/QVNW_OpenDataSet.h"
 #include "app/QVNW_Progress.h"
-#include "app/QVNW_TDCCalibrate.h"
-#include "app/QVNW_ToolBox.h"
+#include "app/measure/QVNW_TDCCalibrate.h"
+#include "app/views/QVNW_ToolBox.h"
+#include "base/contracts/DataloggerContract.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
+#include "platform/desktop/Help.h"
 #include "platform/os/Folders.h"
-#include "platform/os/Help.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Termination.h"
 #include "platform/richtext/RichText.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
-#include "shared/DataloggerContract.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/schema/TableNames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -434,7 +434,7 @@ qvnw::MainWindowFacts TFRM_QVNMain::facts() const {
         f.includeLoadDiagram =
             hasRow(dm.TBL_EngineTypes) &&
             dm.TBL_EngineTypes.FieldByName(QStringLiteral("IncludeLoadDiagram")).AsBoolean();
-    } else if (dm.ProgramMode == 3 && dm.TBL_Mean.Active()) {
+    } else if (dm.ProgramMode == qvnw::ProgramMode::Pro && dm.TBL_Mean.Active()) {
         Table& mean = dm.TBL_Mean;
         platform::db::SavedCursorState saved(mean);
         const QString filter = mean.Filtered() && !mean.Filter().trimmed().isEmpty()

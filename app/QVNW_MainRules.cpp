@@ -68,8 +68,9 @@ MainActionStates mainActionStates(const MainWindowFacts& f) {
     MainActionStates states{};
     const auto set = [&states](MainAction a) -> ActionState& { return states[static_cast<std::size_t>(a)]; };
     using A = MainAction;
-    const int mode = f.programMode;
-    const bool office = qvnw::isOfficeProgramMode(mode);
+    using M = ProgramMode;
+    const M mode = f.programMode;
+    const bool office = isOfficeMode(mode);
     const bool secondGen = !f.firstGenDatalogger;
     const bool open = f.openMeasureKey != 0;
     const bool measured = f.openMeasureKey > 0;
@@ -81,10 +82,11 @@ MainActionStates mainActionStates(const MainWindowFacts& f) {
         set(a).visible = office;
     set(A::ExportData).visible = !office;
     for (A a : {A::ScreenSetupMenu, A::PerformanceVariableSetup, A::TrendAnalysisRangeSetup})
-        set(a).visible = mode == 3;
-    set(A::TrendAndAnalysis).visible = mode == 3 || mode == 4 || mode == 5;
-    set(A::ErrorLog).visible = mode == 3 || mode == 4;
-    set(A::ViewRPMAngles).visible = f.includeRPMAngles && secondGen && (mode == 3 || mode == 4);
+        set(a).visible = mode == M::Pro;
+    set(A::TrendAndAnalysis).visible = isProMode(mode);
+    set(A::ErrorLog).visible = mode == M::Pro || mode == M::OfficePro;
+    set(A::ViewRPMAngles).visible =
+        f.includeRPMAngles && secondGen && (mode == M::Pro || mode == M::OfficePro);
     for (A a : {A::SetOnlineOffline, A::ScreenSetupOnlineOffline, A::ScreenSetupManualInput, A::Variables,
                 A::Units, A::ReportSetupMenu, A::DynamicVariables})
         set(a).visible = secondGen;
@@ -103,7 +105,7 @@ MainActionStates mainActionStates(const MainWindowFacts& f) {
     for (A a : {A::ViewNumeric, A::ViewPressureAngle, A::ViewPressureVolume, A::ViewLightSpring,
                 A::ViewComments, A::ViewRPMAngles, A::ViewInternalData})
         set(a).enabled = open;
-    if (mode == 3)
+    if (mode == M::Pro)
         set(A::TrendAndAnalysis).enabled = measured || (f.openMeasureKey == 0 && f.meanHasLaterDataSets);
     set(A::ExtendedMenus).checked = f.extendedMenus;
     return states;
@@ -140,11 +142,12 @@ ActionGuard actionGuard(MainAction action) {
     }
 }
 
-std::optional<uint8_t> corvelModeAtCreation(int programMode, bool firstGenDatalogger, bool generalDbExists) {
-    if (programMode == 2)
+std::optional<uint8_t> corvelModeAtCreation(ProgramMode programMode, bool firstGenDatalogger,
+                                            bool generalDbExists) {
+    if (programMode == ProgramMode::Office)
         return generalDbExists ? std::optional<uint8_t>(0) : std::nullopt;
     // At start the office has no vessel open, so it counts as first generation.
-    if (programMode == 4)
+    if (programMode == ProgramMode::OfficePro)
         return generalDbExists ? std::optional<uint8_t>(1) : std::nullopt;
     if (firstGenDatalogger)
         return 1;

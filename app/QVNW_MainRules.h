@@ -3,6 +3,8 @@
 // datalogger generation, which are enabled for the open data set, what an action asks before it runs,
 // which Corvel data module the creation makes, and where a stored placement lands on the screens.
 
+#include "base/programmode/ProgramMode.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -76,7 +78,7 @@ const MainActionText& mainActionText(MainAction action);
 // What the rules read. The first group is fixed when the window is created; the rest changes as data sets
 // are opened and closed.
 struct MainWindowFacts {
-    int programMode = 0;
+    ProgramMode programMode = ProgramMode::Normal;
     bool firstGenDatalogger = true;
     bool includeRPMAngles = false;  // General.DB IncludeRPMAngles
     bool manualInputScreen = false; // Screen_System.DB has a "System Constants" row
@@ -102,11 +104,6 @@ using MainActionStates = std::array<ActionState, kMainActionCount>;
 MainActionStates mainActionStates(const MainWindowFacts& facts);
 inline const ActionState& stateOf(const MainActionStates& states, MainAction action) {
     return states[static_cast<std::size_t>(action)];
-}
-
-// The modes that measure on board.
-constexpr bool isMeasuringMode(int mode) {
-    return mode == 0 || mode == 3;
 }
 
 // The views of the client area, by the number CurrentView holds.
@@ -140,7 +137,8 @@ ActionGuard actionGuard(MainAction action);
 
 // The Corvel data module the window's creation makes (CorvelCreateDM's mode), or none. generalDbExists
 // tells whether "General.db" lies in the data folder (the working folder while an office has no vessel).
-std::optional<uint8_t> corvelModeAtCreation(int programMode, bool firstGenDatalogger, bool generalDbExists);
+std::optional<uint8_t> corvelModeAtCreation(ProgramMode programMode, bool firstGenDatalogger,
+                                            bool generalDbExists);
 
 // Where a stored placement goes: unchanged when it overlaps a screen's available area; otherwise onto the
 // primary screen's available area, at its top left, no larger than that area.

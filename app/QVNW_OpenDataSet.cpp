@@ -1,7 +1,7 @@
 #include "app/QVNW_OpenDataSet.h"
 
-#include "platform/db/DataBinderLink.h"
-#include "platform/db/TableModel.h"
+#include "platform/dbwidgets/DataBinderLink.h"
+#include "platform/dbwidgets/TableModel.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"

@@ -1,7 +1,7 @@
 #include "app/QVNW_Progress.h"
 
+#include "base/versioninfo/VersionInfo.h"
 #include "platform/ui/Responder.h"
-#include "shared/versioninfo/VersionInfo.h"
 #include "ui_QVNW_Progress.h"
 
 #include <QKeyEvent>

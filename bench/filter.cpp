@@ -4,7 +4,8 @@
 // must stay flat (the filter library is loaded for every cylinder); the same engine without filtering is
 // timed in the same run, so the filter's share per set shows.
 
-#include "app/QVNW_Recalc.h"
+#include "app/measure/QVNW_Recalc.h"
+#include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "platform/db/Table.h"
@@ -13,7 +14,6 @@
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
 #include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/schema/TableNames.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>

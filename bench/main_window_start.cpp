@@ -6,6 +6,7 @@
 // Data sets: 10,000 by default; "--sets=N" or MAIN_WINDOW_SETS=N for a quick run.
 
 #include "app/QVNW_Main.h"
+#include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "common/Corvel_DM.h"
@@ -14,7 +15,6 @@
 #include "platform/os/Registry.h"
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/schema/TableNames.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,14 +9,14 @@
 // vessel lies in /dev/shm when it exists, where a flush costs nothing and the figure is the sequence's own
 // work; VENTRIX_BENCH_DIR names another folder (a disk) to see what the flushes add there.
 
-#include "app/QVNW_Measure.h"
+#include "app/measure/QVNW_Measure.h"
+#include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Table.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
-#include "shared/schema/TableNames.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>

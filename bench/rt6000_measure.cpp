@@ -18,7 +18,8 @@
 // ratio_plain divides by the plain sum instead: those fixed pauses + one 150 ms poll per reply wait + the
 // boxes' time + the line's time, as if none of them overlapped. Target: ratio <= 1.05.
 
-#include "app/QVNW_Measure.h"
+#include "app/measure/QVNW_Measure.h"
+#include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "common/CorvelConstants.h"
@@ -31,7 +32,6 @@
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
-#include "shared/schema/TableNames.h"
 #include "tools/demo_vessel/DemoVessel.h"
 
 #include <QDir>

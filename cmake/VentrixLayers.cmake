@@ -105,7 +105,7 @@ function(ventrix_platform_layer name)
 
     target_link_libraries(QVNPlatform PRIVATE QVNPlatform_${name} PUBLIC QVNPlatform_${name}_api)
     set_property(GLOBAL APPEND PROPERTY VENTRIX_LAYERS_${ARG_CLASS} QVNPlatform_${name})
-    # A library a layer brings along (kissfft) is allowed in its class's link check too.
+    # A library a layer names itself is allowed to that layer's class in the link check.
     set_property(GLOBAL APPEND PROPERTY VENTRIX_LAYER_LIBS_${ARG_CLASS} ${ARG_LIBS})
 endfunction()
 

@@ -1,7 +1,7 @@
 #pragma once
 // Values that the Corvel library and its callers agree on.
 
-#include "shared/errorlog/ErrorSink.h"
+#include "base/errorlog/ErrorSink.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "common/CorvelConvert.h"
 #include "common/CorvelInterface.h"
 #include "common/CorvelTextHelpers.h"
-#include "shared/EntryGuard.h"
+#include "common/EntryGuard.h"
 
 namespace {
 

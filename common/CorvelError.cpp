@@ -1,5 +1,5 @@
 #include "common/CorvelError.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelDialogs.h"

@@ -6,7 +6,7 @@
 #include "common/CorvelMisc.h"
 #include "common/CorvelTableUtility.h"
 #include "common/Corvel_DM.h"
-#include "shared/EntryGuard.h"
+#include "common/EntryGuard.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // No exception crosses the boundary: every entry point catches everything, writes an error-log row (or the
 // fallback log, see WriteToErrSystemDB) and returns failure where it has a result.
 
-#include "shared/ShortString.h"
-#include "shared/errorlog/ErrorSink.h"
+#include "base/contracts/ShortString.h"
+#include "base/errorlog/ErrorSink.h"
 
 #include <QString>
 #include <QStringList>

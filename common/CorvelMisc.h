@@ -1,7 +1,7 @@
 #pragma once
 // The shared error log: one ErrLog.DB row per reported fault, and what the user gets besides the row.
 
-#include "shared/errorlog/ErrorSink.h"
+#include "base/errorlog/ErrorSink.h"
 
 #include <QDateTime>
 #include <QString>

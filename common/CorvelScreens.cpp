@@ -1,7 +1,7 @@
 #include "common/CorvelScreens.h"
 
 #include "common/CorvelSystemScreen.h"
-#include "shared/EntryGuard.h"
+#include "common/EntryGuard.h"
 
 namespace corvel {
 namespace {

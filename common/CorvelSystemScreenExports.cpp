@@ -1,11 +1,11 @@
-// The system-screen entry points. Each catches everything (shared/EntryGuard.h); a failure is logged.
+// The system-screen entry points. Each catches everything (common/EntryGuard.h); a failure is logged.
 
 #include "common/CorvelInterface.h"
 #include "common/CorvelScreens.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
+#include "common/EntryGuard.h"
 #include "platform/rtl/Exception.h"
-#include "shared/EntryGuard.h"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The library's table repair: the shared rebuild, and the verification that only this library offers.
 
-#include "shared/tableutility/TableUtility.h"
+#include "base/tableutility/TableUtility.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-// The unit-conversion entry points. Each catches everything (shared/EntryGuard.h); where a value has no
+// The unit-conversion entry points. Each catches everything (common/EntryGuard.h); where a value has no
 // result the caller gets 0 and, when it asks, ok false.
 
 #include "common/CorvelInterface.h"
 #include "common/CorvelUnit.h"
-#include "shared/EntryGuard.h"
+#include "common/EntryGuard.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
-// The variable-value entry points. Each catches everything (shared/EntryGuard.h) and tells a failure by its
+// The variable-value entry points. Each catches everything (common/EntryGuard.h) and tells a failure by its
 // result, from which the caller raises its own error.
 
 #include "common/CorvelInterface.h"
 #include "common/CorvelVar.h"
+#include "common/EntryGuard.h"
 #include "platform/rtl/Exception.h"
-#include "shared/EntryGuard.h"
 
 namespace {
 

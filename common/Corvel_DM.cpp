@@ -1,6 +1,9 @@
 #include "common/Corvel_DM.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 
+#include "base/schema/SchemaRegistry.h"
+#include "base/tableactivation/TableActivation.h"
+#include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelMisc.h"
@@ -9,9 +12,6 @@
 #include "common/NoDestructor.h"
 #include "platform/db/Schema.h"
 #include "platform/rtl/Separators.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/tableactivation/TableActivation.h"
-#include "shared/tableutility/TableUtility.h"
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 
 #include "app/calculation/Curve.h"
 #include "app/calculation/StoredDataSet.h"
-#include "shared/errorlog/ErrorSink.h"
+#include "base/errorlog/ErrorSink.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,15 +1,15 @@
 // The plug-in's data module, its copy of the main data module and the routines only that copy carries.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "base/schema/TableNames.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
-#include "shared/schema/TableNames.h"
 
+#include "base/schema/SchemaRegistry.h"
 #include "common/CorvelConstants.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/SchemaRegistry.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 // The C boundary of the second-generation datalogger plug-in: each entry point runs inside the entry guard
 // and forwards to the data module (QVNDLog_RT6000_DataModule.h).
 
+#include "base/contracts/DataloggerContract.h"
+#include "common/EntryGuard.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
-#include "shared/DataloggerContract.h"
-#include "shared/EntryGuard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 
-#include "platform/os/Printers.h"
+#include "platform/desktop/Printers.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/general/QVNW_General.h"
 

@@ -2,6 +2,7 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 
+#include "base/versioninfo/VersionInfo.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/Table.h"
 #include "platform/os/Folders.h"
@@ -18,7 +19,6 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/versioninfo/VersionInfo.h"
 
 #include <stdexcept>
 

@@ -6,11 +6,11 @@
 // calls no Corvel (the build's include path has neither): its rows go to the error-row interface the data
 // module hands in, and what the user must read goes to the data module's message callback.
 
+#include "base/errorlog/ErrorSink.h"
 #include "platform/os/Termination.h"
 #include "platform/serial/PacketCollector.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
-#include "shared/errorlog/ErrorSink.h"
 
 #include <QByteArray>
 #include <QFile>

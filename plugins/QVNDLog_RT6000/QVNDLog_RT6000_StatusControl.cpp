@@ -2,14 +2,14 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
 
+#include "base/contracts/DataloggerContract.h"
+#include "base/versioninfo/VersionInfo.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
-#include "shared/DataloggerContract.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/versioninfo/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,9 +1,9 @@
 // The C boundary of the filter plug-in: each entry point runs inside the entry guard and forwards.
 
+#include "base/contracts/FilterContract.h"
 #include "common/CorvelInterface.h"
+#include "common/EntryGuard.h"
 #include "plugins/QVNFilter/QVNFilter_Main.h"
-#include "shared/EntryGuard.h"
-#include "shared/FilterContract.h"
 
 namespace {
 

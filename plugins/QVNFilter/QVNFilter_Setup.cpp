@@ -1,13 +1,13 @@
 #include "plugins/QVNFilter/QVNFilter_Setup.h"
 
+#include "base/contracts/FilterContract.h"
+#include "base/versioninfo/VersionInfo.h"
 #include "platform/chart/ChartWidget.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Library.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "plugins/QVNFilter/QVNFilter_DataModule.h"
-#include "shared/FilterContract.h"
-#include "shared/versioninfo/VersionInfo.h"
 #include "ui_QVNFilter_About.h"
 #include "ui_QVNFilter_Setup.h"
 

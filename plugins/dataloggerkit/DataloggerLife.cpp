@@ -2,7 +2,7 @@
 #include "plugins/dataloggerkit/DataloggerRows.h"
 
 #include "common/CorvelConstants.h"
-#include "platform/os/Help.h"
+#include "platform/desktop/Help.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataModuleInstance.h"

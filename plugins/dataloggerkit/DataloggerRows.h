@@ -2,7 +2,7 @@
 // The one writer of a datalogger plug-in's error-log rows. Every row of the plug-in (its life, its link, its
 // run) goes through writeRow: into the shared error log through Corvel, or to the sink a test installs.
 
-#include "shared/errorlog/ErrorSink.h"
+#include "base/errorlog/ErrorSink.h"
 
 #include <QString>
 #include <QStringList>

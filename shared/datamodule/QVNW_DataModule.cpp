@@ -1,5 +1,5 @@
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 
 #include "common/CorvelInterface.h"
 #include "platform/db/EngineConfig.h"
@@ -84,11 +84,11 @@ void TDM_QVNW::DM_QVNWCreate() {
     platform::rtl::setDecimalSeparator(u'.');
     platform::rtl::setThousandSeparator(u',');
 
-    ProgramMode = 0;
+    ProgramMode = qvnw::ProgramMode::Normal;
     DevelopmentPC = false;
     const platform::os::Registry registry;
     if (registry.valueExists(QStringLiteral("ProgramMode")))
-        ProgramMode = static_cast<uint8_t>(registry.readIntegerInRange(QStringLiteral("ProgramMode"), 0, 5));
+        ProgramMode = programModeFromNumber(registry.readIntegerInRange(QStringLiteral("ProgramMode"), 0, 5));
     if (registry.valueExists(QStringLiteral("DevelopmentPC")))
         DevelopmentPC = registry.readBool(QStringLiteral("DevelopmentPC"));
 
@@ -134,7 +134,7 @@ void TDM_QVNW::DM_QVNWCreate() {
     FirstGenDatalogger = datalogger != kSecondGenDatalogger;
     HelpFileName = FirstGenDatalogger ? QStringLiteral("QVNG2_RT40.chm") : QStringLiteral("QVNG2_RT6000.chm");
 
-    if (isProMode())
+    if (opensProTables())
         ActivateProTables(true);
     if (!FirstGenDatalogger) {
         ActivateChannelTables(true);

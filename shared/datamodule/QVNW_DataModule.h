@@ -3,6 +3,7 @@
 // components. The main program creates one; the datalogger plug-ins' copy (variant DataloggerCopy) runs the
 // same steps with the differences its variant names.
 
+#include "base/programmode/ProgramMode.h"
 #include "shared/datamodule/DataloggerBinding.h"
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 
@@ -103,10 +104,11 @@ public:
         return dataloggerBinding_ ? *dataloggerBinding_ : defaultDataloggerBinding();
     }
 
-    bool isOfficeMode() const { return isOfficeProgramMode(ProgramMode); }
-    bool isProMode() const { return ProgramMode == 3 || ProgramMode == 5; }
+    bool isOfficeMode() const { return qvnw::isOfficeMode(ProgramMode); }
+    // The pro tables open at start in the pro modes that are not office modes.
+    bool opensProTables() const { return qvnw::isProMode(ProgramMode) && !qvnw::isOfficeMode(ProgramMode); }
 
-    uint8_t ProgramMode = 0;
+    qvnw::ProgramMode ProgramMode = qvnw::ProgramMode::Normal;
     bool DevelopmentPC = false;
     bool FirstGenDatalogger = true;
     bool ExtendedMenus = false;

@@ -1,9 +1,9 @@
 // Cylinder numbering on the current engine-type row: the pure routines decide, this file reads the row and
 // writes the fault rows they report.
 
+#include "base/cylinders/CylinderNumbering.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
-#include "shared/cylinders/CylinderNumbering.h"
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 
 namespace qvnw {

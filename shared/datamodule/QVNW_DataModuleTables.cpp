@@ -1,10 +1,10 @@
 #include "shared/datamodule/QVNW_DataModuleTables.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 
+#include "base/schema/SchemaRegistry.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/SchemaRegistry.h"
 
 namespace qvnw {
 

@@ -3,12 +3,12 @@
 // fields, the trend-and-analysis query, the batch move and the tables' event handlers. The main program
 // and the datalogger plug-ins' copy both build on it; table logic only, no window.
 
+#include "base/schema/TableNames.h"
 #include "platform/db/BatchMove.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
-#include "shared/schema/TableNames.h"
 
 #include <QHash>
 #include <QList>
@@ -19,11 +19,6 @@
 #include <optional>
 
 namespace qvnw {
-
-// The office modes (2 and 4) work on the vessel list until a vessel is selected.
-constexpr bool isOfficeProgramMode(int programMode) {
-    return programMode == 2 || programMode == 4;
-}
 
 enum class DataModuleVariant {
     MainProgram,    // QVN

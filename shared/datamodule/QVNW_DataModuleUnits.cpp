@@ -133,7 +133,7 @@ QString powerUnit(const TDM_QVNW& dm) {
 // factors serve there.
 std::optional<double> convertPower(TDM_QVNW& dm, double value, bool toInternal) {
     const QString unit = powerUnit(dm);
-    if (dm.ProgramMode != 2)
+    if (dm.ProgramMode != ProgramMode::Office)
         return convertByName(dm.TBL_UnitsConfig, unit, value, toInternal);
     if (unit.isEmpty())
         return value;

@@ -1,9 +1,12 @@
 // The variable columns of MeanData.DB and MeasData.DB, the report-data tables that follow the variable
 // list, the trend-and-analysis report table, and the small value and curve routines of the data module.
 
+#include "base/schema/TableNames.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/schema/TableNames.h"
 
+#include "base/schema/FieldBuilders.h"
+#include "base/schema/SchemaRegistry.h"
+#include "base/tableactivation/TableActivation.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/CursorRegistry.h"
 #include "platform/db/Filter.h"
@@ -15,9 +18,6 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/FieldBuilders.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/tableactivation/TableActivation.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "shared/datamodule/RebuildLossNote.h"
 
+#include "base/schema/TableNames.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
-#include "shared/schema/TableNames.h"
 
 #include <QFileInfo>
 #include <QStringList>

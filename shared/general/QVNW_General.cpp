@@ -2,8 +2,8 @@
 
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
+#include "platform/desktop/Printers.h"
 #include "platform/os/Folders.h"
-#include "platform/os/Printers.h"
 
 #include <algorithm>
 

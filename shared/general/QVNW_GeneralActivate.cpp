@@ -2,12 +2,12 @@
 
 #include "shared/general/QVNW_General.h"
 
+#include "base/schema/SchemaRegistry.h"
+#include "base/tableactivation/TableActivation.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/tableactivation/TableActivation.h"
 
 #include <QFileInfo>
 #include <atomic>

@@ -3,10 +3,10 @@
 // Each member is named, typed and bound after its export in the contract header, so a name can be spelt
 // only one way. Rows of the binding go to the shared error log unless the host hands in another sink.
 
+#include "base/contracts/DataloggerContract.h"
+#include "base/contracts/FilterContract.h"
+#include "base/contracts/ShaftPowerContract.h"
 #include "platform/os/PluginLibrary.h"
-#include "shared/DataloggerContract.h"
-#include "shared/FilterContract.h"
-#include "shared/ShaftPowerContract.h"
 
 #include <QString>
 

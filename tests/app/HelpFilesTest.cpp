@@ -9,8 +9,8 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
+#include "platform/desktop/Help.h"
 #include "platform/os/Folders.h"
-#include "platform/os/Help.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -13,6 +13,7 @@ namespace {
 using qvnw::ActionState;
 using qvnw::MainAction;
 using qvnw::MainWindowFacts;
+using qvnw::programModeFromNumber;
 using A = MainAction;
 
 enum class Gen { Any, SecondOnly };
@@ -71,7 +72,7 @@ class MainActionTable : public ::testing::TestWithParam<std::tuple<int, bool, bo
 TEST_P(MainActionTable, VisibilityAndEnablingFollowModeGenerationAndOpenSet) {
     const auto [mode, secondGen, setOpen] = GetParam();
     MainWindowFacts f;
-    f.programMode = mode;
+    f.programMode = programModeFromNumber(mode);
     f.firstGenDatalogger = !secondGen;
     f.includeRPMAngles = true;
     f.manualInputScreen = true;
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(ModesGenerationsOpenSet, MainActionTable,
 
 TEST(MainActionRules, SettingsThatHideItemsOfTheSecondGeneration) {
     MainWindowFacts f;
-    f.programMode = 3;
+    f.programMode = programModeFromNumber(3);
     f.firstGenDatalogger = false;
     const qvnw::MainActionStates states = qvnw::mainActionStates(f);
     EXPECT_FALSE(qvnw::stateOf(states, A::ViewRPMAngles).visible) << "IncludeRPMAngles off";
@@ -116,7 +117,7 @@ TEST(MainActionRules, SettingsThatHideItemsOfTheSecondGeneration) {
 
 TEST(MainActionRules, TDCCalibrationSetEnablesTheViewsButNotWhatNeedsAMeasuredSet) {
     MainWindowFacts f;
-    f.programMode = 3;
+    f.programMode = programModeFromNumber(3);
     f.openMeasureKey = -3;
     f.measRows = 6;
     f.includeLoadDiagram = true;
@@ -168,19 +169,21 @@ TEST(MainActionRules, SmallCasesOfTheEnablingRules) {
          A::Close,
          {true, true, false}},
         {"mode 3 trend with later sets",
-         with([](MainWindowFacts& f) { f.programMode = 3, f.meanHasLaterDataSets = true; }),
+         with([](MainWindowFacts& f) {
+             f.programMode = programModeFromNumber(3), f.meanHasLaterDataSets = true;
+         }),
          A::TrendAndAnalysis,
          {true, true, false}},
         {"mode 5 trend always",
-         with([](MainWindowFacts& f) { f.programMode = 5; }),
+         with([](MainWindowFacts& f) { f.programMode = programModeFromNumber(5); }),
          A::TrendAndAnalysis,
          {true, true, false}},
         {"office without a vessel cannot open",
-         with([](MainWindowFacts& f) { f.programMode = 2, f.meanDataOpen = false; }),
+         with([](MainWindowFacts& f) { f.programMode = programModeFromNumber(2), f.meanDataOpen = false; }),
          A::Open,
          {true, false, false}},
         {"office without General.DB has no options",
-         with([](MainWindowFacts& f) { f.programMode = 4, f.generalOpen = false; }),
+         with([](MainWindowFacts& f) { f.programMode = programModeFromNumber(4), f.generalOpen = false; }),
          A::Options,
          {true, false, false}},
     };
@@ -238,7 +241,8 @@ TEST(CorvelModeAtCreation, ByModeGenerationAndGeneralDb) {
         {4, true, true, 1},  {4, true, false, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qvnw::corvelModeAtCreation(c.mode, c.firstGen, c.general), c.expected)
+        EXPECT_EQ(qvnw::corvelModeAtCreation(qvnw::programModeFromNumber(c.mode), c.firstGen, c.general),
+                  c.expected)
             << "mode " << c.mode << " firstGen " << c.firstGen << " General.db " << c.general;
 }
 

@@ -4,7 +4,8 @@
 
 #include "app/Password.h"
 #include "app/QVNW_Main.h"
-#include "app/QVNW_ToolBox.h"
+#include "app/views/QVNW_ToolBox.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelInterface.h"
@@ -13,7 +14,6 @@
 #include "platform/os/Registry.h"
 #include "platform/os/Termination.h"
 #include "shared/datamodule/DataloggerBinding.h"
-#include "shared/schema/TableNames.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -1,7 +1,7 @@
 // Manual inputs of a second-generation vessel: asked for on Corvel's screen after the shaft-power plug-in
 // has stopped and before the engine means, and stored into every cylinder row of the new data set.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/app/MeasureTestEnv.h"
 
 #include "common/CorvelConstants.h"

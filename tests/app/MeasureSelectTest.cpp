@@ -2,7 +2,8 @@
 // choice and what Cancel puts back.
 
 #include "app/QVNW_Main.h"
-#include "app/QVNW_MeasureSelect.h"
+#include "app/QVNW_MainMeasure.h"
+#include "app/measure/QVNW_MeasureSelect.h"
 #include "tests/app/MeasureTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

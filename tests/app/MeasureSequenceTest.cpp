@@ -2,10 +2,10 @@
 // calls, the cylinders' check modes, the keys of new data sets, the pruning of old ones and what a failed
 // run leaves behind.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/app/MeasureTestEnv.h"
 
-#include "app/QVNW_TDCCalibrate.h"
+#include "app/measure/QVNW_TDCCalibrate.h"
 #include "platform/os/Environment.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -4,14 +4,14 @@
 // trace and the sequence's own steps (rows appended, data sets deleted, the manual-input screen) go into
 // one trace file, in the order they happen.
 
-#include "app/QVNW_Measure.h"
+#include "app/measure/QVNW_Measure.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Table.h"
 #include "plugins/fakes/FakeScript.h"
 #include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
-#include "shared/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 #include "tests/support/QtPrinters.h"
 

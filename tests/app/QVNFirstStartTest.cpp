@@ -3,7 +3,7 @@
 // not writable, a General.DB another program holds locked, and a termination signal while the start waits.
 // Every wait below is a bound for a hang, never a speed check.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/app/QVNProcessEnv.h"
 #include "tests/platform/os/TestEnv.h"
 

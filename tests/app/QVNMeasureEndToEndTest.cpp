@@ -3,9 +3,9 @@
 // stored and calculated. The vessel is made by this process's data module before QVN starts on it.
 
 #include "app/QVNW_ScriptedRun.h"
+#include "base/schema/TableNames.h"
 #include "platform/rtl/LineText.h"
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
-#include "shared/schema/TableNames.h"
 #include "tests/app/MeasureTestEnv.h"
 #include "tests/app/QVNProcessEnv.h"
 

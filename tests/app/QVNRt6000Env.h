@@ -7,12 +7,12 @@
 
 #include "app/QVNW_ScriptedRun.h"
 #include "app/calculation/QVNW_Calculate.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "platform/time/Clock.h"
-#include "shared/schema/TableNames.h"
 #include "tests/app/QVNProcessEnv.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 #include "tests/sim/rt6000/Rt6000Simulator.h"

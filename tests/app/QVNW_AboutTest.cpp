@@ -1,5 +1,5 @@
 #include "app/QVNW_About.h"
-#include "shared/versioninfo/VersionInfo.h"
+#include "base/versioninfo/VersionInfo.h"
 #include "tests/app/AppFormTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -21,7 +21,8 @@ QString labelText(const QDialog& form, const char* name) {
 }
 
 AboutInputs vesselInputs(const QString& file, int mode) {
-    return {file, mode, "MV Nordkap", "/data/vessels/Nordkap/", "QVNDLog_RT6000.dll"};
+    return {file, qvnw::programModeFromNumber(mode), "MV Nordkap", "/data/vessels/Nordkap/",
+            "QVNDLog_RT6000.dll"};
 }
 
 TEST(QVNVersionInfoTest, ProgramGivesItsProductNameAndFileVersion) {
@@ -65,7 +66,7 @@ TEST(AboutBoxTest, FileWithoutBlockShowsEmptyVersionAndProduct) {
 }
 
 TEST(AboutBoxTest, EmptyInputsLeaveEmptyFields) {
-    TFRM_About about(AboutInputs{programFile(), 1, {}, {}, {}});
+    TFRM_About about(AboutInputs{programFile(), qvnw::ProgramMode::Browse, {}, {}, {}});
     EXPECT_EQ(labelText(about, "Version"), "Version " + programFileVersion() + " - Browse mode");
     EXPECT_EQ(labelText(about, "VesselName"), "");
     EXPECT_EQ(labelText(about, "Datalogger"), "");
@@ -84,8 +85,9 @@ TEST_P(AboutModeTest, VersionLineNamesTheModeAndPathComesFromItsAlias) {
     const ModeCase& c = GetParam();
     TFRM_About about(vesselInputs(programFile(), c.mode));
     EXPECT_EQ(labelText(about, "Version"), "Version " + programFileVersion() + " - " + c.versionSuffix);
-    EXPECT_EQ(aboutVersionText("9.8.7.6", c.mode), QString("Version 9.8.7.6 - ") + c.versionSuffix);
-    EXPECT_EQ(aboutDatabaseAlias(c.mode), c.alias);
+    EXPECT_EQ(aboutVersionText("9.8.7.6", qvnw::programModeFromNumber(c.mode)),
+              QString("Version 9.8.7.6 - ") + c.versionSuffix);
+    EXPECT_EQ(aboutDatabaseAlias(qvnw::programModeFromNumber(c.mode)), c.alias);
 }
 
 INSTANTIATE_TEST_SUITE_P(

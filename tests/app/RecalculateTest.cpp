@@ -2,7 +2,7 @@
 // recalculation dialog, on a vessel of their own. The curves are the fake datalogger's default case, whose
 // results are known (expectCaseResults).
 
-#include "app/QVNW_Recalc.h"
+#include "app/measure/QVNW_Recalc.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/LineText.h"
 #include "plugins/QVNFilter/QVNFilter_Filter.h"

@@ -2,10 +2,10 @@
 // a TDC-calibration set and a data set) and "ME Stbd" (vee twelve with a data set only). And the check that
 // guards unsaved TDC offsets on the tool window.
 
-#include "app/QVNW_TDCCalibrate.h"
-#include "app/QVNW_ToolBox.h"
+#include "app/measure/QVNW_TDCCalibrate.h"
+#include "app/views/QVNW_ToolBox.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelErrorFallback.h"
-#include "shared/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

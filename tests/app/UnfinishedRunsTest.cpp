@@ -2,7 +2,7 @@
 // appended and unmarked when it has ended; the next start deletes the data set of a marked run and names it;
 // pruning never counts such a set.
 
-#include "app/QVNW_UnfinishedRuns.h"
+#include "app/measure/QVNW_UnfinishedRuns.h"
 #include "tests/app/MeasureTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -1,11 +1,11 @@
 // One step of table activation: what a locked, unreadable or damaged table file gets, and how a failure
 // is told apart.
 
+#include "base/schema/TableNames.h"
+#include "base/tableactivation/TableActivation.h"
 #include "common/CorvelMisc.h"
 #include "common/CorvelSession.h"
 #include "platform/db/Table.h"
-#include "shared/schema/TableNames.h"
-#include "shared/tableactivation/TableActivation.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

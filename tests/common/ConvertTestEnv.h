@@ -3,7 +3,7 @@
 // helpers that set up one analog channel or pulse counter of datalogger "1234" with the variable wired to
 // it, then read back what the conversion stored.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/common/UnitTestEnv.h"
 
 namespace corvel::test {

@@ -1,9 +1,9 @@
 // The library's data module: modes, table creation, missing indexes and columns, the data tables.
 
+#include "base/schema/SchemaRegistry.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelSession.h"
 #include "common/Corvel_DM.h"
-#include "shared/schema/SchemaRegistry.h"
 #include "tests/common/CorvelTestEnv.h"
 
 namespace corvel::test {

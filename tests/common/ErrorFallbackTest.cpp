@@ -1,8 +1,8 @@
 // Rows reported while ErrLog.DB is not open: the fallback log, and their move into ErrLog.DB.
 
+#include "base/schema/TableNames.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/Corvel_DM.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

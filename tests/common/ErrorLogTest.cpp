@@ -1,11 +1,11 @@
 // The error log through the library's C entry points, as a caller that links Corvel writes it.
 
+#include "base/schema/TableNames.h"
 #include "common/CorvelError.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelScreens.h"
 #include "common/Corvel_DM.h"
 #include "platform/time/Clock.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

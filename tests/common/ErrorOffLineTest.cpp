@@ -1,10 +1,10 @@
 // "Variables &Off-Line" of the sensor/system error box.
 
+#include "base/schema/TableNames.h"
 #include "common/CorvelError.h"
 #include "common/CorvelScreens.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -1,9 +1,9 @@
 // Raw channel conversion through the library's C entry points, on real channel tables.
 
+#include "base/schema/TableNames.h"
 #include "common/CorvelConvert.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/Table.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/ConvertTestEnv.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 // The generated system screens: their model built from Screen_System.DB, checking and storing the values,
 // the dialog that shows it, and the tab list of the engine set-up.
 
+#include "base/schema/TableNames.h"
 #include "common/CorvelError.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
 #include "platform/time/Clock.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/UnitTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

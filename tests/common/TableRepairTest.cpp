@@ -1,11 +1,11 @@
 // Verify and rebuild through the library's exports, and the repair inside table activation.
 
+#include "base/schema/TableNames.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelInterface.h"
 #include "common/CorvelTableUtility.h"
 #include "common/Corvel_DM.h"
 #include "platform/os/VersionBlock.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

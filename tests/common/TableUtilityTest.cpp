@@ -1,9 +1,9 @@
 // The table utility every deliverable carries: the status window, the rebuild and its pause, the error-log
 // rows of rebuilds that move or lose rows.
 
-#include "shared/tableutility/TableUtility.h"
+#include "base/tableutility/TableUtility.h"
+#include "base/schema/SchemaRegistry.h"
 #include "platform/db/Schema.h"
-#include "shared/schema/SchemaRegistry.h"
 #include "tests/common/DataFolderEnv.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // A data folder with the library's data module and a few UnitsConfig.DB rows, and the short-string calls
 // of the unit entry points.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/common/CorvelTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 

@@ -1,6 +1,6 @@
 // SetValue through the library's entry point: the range check, DataStatus and the stored column.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/common/VarTestEnv.h"
 
 #include <limits>

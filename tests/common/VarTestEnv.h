@@ -3,11 +3,11 @@
 // variable column "ExhTemp" beside their declared ones, a few VarConfig.DB and UnitsConfig.DB rows, two
 // data sets, and the caller's own cursors on them.
 
+#include "base/schema/FieldBuilders.h"
+#include "base/schema/SchemaRegistry.h"
+#include "base/schema/TableNames.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
-#include "shared/schema/FieldBuilders.h"
-#include "shared/schema/SchemaRegistry.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/UnitTestEnv.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // GetValue through the library's entry point on the caller's MeanData.DB and MeasData.DB cursors.
 
+#include "base/schema/TableNames.h"
 #include "common/Corvel_DM.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/VarTestEnv.h"
 
 #include <ostream>

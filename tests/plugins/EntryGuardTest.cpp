@@ -1,7 +1,7 @@
 // The one entry guard of every C entry point: what it catches, where the row goes, and what it does when
 // writing the row fails too.
 
-#include "shared/EntryGuard.h"
+#include "common/EntryGuard.h"
 #include "platform/rtl/Exception.h"
 #include "tests/plugins/PluginTestEnv.h"
 

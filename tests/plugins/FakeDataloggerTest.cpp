@@ -2,11 +2,11 @@
 // plug-in keeps (no measurement without the main data module, the abort flag, the chain array, the
 // caller's list) and its script and trace.
 
+#include "base/schema/TableNames.h"
+#include "base/schema/Tables.h"
 #include "platform/db/Schema.h"
 #include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
-#include "shared/schema/TableNames.h"
-#include "shared/schema/Tables.h"
 #include "tests/plugins/PluginTestEnv.h"
 
 #include <QJsonArray>

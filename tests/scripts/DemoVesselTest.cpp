@@ -2,10 +2,10 @@
 // open, scripts/first-run-config writes it once and never over an existing vessel, a failure leaves nothing
 // half made, and the demo simulator scenario plays exactly this installation.
 
+#include "base/schema/TableNames.h"
 #include "platform/db/Schema.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/schema/TableNames.h"
 #include "tests/common/DataFolderEnv.h"
 #include "tests/sim/rt6000/Rt6000EngineModel.h"
 #include "tests/sim/rt6000/Rt6000Scenario.h"

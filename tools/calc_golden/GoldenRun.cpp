@@ -1,5 +1,5 @@
 #include "tools/calc_golden/GoldenRun.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 
 #include "app/calculation/CalculateCore.h"
 #include "app/calculation/QVNW_Calculate.h"

@@ -1,10 +1,10 @@
 #include "tools/demo_vessel/DemoVessel.h"
 
+#include "base/schema/TableNames.h"
+#include "base/tableactivation/TableActivation.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
-#include "shared/schema/TableNames.h"
-#include "shared/tableactivation/TableActivation.h"
 #include "tools/tablefill/RowWriter.h"
 
 #include <QDir>

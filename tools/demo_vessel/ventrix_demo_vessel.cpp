@@ -3,8 +3,8 @@
 //   ventrix-demo-vessel <data.json> <folder>   exit 0 written, 2 bad data or usage, 1 any other failure
 //   ventrix-demo-vessel --com-port [<folder>]  prints the port number; the folder defaults to the "QVN" alias
 
+#include "base/schema/TableNames.h"
 #include "platform/db/EngineConfig.h"
-#include "shared/schema/TableNames.h"
 #include "tools/demo_vessel/DemoVessel.h"
 #include "tools/tablefill/RowWriter.h"
 

@@ -1,10 +1,10 @@
 #include "plugins/fakes/QVNDLogFake/FakeDatalogger.h"
 
+#include "base/contracts/DataloggerContract.h"
 #include "common/CorvelInterface.h"
 #include "plugins/dataloggerkit/DataloggerLife.h"
 #include "plugins/fakes/FakeScript.h"
 #include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
-#include "shared/DataloggerContract.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"

@@ -2,9 +2,9 @@
 // to FakeDatalogger.cpp. The library builds without one export when FAKE_LACKS_EXPORT names it, which
 // makes the fixture of a library that lacks an entry point.
 
+#include "base/contracts/DataloggerContract.h"
+#include "common/EntryGuard.h"
 #include "plugins/fakes/QVNDLogFake/FakeDatalogger.h"
-#include "shared/DataloggerContract.h"
-#include "shared/EntryGuard.h"
 
 namespace {
 

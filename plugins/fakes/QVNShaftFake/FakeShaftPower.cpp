@@ -1,7 +1,7 @@
 #include "plugins/fakes/QVNShaftFake/FakeShaftPower.h"
 
+#include "base/contracts/ShaftPowerContract.h"
 #include "plugins/fakes/FakeScript.h"
-#include "shared/ShaftPowerContract.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 // The C boundary of the fake shaft-power plug-in: each entry point runs inside the entry guard and
 // forwards to FakeShaftPower.cpp.
 
+#include "base/contracts/ShaftPowerContract.h"
+#include "common/EntryGuard.h"
 #include "plugins/fakes/QVNShaftFake/FakeShaftPower.h"
-#include "shared/EntryGuard.h"
-#include "shared/ShaftPowerContract.h"
 
 namespace {
 using ventrix::fakes::kShaftPowerUnit;

@@ -3,6 +3,8 @@
 
 #include "app/calculation/QVNW_Calculate.h"
 #include "app/calculation/CalculateCore.h"
+#include "base/schema/FieldBuilders.h"
+#include "base/schema/SchemaRegistry.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Schema.h"
@@ -10,8 +12,6 @@
 #include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/FieldBuilders.h"
-#include "shared/schema/SchemaRegistry.h"
 #include "tests/app/calculation/RecordingSink.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 #include "tests/support/ScriptedResponder.h"

@@ -1,6 +1,6 @@
 #include "TableFixture.h"
 
-#include "platform/db/DataBinderLink.h"
+#include "platform/dbwidgets/DataBinderLink.h"
 
 namespace platform::db::test {
 

@@ -1,8 +1,8 @@
 #include "TableFixture.h"
 #include "TableModelCases.h"
 
-#include "platform/db/DataBinder.h"
 #include "platform/db/DbErrors.h"
+#include "platform/dbwidgets/DataBinder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

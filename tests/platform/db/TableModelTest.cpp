@@ -2,7 +2,7 @@
 #include "TableModelCases.h"
 
 #include "platform/db/DbErrors.h"
-#include "platform/db/TableModel.h"
+#include "platform/dbwidgets/TableModel.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "platform/os/Help.h"
+#include "platform/desktop/Help.h"
 #include "tests/platform/os/TestEnv.h"
 
 #include <QDir>

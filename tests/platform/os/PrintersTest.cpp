@@ -1,4 +1,4 @@
-#include "platform/os/Printers.h"
+#include "platform/desktop/Printers.h"
 
 #include <QPrinterInfo>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // A vessel's data folder (alias "QVN") with the four tables the filter reads, and helpers that put engine
 // types, engines, data sets and cylinder rows into it.
 
+#include "base/schema/SchemaRegistry.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
-#include "shared/schema/SchemaRegistry.h"
 #include "tests/common/DataFolderEnv.h"
 
 #include <QVariant>

@@ -1,7 +1,7 @@
 // The status window of a run and its measurement-log report, on the offscreen platform: the model the run
 // drives, the window that shows it, Abort, the detailed view and printing.
 
-#include "platform/os/Printers.h"
+#include "platform/desktop/Printers.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"

@@ -22,7 +22,7 @@ class DataModuleCreation : public CreationEnv {};
 
 TEST_F(DataModuleCreation, NormalModeOnAnEmptyFolderCreatesTheMainTables) {
     TDM_QVNW& dm = create();
-    EXPECT_EQ(dm.ProgramMode, 0);
+    EXPECT_EQ(dm.ProgramMode, ProgramMode::Normal);
     EXPECT_EQ(tableFiles(dataDir()), kMainTables);
     EXPECT_EQ(tableFiles(privateFolder()), QStringList{"TempRefData.DB"});
     EXPECT_TRUE(tableFiles(officeDir()).isEmpty());
@@ -42,7 +42,7 @@ TEST_F(DataModuleCreation, NormalModeOnAnEmptyFolderCreatesTheMainTables) {
 TEST_F(DataModuleCreation, ProModeAddsTheProTables) {
     setProgramMode(3);
     TDM_QVNW& dm = create();
-    EXPECT_EQ(dm.ProgramMode, 3);
+    EXPECT_EQ(dm.ProgramMode, ProgramMode::Pro);
     QStringList expected = kMainTables;
     expected << "AnalyzeRangeSetup.DB"
              << "PerformanceVariables.DB"

@@ -2,11 +2,11 @@
 // The table part of the main data module on a private data folder (alias "QVN"), an office folder (alias
 // "QVNMaster") and a private folder; pauses are recorded and skipped.
 
+#include "base/schema/SchemaRegistry.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Restructure.h"
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/SchemaRegistry.h"
 #include "tests/common/DataFolderEnv.h"
 
 #include <memory>

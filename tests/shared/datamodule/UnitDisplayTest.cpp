@@ -1,15 +1,15 @@
 // Unit display of the main data module: the display units of General.DB, variables in their VarConfig.DB
 // units, and the field text handlers that DM_QVNWCreate installs.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 
+#include "base/schema/FieldBuilders.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Separators.h"
-#include "shared/schema/FieldBuilders.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <optional>

@@ -1,17 +1,17 @@
 // The variable columns of MeanData.DB and MeasData.DB, the report-data tables, the trend-and-analysis
 // report table and the data module's value and curve routines.
 
-#include "shared/schema/TableNames.h"
+#include "base/schema/TableNames.h"
 #include "tests/shared/datamodule/CreationTestEnv.h"
 
+#include "base/schema/FieldBuilders.h"
+#include "base/schema/SchemaRegistry.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/Errors.h"
-#include "shared/schema/FieldBuilders.h"
-#include "shared/schema/SchemaRegistry.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDirIterator>

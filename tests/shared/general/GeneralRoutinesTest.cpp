@@ -2,7 +2,7 @@
 
 #include "platform/db/EngineConfig.h"
 #include "platform/db/Session.h"
-#include "platform/os/Printers.h"
+#include "platform/desktop/Printers.h"
 #include "shared/general/QVNW_General.h"
 #include "tests/platform/os/TestEnv.h"
 

@@ -2,13 +2,13 @@
 // A private data folder (alias "QVN") with the Corvel error log open in it, and helpers to build table files
 // of older layouts from the declared ones.
 
+#include "base/schema/SchemaRegistry.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
 #include "shared/general/QVNW_General.h"
-#include "shared/schema/SchemaRegistry.h"
 #include "tests/common/DataFolderEnv.h"
 
 namespace qvnw::test {

@@ -1,0 +1,316 @@
+#include "app/office/ImportDataModel.h"
+
+#include "app/office/OfficeFiles.h"
+#include "app/office/ReplaceFiles.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
+#include "platform/db/BatchMove.h"
+#include "platform/db/Table.h"
+#include "platform/db/TableRepair.h"
+#include "platform/db/TableSnapshot.h"
+#include "platform/os/Folders.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/zip/Zip.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+namespace qvnw::office {
+
+namespace {
+
+const QString kUnit = QStringLiteral("QVNW_ImportData");
+const QString kRoutine = QStringLiteral("BTN_ImportClick");
+const QString kMeanIncremental = QStringLiteral("MeanDataIncremental.DB");
+const QString kMeasIncremental = QStringLiteral("MeasDataIncremental.DB");
+const QString kMean = QStringLiteral("MeanData.DB");
+const QString kMeas = QStringLiteral("MeasData.DB");
+
+void logRow(const QString& message, uint8_t criticality) {
+    corvel::logError(kUnit, kRoutine, message, criticality);
+}
+
+// Report templates and comment templates of a vessel are the office's own; libraries never come in.
+bool isTemplate(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("\\.QR2$|^QVNCommentsfile.*\\.rtf$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+bool containsName(const QStringList& names, const QString& name) {
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+int rowCount(const QString& folder, const QString& name) {
+    platform::db::Table table;
+    openTableIn(table, folder, name);
+    return table.RecordCount();
+}
+
+// A row for every office data set that an incoming one of another date or time replaces.
+void logReplacedDataSets(const QString& staging) {
+    platform::db::Table incoming;
+    openTableIn(incoming, staging, kMeanIncremental);
+    platform::db::Table office;
+    openTableIn(office, staging, kMean);
+    for (incoming.First(); !incoming.Eof(); incoming.Next()) {
+        const qint64 key = incoming.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
+        if (!office.Locate(QStringLiteral("MeasureKey"), key))
+            continue;
+        const QDateTime was = measureDateTime(office);
+        const QDateTime now = measureDateTime(incoming);
+        if (was != now)
+            logRow(QStringLiteral("Data set %1 of %2 was replaced by the imported data set %1 of %3.")
+                       .arg(key)
+                       .arg(lastDateText(was), lastDateText(now)),
+                   1);
+    }
+}
+
+QStringList columnsOf(const QString& folder, const QString& name) {
+    platform::db::Table table;
+    openTableIn(table, folder, name);
+    return table.fieldNames();
+}
+
+// Incoming columns the vessel's table lacks are skipped; the vessel's columns the archive lacks keep their
+// values (blank in new rows).
+void mergeByName(const QString& staging, const QString& incoming, const QString& table) {
+    QStringList skipped;
+    const QStringList own = columnsOf(staging, table);
+    for (const QString& column : columnsOf(staging, incoming))
+        if (!own.contains(column, Qt::CaseInsensitive))
+            skipped.append(column);
+    if (!skipped.isEmpty())
+        logRow(QStringLiteral("Columns of the archive that %1 does not have were skipped: %2")
+                   .arg(table, skipped.join(QStringLiteral(", "))),
+               corvel::errLogOnly);
+    platform::db::batchMove(staging, incoming, staging, table, platform::db::BatchMoveMode::AppendUpdate);
+}
+
+} // namespace
+
+ImportDataModel::ImportDataModel(TDM_QVNW& dm, QString shipName) : dm_(dm), ship_(std::move(shipName)) {
+    QString directory;
+    QString file;
+    platform::db::Table& ships = dm_.TBL_OfficeShipList;
+    if (ships.Active() && ships.Locate(QStringLiteral("ShipName"), ship_)) {
+        directory = ships.FieldByName(QStringLiteral("SourceDirectory")).AsString();
+        file = ships.FieldByName(QStringLiteral("SourceFile")).AsString();
+    }
+    source_ = platform::os::joinPath(directory.isEmpty() ? QDir::homePath() : directory,
+                                     file.isEmpty() ? QStringLiteral("QVN_Data.ZIP") : file);
+}
+
+QString ImportDataModel::lastImportText() const {
+    platform::db::Table& ships = dm_.TBL_OfficeShipList;
+    if (ships.Active() && ships.Locate(QStringLiteral("ShipName"), ship_))
+        return lastDateText(ships.FieldByName(QStringLiteral("LastImport")).AsDateTime());
+    return lastDateText({});
+}
+
+void ImportDataModel::status(const QString& text) const {
+    if (onStatus)
+        onStatus(text);
+}
+
+void ImportDataModel::closeConnections() {
+    reopen_.clear();
+    for (platform::db::Table* table : dm_.tables())
+        if (table->Active())
+            reopen_.append(table);
+    dm_.QVNSession.closeAll();
+    if (closeOtherConnections)
+        closeOtherConnections();
+    else
+        dm_.dataloggerBinding().CorvelFreeDM();
+}
+
+void ImportDataModel::reopenConnections() {
+    try {
+        dm_.ActivateGeneralTable(true);
+        dm_.ActivateMainTables(true, true);
+        const QString datalogger = dm_.TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString();
+        dm_.FirstGenDatalogger = datalogger != kSecondGenDatalogger;
+        dm_.HelpFileName =
+            dm_.FirstGenDatalogger ? QStringLiteral("QVNG2_RT40.chm") : QStringLiteral("QVNG2_RT6000.chm");
+        if (dm_.ProgramMode == qvnw::ProgramMode::OfficePro)
+            dm_.ActivateProTables(true);
+        if (!dm_.FirstGenDatalogger)
+            dm_.ActivateChannelTables(true);
+        for (platform::db::Table* table : std::as_const(reopen_))
+            if (!table->Active())
+                table->Open();
+    } catch (const std::exception& e) {
+        logRow(QStringLiteral("The vessel's tables could not be opened again after the import: ") +
+                   QString::fromUtf8(e.what()),
+               corvel::errLogOnly);
+        platform::ui::MessageDlg(
+            QStringLiteral("The vessel's tables could not be opened again after the import:\r") +
+                QString::fromUtf8(e.what()) + "\r\rSelect the ship again.",
+            platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+    }
+    if (reopenOtherConnections) {
+        reopenOtherConnections();
+    } else {
+        const uint8_t mode = dm_.ProgramMode == qvnw::ProgramMode::Office ? 0 : dm_.FirstGenDatalogger ? 1 : 2;
+        dm_.dataloggerBinding().CorvelCreateDM(mode);
+    }
+}
+
+ImportOutcome ImportDataModel::fail(ImportOutcome outcome, const QString& reason) {
+    outcome.failure =
+        QStringLiteral("The data could not be imported from \"%1\":\r%2\r\rNothing of the data of %3 "
+                       "was changed.")
+            .arg(source_, reason, ship_);
+    logRow(outcome.failure, corvel::errLogOnly);
+    platform::ui::MessageDlg(outcome.failure, platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+    return outcome;
+}
+
+ImportOutcome ImportDataModel::Import() {
+    using namespace platform::ui;
+    ImportOutcome out;
+    const QString folder = dm_.DataFolder;
+    status(QStringLiteral("Initializing"));
+    if (folder.isEmpty())
+        return fail(out, QStringLiteral("No ship is selected."));
+    const bool hadGeneral =
+        platform::os::fileExistsCaseInsensitive(platform::os::joinPath(folder, "General.db"));
+
+    // What the archive holds is known before anything is closed.
+    platform::zip::ZipArchive zip;
+    zip.ZipFilename = source_;
+    QList<platform::zip::ZipEntryInfo> entries;
+    if (const int code = zip.ListZipContents(entries); code != platform::zip::kResultSuccess)
+        return fail(out, platform::zip::describeResult(code) + "\r" + zip.lastDetail());
+    for (const platform::zip::ZipEntryInfo& e : entries)
+        out.fullBackup = out.fullBackup || (e.name == kMean && e.rejection.isEmpty());
+    const bool replaceAll =
+        hadGeneral && out.fullBackup && !unattended &&
+        MessageDlg(
+            QStringLiteral("Zip files contains full backup data. Do you want to replace all existing data?"),
+            DialogType::Information, Buttons::YesNo) == mrYes;
+
+    closeConnections();
+    auto reopen = qScopeGuard([this] { reopenConnections(); });
+    try {
+        recoverReplace(folder);
+        for (const QString& table : {kMeanIncremental, kMeasIncremental})
+            for (const QString& file : tableFiles(folder, table))
+                QFile::remove(platform::os::joinPath(folder, file));
+
+        QTemporaryDir staging(platform::os::joinPath(folder, QStringLiteral(".vx-import-XXXXXX")));
+        if (!staging.isValid())
+            return fail(out, QStringLiteral("No working folder could be made in \"%1\": %2")
+                                 .arg(folder, staging.errorString()));
+        zip.UnzipToFolder = staging.path();
+        zip.OnFileStatus = [this](const QString& name) { status(QStringLiteral("Extracting ") + name); };
+        zip.OnProgress = onProgress;
+        const int code = zip.Unzip();
+        if (code != platform::zip::kResultSuccess && code != platform::zip::kResultWarnings)
+            return fail(out, platform::zip::describeResult(code) + "\r" + zip.lastDetail());
+        for (const platform::zip::ZipRejection& r : zip.rejections())
+            logRow(QStringLiteral("Not taken from %1: \"%2\" (%3)").arg(source_, r.name, r.reason),
+                   corvel::errLogOnly);
+
+        QStringList staged;
+        for (const QString& name : zip.extractedFiles()) {
+            if (isTemplate(name)) {
+                logRow(QStringLiteral("Not taken from %1: \"%2\" (templates are the office's own)")
+                           .arg(source_, name),
+                       3);
+                QFile::remove(platform::os::joinPath(staging.path(), name));
+                continue;
+            }
+            const QString path = platform::os::joinPath(staging.path(), name);
+            if (name.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive)) {
+                status(QStringLiteral("Verifying ") + name);
+                if (!platform::db::isTableFile(path))
+                    return fail(out, QStringLiteral("\"%1\" in the archive is no table.").arg(name));
+                const platform::db::VerifyResult check = platform::db::verifyTable(path);
+                if (check.level != 0)
+                    return fail(out, QStringLiteral("The table \"%1\" in the archive is damaged:\r%2")
+                                         .arg(name, check.problems.join(u'\r')));
+            }
+            staged.append(name);
+        }
+
+        QStringList toMove;
+        if (replaceAll) {
+            toMove = staged;
+            out.replacedAll = true;
+        } else {
+            for (const QString& name : std::as_const(staged))
+                if (!platform::os::fileExistsCaseInsensitive(platform::os::joinPath(folder, name)))
+                    toMove.append(name);
+        }
+        toMove.removeAll(kMeanIncremental);
+        toMove.removeAll(kMeasIncremental);
+
+        if (containsName(staged, kMeanIncremental) && containsName(staged, kMeasIncremental)) {
+            status(QStringLiteral("Opening/creating tables"));
+            const bool meanThere =
+                platform::os::fileExistsCaseInsensitive(platform::os::joinPath(folder, kMean));
+            const bool measThere =
+                platform::os::fileExistsCaseInsensitive(platform::os::joinPath(folder, kMeas));
+            if (!meanThere && !measThere && !unattended) {
+                // The transferred sets become the vessel's data tables.
+                status(QStringLiteral("Updating tables, please wait"));
+                platform::db::batchMove(staging.path(), kMeanIncremental, staging.path(), kMean,
+                                        platform::db::BatchMoveMode::Copy);
+                platform::db::batchMove(staging.path(), kMeasIncremental, staging.path(), kMeas,
+                                        platform::db::BatchMoveMode::Copy);
+            } else {
+                // Merged into copies of the vessel's tables, which then replace them together.
+                dm_.ActivateMainTables(true, true);
+                dm_.QVNSession.closeAll();
+                for (const QString& table : {kMean, kMeas})
+                    platform::db::snapshotTableFile(platform::os::findFileCaseInsensitive(folder, table),
+                                                    platform::os::joinPath(staging.path(), table));
+                logReplacedDataSets(staging.path());
+                status(QStringLiteral("Moving mean data"));
+                mergeByName(staging.path(), kMeanIncremental, kMean);
+                status(QStringLiteral("Moving measured data"));
+                mergeByName(staging.path(), kMeasIncremental, kMeas);
+            }
+            out.mergedDataSets = rowCount(staging.path(), kMeanIncremental);
+            toMove.removeAll(kMean);
+            toMove.removeAll(kMeas);
+            toMove << kMean << kMeas;
+        }
+        status(QStringLiteral("Updating tables, please wait"));
+        replaceFiles(folder, staging.path(), toMove);
+    } catch (const std::exception& e) {
+        return fail(out, QString::fromUtf8(e.what()));
+    }
+    reopen.dismiss();
+    reopenConnections();
+
+    platform::db::Table& ships = dm_.TBL_OfficeShipList;
+    if (ships.Active() && ships.Locate(QStringLiteral("ShipName"), ship_)) {
+        const QFileInfo info(source_);
+        platform::db::editAndPost(ships, [&] {
+            ships.FieldByName(QStringLiteral("SourceDirectory")).setAsString(info.absolutePath() + u'/');
+            ships.FieldByName(QStringLiteral("SourceFile")).setAsString(info.fileName());
+            ships.FieldByName(QStringLiteral("LastImport")).setAsDateTime(platform::time::now());
+        });
+    }
+    out.imported = true;
+    out.rejectedEntries = int(zip.rejections().size());
+    if (out.rejectedEntries > 0 && !unattended)
+        MessageDlg(
+            QStringLiteral("%1 file(s) of \"%2\" were not taken; the error log names them and says why.")
+                .arg(out.rejectedEntries)
+                .arg(source_),
+            DialogType::Warning, Buttons::OK);
+    status({});
+    return out;
+}
+
+} // namespace qvnw::office

@@ -1,0 +1,70 @@
+#pragma once
+// What the import screen shows and does, without widgets (TFRM_ImportData's Import button, and the
+// unattended ImportZipFile of the ship selection).
+//
+// An archive is checked and unpacked into a staging folder inside the vessel's data folder before anything
+// of that folder changes; its tables are verified there. "Replace all" then moves every file into place at
+// once (ReplaceFiles.h); otherwise only missing files are added and transferred data sets are merged into the
+// data tables by key, columns matched by name. Every connection to the data folder is closed meanwhile and
+// opened again afterwards, also after a failure.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform::db {
+class Table;
+}
+namespace qvnw {
+class TDM_QVNW;
+}
+
+namespace qvnw::office {
+
+struct ImportOutcome {
+    bool imported = false;
+    bool fullBackup = false;
+    bool replacedAll = false;
+    int mergedDataSets = 0;  // transferred data sets merged or made the data tables
+    int rejectedEntries = 0; // entries of the archive left out (each in the error log)
+    QString failure;         // what the user was told when it failed
+};
+
+class ImportDataModel {
+public:
+    // shipName: the selected vessel's ShipList row; the data folder is the data module's DataFolder.
+    ImportDataModel(TDM_QVNW& dm, QString shipName);
+
+    const QString& shipName() const { return ship_; }
+    // The archive: SourceDirectory (home when empty) + SourceFile ("QVN_Data.ZIP" when empty) at first.
+    const QString& source() const { return source_; }
+    void setSource(const QString& path) { source_ = path; }
+    // LastImport as "dd MMM yyyy  hh:nn", or "(Never)".
+    QString lastImportText() const;
+
+    // Unattended (ImportZipFile): never asks, keeps existing files, always merges.
+    bool unattended = false;
+
+    std::function<void(const QString& text)> onStatus;
+    std::function<void(int percent)> onProgress;
+    // Closing and opening every connection to the data folder besides the main data module's session (Corvel,
+    // plug-ins). Unset: Corvel's data module is freed and created again through the data module's binding.
+    std::function<void()> closeOtherConnections;
+    std::function<void()> reopenOtherConnections;
+
+    ImportOutcome Import();
+
+private:
+    void status(const QString& text) const;
+    void closeConnections();
+    void reopenConnections();
+    ImportOutcome fail(ImportOutcome outcome, const QString& reason);
+
+    TDM_QVNW& dm_;
+    QString ship_;
+    QString source_;
+    QList<platform::db::Table*> reopen_;
+};
+
+} // namespace qvnw::office

@@ -1,0 +1,68 @@
+#include "app/office/OfficeFiles.h"
+
+#include "platform/db/Table.h"
+#include "platform/db/TableSnapshot.h"
+#include "platform/os/Folders.h"
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/Exception.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace qvnw::office {
+
+QStringList matchingFiles(const QString& folder, const QString& pattern) {
+    QDir dir(folder);
+    dir.setFilter(QDir::Files | QDir::Hidden);
+    dir.setNameFilters({pattern});
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    // Name filters ignore letter case unless told otherwise.
+    return dir.entryList();
+}
+
+QStringList tableFiles(const QString& folder, const QString& tableName) {
+    const QString base = tableName.section(u'.', 0, 0);
+    QStringList files;
+    for (const char* ext : {".DB", ".MB", ".PX", ".YG0", ".XG0", ".QR2"}) {
+        const QString found = platform::os::findFileCaseInsensitive(folder, base + QLatin1String(ext));
+        if (!found.isEmpty())
+            files.append(QFileInfo(found).fileName());
+    }
+    return files;
+}
+
+void stageFile(const QString& folder, const QString& name, const QString& staging) {
+    const QString source = platform::os::joinPath(folder, name);
+    const QString destination = platform::os::joinPath(staging, name);
+    if (platform::db::isTableFile(source)) {
+        platform::db::snapshotTableFile(source, destination);
+        return;
+    }
+    QFile::remove(destination);
+    QFile file(source);
+    if (!file.copy(destination))
+        throw platform::Exception(QStringLiteral("\"%1\" could not be copied to \"%2\": %3")
+                                      .arg(source, staging, file.errorString()));
+}
+
+void openTableIn(platform::db::Table& table, const QString& folder, const QString& name) {
+    table.setDatabaseName(folder);
+    table.setTableName(name);
+    table.Open();
+}
+
+QDateTime measureDateTime(const platform::db::Table& mean) {
+    const QDateTime date = mean.FieldByName(QStringLiteral("MeasureDate")).AsDateTime();
+    if (!date.isValid())
+        return {};
+    const QDateTime time = mean.FieldByName(QStringLiteral("MeasureTime")).AsDateTime();
+    return QDateTime(date.date(), time.isValid() ? time.time() : QTime(0, 0));
+}
+
+QString lastDateText(const QDateTime& when) {
+    if (!when.isValid() || when.date() <= QDate(1899, 12, 30))
+        return QStringLiteral("(Never)");
+    return platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy  hh:nn"), when);
+}
+
+} // namespace qvnw::office

@@ -1,0 +1,34 @@
+#pragma once
+// Files of a vessel's data folder as export and import see them.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace platform::db {
+class Table;
+}
+
+namespace qvnw::office {
+
+// Every file of folder matching the pattern ("EngineChannels*.DB"), letter case ignored, sorted.
+QStringList matchingFiles(const QString& folder, const QString& pattern);
+
+// The files of a table by its name ("General.DB" -> base "General"): the base with each of the extensions a
+// table's files may have, as they are spelled in folder.
+QStringList tableFiles(const QString& folder, const QString& tableName);
+
+// Copies name from folder to staging: tables as they stand committed, other files as they are. Raises
+// platform::Exception naming the file when it cannot be copied.
+void stageFile(const QString& folder, const QString& name, const QString& staging);
+
+// Opens table name of folder (a table file outside any session).
+void openTableIn(platform::db::Table& table, const QString& folder, const QString& name);
+
+// MeasureDate and MeasureTime of the current row as one value; invalid when the date is blank.
+QDateTime measureDateTime(const platform::db::Table& mean);
+
+// "dd MMM yyyy  hh:nn", or "(Never)" for an invalid or zero date.
+QString lastDateText(const QDateTime& when);
+
+} // namespace qvnw::office

@@ -1,0 +1,77 @@
+#include "app/office/QVNW_ImportData.h"
+
+#include "platform/db/Table.h"
+#include "platform/os/Folders.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+#include "ui_QVNW_ImportData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+
+TFRM_ImportData::TFRM_ImportData(qvnw::TDM_QVNW& dm, const QString& shipName, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_ImportData>()), model_(dm, shipName) {
+    ui->setupUi(this);
+    model_.onStatus = [this](const QString& text) {
+        ui->LBL_Status->setText(text);
+        QApplication::processEvents();
+    };
+    model_.onProgress = [this](int percent) { ui->ProgressBar->setValue(percent); };
+    connect(ui->BTN_Import, &QPushButton::clicked, this, &TFRM_ImportData::BTN_ImportClick);
+    connect(ui->BTN_Browse, &QPushButton::clicked, this, &TFRM_ImportData::BTN_BrowseClick);
+    connect(ui->BTN_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    refresh();
+}
+
+TFRM_ImportData::~TFRM_ImportData() = default;
+
+void TFRM_ImportData::refresh() {
+    ui->LBL_ShipName->setText(model_.shipName());
+    ui->LBL_LastImport->setText(model_.lastImportText());
+    ui->LBL_Source->setText(
+        QFontMetrics(ui->LBL_Source->font()).elidedText(model_.source(), Qt::ElideMiddle, 320));
+}
+
+void TFRM_ImportData::BTN_ImportClick() {
+    const platform::ui::WaitCursor wait;
+    ui->BTN_Browse->hide();
+    ui->BTN_Import->setEnabled(false);
+    ui->Group_Source->setTitle(QStringLiteral("Current task:"));
+    model_.Import();
+    ui->Group_Source->setTitle(QStringLiteral("Source file:"));
+    ui->BTN_Browse->show();
+    ui->BTN_Import->setEnabled(true);
+    ui->ProgressBar->setValue(0);
+    refresh();
+}
+
+void TFRM_ImportData::BTN_BrowseClick() {
+    QString file = model_.source();
+    if (platform::ui::PromptForFileName(file, QStringLiteral("ZIP Files|*.ZIP|All Files|*.*"),
+                                        QStringLiteral("ZIP"), QStringLiteral("Source file"),
+                                        QFileInfo(file).absolutePath(), false))
+        model_.setSource(file);
+    refresh();
+}
+
+void runImportData(qvnw::TDM_QVNW& dm, QWidget* parent) {
+    if (dm.DataFolder.isEmpty()) {
+        platform::ui::MessageDlg(
+            QStringLiteral("No ship is selected. Select the ship whose data you import first."),
+            platform::ui::DialogType::Information, platform::ui::Buttons::OK);
+        return;
+    }
+    // The selected vessel's row is the one whose folder is the data folder.
+    QString shipName;
+    platform::db::Table& ships = dm.TBL_OfficeShipList;
+    if (ships.Active())
+        for (ships.First(); !ships.Eof(); ships.Next())
+            if (QDir(platform::os::joinPath(dm.OfficeRootFolder,
+                                            ships.FieldByName(QStringLiteral("ShipDirectory")).AsString())) ==
+                QDir(dm.DataFolder))
+                shipName = ships.FieldByName(QStringLiteral("ShipName")).AsString();
+    TFRM_ImportData form(dm, shipName, parent);
+    platform::ui::execModal(form);
+}

@@ -1,0 +1,207 @@
+// The export on a vessel of its own: what goes into a backup and a transfer, and what a failure leaves.
+
+#include "app/office/ExportDataModel.h"
+#include "platform/os/Registry.h"
+#include "platform/time/Clock.h"
+#include "platform/zip/Zip.h"
+#include "tests/app/VesselTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace qvnw::office {
+namespace {
+
+using ventrix::test::ScriptedResponder;
+
+class ExportDataTest : public apptest::VesselEnv {
+protected:
+    void SetUp() override {
+        VesselEnv::SetUp();
+        create();
+        setShipName("Sea Star");
+        addType("Inline6", 6);
+        addEngine(1, "ME", "Inline6");
+        ASSERT_TRUE(QDir().mkpath(targetDir()));
+    }
+    QString targetDir() const { return root_.filePath("usb") + u'/'; }
+
+    // The entries of an archive and the rows of one of its tables, read from a copy unpacked elsewhere.
+    QStringList entries(const QString& archive) {
+        platform::zip::ZipArchive zip;
+        zip.ZipFilename = archive;
+        QList<platform::zip::ZipEntryInfo> list;
+        EXPECT_EQ(zip.ListZipContents(list), platform::zip::kResultSuccess);
+        QStringList names;
+        for (const auto& e : list)
+            names.append(e.name);
+        names.sort(Qt::CaseInsensitive);
+        return names;
+    }
+    QString unpack(const QString& archive) {
+        const QString folder = root_.filePath("unpacked-%1").arg(++unpacked_);
+        QDir().mkpath(folder);
+        platform::zip::ZipArchive zip;
+        zip.ZipFilename = archive;
+        zip.UnzipToFolder = folder;
+        EXPECT_EQ(zip.Unzip(), platform::zip::kResultSuccess) << qPrintable(zip.lastDetail());
+        return folder + u'/';
+    }
+    QList<int> keysIn(const QString& folder, const QString& table) {
+        QList<int> keys;
+        for (const QVariant& v :
+             sqlIn(folder, table, QStringLiteral("SELECT MeasureKey FROM \"%1\" ORDER BY 1")))
+            keys.append(v.toInt());
+        return keys;
+    }
+    QVariantList sqlIn(const QString& folder, const QString& table, const QString& select) {
+        QVariantList values;
+        const QString base = QFileInfo(table).completeBaseName();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder + table).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, select.arg(base).toUtf8().constData(), -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            values.append(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return values;
+    }
+    QDateTime lastExport() { return ExportDataModel(dm()).lastIncrementalExport(); }
+
+    int unpacked_ = 0;
+};
+
+TEST_F(ExportDataTest, TransferArchiveNameDropsBlanksAndForbiddenCharacters) {
+    EXPECT_EQ(
+        ExportDataModel::transferArchiveName(QStringLiteral("Sea Star/\"X\" <1>|?*:\\"), QDate(2009, 3, 7)),
+        "QVN_Data_SeaStarX1_7_3_2009.ZIP");
+}
+
+TEST_F(ExportDataTest, BackupCarriesTheTablesButNoProgramAndLeavesTheDataFolder) {
+    addDataSet({101, 1, QDate(2024, 1, 10), QTime(10, 0)});
+    {
+        QFile lib(dataDir() + "Navbase.dll");
+        ASSERT_TRUE(lib.open(QIODevice::WriteOnly));
+        lib.write("\x7f"
+                  "ELF");
+    }
+    const QStringList before = QDir(dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ExportDataModel model(dm());
+    model.setTargetFolder(targetDir());
+    model.setType(ExportType::Backup);
+    model.includes.logFiles = false;
+    ScriptedResponder script;
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    ASSERT_TRUE(out.archiveWritten);
+    EXPECT_EQ(out.archivePath, targetDir() + "QVN_Data.zip");
+    const QStringList names = entries(out.archivePath);
+    for (const char* table : {"General.DB", "Engines.DB", "EngineTypes.DB", "MeanData.DB", "MeasData.DB"})
+        EXPECT_TRUE(names.contains(QLatin1String(table))) << table << qPrintable(names.join(' '));
+    EXPECT_FALSE(names.contains("Navbase.dll"));
+    EXPECT_EQ(QDir(dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(keysIn(unpack(out.archivePath), "MeasData.DB"), QList<int>(6, 101));
+    EXPECT_EQ(platform::os::Registry().readString("DataExportDir"), targetDir());
+}
+
+TEST_F(ExportDataTest, TransferTakesTheNewDataSetsByKeyAndPostsTheDateAfterwards) {
+    // Stored out of date order, so positions say nothing about which sets are new.
+    addDataSet({303, 1, QDate(2024, 3, 1), QTime(9, 0)});
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    addDataSet({202, 1, QDate(2024, 2, 1), QTime(9, 0), 4});
+    ExportDataModel model(dm());
+    model.setLastIncrementalExport(QDateTime(QDate(2024, 1, 15), QTime(12, 0)));
+    model.setTargetFolder(targetDir());
+    model.setType(ExportType::Transfer);
+    const QDateTime now(QDate(2024, 3, 7), QTime(8, 30));
+    platform::time::FixedClock clock(now);
+    ScriptedResponder script;
+    script.expectMessage("The system has now exported 2 new measurement(s).");
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    ASSERT_TRUE(out.archiveWritten);
+    EXPECT_EQ(QFileInfo(out.archivePath).fileName(), "QVN_Data_SeaStar_7_3_2024.ZIP");
+    const QStringList names = entries(out.archivePath);
+    EXPECT_TRUE(names.contains("MeanDataIncremental.DB"));
+    EXPECT_FALSE(names.contains("MeanData.DB"));
+    EXPECT_FALSE(names.contains("ErrLog.DB"));
+    const QString unpacked = unpack(out.archivePath);
+    EXPECT_EQ(keysIn(unpacked, "MeanDataIncremental.DB"), QList<int>({202, 303}));
+    EXPECT_EQ(keysIn(unpacked, "MeasDataIncremental.DB"),
+              QList<int>({202, 202, 202, 202, 303, 303, 303, 303, 303, 303}));
+    EXPECT_EQ(lastExport(), now);
+    // Nothing of the transfer is left in the data folder.
+    EXPECT_FALSE(QFile::exists(dataDir() + "MeanDataIncremental.DB"));
+}
+
+TEST_F(ExportDataTest, UnreachableTargetKeepsTheDateAndWritesNothing) {
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    ExportDataModel model(dm());
+    const QDateTime last(QDate(2023, 12, 1), QTime(7, 0));
+    model.setLastIncrementalExport(last);
+    model.setTargetFolder(root_.filePath("gone"));
+    model.setType(ExportType::Transfer);
+    ScriptedResponder script;
+    script.expectMessage("is not accessible. No data was exported.");
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    EXPECT_FALSE(out.archiveWritten);
+    EXPECT_EQ(lastExport(), last);
+    EXPECT_FALSE(QDir(root_.filePath("gone")).exists());
+}
+
+TEST_F(ExportDataTest, FailedZipKeepsTheDateAndWhatStoodThere) {
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    ExportDataModel model(dm());
+    const QDateTime last(QDate(2023, 12, 1), QTime(7, 0));
+    model.setLastIncrementalExport(last);
+    model.setTargetFolder(targetDir());
+    model.setType(ExportType::Transfer);
+    const QDateTime now(QDate(2024, 3, 7), QTime(8, 30));
+    platform::time::FixedClock clock(now);
+    // What stands under the archive's name cannot be replaced by a file, so the finished archive cannot
+    // be put in place.
+    const QString blocked = targetDir() + ExportDataModel::transferArchiveName("Sea Star", now.date());
+    ASSERT_TRUE(QDir().mkpath(blocked + "/keep"));
+    ScriptedResponder script;
+    script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    EXPECT_FALSE(out.archiveWritten);
+    EXPECT_EQ(out.zipResult, platform::zip::kResultCannotWrite);
+    EXPECT_EQ(lastExport(), last);
+    EXPECT_TRUE(QDir(blocked + "/keep").exists());
+    // Nothing half written is left beside it.
+    EXPECT_EQ(QDir(targetDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+}
+
+TEST_F(ExportDataTest, TransferWithoutNewSetsAsksFirst) {
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    const QDateTime last(QDate(2024, 2, 1), QTime(7, 0));
+    for (const auto answer : {platform::ui::mrCancel, platform::ui::mrYes}) {
+        ExportDataModel model(dm());
+        model.setLastIncrementalExport(last);
+        model.setTargetFolder(targetDir());
+        model.setType(ExportType::Transfer);
+        ScriptedResponder script;
+        script.expectMessage("can not find any new datasets", answer);
+        const ExportOutcome out = model.Export();
+        script.verifyAllUsed();
+        EXPECT_EQ(out.archiveWritten, answer == platform::ui::mrYes);
+        if (answer == platform::ui::mrCancel) {
+            EXPECT_EQ(lastExport(), last);
+            EXPECT_TRUE(QDir(targetDir()).isEmpty());
+        } else {
+            EXPECT_GT(lastExport(), last);
+            EXPECT_FALSE(entries(out.archivePath).contains("MeanDataIncremental.DB"));
+        }
+    }
+}
+
+} // namespace
+} // namespace qvnw::office

@@ -1,0 +1,336 @@
+// A ship's transfers carried to an office vessel and back again: what arrives, what a second transfer adds,
+// and what a bad archive leaves.
+
+#include "app/office/ExportDataModel.h"
+#include "app/office/ImportDataModel.h"
+#include "platform/db/EngineConfig.h"
+#include "platform/time/Clock.h"
+#include "platform/zip/Zip.h"
+#include "tests/app/VesselTestEnv.h"
+#include "tests/app/office/OfficeTestTables.h"
+#include "tests/platform/zip/ZipCraft.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace qvnw::office {
+namespace {
+
+using ventrix::test::ScriptedResponder;
+
+// Every row of a table file as text, in key order, with the column names first.
+QStringList rowsOf(const QString& path, const QString& orderBy) {
+    QStringList rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QString base = QFileInfo(path).completeBaseName();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(
+        db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(base, orderBy).toUtf8().constData(), -1,
+        &st, nullptr);
+    if (st) {
+        QStringList names;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            names << QString::fromUtf8(sqlite3_column_name(st, c));
+        rows << names.join(u'|');
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList cells;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            rows << cells.join(u'|');
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+QMap<QString, QByteArray> filesOf(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        files[it.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return files;
+}
+
+class ImportDataTest : public apptest::VesselEnv {
+protected:
+    void SetUp() override {
+        VesselEnv::SetUp();
+        ASSERT_TRUE(QDir().mkpath(exportDir()));
+        ASSERT_TRUE(QDir().mkpath(vesselDir()));
+    }
+    QString exportDir() const { return root_.filePath("usb") + u'/'; }
+    QString shipDataDir() const { return dataDir(); }
+    QString vesselDir() const { return officeDir() + "QVNData - Sea Star/"; }
+
+    void makeShip() {
+        create();
+        setShipName("Sea Star");
+        addType("Inline6", 6);
+        addEngine(1, "ME", "Inline6");
+    }
+    void addSet(int32_t key, const QDate& date, int cylinders, double tdcOffset = 0.0) {
+        addDataSet({key, 1, date, QTime(9, 30), cylinders});
+        platform::db::Table& measure = dm().TBL_Measure;
+        for (int cylinder = 1; cylinder <= cylinders; ++cylinder) {
+            ASSERT_TRUE(measure.FindKey({key, cylinder}));
+            platform::db::editAndPost(measure, [&] {
+                measure.FieldByName("TDCOffset").setAsFloat(tdcOffset + cylinder * 0.25);
+                measure.FieldByName("PCylMax").setAsFloat(100.0 + key + cylinder);
+            });
+        }
+    }
+    QString transfer(const QDateTime& at) {
+        platform::time::FixedClock clock(at);
+        ExportDataModel model(dm());
+        model.setTargetFolder(exportDir());
+        model.setType(ExportType::Transfer);
+        ScriptedResponder script;
+        script.expectMessage("new measurement(s)");
+        const ExportOutcome out = model.Export();
+        EXPECT_TRUE(out.archiveWritten);
+        return out.archivePath;
+    }
+    // The ship's module goes; an office module in mode 2 takes the vessel's folder as its data folder.
+    void switchToOffice() {
+        dm_.reset();
+        setProgramMode(2);
+        platform::db::setEngineAliasPath(QStringLiteral("QVN"), vesselDir());
+        create();
+        platform::db::appendAndPost(dm().TBL_OfficeShipList, [&] {
+            dm().TBL_OfficeShipList.FieldByName("ShipName").setAsString("Sea Star");
+            dm().TBL_OfficeShipList.FieldByName("ShipDirectory").setAsString("QVNData - Sea Star");
+        });
+        dm().DataFolder = vesselDir();
+    }
+    ImportOutcome import(const QString& archive, ScriptedResponder& script) {
+        ImportDataModel model(dm(), QStringLiteral("Sea Star"));
+        model.setSource(archive);
+        model.closeOtherConnections = [] {};
+        model.reopenOtherConnections = [] {};
+        const ImportOutcome out = model.Import();
+        script.verifyAllUsed();
+        return out;
+    }
+};
+
+TEST_F(ImportDataTest, TransfersArriveWholeAndASecondOneCarriesOnlyTheNewSets) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 6);
+    addSet(102, QDate(2024, 1, 11), 6);
+    const QString first = transfer(QDateTime(QDate(2024, 1, 12), QTime(8, 0)));
+    // A TDC calibration with its cylinder rows, measured after the first transfer.
+    addSet(103, QDate(2024, 2, 1), 6, -1.5);
+    const QString second = transfer(QDateTime(QDate(2024, 2, 2), QTime(8, 0)));
+    ASSERT_NE(first, second);
+    const QStringList shipMean = rowsOf(shipDataDir() + "MeanData.DB", "MeasureKey");
+    const QStringList shipMeas = rowsOf(shipDataDir() + "MeasData.DB", "MeasureKey, CylinderNo");
+
+    switchToOffice();
+    {
+        ScriptedResponder script;
+        const ImportOutcome out = import(first, script);
+        ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+        EXPECT_EQ(out.mergedDataSets, 2);
+    }
+    EXPECT_EQ(rowsOf(vesselDir() + "MeanData.DB", "MeasureKey"), shipMean.mid(0, 3));
+    {
+        ScriptedResponder script;
+        const QDateTime at(QDate(2024, 2, 5), QTime(10, 0));
+        platform::time::FixedClock clock(at);
+        const ImportOutcome out = import(second, script);
+        ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+        EXPECT_EQ(out.mergedDataSets, 1);
+        platform::db::Table& ships = dm().TBL_OfficeShipList;
+        ASSERT_TRUE(ships.Locate("ShipName", "Sea Star"));
+        EXPECT_EQ(ships.FieldByName("SourceFile").AsString(), QFileInfo(second).fileName());
+        EXPECT_EQ(ships.FieldByName("SourceDirectory").AsString(), exportDir());
+        EXPECT_EQ(ships.FieldByName("LastImport").AsDateTime(), at);
+    }
+    EXPECT_EQ(rowsOf(vesselDir() + "MeanData.DB", "MeasureKey"), shipMean);
+    EXPECT_EQ(rowsOf(vesselDir() + "MeasData.DB", "MeasureKey, CylinderNo"), shipMeas);
+    EXPECT_EQ(shipMeas.size(), 1 + 18);
+    // The tables are open again, on the imported rows; no working folder is left.
+    EXPECT_TRUE(dm().TBL_Mean.Active());
+    EXPECT_EQ(dm().TBL_Mean.RecordCount(), 3);
+    EXPECT_TRUE(QDir(vesselDir()).entryList({".vx-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ImportDataTest, ABadArchiveIsNamedAndChangesNothing) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 6);
+    const QString archive = transfer(QDateTime(QDate(2024, 1, 12), QTime(8, 0)));
+    switchToOffice();
+    {
+        ScriptedResponder script;
+        ASSERT_TRUE(import(archive, script).imported);
+    }
+    const QMap<QString, QByteArray> before = filesOf(vesselDir());
+    QByteArray bytes;
+    {
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+    }
+    const QString cut = exportDir() + "cut.zip";
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(bytes.size() - 30));
+    }
+    ScriptedResponder script;
+    script.expectMessage("cut.zip");
+    const ImportOutcome out = import(cut, script);
+    EXPECT_FALSE(out.imported);
+    EXPECT_TRUE(out.failure.contains("Nothing of the data of Sea Star was changed"))
+        << qPrintable(out.failure);
+    EXPECT_EQ(filesOf(vesselDir()), before);
+    platform::db::Table& ships = dm().TBL_OfficeShipList;
+    ASSERT_TRUE(ships.Locate("ShipName", "Sea Star"));
+    EXPECT_EQ(ships.FieldByName("SourceFile").AsString(), QFileInfo(archive).fileName());
+    EXPECT_TRUE(dm().TBL_Mean.Active());
+}
+
+using test::fieldOf;
+using test::writeTable;
+
+TEST_F(ImportDataTest, ColumnsOfAnotherOrderAndNumberMergeByName) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 2);
+    switchToOffice();
+    // The office's own tables, with a set the archive brings again.
+    for (const char* table : {"MeanData.DB", "MeasData.DB"})
+        ASSERT_TRUE(QFile::copy(shipDataDir() + table, vesselDir() + table));
+    using platform::db::FieldKind;
+    const QString made = root_.filePath("made");
+    QDir().mkpath(made);
+    writeTable(
+        made, "MeanDataIncremental.DB",
+        {fieldOf("Extra", FieldKind::Number), fieldOf("EngineNo", FieldKind::Short),
+         fieldOf("MeasureTime", FieldKind::Time), fieldOf("MeasureKey", FieldKind::Long),
+         fieldOf("MeasureDate", FieldKind::Date)},
+        {"MeasureKey"},
+        {{1.5, 2, QTime(9, 30), 101, QDate(2024, 1, 9)}, {2.5, 1, QTime(11, 0), 102, QDate(2024, 1, 12)}});
+    writeTable(made, "MeasDataIncremental.DB",
+               {fieldOf("PCylMax", FieldKind::Number), fieldOf("CylinderNo", FieldKind::Short),
+                fieldOf("Foo", FieldKind::Alpha, 5), fieldOf("MeasureKey", FieldKind::Long)},
+               {"MeasureKey", "CylinderNo"}, {{77.0, 1, "x", 101}, {88.0, 1, "y", 102}});
+    platform::zip::ZipArchive zip;
+    zip.ZipFilename = exportDir() + "QVN_Data_SeaStar_12_1_2024.ZIP";
+    zip.BasePath = made;
+    zip.FilesToProcess = {"MeanDataIncremental.DB", "MeasDataIncremental.DB"};
+    ASSERT_EQ(zip.Zip(), platform::zip::kResultSuccess);
+
+    ScriptedResponder script;
+    // The office's set 101 of 10 January is replaced by one of 9 January: a row with its box says so.
+    script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    const ImportOutcome out = import(zip.ZipFilename, script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_EQ(out.mergedDataSets, 2);
+    const QStringList mean = rowsOf(vesselDir() + "MeanData.DB", "MeasureKey");
+    const QStringList names = mean.first().split(u'|');
+    const auto cell = [&](int row, const QString& column) {
+        return mean[row].split(u'|')[names.indexOf(column)];
+    };
+    ASSERT_EQ(mean.size(), 3);
+    EXPECT_EQ(cell(1, "EngineNo"), "2");
+    EXPECT_EQ(cell(1, "MeasureDate"), "2024-01-09");
+    EXPECT_EQ(cell(1, "Cylinders"), "2"); // the archive lacks the column: the office's value stays
+    EXPECT_EQ(cell(2, "MeasureKey"), "102");
+    EXPECT_EQ(cell(2, "Cylinders"), "");
+    EXPECT_FALSE(names.contains("Extra"));
+    const QStringList meas = rowsOf(vesselDir() + "MeasData.DB", "MeasureKey, CylinderNo");
+    const QStringList measNames = meas.first().split(u'|');
+    ASSERT_EQ(meas.size(), 4);
+    EXPECT_EQ(meas[1].split(u'|')[measNames.indexOf("PCylMax")], "77.0");
+    EXPECT_EQ(meas[2].split(u'|')[measNames.indexOf("PCylMax")], "203.0"); // cylinder 2 of 101 untouched
+    EXPECT_EQ(meas[3].split(u'|')[measNames.indexOf("PCylMax")], "88.0");
+}
+
+TEST_F(ImportDataTest, FullBackupReplacesAllWhenTheUserSaysSo) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 6);
+    {
+        ExportDataModel model(dm());
+        model.setTargetFolder(exportDir());
+        model.setType(ExportType::Backup);
+        model.includes.logFiles = false;
+        ScriptedResponder script;
+        ASSERT_TRUE(model.Export().archiveWritten);
+    }
+    const QStringList shipMeas = rowsOf(shipDataDir() + "MeasData.DB", "MeasureKey, CylinderNo");
+    switchToOffice();
+    // The office vessel has older tables of its own.
+    dm_.reset();
+    setProgramMode(0);
+    create();
+    setShipName("Old name");
+    dm_.reset();
+    setProgramMode(2);
+    create();
+    dm().DataFolder = vesselDir();
+    ASSERT_TRUE(QFile::exists(vesselDir() + "General.DB"));
+
+    ScriptedResponder script;
+    script.expectMessage("Do you want to replace all existing data?", platform::ui::mrYes);
+    const ImportOutcome out = import(exportDir() + "QVN_Data.zip", script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_TRUE(out.fullBackup);
+    EXPECT_TRUE(out.replacedAll);
+    EXPECT_EQ(rowsOf(vesselDir() + "MeasData.DB", "MeasureKey, CylinderNo"), shipMeas);
+    EXPECT_EQ(dm().TBL_General.FieldByName("ShipName").AsString(), "Sea Star");
+}
+
+TEST_F(ImportDataTest, HostileEntriesStayOutAndTheVesselsTablesStayAsTheyWere) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 2);
+    switchToOffice();
+    // A whole vessel, so that opening its tables again afterwards makes none.
+    for (const QString& table : QDir(shipDataDir()).entryList({"*.DB"}, QDir::Files))
+        QFile::copy(shipDataDir() + table, vesselDir() + table);
+    QFile::copy(shipDataDir() + "General.DB", exportDir() + "General.DB");
+    QByteArray general;
+    {
+        QFile f(exportDir() + "General.DB");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        general = f.readAll();
+    }
+    using platform::zip::test::storedEntry;
+    const QByteArray archive = platform::zip::test::craftZip({
+        storedEntry("../outside.DB", general),
+        storedEntry("MeanData.DB", "/etc/passwd", S_IFLNK | 0777),
+        storedEntry("MeasData.DB", QByteArray("\x7f"
+                                              "ELF\x02\x01",
+                                              6)),
+        storedEntry("libNavbase.so", "code"),
+        storedEntry("Engines.DB", general),
+        storedEntry("engines.db", general),
+        storedEntry("Report1.QR2", "template"),
+    });
+    {
+        QFile f(exportDir() + "hostile.zip");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    const QMap<QString, QByteArray> before = filesOf(vesselDir());
+    ScriptedResponder script;
+    script.expectMessage("were not taken; the error log names them");
+    const ImportOutcome out = import(exportDir() + "hostile.zip", script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_EQ(out.rejectedEntries, 6);
+    EXPECT_FALSE(out.fullBackup);
+    EXPECT_EQ(filesOf(vesselDir()), before);
+    EXPECT_FALSE(QFile::exists(officeDir() + "outside.DB"));
+    EXPECT_FALSE(QFile::exists(root_.filePath("outside.DB")));
+}
+
+} // namespace
+} // namespace qvnw::office

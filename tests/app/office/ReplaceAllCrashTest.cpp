@@ -1,0 +1,89 @@
+// "Replace all" ended by SIGKILL before each of its steps: after recovery the vessel holds either all of its
+// old tables or all of the new ones, never a mix, and every table passes verification.
+
+#include "app/office/ReplaceFiles.h"
+#include "platform/db/Table.h"
+#include "platform/db/TableRepair.h"
+#include "tests/app/office/OfficeTestTables.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qvnw::office {
+namespace {
+
+const QStringList kTables = {"General.DB",   "MeanData.DB",    "MeasData.DB", "Engines.DB", "EngineTypes.DB",
+                             "VarConfig.DB", "UnitsConfig.DB", "Reports.DB",  "ErrLog.DB"};
+
+// A table whose one row says which generation it is.
+void writeMarkedTable(const QString& folder, const QString& name, const QString& marker) {
+    using platform::db::FieldKind;
+    test::writeTable(folder, name,
+                     {test::fieldOf("Id", FieldKind::Long), test::fieldOf("Marker", FieldKind::Alpha, 20)},
+                     {"Id"}, {{1, marker}});
+}
+
+QString markerOf(const QString& folder, const QString& name) {
+    platform::db::Table table;
+    table.setDatabaseName(folder);
+    table.setTableName(name);
+    table.Open();
+    table.First();
+    return table.FieldByName("Marker").AsString();
+}
+
+TEST(ReplaceAllCrashTest, OldOrNewNeverAMix) {
+    QTemporaryDir templates;
+    for (const char* generation : {"old", "new"}) {
+        QDir().mkpath(templates.filePath(generation));
+        for (const QString& name : kTables)
+            writeMarkedTable(templates.filePath(generation), name, generation);
+    }
+    int killed = 0;
+    QSet<QString> seen;
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        QTemporaryDir root;
+        const QString vessel = root.filePath("vessel");
+        QDir().mkpath(vessel);
+        const QString staging = vessel + "/.vx-import-test";
+        QDir().mkpath(staging);
+        for (const QString& name : kTables) {
+            ASSERT_TRUE(QFile::copy(templates.filePath("old/" + name), vessel + "/" + name));
+            ASSERT_TRUE(QFile::copy(templates.filePath("new/" + name), staging + "/" + name));
+        }
+        QProcess tool;
+        tool.start(OFFICE_REPLACE_TOOL, QStringList{vessel, staging, QString::number(killAt)} + kTables);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        const bool wasKilled = tool.exitStatus() == QProcess::CrashExit;
+        if (!wasKilled) {
+            ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+        }
+
+        recoverReplace(vessel);
+        QStringList markers;
+        for (const QString& name : kTables) {
+            EXPECT_EQ(platform::db::verifyTable(vessel + "/" + name).level, 0) << qPrintable(name);
+            markers << markerOf(vessel, name);
+        }
+        markers.removeDuplicates();
+        ASSERT_EQ(markers.size(), 1) << qPrintable(markers.join(' '));
+        if (!wasKilled) {
+            EXPECT_EQ(markers.first(), "new");
+        }
+        seen.insert(markers.first());
+        EXPECT_TRUE(QDir(vessel).entryList({".vx-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        if (!wasKilled)
+            break;
+        ++killed;
+    }
+    EXPECT_GE(killed, 20);
+    // Ends before the point of no return leave the old tables, ends after it the new ones.
+    EXPECT_EQ(seen, QSet<QString>({"old", "new"}));
+}
+
+} // namespace
+} // namespace qvnw::office

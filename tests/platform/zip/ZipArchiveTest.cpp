@@ -1,0 +1,206 @@
+// Writing, testing, listing and unpacking archives of a data folder.
+
+#include "platform/zip/Zip.h"
+#include "platform/zip/ZipEntryCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace platform::zip {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(ZipEntryNameTest, BareNameOrWhyNot) {
+    struct Case {
+        QString name;
+        QString fileName; // empty: refused
+    };
+    const QList<Case> cases = {
+        {"General.DB", "General.DB"},
+        {"sub/dir/MeanData.DB", "MeanData.DB"},
+        {"sub\\MeasData.DB", "MeasData.DB"},
+        {QString::fromUtf8("Ölmühle.DB"), QString::fromUtf8("Ölmühle.DB")},
+        {QString(255, u'a'), QString(255, u'a')},
+        {QString(256, u'a'), {}},
+        {QString(128, QChar(0xe4)), {}}, // 256 bytes in UTF-8
+        {"notes\x01.txt", {}},
+        {"x.so.1", {}},
+        {"Navbase.DLL", {}},
+        {"tool.exe", {}},
+        {"stream:x", {}},
+        {"sub/", {}},
+        {"a/./", {}},
+    };
+    for (const Case& c : cases) {
+        const EntryNameCheck check = checkEntryName(c.name);
+        EXPECT_EQ(check.fileName, c.fileName) << qPrintable(c.name);
+        EXPECT_EQ(check.rejection.isEmpty(), !c.fileName.isEmpty()) << qPrintable(c.name);
+    }
+    EXPECT_TRUE(checkEntryName("sub/").isFolder);
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        source = root.filePath("source");
+        target = root.filePath("target");
+        QDir().mkpath(source);
+        QDir().mkpath(target);
+        archive = root.filePath("QVN_Data.zip");
+    }
+    QTemporaryDir root;
+    QString source;
+    QString target;
+    QString archive;
+};
+
+TEST_F(ZipArchiveTest, RoundTripKeepsEveryByteAndName) {
+    QByteArray big;
+    for (int i = 0; i < 200000; ++i)
+        big += QByteArray::number(i * 7919 % 100003) + ',';
+    const QMap<QString, QByteArray> files = {{"General.DB", "general"},
+                                             {"MeasData.DB", big},
+                                             {QString::fromUtf8("Ölmühle.DB"), QByteArray(1, '\0')},
+                                             {"Empty.DB", {}}};
+    ZipArchive zip;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        writeFile(QDir(source).filePath(it.key()), it.value());
+        zip.AddFilesToProcess(it.key());
+    }
+    zip.ZipFilename = archive;
+    zip.BasePath = source;
+    QStringList started;
+    zip.OnFileStatus = [&](const QString& name) { started.append(name); };
+    ASSERT_EQ(zip.Zip(), kResultSuccess) << qPrintable(zip.lastDetail());
+    EXPECT_EQ(started, QStringList(files.keys()));
+
+    EXPECT_EQ(zip.TestZip(), kResultSuccess);
+    QList<ZipEntryInfo> entries;
+    ASSERT_EQ(zip.ListZipContents(entries), kResultSuccess);
+    QStringList names;
+    for (const ZipEntryInfo& e : entries) {
+        names.append(e.name);
+        EXPECT_EQ(e.size, files.value(e.name).size()) << qPrintable(e.name);
+    }
+    EXPECT_EQ(names, QStringList(files.keys()));
+    EXPECT_LT(QFileInfo(archive).size(), big.size() / 2);
+
+    zip.UnzipToFolder = target;
+    started.clear();
+    ASSERT_EQ(zip.Unzip(), kResultSuccess) << qPrintable(zip.lastDetail());
+    EXPECT_EQ(started, QStringList(files.keys()));
+    for (auto it = files.begin(); it != files.end(); ++it)
+        EXPECT_EQ(readFile(QDir(target).filePath(it.key())), it.value()) << qPrintable(it.key());
+    // No working folder is left behind.
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              files.size());
+}
+
+TEST_F(ZipArchiveTest, ProgramsLinksAndMissingFilesStayOut) {
+    writeFile(QDir(source).filePath("General.DB"), "general");
+    writeFile(QDir(source).filePath("Navbase.dll"), "not really code");
+    writeFile(QDir(source).filePath("QVNFilter.so"), "not really code");
+    writeFile(QDir(source).filePath("Renamed.DB"), QByteArray("MZ\x90\x00", 4));
+    writeFile(root.filePath("secret.txt"), "outside");
+    QFile::link(root.filePath("secret.txt"), QDir(source).filePath("Link.DB"));
+    ZipArchive zip;
+    zip.FilesToProcess = {"General.DB", "Navbase.dll", "QVNFilter.so", "Renamed.DB",
+                          "Link.DB",    "Gone.DB",     "general.db"};
+    zip.ZipFilename = archive;
+    zip.BasePath = source;
+    ASSERT_EQ(zip.Zip(), kResultWarnings) << qPrintable(zip.lastDetail());
+    QStringList refused;
+    for (const ZipRejection& r : zip.rejections())
+        refused.append(r.name);
+    EXPECT_EQ(refused,
+              QStringList({"Navbase.dll", "QVNFilter.so", "Renamed.DB", "Link.DB", "Gone.DB", "general.db"}));
+    QList<ZipEntryInfo> entries;
+    ASSERT_EQ(zip.ListZipContents(entries), kResultSuccess);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, "General.DB");
+}
+
+TEST_F(ZipArchiveTest, FailedZipKeepsTheOldArchive) {
+    writeFile(archive, "the old archive");
+    writeFile(QDir(source).filePath("General.DB"), "general");
+    ZipArchive zip;
+    zip.ZipFilename = archive;
+    zip.BasePath = source;
+
+    zip.FilesToProcess = {"Gone.DB"};
+    EXPECT_EQ(zip.Zip(), kResultNothingToDo);
+    EXPECT_EQ(readFile(archive), "the old archive");
+
+    // A target folder that cannot be reached: refused at once without the seam, asked for with it.
+    zip.FilesToProcess = {"General.DB"};
+    zip.ZipFilename = root.filePath("missing/QVN_Data.zip");
+    EXPECT_EQ(zip.Zip(), kResultNotAccessible);
+    EXPECT_TRUE(zip.lastDetail().contains("missing")) << qPrintable(zip.lastDetail());
+    QList<int> disks;
+    zip.OnInsertDisk = [&](int disk, const QString&) {
+        disks.append(disk);
+        return false;
+    };
+    EXPECT_EQ(zip.Zip(), kResultUserAbort);
+    EXPECT_EQ(disks, QList<int>({0}));
+    // The user makes the folder reachable and says OK: the archive is written.
+    zip.OnInsertDisk = [&](int, const QString&) { return QDir().mkpath(root.filePath("missing")); };
+    EXPECT_EQ(zip.Zip(), kResultSuccess);
+    EXPECT_EQ(zip.TestZip(), kResultSuccess);
+}
+
+TEST_F(ZipArchiveTest, SkipIfExistingIgnoresLetterCase) {
+    writeFile(QDir(source).filePath("General.DB"), "incoming general");
+    writeFile(QDir(source).filePath("New.DB"), "incoming new");
+    ZipArchive zip;
+    zip.FilesToProcess = {"General.DB", "New.DB"};
+    zip.ZipFilename = archive;
+    zip.BasePath = source;
+    ASSERT_EQ(zip.Zip(), kResultSuccess);
+
+    writeFile(QDir(target).filePath("general.db"), "vessel general");
+    zip.UnzipToFolder = target;
+    zip.SkipIfExisting = true;
+    ASSERT_EQ(zip.Unzip(), kResultSuccess);
+    EXPECT_EQ(zip.skippedExisting(), QStringList{"General.DB"});
+    EXPECT_EQ(zip.extractedFiles(), QStringList{"New.DB"});
+    EXPECT_EQ(readFile(QDir(target).filePath("general.db")), "vessel general");
+
+    // Replacing keeps the vessel's spelling: never two files that differ in case only.
+    zip.SkipIfExisting = false;
+    ASSERT_EQ(zip.Unzip(), kResultSuccess);
+    EXPECT_EQ(readFile(QDir(target).filePath("general.db")), "incoming general");
+    QStringList present = QDir(target).entryList(QDir::Files);
+    present.sort();
+    EXPECT_EQ(present, QStringList({"New.DB", "general.db"}));
+}
+
+TEST_F(ZipArchiveTest, MissingArchiveAndResultTexts) {
+    ZipArchive zip;
+    zip.ZipFilename = root.filePath("none.zip");
+    zip.UnzipToFolder = target;
+    EXPECT_EQ(zip.TestZip(), kResultCannotOpen);
+    EXPECT_EQ(zip.Unzip(), kResultCannotOpen);
+    EXPECT_TRUE(zip.lastDetail().contains("none.zip"));
+    zip.ZipFilename = root.filePath("nowhere/none.zip");
+    EXPECT_EQ(zip.TestZip(), kResultNotAccessible);
+    for (int code : {kResultSuccess, kResultCannotOpen, kResultBadCrc, kResultNotAccessible, kResultWarnings})
+        EXPECT_FALSE(describeResult(code).startsWith("Unknown")) << code;
+    EXPECT_EQ(describeResult(999), "Unknown result code 999");
+}
+
+} // namespace
+} // namespace platform::zip
