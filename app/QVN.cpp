@@ -62,6 +62,10 @@ void connectMeasurement(TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
         qvnw::QVNW_Measure measure(dm);
         RunMeasureEngine(dm, measure, main);
     });
+    window.setActionHandler(qvnw::MainAction::RecalculateData, [&dm, &window] {
+        TFRM_Recalc recalc(dm, &window);
+        platform::ui::execModal(recalc);
+    });
     window.setMeasureCylData([&dm](int first, int last, bool tdcMode, bool withFuel) {
         qvnw::QVNW_Measure measure(dm);
         return measure.MeasureCylData(first, last, tdcMode, withFuel);
@@ -154,7 +158,6 @@ int main(int argc, char** argv) {
             qvnw::RemoveUnfinishedDataSets(*dataModule);
         TFRM_ToolBox toolBox(&mainWindow);
         mainWindow.setToolBox(&toolBox);
-        TFRM_Recalc recalc(&mainWindow);
         ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
         toolBox.show();
         if (qvnw::TerminationSignals::requested())
