@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+namespace qvnw {
+
 namespace {
 
 const QString kBuiltInSalt = QStringLiteral("vx7Qm2Lr");
@@ -150,3 +152,5 @@ bool ShowPasswordDialog(const ExtendedMenusPassword& expected, QWidget* parent) 
     TFRM_Password dialog(expected, parent);
     return platform::ui::execModal(dialog) == platform::ui::mrOk;
 }
+
+} // namespace qvnw

@@ -16,6 +16,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace qvnw {
+
 class ExtendedMenusPassword {
 public:
     // The built-in password.
@@ -60,3 +62,5 @@ private:
 // Shows the password dialog modally; true when it was closed with OK (which only the right password
 // enables). The dialog is freed in every case.
 bool ShowPasswordDialog(const ExtendedMenusPassword& expected, QWidget* parent = nullptr);
+
+} // namespace qvnw

@@ -22,6 +22,8 @@
 
 using platform::db::Table;
 
+namespace qvnw {
+
 namespace {
 
 enum Column { colRef, colDate, colTime, colCylinders, colFuel, colRpm, colPower, colVerified };
@@ -411,3 +413,5 @@ bool runOpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent) {
     TFRM_OpenDataSet dialog(dm, parent);
     return platform::ui::execModal(dialog) == platform::ui::mrOk;
 }
+
+} // namespace qvnw

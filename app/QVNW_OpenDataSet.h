@@ -19,8 +19,8 @@ class EventLink;
 class TableModel;
 } // namespace platform::db
 namespace qvnw {
+
 class TDM_QVNW;
-}
 
 // The "Show:" choices.
 enum class DataSetShow { DataAndReference = 0, DataOnly = 1, ReferenceOnly = 2 };
@@ -78,3 +78,5 @@ private:
 
 // Creates the dialog, shows it modally and frees it; true when it was closed with OK.
 bool runOpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr);
+
+} // namespace qvnw

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace qvnw {
+
 namespace {
 
 constexpr int kHelpContext = 19;
@@ -179,3 +181,5 @@ MeasureChoice TFRM_MeasureSelect::choice() const {
     }
     return c;
 }
+
+} // namespace qvnw

@@ -16,9 +16,9 @@ class QRadioButton;
 class QWidget;
 
 namespace qvnw {
+
 class TDM_QVNW;
 class QVNW_Measure;
-} // namespace qvnw
 
 // What the caller of the dialog measures.
 struct MeasureChoice {
@@ -56,3 +56,5 @@ private:
     QRadioButton* withFuel_;
     QPushButton* ok_;
 };
+
+} // namespace qvnw

@@ -3,8 +3,12 @@
 
 #include <QDialog>
 
+namespace qvnw {
+
 class TFRM_Recalc : public QDialog {
     Q_OBJECT
 public:
     explicit TFRM_Recalc(QWidget* parent = nullptr);
 };
+
+} // namespace qvnw
