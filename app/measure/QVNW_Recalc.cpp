@@ -173,8 +173,6 @@ void TFRM_RecalcInfo::showRows() {
     ui->DBText_CylinderNo->setText(text(dm_.TBL_Measure, "CylinderNo"));
 }
 
-} // namespace qvnw
-
 // ---- the dialog ----
 
 TFRM_Recalc::TFRM_Recalc(qvnw::TDM_QVNW& dm, QWidget* parent, qvnw::RecalculateOptions options)
@@ -227,3 +225,5 @@ void TFRM_Recalc::recalculate() {
     setEnabled(true);
     running_ = false;
 }
+
+} // namespace qvnw

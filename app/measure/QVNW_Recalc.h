@@ -72,8 +72,6 @@ private:
     std::unique_ptr<Ui::TFRM_RecalcInfo> ui;
 };
 
-} // namespace qvnw
-
 // The recalculation dialog: the user picks an engine and recalculates its data sets; the dialog stays open.
 class TFRM_Recalc : public QDialog {
     Q_OBJECT
@@ -92,3 +90,5 @@ private:
     std::unique_ptr<Ui::TFRM_Recalc> ui;
     bool running_ = false;
 };
+
+} // namespace qvnw

@@ -74,26 +74,26 @@ protected:
     }
     TFRM_Datalogger& window() { return *statusWindow(); }
     TDataloggerStatus& model() { return *statusDisplay(); }
-    QString lightState(Light light) { return window().LEDs[size_t(light)]->property("state").toString(); }
+    QString lightState(Light light) { return window().LED(light)->property("state").toString(); }
 };
 
 TEST_F(StatusWindowTest, ShowsTheRunAsCreated) {
     EXPECT_EQ(window().windowTitle(), "QVN6000 Datalogger");
     EXPECT_TRUE(window().isVisible());
     EXPECT_TRUE(window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(window().LBL_EngineName->text(), "ME1");
-    EXPECT_EQ(window().LBL_CylDisplayID->text(), "  ");
-    EXPECT_TRUE(window().LBL_FuelConnected->isEnabled());
-    EXPECT_FALSE(window().CHK_Detailed->isChecked());
-    EXPECT_FALSE(window().MEMO_DataloggerStatus->isVisible());
-    EXPECT_FALSE(window().BTN_PrintLog->isVisible());
-    EXPECT_EQ(window().BTN_Abort->text(), "&Abort");
+    EXPECT_EQ(window().LBL_EngineName()->text(), "ME1");
+    EXPECT_EQ(window().LBL_CylDisplayID()->text(), "  ");
+    EXPECT_TRUE(window().LBL_FuelConnected()->isEnabled());
+    EXPECT_FALSE(window().CHK_Detailed()->isChecked());
+    EXPECT_FALSE(window().MEMO_DataloggerStatus()->isVisible());
+    EXPECT_FALSE(window().BTN_PrintLog()->isVisible());
+    EXPECT_EQ(window().BTN_Abort()->text(), "&Abort");
     for (int i = 0; i < kLightCount; ++i)
         EXPECT_EQ(lightState(Light(i)), "unlit");
 
     openStatusWindow("ME2", false); // a new run: a new window
-    EXPECT_FALSE(window().LBL_FuelConnected->isEnabled());
-    EXPECT_EQ(window().LBL_EngineName->text(), "ME2");
+    EXPECT_FALSE(window().LBL_FuelConnected()->isEnabled());
+    EXPECT_EQ(window().LBL_EngineName()->text(), "ME2");
 }
 
 // The library may be unloaded right after the data module is freed: nothing of the window may be left for
@@ -128,17 +128,17 @@ TEST_F(StatusWindowTest, LightsShowTheirImages) {
 
 TEST_F(StatusWindowTest, StatusReportsReachTheLogTheStatusBarAndTheStacking) {
     ShowStatus("Checking RPM", "Running RPM-test on engine #1:");
-    EXPECT_EQ(window().StatusBar1->currentMessage(), "Checking RPM");
+    EXPECT_EQ(window().StatusBar1()->currentMessage(), "Checking RPM");
     ShowStatus("Calculating", "Calculating cylinder 1");
     EXPECT_FALSE(window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window().isVisible());
     ShowStatus("Measuring", "");
     EXPECT_TRUE(window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(window().MEMO_DataloggerStatus->toPlainText(),
+    EXPECT_EQ(window().MEMO_DataloggerStatus()->toPlainText(),
               "Running RPM-test on engine #1:\nCalculating cylinder 1");
     for (int i = 0; i < 150; ++i)
         ShowStatus(QString(), QStringLiteral("line %1").arg(i));
-    EXPECT_EQ(window().MEMO_DataloggerStatus->toPlainText().split('\n').size(), 101);
+    EXPECT_EQ(window().MEMO_DataloggerStatus()->toPlainText().split('\n').size(), 101);
 }
 
 TEST_F(StatusWindowTest, AbortAsksAndOnlyYesSetsTheFlag) {
@@ -157,7 +157,7 @@ TEST_F(StatusWindowTest, AbortAsksAndOnlyYesSetsTheFlag) {
             EXPECT_TRUE(p.buttons.contains(platform::ui::Button::Help));
             return platform::ui::Answer{answer, {}};
         });
-        window().BTN_Abort->click();
+        window().BTN_Abort()->click();
         responder.verifyAllUsed();
         EXPECT_FALSE(inFrontWhileAsked); // behind the main window while the question is up
         EXPECT_EQ(DM_Datalogger()->Comm.UserAbort, answer == platform::ui::mrYes);
@@ -166,18 +166,18 @@ TEST_F(StatusWindowTest, AbortAsksAndOnlyYesSetsTheFlag) {
 
 TEST_F(StatusWindowTest, DetailedViewShowsTheLogAndPrinting) {
     const int compactHeight = window().height();
-    const int logHeight = window().MEMO_DataloggerStatus->height();
-    window().CHK_Detailed->click();
+    const int logHeight = window().MEMO_DataloggerStatus()->height();
+    window().CHK_Detailed()->click();
     EXPECT_TRUE(model().detailed());
-    EXPECT_TRUE(window().MEMO_DataloggerStatus->isVisible());
-    EXPECT_TRUE(window().BTN_PrintLog->isVisible());
-    EXPECT_TRUE(window().StatusBar1->isSizeGripEnabled());
+    EXPECT_TRUE(window().MEMO_DataloggerStatus()->isVisible());
+    EXPECT_TRUE(window().BTN_PrintLog()->isVisible());
+    EXPECT_TRUE(window().StatusBar1()->isSizeGripEnabled());
     EXPECT_GE(window().height(), compactHeight + logHeight);
     EXPECT_NE(window().minimumHeight(), window().maximumHeight()); // sizeable
-    window().CHK_Detailed->click();
-    EXPECT_FALSE(window().MEMO_DataloggerStatus->isVisible());
-    EXPECT_FALSE(window().BTN_PrintLog->isVisible());
-    EXPECT_FALSE(window().StatusBar1->isSizeGripEnabled());
+    window().CHK_Detailed()->click();
+    EXPECT_FALSE(window().MEMO_DataloggerStatus()->isVisible());
+    EXPECT_FALSE(window().BTN_PrintLog()->isVisible());
+    EXPECT_FALSE(window().StatusBar1()->isSizeGripEnabled());
     EXPECT_EQ(window().height(), compactHeight);
     EXPECT_EQ(window().width(), TFRM_Datalogger::kMinimumWidth);
     EXPECT_EQ(window().minimumSize(), window().maximumSize()); // fixed
@@ -187,8 +187,8 @@ TEST_F(StatusWindowTest, PrintLogWithoutPrinterSaysSo) {
     platform::os::Printers::Override none{{}};
     ventrix::test::ScriptedResponder responder;
     responder.expectMessage("No printers installed in Windows");
-    window().CHK_Detailed->click();
-    window().BTN_PrintLog->click();
+    window().CHK_Detailed()->click();
+    window().BTN_PrintLog()->click();
     responder.verifyAllUsed();
 }
 
@@ -202,8 +202,8 @@ TEST_F(StatusWindowTest, PrintLogPrintsTheReportOnTheCurrentPrinter) {
         printedTo = printer.docName();
     });
     ShowStatus("Checking RPM", "Running RPM-test on engine #1:");
-    window().CHK_Detailed->click();
-    window().BTN_PrintLog->click();
+    window().CHK_Detailed()->click();
+    window().BTN_PrintLog()->click();
     EXPECT_EQ(printedTo, "Measure Log Report");
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
