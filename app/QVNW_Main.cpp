@@ -38,7 +38,8 @@
 #include <utility>
 
 using platform::db::Table;
-using qvnw::MainAction;
+
+namespace qvnw {
 
 namespace {
 
@@ -927,3 +928,5 @@ void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode) {
     if (officeMode)
         window.ACT_OfficeSelectShipExecute();
 }
+
+} // namespace qvnw

@@ -14,12 +14,12 @@
 class QAction;
 class QLabel;
 class QTextEdit;
-class TFRM_ToolBox;
-class TFRM_Progress;
 
 namespace qvnw {
+
 class TDM_QVNW;
-}
+class TFRM_ToolBox;
+class TFRM_Progress;
 
 class TFRM_QVNMain : public QMainWindow {
     Q_OBJECT
@@ -178,3 +178,5 @@ void nameApplication();
 
 // Shows the main window and, in the office modes, runs the ship selection before anything else.
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode);
+
+} // namespace qvnw

@@ -13,9 +13,10 @@ class TFRM_OfficeConfigVessels;
 namespace platform::db {
 class TableModel;
 }
-class TFRM_QVNMain;
 
 namespace qvnw {
+
+class TFRM_QVNMain;
 
 class TFRM_OfficeConfigVessels : public QDialog {
     Q_OBJECT

@@ -10,9 +10,10 @@
 namespace Ui {
 class TFRM_OfficeSelectShip;
 }
-class TFRM_QVNMain;
 
 namespace qvnw {
+
+class TFRM_QVNMain;
 
 class TFRM_OfficeSelectShip : public QDialog {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+namespace qvnw {
+
 namespace {
 // The check belongs to the TDC calibration's unit, as its rows say.
 const QString kTDCUnit = QStringLiteral("QVNW_TDCCalibrate");
@@ -71,3 +73,5 @@ bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox) {
     toolBox.clearActivePage();
     return true;
 }
+
+} // namespace qvnw

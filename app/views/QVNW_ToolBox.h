@@ -4,8 +4,8 @@
 #include <QWidget>
 
 namespace qvnw {
+
 class TDM_QVNW;
-}
 
 class TFRM_ToolBox : public QWidget {
     Q_OBJECT
@@ -38,3 +38,5 @@ private:
 // them on Yes. False means the caller must not go on (Cancel, or an answer the question does not offer).
 // Otherwise the tool window has no active page afterwards.
 bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox);
+
+} // namespace qvnw
