@@ -226,8 +226,8 @@ TEST_F(StatusWindowTest, PrintLogKeepsEveryWordOfALongLine) {
     for (int i = 1; i <= 60; ++i)
         words << QStringLiteral("w%1").arg(i, 2, 10, QLatin1Char('0'));
     ShowStatus("Measuring", words.join(u' '));
-    window().CHK_Detailed->click();
-    window().BTN_PrintLog->click();
+    window().CHK_Detailed()->click();
+    window().BTN_PrintLog()->click();
     const QStringList pages = ventrix::test::pdfPageTexts(pdf);
     ASSERT_EQ(pages.size(), 1);
     for (const QString& word : words)
