@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
         mainWindow.setToolBox(&toolBox);
         TFRM_Recalc recalc(&mainWindow);
         ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
-        toolBox.show();
         if (qvnw::TerminationSignals::requested())
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
         if (scripted)
