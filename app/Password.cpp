@@ -4,15 +4,12 @@
 #include "common/CorvelInterface.h"
 #include "platform/os/RegularFile.h"
 #include "platform/ui/Dialogs.h"
+#include "ui_Password.h"
 
 #include <QCryptographicHash>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSettings>
-#include <QVBoxLayout>
+
+namespace qvnw {
 
 namespace {
 
@@ -104,49 +101,26 @@ bool ExtendedMenusPassword::matches(const QString& text) const {
 }
 
 TFRM_Password::TFRM_Password(ExtendedMenusPassword expected, QWidget* parent)
-    : QDialog(parent), expected_(std::move(expected)) {
-    setObjectName("FRM_Password");
-    setWindowTitle("Extended menus");
-    auto* label = new QLabel("Please enter password for extended menus:", this);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    Edit_Password = new QLineEdit(this);
-    Edit_Password->setObjectName("Edit_Password");
-    Edit_Password->setEchoMode(QLineEdit::Password);
-    BTN_OK = new QPushButton("OK", this);
-    BTN_OK->setObjectName("BTN_OK");
-    BTN_OK->setDefault(true);
-    BTN_OK->setEnabled(false);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("BTN_Cancel");
-    auto* help = new QPushButton("Help", this);
-    help->setObjectName("BTN_Help");
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BTN_OK);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(Edit_Password);
-    layout->addLayout(buttons);
-
-    connect(Edit_Password, &QLineEdit::textChanged, this, [this] { Edit_PasswordChange(); });
-    connect(BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] {
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_Password>()), expected_(std::move(expected)) {
+    ui->setupUi(this);
+    connect(ui->Edit_Password, &QLineEdit::textChanged, this, [this] { Edit_PasswordChange(); });
+    connect(ui->BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->BTN_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
         platform::ui::ShowMessage(
             QStringLiteral("Help system is not yet implemented, please refer to User's Manual"));
     });
 }
 
+TFRM_Password::~TFRM_Password() = default;
+
 void TFRM_Password::Edit_PasswordChange() {
-    BTN_OK->setEnabled(expected_.matches(Edit_Password->text()));
+    ui->BTN_OK->setEnabled(expected_.matches(ui->Edit_Password->text()));
 }
 
 bool ShowPasswordDialog(const ExtendedMenusPassword& expected, QWidget* parent) {
     TFRM_Password dialog(expected, parent);
     return platform::ui::execModal(dialog) == platform::ui::mrOk;
 }
+
+} // namespace qvnw

@@ -11,10 +11,14 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <optional>
 
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TFRM_Password;
+}
+
+namespace qvnw {
 
 class ExtendedMenusPassword {
 public:
@@ -48,15 +52,17 @@ class TFRM_Password : public QDialog {
     Q_OBJECT
 public:
     explicit TFRM_Password(ExtendedMenusPassword expected, QWidget* parent = nullptr);
+    ~TFRM_Password() override;
 
 private:
     void Edit_PasswordChange();
 
+    std::unique_ptr<Ui::TFRM_Password> ui;
     ExtendedMenusPassword expected_;
-    QLineEdit* Edit_Password = nullptr;
-    QPushButton* BTN_OK = nullptr;
 };
 
 // Shows the password dialog modally; true when it was closed with OK (which only the right password
 // enables). The dialog is freed in every case.
 bool ShowPasswordDialog(const ExtendedMenusPassword& expected, QWidget* parent = nullptr);
+
+} // namespace qvnw

@@ -52,15 +52,19 @@ void logUnshownPrompt(const QString& line) {
 }
 
 // The main window's datalogger and measurement hooks on the process's plug-in binding.
-void connectMeasurement(TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
+void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
     window.setDataloggerLoader([](const QString& dataloggerType) {
         qvnw::LoadDataloggerDLL(dataloggerType, true);
         return qvnw::dataloggerInterface().isLoaded();
     });
     window.setDataloggerFreer([] { qvnw::FreeDataloggerDLL(true); });
-    window.setMeasureEngine([&dm](TFRM_QVNMain& main) {
+    window.setMeasureEngine([&dm](qvnw::TFRM_QVNMain& main) {
         qvnw::QVNW_Measure measure(dm);
-        RunMeasureEngine(dm, measure, main);
+        qvnw::RunMeasureEngine(dm, measure, main);
+    });
+    window.setActionHandler(qvnw::MainAction::RecalculateData, [&dm, &window] {
+        qvnw::TFRM_Recalc recalc(dm, &window);
+        platform::ui::execModal(recalc);
     });
     window.setMeasureCylData([&dm](int first, int last, bool tdcMode, bool withFuel) {
         qvnw::QVNW_Measure measure(dm);
@@ -72,7 +76,7 @@ void connectMeasurement(TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    nameApplication();
+    qvnw::nameApplication();
     platform::ui::setHintHidePause(5000);
     platform::ui::setUnshownLog(logUnshownPrompt);
     // This program's own table utility reports rebuilds into Corvel's error log.
@@ -114,7 +118,7 @@ int main(int argc, char** argv) {
     // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
     // and the start itself; one that arrives later ends the program through the window (a measurement run
     // is aborted and finished first).
-    QPointer<TFRM_QVNMain> window;
+    QPointer<qvnw::TFRM_QVNMain> window;
     const qvnw::TerminationSignals terminationSignals([&window] {
         // Before the window exists the request stays in TerminationSignals::requested for the start.
         if (window)
@@ -138,11 +142,12 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        TFRM_QVNMain mainWindow(*dataModule);
+        qvnw::TFRM_QVNMain mainWindow(*dataModule);
         window = &mainWindow;
         // No window may outlive the main one and keep the program (and the user's lock) alive: exit, not
         // quit, which would give every other window a say first.
-        QObject::connect(&mainWindow, &TFRM_QVNMain::closed, &application, [] { QCoreApplication::exit(0); });
+        QObject::connect(&mainWindow, &qvnw::TFRM_QVNMain::closed, &application,
+                         [] { QCoreApplication::exit(0); });
         connectMeasurement(mainWindow, *dataModule);
         mainWindow.setActionHandler(qvnw::MainAction::ExportData,
                                     [&] { runExportData(*dataModule, &mainWindow); });
@@ -152,10 +157,9 @@ int main(int argc, char** argv) {
         // A run that a kill or a power loss ended leaves a data set that must not be taken for a measurement.
         if (!dataModule->isOfficeMode())
             qvnw::RemoveUnfinishedDataSets(*dataModule);
-        TFRM_ToolBox toolBox(&mainWindow);
+        qvnw::TFRM_ToolBox toolBox(&mainWindow);
         mainWindow.setToolBox(&toolBox);
-        TFRM_Recalc recalc(&mainWindow);
-        ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
+        qvnw::ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
         if (qvnw::TerminationSignals::requested())
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
         if (scripted)

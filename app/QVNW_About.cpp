@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+namespace qvnw {
+
 QString aboutDatabaseAlias(qvnw::ProgramMode programMode) {
     return qvnw::isOfficeMode(programMode) ? ventrix::schema::kMasterAlias : ventrix::schema::kDataAlias;
 }
@@ -43,3 +45,5 @@ platform::ui::ModalResult showAboutBox(const AboutInputs& inputs, QWidget* paren
     TFRM_About about(inputs, parent);
     return platform::ui::execModal(about);
 }
+
+} // namespace qvnw

@@ -12,6 +12,8 @@ namespace Ui {
 class TFRM_About;
 }
 
+namespace qvnw {
+
 // What the about box shows, gathered by its caller (the main window reads the vessel's General.DB row and
 // the database alias), so the box itself reads no table.
 struct AboutInputs {
@@ -44,3 +46,5 @@ private:
 
 // Creates the about box, shows it modally and frees it; returns how it was closed.
 platform::ui::ModalResult showAboutBox(const AboutInputs& inputs, QWidget* parent = nullptr);
+
+} // namespace qvnw

@@ -39,7 +39,8 @@
 #include <utility>
 
 using platform::db::Table;
-using qvnw::MainAction;
+
+namespace qvnw {
 
 namespace {
 
@@ -978,3 +979,5 @@ void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode) {
     if (officeMode)
         window.ACT_OfficeSelectShipExecute();
 }
+
+} // namespace qvnw

@@ -14,16 +14,17 @@
 class QAction;
 class QLabel;
 class QTextEdit;
-class TFRM_ToolBox;
-class TFRM_Progress;
 
-namespace qvnw {
-class TDM_QVNW;
-class NumericGridView;
-} // namespace qvnw
 namespace platform::chart {
 class ChartWidget;
 }
+
+namespace qvnw {
+
+class TDM_QVNW;
+class TFRM_ToolBox;
+class TFRM_Progress;
+class NumericGridView;
 
 class TFRM_QVNMain : public QMainWindow {
     Q_OBJECT
@@ -214,3 +215,5 @@ void nameApplication();
 
 // Shows the main window and, in the office modes, runs the ship selection before anything else.
 void ShowMainWindowForMode(TFRM_QVNMain& window, bool officeMode);
+
+} // namespace qvnw

@@ -7,6 +7,8 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+namespace qvnw {
+
 bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, TFRM_QVNMain& main) {
     try {
         MeasureChoice choice;
@@ -38,3 +40,5 @@ bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, TFRM_QVNM
         return false;
     }
 }
+
+} // namespace qvnw

@@ -6,21 +6,21 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "ui_QVNW_OpenDataSet.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedLayout>
 #include <QTableView>
-#include <QVBoxLayout>
 
 using platform::db::Table;
+
+namespace qvnw {
 
 namespace {
 
@@ -123,74 +123,13 @@ QString dataSetListEmptyText(DataSetShow show, const QString& engineName) {
 }
 
 TFRM_OpenDataSet::TFRM_OpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent)
-    : QDialog(parent), dm_(dm), startKey_(dm.OpenMeasureKey) {
-    setObjectName("FRM_OpenDataSet");
-    setWindowTitle("Open data set");
-    setSizeGripEnabled(false);
-
-    auto* engineGroup = new QGroupBox("Engine:", this);
-    DBGrid_Engines = new QTableView(engineGroup);
-    DBGrid_Engines->setObjectName("DBGrid_Engines");
-    auto* engineLayout = new QVBoxLayout(engineGroup);
-    engineLayout->addWidget(DBGrid_Engines);
-
-    GB_DataSets = new QGroupBox(this);
-    GB_DataSets->setObjectName("GB_DataSets");
-    DBGrid_Mean = new QTableView(GB_DataSets);
-    DBGrid_Mean->setObjectName("DBGrid_Mean");
-    PAN_Message = new QLabel(GB_DataSets);
-    PAN_Message->setObjectName("PAN_Message");
-    PAN_Message->setAlignment(Qt::AlignCenter);
-    auto* stack = new QStackedLayout(GB_DataSets);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(PAN_Message);
-    stack->addWidget(DBGrid_Mean);
-
-    auto* showGroup = new QGroupBox("Show:", this);
-    auto* showLayout = new QHBoxLayout(showGroup);
-    RG_Show = new QButtonGroup(this);
-    const char* choices[] = {"Data and Reference sets", "Data sets only", "Reference sets only"};
-    for (int i = 0; i < 3; ++i) {
-        auto* radio = new QRadioButton(choices[i], showGroup);
-        radio->setObjectName(QStringLiteral("RB_Show%1").arg(i));
-        RG_Show->addButton(radio, i);
-        showLayout->addWidget(radio);
-    }
-    RG_Show->button(0)->setChecked(true);
-
-    BTN_OK = new QPushButton("OK", this);
-    BTN_OK->setObjectName("BTN_OK");
-    BTN_OK->setToolTip("Open the highlighted data set");
-    BTN_OK->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("BTN_Cancel");
-    cancel->setToolTip("Close window without opening a new data set");
-    auto* help = new QPushButton("Help", this);
-    help->setObjectName("BTN_Help");
-    BTN_Delete = new QPushButton("Delete", this);
-    BTN_Delete->setObjectName("BTN_Delete");
-    BTN_Delete->setToolTip("Delete the highlighted data set");
-    BTN_Reference = new QPushButton("Reference", this);
-    BTN_Reference->setObjectName("BTN_Reference");
-
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {BTN_OK, cancel, help, BTN_Delete, BTN_Reference})
-        buttons->addWidget(b);
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(engineGroup, 1);
-    lists->addWidget(GB_DataSets, 3);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(lists);
-    layout->addWidget(showGroup);
-    layout->addLayout(buttons);
-
-    for (QTableView* grid : {DBGrid_Engines, DBGrid_Mean}) {
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->verticalHeader()->hide();
-    }
-    DBGrid_Mean->horizontalHeader()->setSectionsClickable(false);
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_OpenDataSet>()), dm_(dm), startKey_(dm.OpenMeasureKey) {
+    ui->setupUi(this);
+    // The choices' ids are the DataSetShow values.
+    QRadioButton* const choices[] = {ui->RB_Show0, ui->RB_Show1, ui->RB_Show2};
+    for (int i = 0; i < 3; ++i)
+        ui->RG_Show->setId(choices[i], i);
+    ui->DBGrid_Mean->horizontalHeader()->setSectionsClickable(false);
 
     // The dialog's own after-scroll handlers replace the tables' ones until it closes. The lists' models are
     // hooked first, so a list has followed a move when the handler runs.
@@ -198,9 +137,8 @@ TFRM_OpenDataSet::TFRM_OpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent)
         dm_.TBL_Engines.First();
     engines_ = new platform::db::TableModel(dm_.TBL_Engines, {{QStringLiteral("Name"), {}, true}}, this);
     engines_->setReadOnly(true);
-    DBGrid_Engines->setModel(engines_);
-    DBGrid_Engines->horizontalHeader()->setStretchLastSection(true);
-    engines_->followSelection(DBGrid_Engines->selectionModel());
+    ui->DBGrid_Engines->setModel(engines_);
+    engines_->followSelection(ui->DBGrid_Engines->selectionModel());
 
     QList<platform::db::TableModel::Column> columns;
     for (const ColumnDef& c : kColumns)
@@ -209,36 +147,36 @@ TFRM_OpenDataSet::TFRM_OpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent)
     sets_->setReadOnly(true);
     auto* proxy = new DataSetListModel(this);
     proxy->setSourceModel(sets_);
-    DBGrid_Mean->setModel(proxy);
-    sets_->followSelection(DBGrid_Mean->selectionModel());
+    ui->DBGrid_Mean->setModel(proxy);
+    sets_->followSelection(ui->DBGrid_Mean->selectionModel());
 
     enginesScrolled_ =
         platform::db::EventLink::afterScroll(dm_.TBL_Engines, [this](Table&) { TBL_EnginesAfterScroll(); });
     meanScrolled_ =
         platform::db::EventLink::afterScroll(dm_.TBL_Mean, [this](Table&) { TBL_MeanAfterScroll(); });
 
-    connect(RG_Show, &QButtonGroup::idClicked, this, [this] { RefreshDataSetList(); });
-    connect(BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] {
+    connect(ui->RG_Show, &QButtonGroup::idClicked, this, [this] { RefreshDataSetList(); });
+    connect(ui->BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->BTN_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
         if (platform::ui::HelpHandler handler = platform::ui::helpHandler())
             handler(HelpContext);
     });
-    connect(BTN_Delete, &QPushButton::clicked, this, [this] { BTN_DeleteClick(); });
-    connect(BTN_Reference, &QPushButton::clicked, this, [this] { BTN_ReferenceClick(); });
-    connect(DBGrid_Mean, &QTableView::doubleClicked, this, [this] {
-        if (BTN_OK->isEnabled())
+    connect(ui->BTN_Delete, &QPushButton::clicked, this, [this] { BTN_DeleteClick(); });
+    connect(ui->BTN_Reference, &QPushButton::clicked, this, [this] { BTN_ReferenceClick(); });
+    connect(ui->DBGrid_Mean, &QTableView::doubleClicked, this, [this] {
+        if (ui->BTN_OK->isEnabled())
             accept();
     });
 
     RefreshDataSetList();
     const bool approval = dm_.TBL_General.Active() && !dm_.TBL_General.IsEmpty() &&
                           dm_.TBL_General.FieldByName(QStringLiteral("ActivateDatasetApproved")).AsBoolean();
-    DBGrid_Mean->setColumnHidden(colVerified, !approval);
-    const int defaultWidth = DBGrid_Mean->horizontalHeader()->defaultSectionSize();
+    ui->DBGrid_Mean->setColumnHidden(colVerified, !approval);
+    const int defaultWidth = ui->DBGrid_Mean->horizontalHeader()->defaultSectionSize();
     for (int c = colRef; c <= colVerified; ++c)
-        DBGrid_Mean->setColumnWidth(c, (kColumns[c].width ? kColumns[c].width : defaultWidth) +
-                                           (approval ? 0 : 9));
+        ui->DBGrid_Mean->setColumnWidth(c, (kColumns[c].width ? kColumns[c].width : defaultWidth) +
+                                               (approval ? 0 : 9));
     locateDataSet(startKey_);
 }
 
@@ -257,7 +195,7 @@ TFRM_OpenDataSet::~TFRM_OpenDataSet() {
 
 void TFRM_OpenDataSet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    DBGrid_Engines->setFocus();
+    ui->DBGrid_Engines->setFocus();
 }
 
 void TFRM_OpenDataSet::keyPressEvent(QKeyEvent* event) {
@@ -267,7 +205,7 @@ void TFRM_OpenDataSet::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFRM_OpenDataSet::setShow(DataSetShow show) {
-    RG_Show->button(static_cast<int>(show))->setChecked(true);
+    ui->RG_Show->button(static_cast<int>(show))->setChecked(true);
     RefreshDataSetList();
 }
 
@@ -278,20 +216,20 @@ void TFRM_OpenDataSet::TBL_EnginesAfterScroll() {
 void TFRM_OpenDataSet::TBL_MeanAfterScroll() {
     Table& mean = dm_.TBL_Mean;
     const bool reference = !mean.IsEmpty() && mean.FieldByName(QStringLiteral("Reference")).AsBoolean();
-    BTN_Delete->setEnabled(!mean.IsEmpty() && !reference);
-    BTN_Reference->setProperty("ImageIndex", reference ? 1 : 0);
-    BTN_Reference->setToolTip(reference
-                                  ? QStringLiteral("Remove the reference mark for highlighted reference set")
-                                  : QStringLiteral("Mark the highlighted data set as reference set"));
+    ui->BTN_Delete->setEnabled(!mean.IsEmpty() && !reference);
+    ui->BTN_Reference->setProperty("ImageIndex", reference ? 1 : 0);
+    ui->BTN_Reference->setToolTip(
+        reference ? QStringLiteral("Remove the reference mark for highlighted reference set")
+                  : QStringLiteral("Mark the highlighted data set as reference set"));
 }
 
 void TFRM_OpenDataSet::RefreshDataSetList() {
     Table& engines = dm_.TBL_Engines;
     Table& mean = dm_.TBL_Mean;
-    const DataSetShow show = static_cast<DataSetShow>(std::max(0, RG_Show->checkedId()));
+    const DataSetShow show = static_cast<DataSetShow>(std::max(0, ui->RG_Show->checkedId()));
     const bool hasEngine = !engines.IsEmpty();
     const QString name = hasEngine ? engines.FieldByName(QStringLiteral("Name")).AsString() : QString();
-    DBGrid_Mean->setColumnHidden(
+    ui->DBGrid_Mean->setColumnHidden(
         colFuel, !(hasEngine && engines.FieldByName(QStringLiteral("DoMeasureFuel")).AsBoolean()));
 
     // Without an engine no set can belong to it: a condition no row meets.
@@ -304,14 +242,14 @@ void TFRM_OpenDataSet::RefreshDataSetList() {
     sets_->refresh();
 
     const int count = mean.RecordCount();
-    GB_DataSets->setTitle(dataSetListCaption(count, show, name));
+    ui->GB_DataSets->setTitle(dataSetListCaption(count, show, name));
     const bool any = count > 0;
-    for (QWidget* w : {static_cast<QWidget*>(BTN_OK), static_cast<QWidget*>(BTN_Reference),
-                       static_cast<QWidget*>(DBGrid_Mean)})
+    for (QWidget* w : {static_cast<QWidget*>(ui->BTN_OK), static_cast<QWidget*>(ui->BTN_Reference),
+                       static_cast<QWidget*>(ui->DBGrid_Mean)})
         w->setEnabled(any);
-    DBGrid_Mean->setVisible(any);
-    PAN_Message->setVisible(!any);
-    PAN_Message->setText(any ? QString() : dataSetListEmptyText(show, name));
+    ui->DBGrid_Mean->setVisible(any);
+    ui->PAN_Message->setVisible(!any);
+    ui->PAN_Message->setText(any ? QString() : dataSetListEmptyText(show, name));
     TBL_MeanAfterScroll();
 }
 
@@ -411,3 +349,5 @@ bool runOpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent) {
     TFRM_OpenDataSet dialog(dm, parent);
     return platform::ui::execModal(dialog) == platform::ui::mrOk;
 }
+
+} // namespace qvnw

@@ -8,19 +8,16 @@
 #include <QString>
 #include <memory>
 
-class QButtonGroup;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QTableView;
-
+namespace Ui {
+class TFRM_OpenDataSet;
+}
 namespace platform::db {
 class EventLink;
 class TableModel;
 } // namespace platform::db
 namespace qvnw {
+
 class TDM_QVNW;
-}
 
 // The "Show:" choices.
 enum class DataSetShow { DataAndReference = 0, DataOnly = 1, ReferenceOnly = 2 };
@@ -58,6 +55,7 @@ private:
     void locateDataSet(int32_t key);
     void finishClose(bool ok);
 
+    std::unique_ptr<Ui::TFRM_OpenDataSet> ui;
     qvnw::TDM_QVNW& dm_;
     int32_t startKey_;
     bool closed_ = false;
@@ -65,16 +63,9 @@ private:
     platform::db::TableModel* sets_ = nullptr;
     std::unique_ptr<platform::db::EventLink> enginesScrolled_;
     std::unique_ptr<platform::db::EventLink> meanScrolled_;
-
-    QTableView* DBGrid_Engines = nullptr;
-    QTableView* DBGrid_Mean = nullptr;
-    QGroupBox* GB_DataSets = nullptr;
-    QLabel* PAN_Message = nullptr;
-    QButtonGroup* RG_Show = nullptr;
-    QPushButton* BTN_OK = nullptr;
-    QPushButton* BTN_Delete = nullptr;
-    QPushButton* BTN_Reference = nullptr;
 };
 
 // Creates the dialog, shows it modally and frees it; true when it was closed with OK.
 bool runOpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr);
+
+} // namespace qvnw

@@ -6,6 +6,8 @@
 
 #include <QKeyEvent>
 
+namespace qvnw {
+
 TFRM_Progress::TFRM_Progress(const QString& programFile, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFRM_Progress>()) {
     ui->setupUi(this);
@@ -53,3 +55,5 @@ void TFRM_Progress::keyPressEvent(QKeyEvent* event) {
     if (!platform::ui::helpOnF1(*event, HelpContext))
         QDialog::keyPressEvent(event);
 }
+
+} // namespace qvnw

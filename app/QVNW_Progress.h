@@ -10,6 +10,8 @@ namespace Ui {
 class TFRM_Progress;
 }
 
+namespace qvnw {
+
 class TFRM_Progress : public QDialog {
     Q_OBJECT
 public:
@@ -37,3 +39,5 @@ private:
     std::unique_ptr<Ui::TFRM_Progress> ui;
     int step_ = 1;
 };
+
+} // namespace qvnw

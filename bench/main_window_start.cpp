@@ -90,9 +90,9 @@ void startToShownWindow(benchmark::State& state, int sets) {
         auto dm = std::make_unique<qvnw::TDM_QVNW>();
         dm->DM_QVNWCreate();
         {
-            TFRM_QVNMain window(*dm);
+            qvnw::TFRM_QVNMain window(*dm);
             window.FormCreate();
-            ShowMainWindowForMode(window, dm->isOfficeMode());
+            qvnw::ShowMainWindowForMode(window, dm->isOfficeMode());
             QCoreApplication::processEvents();
             benchmark::DoNotOptimize(window.windowTitle());
         }

@@ -22,6 +22,9 @@
 
 namespace {
 
+using qvnw::TFRM_QVNMain;
+using qvnw::TFRM_ToolBox;
+
 class SilentResponder : public platform::ui::Responder {
 public:
     platform::ui::Answer respond(const platform::ui::Prompt& prompt) override {

@@ -13,6 +13,8 @@
 #include "platform/ui/Responder.h"
 #include "ui_CorvelError.h"
 
+namespace corvel {
+
 TFrm_Error::TFrm_Error(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFrm_Error>()) {
     ui_->setupUi(this);
     corvel::prepareErrorForm(*this, *ui_->Img_Error);
@@ -54,8 +56,6 @@ void TFrm_Error::Cmd_OffLineClick() {
     corvel::showSystemScreen(corvel::kScreenVariableStatus, QString());
     accept();
 }
-
-namespace corvel {
 
 using platform::db::Table;
 

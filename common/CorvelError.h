@@ -16,6 +16,8 @@ namespace platform::db {
 class Table;
 }
 
+namespace corvel {
+
 class TFrm_Error : public QDialog {
     Q_OBJECT
 public:
@@ -41,8 +43,6 @@ private:
     std::unique_ptr<Ui::TFrm_Error> ui_;
     QStringList varNames_;
 };
-
-namespace corvel {
 
 // The text of the sensor/system error box for a message.
 QString sensorErrorText(const QString& message);

@@ -5,6 +5,8 @@
 #include "platform/ui/Responder.h"
 #include "ui_CorvelInfoError.h"
 
+namespace corvel {
+
 TFrm_SimpleError::TFrm_SimpleError(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TFrm_SimpleError>()) {
     ui_->setupUi(this);
@@ -17,8 +19,6 @@ TFrm_SimpleError::~TFrm_SimpleError() = default;
 QLabel* TFrm_SimpleError::Lbl_ErrMsg() const {
     return ui_->Lbl_ErrMsg;
 }
-
-namespace corvel {
 
 void showSimpleError(const QString& message) {
     TFrm_SimpleError form;

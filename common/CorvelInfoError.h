@@ -9,6 +9,8 @@ class TFrm_SimpleError;
 }
 class QLabel;
 
+namespace corvel {
+
 class TFrm_SimpleError : public QDialog {
     Q_OBJECT
 public:
@@ -21,7 +23,6 @@ private:
     std::unique_ptr<Ui::TFrm_SimpleError> ui_;
 };
 
-namespace corvel {
 // Shows the message in the simple error box, modally.
 void showSimpleError(const QString& message);
 } // namespace corvel

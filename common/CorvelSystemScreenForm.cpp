@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-using corvel::LineStatus;
+namespace corvel {
 
 namespace {
 
@@ -213,8 +213,6 @@ void TFrm_InputSettings::okClicked() {
     ok_->setEnabled(true);
     refresh();
 }
-
-namespace corvel {
 
 void ShowSystemScreen(uint8_t screen, const QString& startTab) {
     TDM_Corvel* dm = DM_Corvel();

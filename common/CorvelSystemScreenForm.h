@@ -13,6 +13,8 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace corvel {
+
 class TFrm_InputSettings : public QDialog {
     Q_OBJECT
 public:
@@ -57,3 +59,5 @@ private:
     std::vector<LineWidgets> lines_;
     bool validating_ = false;
 };
+
+} // namespace corvel

@@ -1,4 +1,5 @@
 #include "app/measure/QVNW_Measure.h"
+#include "app/measure/QVNW_Recalc.h"
 #include "app/measure/QVNW_UnfinishedRuns.h"
 #include "base/schema/TableNames.h"
 
@@ -113,7 +114,8 @@ struct QVNW_Measure::Run {
 };
 
 QVNW_Measure::QVNW_Measure(TDM_QVNW& dm, ventrix::DataloggerEntryPoints* datalogger, CylinderFilter* filter)
-    : dm_(dm), datalogger_(datalogger ? datalogger : &dataloggerInterface().entryPoints()), filter_(filter),
+    : dm_(dm), datalogger_(datalogger ? datalogger : &dataloggerInterface().entryPoints()),
+      filter_(filter ? filter : &pluginCylinderFilter()),
       manualScreen_([](const QString& startTab) { ::ShowSystemScreen(0, startTab.toUtf8().constData()); }) {
     calculation_.cylinder = [this](int cyl, bool fuel, uint8_t source,
                                    const std::function<void()>& beforePass) {

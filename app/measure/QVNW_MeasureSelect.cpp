@@ -7,16 +7,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
+#include "ui_QVNW_MeasureSelect.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
+namespace qvnw {
 
 namespace {
 
@@ -29,67 +22,16 @@ void logFindKeyFailure(const QString& message) {
 
 } // namespace
 
-TFRM_MeasureSelect::TFRM_MeasureSelect(qvnw::TDM_QVNW& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-    setObjectName(QStringLiteral("FRM_MeasureSelect"));
-    setWindowTitle(QStringLiteral("Measure"));
-
-    auto* engineGroup = new QGroupBox(QStringLiteral("Engine :"), this);
-    engines_ = new QListWidget(engineGroup);
-    engines_->setObjectName(QStringLiteral("EnginesListBox"));
-    (new QVBoxLayout(engineGroup))->addWidget(engines_);
-
-    measureGroup_ = new QGroupBox(QStringLiteral("Measure :"), this);
-    measureGroup_->setObjectName(QStringLiteral("GRP_Measure"));
-    allCylinders_ = new QRadioButton(QStringLiteral("All Cylinders"), measureGroup_);
-    allCylinders_->setObjectName(QStringLiteral("RB_AllCylinders"));
-    oneCylinder_ = new QRadioButton(QStringLiteral("One Cylinder"), measureGroup_);
-    oneCylinder_->setObjectName(QStringLiteral("RB_OneCylinder"));
-    range_ = new QLineEdit(measureGroup_);
-    range_->setObjectName(QStringLiteral("EDT_CylinderRange"));
-    range_->setReadOnly(true);
-    cylinders_ = new QComboBox(measureGroup_);
-    cylinders_->setObjectName(QStringLiteral("CMB_Cylinder"));
-    auto* measureLayout = new QVBoxLayout(measureGroup_);
-    measureLayout->addWidget(allCylinders_);
-    measureLayout->addWidget(oneCylinder_);
-    measureLayout->addWidget(range_);
-    measureLayout->addWidget(cylinders_);
-    allCylinders_->setChecked(true);
-
-    fuelGroup_ = new QGroupBox(QStringLiteral("Fuel injection:"), this);
-    fuelGroup_->setObjectName(QStringLiteral("RadioGroup_Fuel"));
-    withoutFuel_ = new QRadioButton(QStringLiteral("Measure WITHOUT fuel"), fuelGroup_);
-    withoutFuel_->setObjectName(QStringLiteral("RB_WithoutFuel"));
-    withFuel_ = new QRadioButton(QStringLiteral("Measure WITH fuel"), fuelGroup_);
-    withFuel_->setObjectName(QStringLiteral("RB_WithFuel"));
-    auto* fuelLayout = new QVBoxLayout(fuelGroup_);
-    fuelLayout->addWidget(withoutFuel_);
-    fuelLayout->addWidget(withFuel_);
-
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(QDialogButtonBox::Ok);
-    ok_->setObjectName(QStringLiteral("BTN_OK"));
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("BTN_Cancel"));
-    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
-    help->setObjectName(QStringLiteral("BTN_Help"));
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &TFRM_MeasureSelect::reject);
-    connect(help, &QPushButton::clicked, this, [] {
+TFRM_MeasureSelect::TFRM_MeasureSelect(qvnw::TDM_QVNW& dm, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_MeasureSelect>()), dm_(dm) {
+    ui->setupUi(this);
+    connect(ui->BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->BTN_Cancel, &QPushButton::clicked, this, &TFRM_MeasureSelect::reject);
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
         if (platform::ui::HelpHandler handler = platform::ui::helpHandler())
             handler(kHelpContext);
     });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(engineGroup);
-    layout->addWidget(measureGroup_);
-    layout->addWidget(fuelGroup_);
-    layout->addWidget(buttons);
-
-    ok_->setEnabled(false);
-    measureGroup_->setEnabled(false);
-    fuelGroup_->setEnabled(false);
-    connect(allCylinders_, &QRadioButton::toggled, this, &TFRM_MeasureSelect::showMeasureMode);
+    connect(ui->RB_AllCylinders, &QRadioButton::toggled, this, &TFRM_MeasureSelect::showMeasureMode);
     showMeasureMode();
 
     platform::db::Table& enginesTable = dm_.TBL_Engines;
@@ -97,28 +39,30 @@ TFRM_MeasureSelect::TFRM_MeasureSelect(qvnw::TDM_QVNW& dm, QWidget* parent) : QD
     rememberedType_ = dm_.TBL_EngineTypes.FieldByName(QStringLiteral("Name")).AsString();
     // Each item keeps its engine's IDNumber: numbers need not run 1, 2, 3 in table order.
     for (enginesTable.First(); !enginesTable.Eof(); enginesTable.Next()) {
-        auto* item =
-            new QListWidgetItem(enginesTable.FieldByName(QStringLiteral("Name")).AsString(), engines_);
+        auto* item = new QListWidgetItem(enginesTable.FieldByName(QStringLiteral("Name")).AsString(),
+                                         ui->EnginesListBox);
         item->setData(Qt::UserRole, enginesTable.FieldByName(QStringLiteral("IDNumber")).AsInteger());
     }
     if (rememberedEngine_ != 0)
         enginesTable.FindKey({rememberedEngine_});
     // The current row, however it was reached (click or keyboard), is the engine OK measures.
-    connect(engines_, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(ui->EnginesListBox, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             EnginesListBoxClick();
     });
-    if (engines_->count() == 1)
-        engines_->setCurrentRow(0);
+    if (ui->EnginesListBox->count() == 1)
+        ui->EnginesListBox->setCurrentRow(0);
 }
 
+TFRM_MeasureSelect::~TFRM_MeasureSelect() = default;
+
 void TFRM_MeasureSelect::showMeasureMode() {
-    range_->setVisible(allCylinders_->isChecked());
-    cylinders_->setVisible(!allCylinders_->isChecked());
+    ui->EDT_CylinderRange->setVisible(ui->RB_AllCylinders->isChecked());
+    ui->CMB_Cylinder->setVisible(!ui->RB_AllCylinders->isChecked());
 }
 
 void TFRM_MeasureSelect::EnginesListBoxClick() {
-    const QListWidgetItem* current = engines_->currentItem();
+    const QListWidgetItem* current = ui->EnginesListBox->currentItem();
     if (!current)
         return;
     const int id = current->data(Qt::UserRole).toInt();
@@ -131,35 +75,36 @@ void TFRM_MeasureSelect::EnginesListBoxClick() {
         logFindKeyFailure(
             QStringLiteral("FindKey failed for TBL_EngineTypes in MeasureSelect.EnginesListBoxClick (%1)")
                 .arg(type));
-    measureGroup_->setEnabled(true);
-    ok_->setEnabled(true);
+    ui->GRP_Measure->setEnabled(true);
+    ui->BTN_OK->setEnabled(true);
 
     const bool fuel = dm_.TBL_Engines.FieldByName(QStringLiteral("DoMeasureFuel")).AsBoolean();
-    fuelGroup_->setEnabled(fuel);
+    ui->RadioGroup_Fuel->setEnabled(fuel);
     // Without fuel neither choice is selected.
-    withoutFuel_->setAutoExclusive(false);
-    withFuel_->setAutoExclusive(false);
-    withoutFuel_->setChecked(fuel);
-    withFuel_->setChecked(false);
-    withoutFuel_->setAutoExclusive(true);
-    withFuel_->setAutoExclusive(true);
+    ui->RB_WithoutFuel->setAutoExclusive(false);
+    ui->RB_WithFuel->setAutoExclusive(false);
+    ui->RB_WithoutFuel->setChecked(fuel);
+    ui->RB_WithFuel->setChecked(false);
+    ui->RB_WithoutFuel->setAutoExclusive(true);
+    ui->RB_WithFuel->setAutoExclusive(true);
 
     const int n = dm_.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger();
     QString first, last;
     dm_.CylNoCrankToCylDisplayID(1, first);
     dm_.CylNoCrankToCylDisplayID(n, last);
-    range_->setText(QStringLiteral(" ") + first + QStringLiteral(" to ") + last + QStringLiteral(" "));
-    cylinders_->clear();
+    ui->EDT_CylinderRange->setText(QStringLiteral(" ") + first + QStringLiteral(" to ") + last +
+                                   QStringLiteral(" "));
+    ui->CMB_Cylinder->clear();
     int cyl = 0;
     bool bankChange = false;
     for (int i = 0; i < n; ++i) {
         dm_.GetNextCylinder(cyl, 2, bankChange);
         QString id;
         dm_.CylNoCrankToCylDisplayID(cyl, id);
-        cylinders_->addItem(id, cyl);
+        ui->CMB_Cylinder->addItem(id, cyl);
     }
-    cylinders_->setCurrentIndex(0);
-    measureGroup_->setVisible(!current->text().isEmpty());
+    ui->CMB_Cylinder->setCurrentIndex(0);
+    ui->GRP_Measure->setVisible(!current->text().isEmpty());
 }
 
 void TFRM_MeasureSelect::reject() {
@@ -170,12 +115,14 @@ void TFRM_MeasureSelect::reject() {
 
 MeasureChoice TFRM_MeasureSelect::choice() const {
     MeasureChoice c;
-    c.WithFuel = withFuel_->isChecked();
-    if (allCylinders_->isChecked()) {
+    c.WithFuel = ui->RB_WithFuel->isChecked();
+    if (ui->RB_AllCylinders->isChecked()) {
         c.First = 1;
         c.Last = dm_.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger();
     } else {
-        c.First = c.Last = cylinders_->currentData().toInt();
+        c.First = c.Last = ui->CMB_Cylinder->currentData().toInt();
     }
     return c;
 }
+
+} // namespace qvnw

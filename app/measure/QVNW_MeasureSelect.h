@@ -5,20 +5,16 @@
 // (app/QVNW_MainMeasure.h) runs it.
 
 #include <QDialog>
-#include <optional>
+#include <memory>
 
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
-class QWidget;
+namespace Ui {
+class TFRM_MeasureSelect;
+}
 
 namespace qvnw {
+
 class TDM_QVNW;
 class QVNW_Measure;
-} // namespace qvnw
 
 // What the caller of the dialog measures.
 struct MeasureChoice {
@@ -31,6 +27,7 @@ class TFRM_MeasureSelect : public QDialog {
     Q_OBJECT
 public:
     explicit TFRM_MeasureSelect(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr);
+    ~TFRM_MeasureSelect() override;
 
     // The cylinders and the fuel choice as selected now (Engines.DB and EngineTypes.DB stand on the
     // engine).
@@ -42,17 +39,10 @@ public:
 private:
     void showMeasureMode();
 
+    std::unique_ptr<Ui::TFRM_MeasureSelect> ui;
     qvnw::TDM_QVNW& dm_;
     int rememberedEngine_ = 0;
     QString rememberedType_;
-    QListWidget* engines_;
-    QGroupBox* measureGroup_;
-    QRadioButton* allCylinders_;
-    QRadioButton* oneCylinder_;
-    QLineEdit* range_;
-    QComboBox* cylinders_;
-    QGroupBox* fuelGroup_;
-    QRadioButton* withoutFuel_;
-    QRadioButton* withFuel_;
-    QPushButton* ok_;
 };
+
+} // namespace qvnw

@@ -1,6 +1,229 @@
 #include "app/measure/QVNW_Recalc.h"
 
-TFRM_Recalc::TFRM_Recalc(QWidget* parent) : QDialog(parent) {
-    setObjectName("FRM_Recalc");
-    setWindowTitle("Recalculate datasets");
+#include "app/measure/QVNW_Measure.h"
+#include "common/CorvelInterface.h"
+#include "platform/db/SavedCursorState.h"
+#include "platform/db/Table.h"
+#include "platform/rtl/LineText.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/pluginhost/PluginEntryPoints.h"
+#include "ui_QVNW_Recalc.h"
+#include "ui_QVNW_RecalcInfo.h"
+
+#include <QListWidget>
+
+namespace qvnw {
+
+using platform::db::EDatabaseError;
+using platform::db::SavedCursorState;
+using platform::db::Table;
+
+namespace {
+
+QString text(const Table& table, const char* field) {
+    return table.FieldByName(QLatin1String(field)).AsString();
 }
+int integer(const Table& table, const char* field) {
+    return table.FieldByName(QLatin1String(field)).AsInteger();
+}
+
+// The open data set's key goes back when the recalculation ends, however it ends.
+class OpenKeyGuard {
+public:
+    explicit OpenKeyGuard(TDM_QVNW& dm) : dm_(dm), key_(dm.OpenMeasureKey) {}
+    ~OpenKeyGuard() { dm_.OpenMeasureKey = key_; }
+    OpenKeyGuard(const OpenKeyGuard&) = delete;
+    OpenKeyGuard& operator=(const OpenKeyGuard&) = delete;
+
+private:
+    TDM_QVNW& dm_;
+    int32_t key_;
+};
+
+} // namespace
+
+QStringList FilterCylinderData(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wantLines) {
+    ventrix::FilterEntryPoints filter;
+    if (!filter.load(QString::fromLatin1(ventrix::kFilterLibrary)))
+        throw EDLLLoadError(ventrix::FilterEntryPoints::loadFailureMessage());
+    if (!filter.Filter_FilterCylinder.bound())
+        throw EDLLLoadError(ventrix::FilterEntryPoints::missingProcedureMessage());
+    ShortString fault{};
+    const int32_t status = filter.Filter_FilterCylinder(MeasureKey, CylNo, &fault);
+    filter.unload();
+    if (status != flOk)
+        throw platform::Exception(QStringLiteral("Filtering cylinder %1 failed: %2")
+                                      .arg(CylNo)
+                                      .arg(corvel::fromShortString(&fault)));
+    if (!wantLines)
+        return {};
+    // The plug-in wrote through its own session: read the row again.
+    dm.TBL_Measure.Refresh();
+    return platform::rtl::lines::read(text(dm.TBL_Measure, "CylinderRAWFilter"));
+}
+
+QStringList PluginCylinderFilter::FilterCylinderData(TDM_QVNW& dm, int cylNo) {
+    return qvnw::FilterCylinderData(dm, integer(dm.TBL_Measure, "MeasureKey"), cylNo);
+}
+
+PluginCylinderFilter& pluginCylinderFilter() {
+    static PluginCylinderFilter filter;
+    return filter;
+}
+
+void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOptions& options) {
+    Table& engines = dm.TBL_Engines;
+    Table& mean = dm.TBL_Mean;
+    Table& meas = dm.TBL_Measure;
+    // Declared in this order, put back in the reverse: the rows and filters the user had.
+    const SavedCursorState engineState(engines);
+    const SavedCursorState meanState(mean);
+    const SavedCursorState measState(meas);
+    const OpenKeyGuard openKey(dm);
+
+    if (!engines.FindKey({EngineNo}))
+        throw EDatabaseError(QStringLiteral("Engine %1 was not found in Engines.DB").arg(EngineNo));
+    const QString type = text(engines, "EngineType");
+    if (!dm.TBL_EngineTypes.Locate(QStringLiteral("Name"), type))
+        throw EDatabaseError(QStringLiteral("The engine type %1 of engine %2 was not found in EngineTypes.DB")
+                                 .arg(type, text(engines, "Name")));
+    const QStringList offsets = platform::rtl::lines::read(text(engines, "TDCOffsets"));
+
+    const QString engineFilter = QStringLiteral("EngineNo = ") + QString::number(EngineNo);
+    mean.setFilter(engineFilter + QStringLiteral(" and MeasureKey > 0"));
+    mean.setFiltered(true);
+    bool all = mean.RecordCount() > 0;
+    if (all && Ask)
+        all = platform::ui::MessageDlg(
+                  QStringLiteral("Do you also want to recalculate existing datasets for this engine ?"),
+                  platform::ui::DialogType::Confirmation,
+                  platform::ui::Buttons::YesNo.withHelp()) == platform::ui::mrYes;
+    mean.setFilter(all ? engineFilter : engineFilter + QStringLiteral(" and MeasureKey < 0"));
+
+    std::unique_ptr<RecalcProgress> progress;
+    const int count = mean.RecordCount();
+    if (count > 1) {
+        progress = options.progress ? options.progress(dm) : std::make_unique<TFRM_RecalcInfo>(dm);
+        progress->start(count);
+    }
+    QVNW_Calculate calculation(dm, options.filter ? options.filter : &pluginCylinderFilter());
+    for (mean.First(); !mean.Eof(); mean.Next()) {
+        if (progress)
+            progress->step();
+        const int key = integer(mean, "MeasureKey");
+        const bool withFuel = mean.FieldByName(QStringLiteral("WithFuel")).AsBoolean();
+        // The calculation positions on (OpenMeasureKey, cylinder): the set being recalculated.
+        dm.OpenMeasureKey = key;
+        meas.setFilter(QStringLiteral("MeasureKey = ") + QString::number(key));
+        meas.setFiltered(true);
+        bool any = false;
+        for (meas.First(); !meas.Eof(); meas.Next()) {
+            any = true;
+            if (progress)
+                progress->cylinder();
+            else
+                platform::ui::ProcessMessages();
+            const int cyl = integer(meas, "CylinderNo");
+            platform::db::editAndPost(meas, [&] {
+                double offset = 0;
+                if (platform::rtl::TryStrToFloat(offsets.value(cyl - 1), offset))
+                    meas.FieldByName(QStringLiteral("TDCOffset")).setAsFloat(offset);
+            });
+            calculation.CalculateCylinderWithCorrection(cyl, withFuel, 0);
+        }
+        if (any)
+            calculation.CalculateMeanData();
+    }
+}
+
+// ---- progress window ----
+
+TFRM_RecalcInfo::TFRM_RecalcInfo(TDM_QVNW& dm, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dm_(dm),
+      ui(std::make_unique<Ui::TFRM_RecalcInfo>()) {
+    ui->setupUi(this);
+}
+
+TFRM_RecalcInfo::~TFRM_RecalcInfo() = default;
+
+void TFRM_RecalcInfo::start(int count) {
+    ui->ProgressBar1->setRange(0, count);
+    ui->ProgressBar1->setValue(0);
+    showRows();
+    show();
+    platform::ui::ProcessMessages();
+}
+
+void TFRM_RecalcInfo::step() {
+    ui->ProgressBar1->setValue(ui->ProgressBar1->value() + 1);
+}
+
+void TFRM_RecalcInfo::cylinder() {
+    showRows();
+    platform::ui::ProcessMessages();
+}
+
+void TFRM_RecalcInfo::showRows() {
+    // What the data-bound labels show: the rows the recalculation stands on.
+    ui->DBText_EngineName->setText(text(dm_.TBL_Engines, "Name"));
+    ui->DBText_MeasureDate->setText(text(dm_.TBL_Mean, "MeasureDate"));
+    ui->DBText_MeasureTime->setText(text(dm_.TBL_Mean, "MeasureTime"));
+    ui->DBText_CylinderNo->setText(text(dm_.TBL_Measure, "CylinderNo"));
+}
+
+// ---- the dialog ----
+
+TFRM_Recalc::TFRM_Recalc(qvnw::TDM_QVNW& dm, QWidget* parent, qvnw::RecalculateOptions options)
+    : QDialog(parent), dm_(dm), options_(std::move(options)), ui(std::make_unique<Ui::TFRM_Recalc>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FRM_Recalc"));
+    platform::db::Table& engines = dm_.TBL_Engines;
+    const int current = engines.IsEmpty() ? 0 : engines.FieldByName(QStringLiteral("IDNumber")).AsInteger();
+    {
+        const platform::db::SavedCursorState keep(engines);
+        for (engines.First(); !engines.Eof(); engines.Next()) {
+            auto* item = new QListWidgetItem(engines.FieldByName(QStringLiteral("Name")).AsString());
+            item->setData(Qt::UserRole, engines.FieldByName(QStringLiteral("IDNumber")).AsInteger());
+            ui->DBLookupListBox_Engines->addItem(item);
+            if (item->data(Qt::UserRole).toInt() == current)
+                ui->DBLookupListBox_Engines->setCurrentItem(item);
+        }
+    }
+    // Choosing an engine moves the table, as a bound list does.
+    connect(ui->DBLookupListBox_Engines, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) {
+                if (item)
+                    dm_.TBL_Engines.FindKey({item->data(Qt::UserRole).toInt()});
+            });
+    connect(ui->Button_Recalculate, &QPushButton::clicked, this, &TFRM_Recalc::recalculate);
+    connect(ui->Button_Close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Button_Help, &QPushButton::clicked, this, [] {
+        platform::ui::ShowMessage(QStringLiteral("Help system is not yet implemented for this feature"));
+    });
+}
+
+TFRM_Recalc::~TFRM_Recalc() = default;
+
+void TFRM_Recalc::recalculate() {
+    if (running_ || dm_.TBL_Engines.IsEmpty())
+        return;
+    running_ = true;
+    // The progress window lets messages through: this dialog takes no input meanwhile.
+    setEnabled(false);
+    try {
+        qvnw::RecalculateEngine(dm_, dm_.TBL_Engines.FieldByName(QStringLiteral("IDNumber")).AsInteger(),
+                                false, options_);
+    } catch (const std::exception& e) {
+        setEnabled(true);
+        running_ = false;
+        platform::ui::ShowMessage(QStringLiteral("Recalculation stopped: ") + QString::fromUtf8(e.what()) +
+                                  QStringLiteral("\rCheck the engine's settings and recalculate again."));
+        return;
+    }
+    setEnabled(true);
+    running_ = false;
+}
+
+} // namespace qvnw

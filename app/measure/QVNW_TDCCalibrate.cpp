@@ -16,6 +16,8 @@
 
 using platform::db::Table;
 
+namespace qvnw {
+
 namespace {
 
 const QString kUnit = QStringLiteral("QVNW_TDCCalibrate");
@@ -244,3 +246,5 @@ std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget*
         return std::nullopt;
     return dialog.choice();
 }
+
+} // namespace qvnw

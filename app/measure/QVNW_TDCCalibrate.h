@@ -19,8 +19,8 @@ class EventLink;
 class TableModel;
 } // namespace platform::db
 namespace qvnw {
+
 class TDM_QVNW;
-} // namespace qvnw
 
 // What the main window runs after the dialog's OK.
 struct TDCCalibrationChoice {
@@ -100,3 +100,5 @@ private:
 // Creates the dialog, shows it modally and frees it; the choice when it was closed with OK.
 std::optional<TDCCalibrationChoice> runTDCCalibrate(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr,
                                                     bool measuringAllowed = true);
+
+} // namespace qvnw

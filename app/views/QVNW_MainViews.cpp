@@ -18,8 +18,7 @@
 #include <QTextEdit>
 #include <QToolTip>
 
-using qvnw::MainAction;
-using qvnw::MainView;
+namespace qvnw {
 
 namespace {
 const QString kUnit = QStringLiteral("FRM_QVNMain");
@@ -184,3 +183,5 @@ void TFRM_QVNMain::ACT_ViewRPMAnglesExecute() {
 TFRM_ToolBox* TFRM_QVNMain::toolBox() const {
     return toolBox_;
 }
+
+} // namespace qvnw

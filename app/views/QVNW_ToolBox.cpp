@@ -20,6 +20,8 @@
 #include <QScopedValueRollback>
 #include <QToolButton>
 
+namespace qvnw {
+
 namespace {
 // The check belongs to the TDC calibration's unit, as its rows say.
 const QString kTDCUnit = QStringLiteral("QVNW_TDCCalibrate");
@@ -326,3 +328,5 @@ bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox) {
     toolBox.clearActivePage();
     return true;
 }
+
+} // namespace qvnw

@@ -17,8 +17,8 @@ class TFRM_ToolBoxForm;
 }
 
 namespace qvnw {
+
 class TDM_QVNW;
-}
 
 class TFRM_ToolBox : public QDockWidget {
     Q_OBJECT
@@ -102,3 +102,5 @@ private:
 // them on Yes. False means the caller must not go on (Cancel, or an answer the question does not offer).
 // Otherwise the tool window has no active page afterwards.
 bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox);
+
+} // namespace qvnw

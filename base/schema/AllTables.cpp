@@ -28,7 +28,10 @@ QList<platform::db::TableDef> allDeclaredTables() {
         sensorsTable(),
         counterConfigTable(),
         analogConfigTable(),
+        transducersTable(),
         screenSystemTable(),
+        shaftLqtTable(),
+        shaftMrxTableTable(),
     };
 }
 

@@ -29,10 +29,15 @@ inline constexpr char kSensorsTable[] = "Sensors.DB";
 inline constexpr char kCounterConfigTable[] = "CounterConfig.DB";
 inline constexpr char kAnalogConfigTable[] = "AnalogConfig.DB";
 inline constexpr char kScreenSystemTable[] = "Screen_System.DB";
+// The first-generation datalogger's chains.
+inline constexpr char kTransducersTable[] = "Transducers.db";
 inline constexpr char kMeanReportDataTable[] = "MeanReportData.DB";
 inline constexpr char kMeasureReportDataTable[] = "MeasureReportData.DB";
 inline constexpr char kTempTableTandAReportTable[] = "TempTableTandAReport.DB";
 inline constexpr char kTrendDataTable[] = "TrendData.DB";
+// The settings of the shaft-power plug-ins.
+inline constexpr char kShaftLqtTable[] = "Shaft_LQT.db";
+inline constexpr char kShaftMrxTableTable[] = "Shaft_MRXTable.DB";
 
 // The alias of the current vessel's data folder, and the office's alias of the vessel list.
 inline constexpr char kDataAlias[] = "QVN";

@@ -44,8 +44,15 @@ platform::db::TableDef sensorsTable();       // "Sensors.DB"
 platform::db::TableDef counterConfigTable(); // "CounterConfig.DB"
 platform::db::TableDef analogConfigTable();  // "AnalogConfig.DB"
 
+// First-generation datalogger chains (TransducersTable.cpp).
+platform::db::TableDef transducersTable(); // "Transducers.db"
+
 // Generated system screens (ScreenTable.cpp).
 platform::db::TableDef screenSystemTable(); // "Screen_System.DB"
+
+// Settings of the shaft-power plug-ins (ShaftTables.cpp).
+platform::db::TableDef shaftLqtTable();      // "Shaft_LQT.db"
+platform::db::TableDef shaftMrxTableTable(); // "Shaft_MRXTable.DB"
 
 // Every declared table; the registry indexes them by file name.
 QList<platform::db::TableDef> allDeclaredTables();

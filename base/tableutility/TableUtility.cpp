@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace ventrix::tableutility {
+
 // ---- the status window ----
 
 TFRM_TableUtility::TFRM_TableUtility(QWidget* parent)
@@ -97,7 +99,6 @@ void TFRM_TableUtility::setMessage(const QString& text) {
 
 // ---- the work ----
 
-namespace ventrix::tableutility {
 namespace {
 
 QString& sideFolderSlot() {

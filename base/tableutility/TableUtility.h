@@ -19,9 +19,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 
-class TFRM_TableUtility;
-
 namespace ventrix::tableutility {
+
+class TFRM_TableUtility;
 
 // What the work reports to the status window.
 class TableUtilityView {
@@ -102,8 +102,6 @@ void setLossNote(LossNote note);
 // One row to the installed sink, else to stderr; never throws.
 void writeRebuildError(const QString& unit, const QString& routine, const QString& message, int criticality);
 
-} // namespace ventrix::tableutility
-
 // The status window of a verification or rebuild.
 class TFRM_TableUtility : public QDialog, public ventrix::tableutility::TableUtilityView {
     Q_OBJECT
@@ -125,3 +123,5 @@ public:
 private:
     std::unique_ptr<Ui::TFRM_TableUtility> ui_;
 };
+
+} // namespace ventrix::tableutility

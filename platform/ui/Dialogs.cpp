@@ -141,7 +141,9 @@ ModalResult execModal(QDialog& dialog) {
     Prompt p;
     p.kind = PromptKind::Modal;
     p.caption = dialog.windowTitle();
-    p.text = QString::fromLatin1(dialog.metaObject()->className());
+    // A form is named by its class alone: scripts name the form, not the namespace that holds it.
+    const QString className = QString::fromLatin1(dialog.metaObject()->className());
+    p.text = className.mid(className.lastIndexOf(u':') + 1);
     p.value = dialog.objectName();
     p.buttons = Buttons::OKCancel;
     p.dialog = &dialog;

@@ -35,7 +35,7 @@ QString promptKindName(PromptKind k);
 struct Prompt {
     PromptKind kind = PromptKind::Message;
     QString caption;
-    QString text; // message, input prompt; for a form its class name
+    QString text; // message, input prompt; for a form its class name without namespaces
     DialogType type = DialogType::Custom;
     Buttons buttons = Buttons::OK;
     std::optional<Button> defaultButton;

@@ -4,13 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
-
-#include <QFont>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "ui_QVNDLog_RT6000_EngineBoxID.h"
 
 namespace rt6000 {
 
@@ -56,56 +50,13 @@ void EngineBoxIdentification::cancel() {
 // ---- the dialog ----
 
 TFRM_EngineBoxID::TFRM_EngineBoxID(EngineBoxIdentification& identification, QWidget* parent)
-    : QDialog(parent), identification_(identification) {
-    setObjectName(QStringLiteral("FRM_EngineBoxID"));
-    setWindowTitle(QString::fromLatin1(kEngineBoxIDCaption));
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_EngineBoxID>()), identification_(identification) {
+    ui->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
-    auto* layout = new QVBoxLayout(this);
-    for (const char* line :
-         {"To auto-setup the serial number, please follow these steps:",
-          "  - Make sure that the serial line is connected to all B-boxes and to the computer",
-          "  - Open the B-box you want to retrieve the serial number from and press the TEST button",
-          "  - Come back to the PC and confirm that you want to use the new serial number"})
-        layout->addWidget(new QLabel(QString::fromLatin1(line), this));
-
-    auto* serial = new QHBoxLayout;
-    serial->addWidget(new QLabel(QStringLiteral("Serial number:"), this));
-    LBL_ReceivedSN = new QLabel(this);
-    LBL_ReceivedSN->setObjectName(QStringLiteral("LBL_ReceivedSN"));
-    QFont bold = LBL_ReceivedSN->font();
-    bold.setBold(true);
-    LBL_ReceivedSN->setFont(bold);
-    LBL_ReceivedSN->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    LBL_ReceivedSN->setMinimumWidth(80);
-    serial->addWidget(LBL_ReceivedSN);
-    serial->addStretch(1);
-    layout->addLayout(serial);
-
-    LBL_FinalExplanation =
-        new QLabel(QStringLiteral("Click OK to use this serial number for the selected engine "
-                                  "box config, or click Cancel to use the existing setup."),
-                   this);
-    LBL_FinalExplanation->setObjectName(QStringLiteral("LBL_FinalExplanation"));
-    LBL_FinalExplanation->setWordWrap(true);
-    layout->addWidget(LBL_FinalExplanation);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BTN_OK = new QPushButton(QStringLiteral("OK"), this);
-    BTN_OK->setObjectName(QStringLiteral("BTN_OK"));
-    BTN_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BTN_Cancel->setObjectName(QStringLiteral("BTN_Cancel"));
-    BTN_Help = new QPushButton(QStringLiteral("&Help"), this);
-    BTN_Help->setObjectName(QStringLiteral("BTN_Help"));
-    buttons->addWidget(BTN_OK);
-    buttons->addWidget(BTN_Cancel);
-    buttons->addWidget(BTN_Help);
-    layout->addLayout(buttons);
-
-    connect(BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BTN_Cancel, &QPushButton::clicked, this, &TFRM_EngineBoxID::reject);
-    connect(BTN_Help, &QPushButton::clicked, this, [] {
+    connect(ui->BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->BTN_Cancel, &QPushButton::clicked, this, &TFRM_EngineBoxID::reject);
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
         if (platform::ui::HelpHandler help = platform::ui::helpHandler())
             help(kEngineBoxIDHelpContext);
     });
@@ -124,10 +75,26 @@ TFRM_EngineBoxID::~TFRM_EngineBoxID() {
     identification_.onChange = nullptr;
 }
 
+QLabel* TFRM_EngineBoxID::LBL_ReceivedSN() const {
+    return ui->LBL_ReceivedSN;
+}
+QLabel* TFRM_EngineBoxID::LBL_FinalExplanation() const {
+    return ui->LBL_FinalExplanation;
+}
+QPushButton* TFRM_EngineBoxID::BTN_OK() const {
+    return ui->BTN_OK;
+}
+QPushButton* TFRM_EngineBoxID::BTN_Cancel() const {
+    return ui->BTN_Cancel;
+}
+QPushButton* TFRM_EngineBoxID::BTN_Help() const {
+    return ui->BTN_Help;
+}
+
 void TFRM_EngineBoxID::refresh() {
-    LBL_ReceivedSN->setText(identification_.receivedSN());
-    LBL_FinalExplanation->setVisible(identification_.received());
-    BTN_OK->setEnabled(identification_.received());
+    ui->LBL_ReceivedSN->setText(identification_.receivedSN());
+    ui->LBL_FinalExplanation->setVisible(identification_.received());
+    ui->BTN_OK->setEnabled(identification_.received());
 }
 
 void TFRM_EngineBoxID::showEvent(QShowEvent* event) {

@@ -13,6 +13,9 @@
 class QLabel;
 class QPushButton;
 
+namespace Ui {
+class TFRM_EngineBoxID;
+}
 namespace platform::time {
 class Timer;
 }
@@ -59,11 +62,11 @@ public:
 
     void refresh();
 
-    QLabel* LBL_ReceivedSN = nullptr;
-    QLabel* LBL_FinalExplanation = nullptr;
-    QPushButton* BTN_OK = nullptr;
-    QPushButton* BTN_Cancel = nullptr;
-    QPushButton* BTN_Help = nullptr;
+    QLabel* LBL_ReceivedSN() const;
+    QLabel* LBL_FinalExplanation() const;
+    QPushButton* BTN_OK() const;
+    QPushButton* BTN_Cancel() const;
+    QPushButton* BTN_Help() const;
 
     void reject() override;
 
@@ -71,6 +74,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TFRM_EngineBoxID> ui;
     EngineBoxIdentification& identification_;
     std::unique_ptr<platform::time::Timer> Timer1;
 };

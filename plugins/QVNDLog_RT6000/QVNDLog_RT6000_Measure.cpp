@@ -2,6 +2,7 @@
 // factors, and the end of the run.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
+#include "plugins/dataloggerkit/DataloggerTables.h"
 
 #include "common/CorvelConstants.h"
 #include "platform/db/Filter.h"
@@ -272,33 +273,10 @@ struct Cylinder {
 // The engine's TDC offset of the cylinder, from its line of the engine's TDCOffsets (a line ends at CR LF,
 // LF or CR): 0 without a line; a line that is no number gives 0 and the text that says so, where Code is
 // the place of the first character that does not belong to the number.
-struct TdcOffset {
-    double value = 0;
-    QString problem;
-};
+using ventrix::dataloggerkit::TdcOffset;
 
 TdcOffset tdcOffset(qvnw::TDM_QVNW& dm, int32_t CylNo) {
-    const QStringList lines =
-        field(dm.TBL_Engines, "TDCOffsets").split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    // The break after the last line starts no line.
-    const qsizetype count = lines.size() - (lines.last().isEmpty() ? 1 : 0);
-    if (CylNo < 1 || CylNo > count)
-        return {};
-    const QString& line = lines[CylNo - 1];
-    TdcOffset offset;
-    if (platform::rtl::TryStrToFloat(line.trimmed(), offset.value))
-        return offset;
-    static const QRegularExpression numberPrefix(
-        QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch match = numberPrefix.match(line);
-    const qsizetype code = (match.hasMatch() ? match.capturedLength() : 0) + 1;
-    QString id;
-    dm.CylNoCrankToCylDisplayID(CylNo, id);
-    offset.value = 0;
-    offset.problem = QStringLiteral("Cannot convert TDC offset for cylinder #") + id +
-                     QStringLiteral(" to a number. ") + QStringLiteral("Code = ") + QString::number(code) +
-                     QStringLiteral(".");
-    return offset;
+    return ventrix::dataloggerkit::engineTdcOffset(dm, CylNo);
 }
 
 double constantValue(qvnw::TDM_QVNW& dm, const QString& variable) {

@@ -1,21 +1,20 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 
 #include "platform/desktop/Printers.h"
+#include "platform/report/ReportLayout.h"
+#include "platform/report/ReportRender.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/general/QVNW_General.h"
 
-#include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <stdexcept>
 
 namespace rt6000 {
 
 namespace {
 
 constexpr double kMarginMm = 12.7;
+constexpr double kLineMm = 5.0;
 
 ReportPrinterSetup& printerSetup() {
     static ReportPrinterSetup setup;
@@ -29,55 +28,35 @@ void useCurrentPrinter(QPrinter& printer) {
     printer.setPrinterName(name);
 }
 
-QStringList pageHeader(const MeasureLogReportData& data) {
-    return {QStringLiteral("Ventrix - Measurement"), QStringLiteral("Vessel: ") + data.vessel,
-            QStringLiteral("Engine:") + u' ' + data.engine, QStringLiteral("Version ") + data.version};
+QFont reportFont(bool bold = false) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    font.setBold(bold);
+    return font;
 }
 
 } // namespace
 
-QList<MeasureLogPage> layoutMeasureLogReport(const MeasureLogReportData& data, int linesPerPage) {
-    if (linesPerPage < 2)
-        throw std::invalid_argument("a page of the measure log report must hold at least two lines");
-    QStringList body{QStringLiteral("Measurement Log:")};
-    body += data.lines;
-    QList<MeasureLogPage> pages;
-    for (qsizetype first = 0; first < body.size(); first += linesPerPage)
-        pages.append({pageHeader(data), body.mid(first, linesPerPage)});
-    return pages;
-}
+platform::report::ReportDefinition measureLogReport(const MeasureLogReportData& data) {
+    using namespace platform::report;
+    ReportDefinition report;
+    report.title = QString::fromLatin1(kMeasureLogReportTitle);
+    report.page.margins = QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+    const double width = report.page.pageSize().width() - 2 * kMarginMm;
 
-void renderMeasureLogReport(const MeasureLogReportData& data, QPagedPaintDevice& device) {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                     QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw std::runtime_error("the printer could not start the page");
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(10);
-    painter.setFont(font);
-    const QFontMetricsF metrics(font, &device);
-    const double lineHeight = metrics.lineSpacing();
-    const QRectF area = QRectF(0, 0, device.width(), device.height());
-    const int headerLines = 5; // four lines and a gap
-    const int linesPerPage = qMax(2, int(area.height() / lineHeight) - headerLines);
-    const QList<MeasureLogPage> pages = layoutMeasureLogReport(data, linesPerPage);
-    for (qsizetype p = 0; p < pages.size(); ++p) {
-        if (p > 0)
-            device.newPage();
-        double y = lineHeight;
-        for (const QString& line : pages[p].header) {
-            painter.drawText(QPointF(0, y), line);
-            y += lineHeight;
-        }
-        y += lineHeight;
-        for (const QString& line : pages[p].body) {
-            painter.drawText(QPointF(0, y), line);
-            y += lineHeight;
-        }
-    }
-    painter.end();
+    Band& header = report.addBand(BandKind::PageHeader, 4 * kLineMm + 3);
+    header.add(label(0, 0, width, kLineMm, QStringLiteral("Ventrix - Measurement"), reportFont(true)));
+    header.add(label(0, kLineMm, width, kLineMm, QStringLiteral("Vessel: ") + data.vessel, reportFont()));
+    header.add(label(0, 2 * kLineMm, width, kLineMm, QStringLiteral("Engine: ") + data.engine, reportFont()));
+    header.add(
+        label(0, 3 * kLineMm, width, kLineMm, QStringLiteral("Version ") + data.version, reportFont()));
+    header.add(shape(0, 4 * kLineMm + 1, width, 0, ShapeKind::HorizontalLine));
+
+    Band& summary = report.addBand(BandKind::Summary, kLineMm);
+    summary.add(label(0, 0, width, kLineMm, QStringLiteral("Measurement Log:"), reportFont(true)));
+    if (!data.lines.isEmpty())
+        summary.add(memo(0, kLineMm, width, data.lines.join(u'\n'), reportFont()));
+    return report;
 }
 
 void setReportPrinterSetup(ReportPrinterSetup setup) {
@@ -89,13 +68,15 @@ void printMeasureLogReport(const MeasureLogReportData& data) {
         platform::ui::ShowMessage(QStringLiteral("No printers installed in Windows"));
         return;
     }
+    platform::report::ReportDefinition report = measureLogReport(data);
+    const platform::report::PageModel pages = platform::report::layoutReport(report);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QString::fromLatin1(kMeasureLogReportTitle));
     if (printerSetup())
         printerSetup()(printer);
     else
         useCurrentPrinter(printer);
-    renderMeasureLogReport(data, printer);
+    platform::report::printPages(pages, printer);
 }
 
 } // namespace rt6000

@@ -1,14 +1,13 @@
 #pragma once
 // The "Measure Log Report" of the status window: the log of a run on A4 pages, each with the vessel, the
-// engine, the title and the program's version above it. Laid out into pages of text lines (tested as such)
-// and drawn onto a printer.
+// engine, the title and the program's version above it, on the report engine.
 
-#include <QList>
+#include "platform/report/ReportDefinition.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class QPagedPaintDevice;
 class QPrinter;
 
 namespace rt6000 {
@@ -22,25 +21,18 @@ struct MeasureLogReportData {
     QStringList lines;
 };
 
-// One page: the header lines, then the body lines that fit.
-struct MeasureLogPage {
-    QStringList header;
-    QStringList body;
-};
-
-// The pages for linesPerPage body lines a page; the first page's body begins with "Measurement Log:". A
-// report without log lines still has its page.
-QList<MeasureLogPage> layoutMeasureLogReport(const MeasureLogReportData& data, int linesPerPage);
-
-// Draws the report onto the device: A4 portrait, 12.7 mm margins.
-void renderMeasureLogReport(const MeasureLogReportData& data, QPagedPaintDevice& device);
+// The report: A4 portrait, 12.7 mm margins; the page header on every page; the summary band "Measurement
+// Log:" with the log lines in order, wrapped at the page's width and split across as many pages as they
+// need. Printed even without log lines.
+platform::report::ReportDefinition measureLogReport(const MeasureLogReportData& data);
 
 // Chooses where a report goes: by default the current (default) printer. Tests send it to a file.
 using ReportPrinterSetup = std::function<void(QPrinter&)>;
 void setReportPrinterSetup(ReportPrinterSetup setup);
 
 // BTN_PrintLogClick: prints the report straight to the current printer (no preview); without a printer the
-// message "No printers installed in Windows" and nothing printed.
+// message "No printers installed in Windows" and nothing printed. Raises platform::report::ReportError
+// when the printer cannot print.
 void printMeasureLogReport(const MeasureLogReportData& data);
 
 } // namespace rt6000

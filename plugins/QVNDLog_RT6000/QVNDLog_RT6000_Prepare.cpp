@@ -18,6 +18,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
+#include "plugins/dataloggerkit/DataloggerTables.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <stdexcept>
@@ -44,13 +45,7 @@ constexpr double kMinimumRpm = 40;
 constexpr char kPulseRoutine[] = "DataLogger_MeasureRPM-Check RPM pulses";
 
 QString programVersionOfDatalogger(qvnw::TDM_QVNW& dm) {
-    const QString stored = field(dm.TBL_General, "DataloggerType");
-    qvnw::TVersionInfo info;
-    if (platform::os::Library::isBareFileName(stored))
-        qvnw::GetVersionInfo(platform::os::joinPath(platform::os::ProgramFolder(),
-                                                    platform::os::Library::platformFileName(stored)),
-                             info);
-    return info.FileVersion;
+    return ventrix::dataloggerkit::dataloggerFileVersion(dm);
 }
 
 // ---- preparation ----

@@ -4,6 +4,7 @@
 
 #include "base/contracts/DataloggerContract.h"
 #include "base/versioninfo/VersionInfo.h"
+#include "platform/report/ReportRender.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
@@ -133,6 +134,8 @@ void PrintLogClick() {
         data.vessel = dm->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
     try {
         printMeasureLogReport(data);
+    } catch (const platform::report::ReportError& e) {
+        platform::ui::ShowMessage(QStringLiteral("The measurement log could not be printed: ") + e.message());
     } catch (const std::exception& e) {
         platform::ui::ShowMessage(
             QStringLiteral("The measurement log could not be printed: %1\rCheck the printer "

@@ -1,33 +1,20 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusWindow.h"
 
 #include "platform/ui/Responder.h"
+#include "ui_QVNDLog_RT6000_StatusWindow.h"
 
 #include <QCheckBox>
 #include <QFont>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace rt6000 {
 
 namespace {
-
-constexpr LightInfo kLights[kLightCount] = {
-    {"LED_EngineInterfaceComm", "Engine interface box communication"},
-    {"LED_DataloggerComm", "Datalogger communication"},
-    {"LED_RPM", "RPM detection"},
-    {"LED_ScavAir", "Engine Datalogger (Scav. Air)"},
-    {"LED_CylStabilized", "Cylinder pressure amplifier stable"},
-    {"LED_CylConnected", "Cylinder pressure sensor connected"},
-    {"LED_FuelConnected", "Fuel pressure sensor connected"},
-    {"LED_Measuring", "Measuring data"},
-};
 
 QColor colourOf(LightState state) {
     switch (state) {
@@ -72,20 +59,7 @@ const char* stateName(LightState state) {
     return "unlit";
 }
 
-QLabel* boldLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
-
-const LightInfo& lightInfo(Light light) {
-    return kLights[size_t(light)];
-}
 
 // ---- the model ----
 
@@ -147,86 +121,64 @@ void TDataloggerStatus::setDetailed(bool detailed) {
 // ---- the window ----
 
 TFRM_Datalogger::TFRM_Datalogger(TDataloggerStatus& status, QWidget* parent)
-    : QDialog(parent), status_(status) {
-    setObjectName(QStringLiteral("FRM_Datalogger"));
-    setWindowTitle(QString::fromLatin1(kStatusWindowCaption));
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_Datalogger>()), status_(status) {
+    ui->setupUi(this);
     // Only the maximise button in the title bar; above the other windows.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowStaysOnTopHint);
+    // A pixel size, which a form file cannot hold.
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
+    LEDs_ = {ui->LED_EngineInterfaceComm, ui->LED_DataloggerComm, ui->LED_RPM,           ui->LED_ScavAir,
+             ui->LED_CylStabilized,       ui->LED_CylConnected,   ui->LED_FuelConnected, ui->LED_Measuring};
 
-    auto* layout = new QVBoxLayout(this);
-    auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(QStringLiteral("Engine:"), this));
-    LBL_EngineName = boldLabel(this, "LBL_EngineName");
-    header->addWidget(LBL_EngineName, 1);
-    header->addWidget(new QLabel(QStringLiteral("Cylinder:"), this));
-    LBL_CylDisplayID = boldLabel(this, "LBL_CylDisplayID");
-    header->addWidget(LBL_CylDisplayID);
-    layout->addLayout(header);
-
-    auto* lights = new QGridLayout;
-    for (int i = 0; i < kLightCount; ++i) {
-        auto* led = new QLabel(this);
-        led->setObjectName(QLatin1String(kLights[i].objectName));
-        LEDs[size_t(i)] = led;
-        auto* text = new QLabel(QLatin1String(kLights[i].label), this);
-        if (Light(i) == Light::FuelConnected) {
-            text->setObjectName(QStringLiteral("LBL_FuelConnected"));
-            LBL_FuelConnected = text;
-        }
-        lights->addWidget(led, i, 0);
-        lights->addWidget(text, i, 1);
-    }
-    lights->setColumnStretch(1, 1);
-    layout->addLayout(lights);
-
-    auto* buttons = new QHBoxLayout;
-    BTN_Abort = new QPushButton(QStringLiteral("&Abort"), this);
-    BTN_Abort->setObjectName(QStringLiteral("BTN_Abort"));
-    BTN_Help = new QPushButton(QStringLiteral("&Help"), this);
-    BTN_Help->setObjectName(QStringLiteral("BTN_Help"));
-    BTN_PrintLog = new QPushButton(QStringLiteral("&Print log"), this);
-    BTN_PrintLog->setObjectName(QStringLiteral("BTN_PrintLog"));
-    CHK_Detailed = new QCheckBox(QStringLiteral("&Detailed view"), this);
-    CHK_Detailed->setObjectName(QStringLiteral("CHK_Detailed"));
-    buttons->addWidget(BTN_Abort);
-    buttons->addWidget(BTN_Help);
-    buttons->addWidget(BTN_PrintLog);
-    buttons->addStretch(1);
-    buttons->addWidget(CHK_Detailed);
-    layout->addLayout(buttons);
-
-    MEMO_DataloggerStatus = new QPlainTextEdit(this);
-    MEMO_DataloggerStatus->setObjectName(QStringLiteral("MEMO_DataloggerStatus"));
-    MEMO_DataloggerStatus->setReadOnly(true);
-    MEMO_DataloggerStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MEMO_DataloggerStatus->setFixedHeight(200);
-    layout->addWidget(MEMO_DataloggerStatus);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    layout->addWidget(StatusBar1);
-
-    BTN_Abort->setDefault(true);
-    BTN_Abort->setFocus();
-    connect(BTN_Abort, &QPushButton::clicked, this, [this] { runHandler(onAbort); });
-    connect(BTN_PrintLog, &QPushButton::clicked, this, [this] { runHandler(onPrintLog); });
-    connect(BTN_Help, &QPushButton::clicked, this, [] {
+    ui->BTN_Abort->setFocus();
+    connect(ui->BTN_Abort, &QPushButton::clicked, this, [this] { runHandler(onAbort); });
+    connect(ui->BTN_PrintLog, &QPushButton::clicked, this, [this] { runHandler(onPrintLog); });
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
         if (platform::ui::HelpHandler help = platform::ui::helpHandler())
             help(kStatusWindowHelpContext);
     });
-    connect(CHK_Detailed, &QCheckBox::toggled, this, [this](bool on) { status_.setDetailed(on); });
+    connect(ui->CHK_Detailed, &QCheckBox::toggled, this, [this](bool on) { status_.setDetailed(on); });
 
     // The detailed view starts off: the log hidden, the border fixed.
-    MEMO_DataloggerStatus->hide();
-    BTN_PrintLog->hide();
-    StatusBar1->setSizeGripEnabled(false);
+    ui->MEMO_DataloggerStatus->hide();
+    ui->BTN_PrintLog->hide();
+    ui->StatusBar1->setSizeGripEnabled(false);
     adjustSize();
     setFixedSize(qMax(width(), kMinimumWidth), sizeHint().height());
     refresh();
+}
+
+TFRM_Datalogger::~TFRM_Datalogger() = default;
+
+QLabel* TFRM_Datalogger::LBL_EngineName() const {
+    return ui->LBL_EngineName;
+}
+QLabel* TFRM_Datalogger::LBL_CylDisplayID() const {
+    return ui->LBL_CylDisplayID;
+}
+QLabel* TFRM_Datalogger::LBL_FuelConnected() const {
+    return ui->LBL_FuelConnected;
+}
+QPushButton* TFRM_Datalogger::BTN_Abort() const {
+    return ui->BTN_Abort;
+}
+QPushButton* TFRM_Datalogger::BTN_Help() const {
+    return ui->BTN_Help;
+}
+QPushButton* TFRM_Datalogger::BTN_PrintLog() const {
+    return ui->BTN_PrintLog;
+}
+QCheckBox* TFRM_Datalogger::CHK_Detailed() const {
+    return ui->CHK_Detailed;
+}
+QPlainTextEdit* TFRM_Datalogger::MEMO_DataloggerStatus() const {
+    return ui->MEMO_DataloggerStatus;
+}
+QStatusBar* TFRM_Datalogger::StatusBar1() const {
+    return ui->StatusBar1;
 }
 
 void TFRM_Datalogger::runHandler(const std::function<void()>& handler) {
@@ -243,22 +195,22 @@ void TFRM_Datalogger::runHandler(const std::function<void()>& handler) {
 }
 
 void TFRM_Datalogger::refresh() {
-    LBL_EngineName->setText(status_.engineName());
-    LBL_CylDisplayID->setText(status_.cylDisplayID());
-    LBL_FuelConnected->setEnabled(status_.fuelEnabled());
+    ui->LBL_EngineName->setText(status_.engineName());
+    ui->LBL_CylDisplayID->setText(status_.cylDisplayID());
+    ui->LBL_FuelConnected->setEnabled(status_.fuelEnabled());
     for (int i = 0; i < kLightCount; ++i) {
         const LightState state = status_.light(Light(i));
-        LEDs[size_t(i)]->setPixmap(lightImage(state));
-        LEDs[size_t(i)]->setProperty("state", QString::fromLatin1(stateName(state)));
+        LEDs_[size_t(i)]->setPixmap(lightImage(state));
+        LEDs_[size_t(i)]->setProperty("state", QString::fromLatin1(stateName(state)));
     }
-    StatusBar1->showMessage(status_.statusText());
+    ui->StatusBar1->showMessage(status_.statusText());
     const QString text = status_.log().join(u'\n');
-    if (MEMO_DataloggerStatus->toPlainText() != text) {
-        MEMO_DataloggerStatus->setPlainText(text);
-        MEMO_DataloggerStatus->moveCursor(QTextCursor::End);
+    if (ui->MEMO_DataloggerStatus->toPlainText() != text) {
+        ui->MEMO_DataloggerStatus->setPlainText(text);
+        ui->MEMO_DataloggerStatus->moveCursor(QTextCursor::End);
     }
-    if (CHK_Detailed->isChecked() != status_.detailed())
-        CHK_Detailed->setChecked(status_.detailed());
+    if (ui->CHK_Detailed->isChecked() != status_.detailed())
+        ui->CHK_Detailed->setChecked(status_.detailed());
     applyDetailed();
     applyZOrder();
     // A run keeps the event loop busy: what changed is painted now.
@@ -271,19 +223,19 @@ void TFRM_Datalogger::applyDetailed() {
     if (detailed == shownDetailed_)
         return;
     shownDetailed_ = detailed;
-    const int logHeight = MEMO_DataloggerStatus->height() + layout()->spacing();
+    const int logHeight = ui->MEMO_DataloggerStatus->height() + layout()->spacing();
     if (detailed) {
         const QSize grown(width(), height() + logHeight);
-        MEMO_DataloggerStatus->show();
+        ui->MEMO_DataloggerStatus->show();
         setMinimumSize(kMinimumWidth, grown.height());
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(grown);
     } else {
-        MEMO_DataloggerStatus->hide();
+        ui->MEMO_DataloggerStatus->hide();
         setFixedSize(kMinimumWidth, height() - logHeight);
     }
-    StatusBar1->setSizeGripEnabled(detailed);
-    BTN_PrintLog->setVisible(detailed);
+    ui->StatusBar1->setSizeGripEnabled(detailed);
+    ui->BTN_PrintLog->setVisible(detailed);
 }
 
 void TFRM_Datalogger::applyZOrder() {

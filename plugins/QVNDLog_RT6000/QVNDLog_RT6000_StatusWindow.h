@@ -8,12 +8,17 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+
+namespace Ui {
+class TFRM_Datalogger;
+}
 
 namespace rt6000 {
 
@@ -36,12 +41,6 @@ inline constexpr int kLightCount = 8;
 
 // What a light shows: the first five take an image (green, red, yellow), the last three are lit or not.
 enum class LightState { Unlit, Green, Red, Yellow, Lit };
-
-struct LightInfo {
-    const char* objectName;
-    const char* label;
-};
-const LightInfo& lightInfo(Light light);
 
 // The images of SetLED.
 inline constexpr int kImageGreen = 0;
@@ -97,6 +96,7 @@ private:
 class TFRM_Datalogger : public QDialog {
 public:
     explicit TFRM_Datalogger(TDataloggerStatus& status, QWidget* parent = nullptr);
+    ~TFRM_Datalogger() override;
 
     // Shows what the model holds now (the model's onChange calls it).
     void refresh();
@@ -106,16 +106,16 @@ public:
     // True while Abort or Print log runs (their questions let events run): the window must outlive them.
     bool handlerRunning() const { return handlersRunning_ > 0; }
 
-    QLabel* LBL_EngineName = nullptr;
-    QLabel* LBL_CylDisplayID = nullptr;
-    QLabel* LBL_FuelConnected = nullptr;
-    std::array<QLabel*, kLightCount> LEDs{};
-    QPushButton* BTN_Abort = nullptr;
-    QPushButton* BTN_Help = nullptr;
-    QPushButton* BTN_PrintLog = nullptr;
-    QCheckBox* CHK_Detailed = nullptr;
-    QPlainTextEdit* MEMO_DataloggerStatus = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    QLabel* LBL_EngineName() const;
+    QLabel* LBL_CylDisplayID() const;
+    QLabel* LBL_FuelConnected() const;
+    QLabel* LED(Light light) const { return LEDs_[size_t(light)]; }
+    QPushButton* BTN_Abort() const;
+    QPushButton* BTN_Help() const;
+    QPushButton* BTN_PrintLog() const;
+    QCheckBox* CHK_Detailed() const;
+    QPlainTextEdit* MEMO_DataloggerStatus() const;
+    QStatusBar* StatusBar1() const;
 
     static constexpr int kMinimumWidth = 400;
 
@@ -128,6 +128,8 @@ private:
     void applyZOrder();
     void runHandler(const std::function<void()>& handler);
 
+    std::unique_ptr<Ui::TFRM_Datalogger> ui;
+    std::array<QLabel*, kLightCount> LEDs_{};
     TDataloggerStatus& status_;
     bool shownDetailed_ = false;
     bool shownInFront_ = true;

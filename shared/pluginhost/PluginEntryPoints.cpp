@@ -50,4 +50,8 @@ ShaftPowerEntryPoints::ShaftPowerEntryPoints(platform::os::PluginErrorSink sink)
     : EntryPointTable(QStringLiteral("QVNW_ShaftPowerInterface"), QStringLiteral("shaft power input"),
                       std::move(sink), corvel::errLogOnly) {}
 
+FilterEntryPoints::FilterEntryPoints(platform::os::PluginErrorSink sink)
+    : EntryPointTable(QStringLiteral("QVNW_FilterInterface"), QStringLiteral("filter"), std::move(sink),
+                      corvel::errLogOnly) {}
+
 } // namespace ventrix

@@ -4,6 +4,7 @@
 // only one way. Rows of the binding go to the shared error log unless the host hands in another sink.
 
 #include "base/contracts/DataloggerContract.h"
+#include "base/contracts/FilterContract.h"
 #include "base/contracts/ShaftPowerContract.h"
 #include "platform/os/PluginLibrary.h"
 
@@ -68,6 +69,21 @@ public:
     VENTRIX_ENTRY_POINT(SP_RunSetup);
     VENTRIX_ENTRY_POINT(SP_RunTest);
     VENTRIX_ENTRY_POINT(SP_NotifyEngineChange);
+};
+
+// The four entry points of the filter plug-in, loaded for one call. A missing export is the caller's to
+// report when it needs that one; a call of an empty Filter_FilterCylinder gives flFault.
+class FilterEntryPoints : public platform::os::EntryPointTable {
+public:
+    explicit FilterEntryPoints(platform::os::PluginErrorSink sink = corvelErrorSink());
+
+    static QString loadFailureMessage() { return QStringLiteral("Unable to load Filter DLL"); }
+    static QString missingProcedureMessage() { return QStringLiteral("DLL procedure not found"); }
+
+    VENTRIX_ENTRY_POINT(Filter_FilterCylinder, flFault);
+    VENTRIX_ENTRY_POINT(Filter_RunSetup);
+    VENTRIX_ENTRY_POINT(Filter_FilterMeasurement);
+    VENTRIX_ENTRY_POINT(RunFilter);
 };
 
 } // namespace ventrix

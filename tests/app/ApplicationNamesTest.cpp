@@ -16,7 +16,7 @@ public:
 namespace {
 
 TEST(ApplicationNames, TheMainWindowsTitleNamesTheProgramOnce) {
-    nameApplication();
+    qvnw::nameApplication();
     EXPECT_EQ(QCoreApplication::organizationName(), "Vesk");
     EXPECT_EQ(QCoreApplication::applicationName(), "Ventrix");
     // Boxes take their caption from here.

@@ -78,9 +78,9 @@ TEST(HelpPages, EveryContextAWindowAsksForHasItsOwnSection) {
     for (const QString& file : kMainHelpFiles)
         for (const auto& [context, window] :
              std::vector<std::pair<int, const char*>>{{kMainWindowContext, "main window"},
-                                                      {TFRM_OpenDataSet::HelpContext, "Open data set"},
-                                                      {TFRM_Progress::HelpContext, "progress window"},
-                                                      {TFRM_About::HelpContext, "About"}})
+                                                      {qvnw::TFRM_OpenDataSet::HelpContext, "Open data set"},
+                                                      {qvnw::TFRM_Progress::HelpContext, "progress window"},
+                                                      {qvnw::TFRM_About::HelpContext, "About"}})
             topics.push_back({file, context, window});
     for (uint8_t screen : {corvel::kScreenSystemConstants, corvel::kScreenVariableStatus})
         topics.push_back(
@@ -148,7 +148,7 @@ protected:
 
 TEST_F(MainWindowHelp, TheShippedPageIsHookedSilentlyAndF1OpensItAtTheWindowsSection) {
     ScriptedResponder responder; // any box fails the test: a shipped page needs no word
-    auto window = std::make_unique<TFRM_QVNMain>(dm());
+    auto window = std::make_unique<qvnw::TFRM_QVNMain>(dm());
     window->FormCreate();
     EXPECT_TRUE(responder.prompts().empty());
 

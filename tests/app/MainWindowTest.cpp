@@ -99,10 +99,11 @@ protected:
     void addCalibrationSet() { addDataSet({-3, 1, QDate(2026, 10, 1), QTime(7, 0)}); }
 
     // The window after its creation steps; the missing help file is told once.
-    std::unique_ptr<TFRM_QVNMain> createWindow(ScriptedResponder& responder,
-                                               const std::function<void(TFRM_QVNMain&)>& beforeCreate = {}) {
+    std::unique_ptr<qvnw::TFRM_QVNMain>
+    createWindow(ScriptedResponder& responder,
+                 const std::function<void(qvnw::TFRM_QVNMain&)>& beforeCreate = {}) {
         responder.expectMessage(kHelpMissing);
-        auto window = std::make_unique<TFRM_QVNMain>(dm());
+        auto window = std::make_unique<qvnw::TFRM_QVNMain>(dm());
         if (beforeCreate)
             beforeCreate(*window);
         window->FormCreate();
@@ -110,7 +111,7 @@ protected:
     }
 
     // Opens the set at the given row of the list through "&Open".
-    static void openSetAtRow(ScriptedResponder& responder, TFRM_QVNMain& window, int row) {
+    static void openSetAtRow(ScriptedResponder& responder, qvnw::TFRM_QVNMain& window, int row) {
         responder.expectModal("FRM_OpenDataSet", [row](QDialog& d) {
             d.findChild<QTableView*>("DBGrid_Mean")->selectRow(row);
             d.findChild<QPushButton*>("BTN_OK")->click();
@@ -155,8 +156,8 @@ protected:
         system.sync();
     }
 
-    static bool visible(const TFRM_QVNMain& w, MainAction a) { return w.action(a)->isVisible(); }
-    static bool enabled(const TFRM_QVNMain& w, MainAction a) { return w.action(a)->isEnabled(); }
+    static bool visible(const qvnw::TFRM_QVNMain& w, MainAction a) { return w.action(a)->isVisible(); }
+    static bool enabled(const qvnw::TFRM_QVNMain& w, MainAction a) { return w.action(a)->isEnabled(); }
 };
 
 TEST_F(MainWindowTest, CreationMakesCorvelsModuleAndWaitingRowsReachErrLog) {
@@ -307,7 +308,7 @@ TEST_F(MainWindowTest, AnUnknownWindowStateIsToldAndTheWindowStillOpens) {
     ScriptedResponder responder;
     responder.expectMessage("Unknown window state retrieved from registry");
     responder.expectMessage(kHelpMissing);
-    TFRM_QVNMain window(dm());
+    qvnw::TFRM_QVNMain window(dm());
     window.FormCreate();
     EXPECT_EQ(window.windowState(), Qt::WindowNoState);
 }
@@ -360,35 +361,35 @@ TEST_F(MainWindowTest, TheChordAlsoWorksWithCtrlAndNothingElseSwitches) {
     responder.expectModal("FRM_Password", typePassword("pelmot"));
     releaseKeys(*window, kChord | Qt::ControlModifier);
     EXPECT_TRUE(dm().ExtendedMenus);
-    EXPECT_TRUE(TFRM_QVNMain::isExtendedMenusChord(Qt::Key_F9, kChord | Qt::KeypadModifier));
+    EXPECT_TRUE(qvnw::TFRM_QVNMain::isExtendedMenusChord(Qt::Key_F9, kChord | Qt::KeypadModifier));
 }
 
 TEST_F(MainWindowTest, TheSystemWideHashReplacesThePasswordAndTheUsersOwnDoesNot) {
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash("s4ltNEWSECRET", QCryptographicHash::Sha256).toHex());
     // A user who writes a hash of his own choosing into his settings gets nothing from it.
-    platform::os::Registry().writeString(ExtendedMenusPassword::settingName(), "sha256:s4lt:" + hash);
-    EXPECT_TRUE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
-    EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("newsecret"));
+    platform::os::Registry().writeString(qvnw::ExtendedMenusPassword::settingName(), "sha256:s4lt:" + hash);
+    EXPECT_TRUE(qvnw::ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
+    EXPECT_FALSE(qvnw::ExtendedMenusPassword::configured(systemFile()).matches("newsecret"));
 
     // Nor from a system folder of his own in XDG_CONFIG_DIRS: only the fixed system file counts.
-    writeSystemSetting(ExtendedMenusPassword::settingName(), "sha256:s4lt:" + hash);
+    writeSystemSetting(qvnw::ExtendedMenusPassword::settingName(), "sha256:s4lt:" + hash);
     EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_DIRS"), root_.filePath("sysconfig"));
-    EXPECT_EQ(ExtendedMenusPassword::systemSettingsFile(), "/etc/xdg/Vesk/Ventrix.conf");
-    EXPECT_FALSE(ExtendedMenusPassword::configured().matches("newsecret"));
+    EXPECT_EQ(qvnw::ExtendedMenusPassword::systemSettingsFile(), "/etc/xdg/Vesk/Ventrix.conf");
+    EXPECT_FALSE(qvnw::ExtendedMenusPassword::configured().matches("newsecret"));
 
-    EXPECT_TRUE(ExtendedMenusPassword::configured(systemFile()).matches("newsecret"));
-    EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
+    EXPECT_TRUE(qvnw::ExtendedMenusPassword::configured(systemFile()).matches("newsecret"));
+    EXPECT_FALSE(qvnw::ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
 
     // A setting that is no hash opens nothing, and the row about it does not repeat it.
-    writeSystemSetting(ExtendedMenusPassword::settingName(), "pelmot");
+    writeSystemSetting(qvnw::ExtendedMenusPassword::settingName(), "pelmot");
     ScriptedResponder responder;
     QString shown;
     responder.expectModal("TFrm_SimpleError", collectLabels(shown));
-    EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
+    EXPECT_FALSE(qvnw::ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
     const QList<corvel::ErrLogRow> rows = corvel::readFallbackRows();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows[0].message.contains(ExtendedMenusPassword::settingName()));
+    EXPECT_TRUE(rows[0].message.contains(qvnw::ExtendedMenusPassword::settingName()));
     EXPECT_FALSE(rows[0].message.contains("pelmot")) << rows[0].message.toStdString();
     EXPECT_TRUE(shown.contains("is not a password hash")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("pelmot"));
@@ -402,7 +403,7 @@ TEST_F(MainWindowTest, ASystemFileThatCannotBeReadRefusesEveryPassword) {
         {"a folder", [this] { ASSERT_TRUE(QDir().mkdir(systemFile())); }}};
     if (::geteuid() != 0) // root reads every file
         cases.emplace_back("unreadable", [this] {
-            writeSystemSetting(ExtendedMenusPassword::settingName(), "x");
+            writeSystemSetting(qvnw::ExtendedMenusPassword::settingName(), "x");
             ASSERT_TRUE(QFile::setPermissions(systemFile(), {}));
         });
     for (const auto& [what, make] : cases) {
@@ -411,7 +412,7 @@ TEST_F(MainWindowTest, ASystemFileThatCannotBeReadRefusesEveryPassword) {
         ScriptedResponder responder;
         QString shown;
         responder.expectModal("TFrm_SimpleError", collectLabels(shown));
-        EXPECT_FALSE(ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
+        EXPECT_FALSE(qvnw::ExtendedMenusPassword::configured(systemFile()).matches("pelmot"));
         EXPECT_TRUE(shown.contains(systemFile())) << shown.toStdString();
         EXPECT_TRUE(shown.contains("no password opens the extended menus")) << shown.toStdString();
         responder.verifyAllUsed();
@@ -423,7 +424,7 @@ TEST_F(MainWindowTest, ASystemFileThatCannotBeReadRefusesEveryPassword) {
 TEST_F(MainWindowTest, ClosingWithChangedTDCOffsetsAsksAndCancelKeepsTheSetOpen) {
     ScriptedResponder responder;
     auto window = createWindow(responder);
-    TFRM_ToolBox toolBox(window.get());
+    qvnw::TFRM_ToolBox toolBox(window.get());
     window->setToolBox(&toolBox);
     openSetAtRow(responder, *window, 0);
     ASSERT_EQ(dm().OpenMeasureKey, 11);
@@ -445,7 +446,7 @@ TEST_F(MainWindowTest, ClosingWithChangedTDCOffsetsAsksAndCancelKeepsTheSetOpen)
 TEST_F(MainWindowTest, AnActionThatMustCloseTheSetStopsWhenTheCloseIsRefused) {
     ScriptedResponder responder;
     auto window = createWindow(responder);
-    TFRM_ToolBox toolBox(window.get());
+    qvnw::TFRM_ToolBox toolBox(window.get());
     window->setToolBox(&toolBox);
     int imports = 0;
     window->setActionHandler(MainAction::ImportData, [&] { ++imports; });
@@ -493,10 +494,11 @@ TEST_F(MainWindowTest, ActionsWithoutTheirWindowSaySoAndCloseNothing) {
     openSetAtRow(responder, *window, 0);
     for (MainAction a : {MainAction::Options, MainAction::ExportData, MainAction::SystemSetup,
                          MainAction::ViewPressureAngle}) {
-        responder.expectMessage(notAvailableText(a));
+        responder.expectMessage(qvnw::notAvailableText(a));
         window->trigger(a);
     }
-    EXPECT_EQ(notAvailableText(MainAction::Options), "\"Options\" is not available in this version yet.");
+    EXPECT_EQ(qvnw::notAvailableText(MainAction::Options),
+              "\"Options\" is not available in this version yet.");
     EXPECT_EQ(dm().OpenMeasureKey, 11);
 }
 
@@ -513,13 +515,13 @@ TEST_F(MainWindowTest, MeasureSaysSoWithoutADataloggerAndRunsTheBoundMeasurement
     QStringList loaded;
     bool freed = false;
     {
-        auto window = createWindow(responder, [&](TFRM_QVNMain& w) {
+        auto window = createWindow(responder, [&](qvnw::TFRM_QVNMain& w) {
             w.setDataloggerLoader([&](const QString& type) {
                 loaded << type;
                 return true;
             });
             w.setDataloggerFreer([&] { freed = true; });
-            w.setMeasureEngine([&](TFRM_QVNMain&) { ++measured; });
+            w.setMeasureEngine([&](qvnw::TFRM_QVNMain&) { ++measured; });
         });
         EXPECT_EQ(loaded, QStringList{"QVNDLog_RT40.dll"});
         EXPECT_TRUE(window->isDataloggerBound());
@@ -550,9 +552,9 @@ TEST_F(MainWindowTest, EndingDuringARunAbortsItAndClosesTheWindowAfterIt) {
         bool abortSeen = false;
         bool visibleInRun = false;
         bool closedInRun = false;
-        auto window = createWindow(responder, [&](TFRM_QVNMain& w) {
+        auto window = createWindow(responder, [&](qvnw::TFRM_QVNMain& w) {
             w.setDataloggerLoader([](const QString&) { return true; });
-            w.setMeasureEngine([&](TFRM_QVNMain& main) {
+            w.setMeasureEngine([&](qvnw::TFRM_QVNMain& main) {
                 main.setEnabled(false);
                 if (c.signal) {
                     main.endProgram();
@@ -567,7 +569,7 @@ TEST_F(MainWindowTest, EndingDuringARunAbortsItAndClosesTheWindowAfterIt) {
         });
         window->show();
         int closed = 0;
-        QObject::connect(window.get(), &TFRM_QVNMain::closed, [&closed] { ++closed; });
+        QObject::connect(window.get(), &qvnw::TFRM_QVNMain::closed, [&closed] { ++closed; });
         window->trigger(MainAction::MeasureEngine);
         EXPECT_EQ(abortSeen, c.aborted);
         EXPECT_FALSE(closedInRun);
@@ -588,7 +590,7 @@ TEST_F(MainWindowTest, EndingDuringARunAbortsItAndClosesTheWindowAfterIt) {
     auto window = createWindow(responder);
     window->show();
     int closed = 0;
-    QObject::connect(window.get(), &TFRM_QVNMain::closed, [&closed] { ++closed; });
+    QObject::connect(window.get(), &qvnw::TFRM_QVNMain::closed, [&closed] { ++closed; });
     window->endProgram();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closed, 1);
@@ -598,7 +600,7 @@ TEST_F(MainWindowTest, EndingDuringARunAbortsItAndClosesTheWindowAfterIt) {
 TEST_F(MainWindowTest, TDCCalibrationWithoutADataloggerOnlyAdjusts) {
     ScriptedResponder responder;
     auto window = createWindow(responder);
-    TFRM_ToolBox toolBox(window.get());
+    qvnw::TFRM_ToolBox toolBox(window.get());
     window->setToolBox(&toolBox);
     responder.expectMessage("TDC calibration cannot measure here: no datalogger plug-in is bound");
     window->ACT_TDCCalibrationExecute();
@@ -622,9 +624,9 @@ TEST_F(MainWindowTest, TDCCalibrationWithoutADataloggerOnlyAdjusts) {
 TEST_F(MainWindowTest, TDCCalibrationMeasuresThroughTheBoundDatalogger) {
     ScriptedResponder responder;
     QList<QList<int>> runs;
-    TFRM_QVNMain* measuring = nullptr;
+    qvnw::TFRM_QVNMain* measuring = nullptr;
     QList<bool> enabledDuringRun;
-    auto window = createWindow(responder, [&](TFRM_QVNMain& w) {
+    auto window = createWindow(responder, [&](qvnw::TFRM_QVNMain& w) {
         measuring = &w;
         w.setDataloggerLoader([](const QString&) { return true; });
         w.setMeasureCylData([&](int first, int last, bool tdcMode, bool withFuel) {
@@ -634,7 +636,7 @@ TEST_F(MainWindowTest, TDCCalibrationMeasuresThroughTheBoundDatalogger) {
             return true;
         });
     });
-    TFRM_ToolBox toolBox(window.get());
+    qvnw::TFRM_ToolBox toolBox(window.get());
     window->setToolBox(&toolBox);
     responder.expectModal("TDCCalibrate", [](QDialog& d) {
         d.findChild<QRadioButton*>("RB_FuelPumpNormal")->click();
@@ -764,7 +766,7 @@ TEST_F(MainWindowTest, PrintWithoutASetWarnsUnlessTheExtendedMenusAreOn) {
     window->trigger(MainAction::PrintReport);
     responder.expectModal("FRM_Password", typePassword("pelmot"));
     ASSERT_TRUE(window->SetExtendedMenus(true));
-    responder.expectMessage(notAvailableText(MainAction::PrintReport));
+    responder.expectMessage(qvnw::notAvailableText(MainAction::PrintReport));
     window->trigger(MainAction::PrintReport);
 }
 

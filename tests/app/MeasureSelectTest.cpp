@@ -40,7 +40,7 @@ protected:
 
 TEST_F(MeasureSelectTest, OneEngineIsSelectedAtOnceWithAllItsCylinders) {
     addEngine({.cylinders = 6});
-    TFRM_MeasureSelect form(dm());
+    qvnw::TFRM_MeasureSelect form(dm());
     EXPECT_EQ(form.windowTitle(), "Measure");
     EXPECT_TRUE(child<QPushButton>(form, "BTN_OK")->isEnabled());
     EXPECT_TRUE(child<QGroupBox>(form, "GRP_Measure")->isEnabled());
@@ -48,7 +48,7 @@ TEST_F(MeasureSelectTest, OneEngineIsSelectedAtOnceWithAllItsCylinders) {
     EXPECT_FALSE(child<QRadioButton>(form, "RB_WithoutFuel")->isChecked());
     EXPECT_FALSE(child<QRadioButton>(form, "RB_WithFuel")->isChecked());
     EXPECT_EQ(child<QLineEdit>(form, "EDT_CylinderRange")->text(), " 1 to 6 ");
-    const MeasureChoice c = form.choice();
+    const qvnw::MeasureChoice c = form.choice();
     EXPECT_EQ(c.First, 1);
     EXPECT_EQ(c.Last, 6);
     EXPECT_FALSE(c.WithFuel);
@@ -57,7 +57,7 @@ TEST_F(MeasureSelectTest, OneEngineIsSelectedAtOnceWithAllItsCylinders) {
 TEST_F(MeasureSelectTest, OneCylinderIsChosenByItsIdentifierInDisplayOrder) {
     addEngine({.layout = "Vee", .cylinders = 8, .scheme = "ContBank"});
     setFuel(true);
-    TFRM_MeasureSelect form(dm());
+    qvnw::TFRM_MeasureSelect form(dm());
     auto* cylinders = child<QComboBox>(form, "CMB_Cylinder");
     EXPECT_TRUE(child<QRadioButton>(form, "RB_WithoutFuel")->isChecked());
     QStringList expected;
@@ -73,7 +73,7 @@ TEST_F(MeasureSelectTest, OneCylinderIsChosenByItsIdentifierInDisplayOrder) {
     child<QRadioButton>(form, "RB_OneCylinder")->setChecked(true);
     child<QRadioButton>(form, "RB_WithFuel")->setChecked(true);
     cylinders->setCurrentIndex(1);
-    const MeasureChoice c = form.choice();
+    const qvnw::MeasureChoice c = form.choice();
     EXPECT_EQ(c.First, dm().CylDisplayIDToCylNoCrank(expected[1]));
     EXPECT_EQ(c.Last, c.First);
     EXPECT_TRUE(c.WithFuel);
@@ -83,7 +83,7 @@ TEST_F(MeasureSelectTest, ClickingAnEngineMovesBothTablesAndCancelPutsThemBack) 
     addEngine({.cylinders = 6, .engineNo = 1, .name = "ME Port"});
     addEngine({.cylinders = 8, .engineNo = 2, .name = "ME Stbd"});
     selectEngine(1);
-    TFRM_MeasureSelect form(dm());
+    qvnw::TFRM_MeasureSelect form(dm());
     EXPECT_FALSE(child<QPushButton>(form, "BTN_OK")->isEnabled());
     auto* list = child<QListWidget>(form, "EnginesListBox");
     ASSERT_EQ(list->count(), 2);
@@ -100,7 +100,7 @@ TEST_F(MeasureSelectTest, ClickingAnEngineMovesBothTablesAndCancelPutsThemBack) 
 // Engines 1 and 3: the second item is engine 3, however the user reached it; OK measures what the list shows.
 struct ReachCase {
     const char* name;
-    std::function<void(TFRM_MeasureSelect&, QListWidget&)> chooseSecond;
+    std::function<void(qvnw::TFRM_MeasureSelect&, QListWidget&)> chooseSecond;
 };
 
 class ChoosingAnEngine : public MeasureSelectTest, public ::testing::WithParamInterface<ReachCase> {};
@@ -109,7 +109,7 @@ TEST_P(ChoosingAnEngine, MovesBothTablesToTheItemsOwnEngine) {
     addEngine({.cylinders = 6, .engineNo = 1, .name = "ME Port"});
     addEngine({.cylinders = 8, .engineNo = 3, .name = "ME Stbd"});
     selectEngine(1);
-    TFRM_MeasureSelect form(dm());
+    qvnw::TFRM_MeasureSelect form(dm());
     auto* list = child<QListWidget>(form, "EnginesListBox");
     ASSERT_EQ(list->count(), 2);
     GetParam().chooseSecond(form, *list);
@@ -125,13 +125,13 @@ TEST_P(ChoosingAnEngine, MovesBothTablesToTheItemsOwnEngine) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, ChoosingAnEngine,
     ::testing::Values(ReachCase{"Click",
-                                [](TFRM_MeasureSelect& form, QListWidget& list) {
+                                [](qvnw::TFRM_MeasureSelect& form, QListWidget& list) {
                                     form.show();
                                     const QRect second = list.visualItemRect(list.item(1));
                                     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
                                 }},
                       ReachCase{"Keyboard",
-                                [](TFRM_MeasureSelect&, QListWidget& list) {
+                                [](qvnw::TFRM_MeasureSelect&, QListWidget& list) {
                                     list.setCurrentRow(0);
                                     QTest::keyClick(&list, Qt::Key_Down);
                                 }}),
@@ -159,7 +159,7 @@ TEST_P(MeasuringClosesTheOpenSet, BeforeTheRun) {
     }
     dm().OpenMeasureKey = 5;
     writeScript(GetParam().script);
-    TFRM_QVNMain window(dm());
+    qvnw::TFRM_QVNMain window(dm());
     window.commentEditor()->setPlainText("Liner 3 inspected");
     window.commentEditor()->document()->setModified(true);
 
@@ -169,7 +169,7 @@ TEST_P(MeasuringClosesTheOpenSet, BeforeTheRun) {
         return platform::ui::mrOk;
     });
     QVNW_Measure m = measure();
-    EXPECT_EQ(RunMeasureEngine(dm(), m, window), GetParam().measured);
+    EXPECT_EQ(qvnw::RunMeasureEngine(dm(), m, window), GetParam().measured);
     responder.verifyAllUsed();
 
     const QStringList comments = sql(ventrix::schema::kMeanDataTable,

@@ -330,7 +330,7 @@ TEST_F(MeasureSequenceTest, CalibrationKeyIsTheFirstNegativeKeyFreeInBothTables)
     addDataSet(-1, 1, kDay);
     addCylinderRow(-3, 1);
     selectEngine(2);
-    dm().TDCOffsetList = initialTDCOffsets(3, false);
+    dm().TDCOffsetList = qvnw::initialTDCOffsets(3, false);
     QVNW_Measure m = measure();
     EXPECT_EQ(m.NewMeasureKey(true), -2);
     ASSERT_TRUE(m.MeasureCylData(1, 3, true, false));
@@ -356,7 +356,7 @@ TEST_P(Calibration, ReplacesTheOldSetOnlyWhenTheNewOneSucceeds) {
     addDataSet(-3, 2, kDay, false, {1, 2, 3});
     addDataSet(4, 2, kDay);
     selectEngine(2);
-    dm().TDCOffsetList = initialTDCOffsets(3, false);
+    dm().TDCOffsetList = qvnw::initialTDCOffsets(3, false);
     writeScript(GetParam().script);
     QVNW_Measure m = measure();
     EXPECT_EQ(m.MeasureCylData(1, 3, true, false), GetParam().succeeds);
@@ -409,7 +409,7 @@ TEST_P(CalibrationReplaceFault, EngineKeepsACalibrationSet) {
     addDataSet(4, 2, kDay.addDays(1));
     setGeneral("NoOfDatasets", 1);
     selectEngine(2);
-    dm().TDCOffsetList = initialTDCOffsets(3, false);
+    dm().TDCOffsetList = qvnw::initialTDCOffsets(3, false);
     sql(QString::fromLatin1(GetParam().table), QString::fromLatin1(GetParam().trigger));
     // The failed finalisation shows its error box.
     ventrix::test::ScriptedResponder responder;

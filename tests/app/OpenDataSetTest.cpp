@@ -94,22 +94,24 @@ protected:
 };
 
 TEST_F(OpenDataSetTest, ListsTheEnginesSetsNewestFirstAndEqualTimesByKeyDescending) {
-    TFRM_OpenDataSet dialog(dm());
+    qvnw::TFRM_OpenDataSet dialog(dm());
     EXPECT_EQ(listedKeys(), (QList<int>{11, 12, 10, 13}));
     EXPECT_EQ(caption(dialog), "4 data and reference sets found for \"ME Port\"");
     EXPECT_TRUE(button(dialog, "BTN_OK")->isEnabled());
     EXPECT_FALSE(child<QLabel>(dialog, "PAN_Message")->isVisibleTo(&dialog));
 
     struct Case {
-        DataSetShow show;
+        qvnw::DataSetShow show;
         QList<int> keys;
         QString caption;
     };
     const Case cases[] = {
-        {DataSetShow::DataOnly, {11, 12, 10}, "3 data sets found for \"ME Port\""},
+        {qvnw::DataSetShow::DataOnly, {11, 12, 10}, "3 data sets found for \"ME Port\""},
         // The word stays plural for one set.
-        {DataSetShow::ReferenceOnly, {13}, "1 reference sets found for \"ME Port\""},
-        {DataSetShow::DataAndReference, {11, 12, 10, 13}, "4 data and reference sets found for \"ME Port\""},
+        {qvnw::DataSetShow::ReferenceOnly, {13}, "1 reference sets found for \"ME Port\""},
+        {qvnw::DataSetShow::DataAndReference,
+         {11, 12, 10, 13},
+         "4 data and reference sets found for \"ME Port\""},
     };
     for (const Case& c : cases) {
         dialog.setShow(c.show);
@@ -119,7 +121,7 @@ TEST_F(OpenDataSetTest, ListsTheEnginesSetsNewestFirstAndEqualTimesByKeyDescendi
 }
 
 TEST_F(OpenDataSetTest, AnEngineWithoutSetsShowsTheMessageAndCannotBeOpened) {
-    TFRM_OpenDataSet dialog(dm());
+    qvnw::TFRM_OpenDataSet dialog(dm());
     ASSERT_TRUE(dm().TBL_Engines.FindKey({kStbd}));
     EXPECT_EQ(caption(dialog), "0 data and reference sets found for \"ME Stbd\"");
     QLabel* message = child<QLabel>(dialog, "PAN_Message");
@@ -133,7 +135,7 @@ TEST_F(OpenDataSetTest, AnEngineWithoutSetsShowsTheMessageAndCannotBeOpened) {
 TEST_F(OpenDataSetTest, OpeningAPickedSetFiltersBothTablesAndPositionsEngineAndType) {
     ScriptedResponder responder;
     {
-        TFRM_OpenDataSet dialog(dm());
+        qvnw::TFRM_OpenDataSet dialog(dm());
         // Rows: 11, 12, 10, 13; the second is picked in the list as the user would.
         child<QTableView>(dialog, "DBGrid_Mean")->selectRow(1);
         ASSERT_EQ(currentKey(), 12);
@@ -145,7 +147,7 @@ TEST_F(OpenDataSetTest, OpeningAPickedSetFiltersBothTablesAndPositionsEngineAndT
 
 TEST_F(OpenDataSetTest, TheOpenSetIsHighlightedWhenTheDialogOpens) {
     dm().OpenMeasureKey = 10;
-    TFRM_OpenDataSet dialog(dm());
+    qvnw::TFRM_OpenDataSet dialog(dm());
     EXPECT_EQ(currentKey(), 10);
 }
 
@@ -153,7 +155,7 @@ TEST_F(OpenDataSetTest, DeleteTakesTheSetFromBothTablesAndLeavesTheOthers) {
     ScriptedResponder responder;
     responder.expectMessage("Do you really want to delete this dataset ?", mrNo);
     responder.expectMessage("Do you really want to delete this dataset ?", mrYes);
-    TFRM_OpenDataSet dialog(dm());
+    qvnw::TFRM_OpenDataSet dialog(dm());
     ASSERT_TRUE(dm().TBL_Mean.Locate("MeasureKey", 12));
     button(dialog, "BTN_Delete")->click(); // No
     EXPECT_EQ(rowsWithKey(ventrix::schema::kMeanDataTable, 12), 1);
@@ -174,8 +176,8 @@ TEST_F(OpenDataSetTest, DeleteTakesTheSetFromBothTablesAndLeavesTheOthers) {
 TEST_F(OpenDataSetTest, AReferenceSetCannotBeDeletedAndLosingItsMarkTakesItOffTheReferenceList) {
     ScriptedResponder responder;
     responder.expectMessage("Do you want to remove the reference mark for this data set?", mrYes);
-    TFRM_OpenDataSet dialog(dm());
-    dialog.setShow(DataSetShow::ReferenceOnly);
+    qvnw::TFRM_OpenDataSet dialog(dm());
+    dialog.setShow(qvnw::DataSetShow::ReferenceOnly);
     ASSERT_EQ(currentKey(), 13);
     EXPECT_FALSE(button(dialog, "BTN_Delete")->isEnabled());
     EXPECT_EQ(button(dialog, "BTN_Reference")->toolTip(),
@@ -195,7 +197,7 @@ TEST_F(OpenDataSetTest, CancelReopensTheTDCCalibrationSetThatWasOpen) {
     dm().TBL_Measure.setFiltered(true);
     ASSERT_TRUE(dm().TBL_Engines.FindKey({kStbd}));
     {
-        TFRM_OpenDataSet dialog(dm());
+        qvnw::TFRM_OpenDataSet dialog(dm());
         ASSERT_TRUE(dm().TBL_Engines.FindKey({kPort}));
         button(dialog, "BTN_Cancel")->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -206,7 +208,7 @@ TEST_F(OpenDataSetTest, CancelReopensTheTDCCalibrationSetThatWasOpen) {
 TEST_F(OpenDataSetTest, CancelAfterMovingToAnotherEngineReopensThePreviousSet) {
     dm().OpenMeasureKey = 11;
     {
-        TFRM_OpenDataSet dialog(dm());
+        qvnw::TFRM_OpenDataSet dialog(dm());
         ASSERT_TRUE(dm().TBL_Engines.FindKey({kStbd}));
         dialog.reject();
     }
@@ -218,7 +220,7 @@ TEST_F(OpenDataSetTest, ASetWhoseEngineIsGoneIsNotLeftHalfOpen) {
     responder.expectMessage("FindKey failed for TBL_Engines in OpenDataSet.BTN_OKClick (", mrOk);
     dm().OpenMeasureKey = kOrphan;
     {
-        TFRM_OpenDataSet dialog(dm());
+        qvnw::TFRM_OpenDataSet dialog(dm());
         dialog.reject();
     }
     expectNothingOpen();
@@ -229,7 +231,7 @@ TEST_F(OpenDataSetTest, ASetWhoseEngineTypeIsGoneIsNotLeftHalfOpen) {
     responder.expectMessage("FindKey failed for TBL_EngineTypes in OpenDataSet.BTN_OKClick (Gone)", mrOk);
     ASSERT_TRUE(dm().TBL_Engines.FindKey({kAux}));
     {
-        TFRM_OpenDataSet dialog(dm());
+        qvnw::TFRM_OpenDataSet dialog(dm());
         ASSERT_EQ(currentKey(), kAuxSet);
         dialog.accept();
     }
@@ -239,7 +241,7 @@ TEST_F(OpenDataSetTest, ASetWhoseEngineTypeIsGoneIsNotLeftHalfOpen) {
 TEST_F(OpenDataSetTest, TheVerifiedColumnFollowsTheApprovalSetting) {
     for (const bool approval : {false, true}) {
         setGeneralFlag("ActivateDatasetApproved", approval);
-        TFRM_OpenDataSet dialog(dm());
+        qvnw::TFRM_OpenDataSet dialog(dm());
         const QTableView* grid = child<QTableView>(dialog, "DBGrid_Mean");
         EXPECT_EQ(grid->isColumnHidden(7), !approval);
         EXPECT_EQ(grid->columnWidth(0), approval ? 32 : 41);

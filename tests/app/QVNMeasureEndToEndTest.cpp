@@ -4,6 +4,8 @@
 
 #include "app/QVNW_ScriptedRun.h"
 #include "base/schema/TableNames.h"
+#include "platform/rtl/LineText.h"
+#include "plugins/QVNFilter/QVNFilter_Filter.h"
 #include "tests/app/MeasureTestEnv.h"
 #include "tests/app/QVNProcessEnv.h"
 
@@ -63,6 +65,46 @@ TEST_F(QVNMeasureEndToEnd, ScriptedMeasurementStoresACalculatedDataSet) {
     EXPECT_EQ(trace.first(), "Datalogger_CreateDatamodule(true) -> done");
     EXPECT_EQ(traceOf("DataLogger_FinishMeasurement").size(), 1);
     EXPECT_TRUE(trace.contains("Datalogger_FreeDatamodule(true) -> done"));
+}
+
+// With filtering on, every cylinder is filtered by the plug-in of the program folder and calculated from
+// its filtered curve.
+TEST_F(QVNMeasureEndToEnd, WithFilteringOnStoresFilteredCurvesAndTheirResults) {
+    ASSERT_EQ(sql(ventrix::schema::kEnginesTable, "UPDATE Engines SET FilterActivated = 1"), QStringList());
+    writeScript("SP_StopMeasure = 4200 101\n");
+    writeQvnScript(R"({"actions": ["ACT_MeasureEngine"],
+                       "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+
+    const QStringList rows =
+        sql(ventrix::schema::kMeasDataTable,
+            "SELECT CylinderRAW || '|' || RPM || '|' || TDCOffset || '|' || CylinderRAWFilter "
+            "|| '|' || Pmi FROM MeasData WHERE MeasureKey = 1 ORDER BY CylinderNo");
+    ASSERT_EQ(rows.size(), 3)
+        << err.toStdString()
+        << sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog").join('\n').toStdString();
+    const double rawResults[] = {18.443440175000006, 18.495228474999998, 18.004382625000012};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList f = rows[i].split('|');
+        ASSERT_EQ(f.size(), 5);
+        const QString expected = qvnfilter::FilterCurve(qvnfilter::curveValues(f[0]), 2, f[1].toDouble(),
+                                                        f[2].toDouble(), qvnfilter::FilterSettings{});
+        EXPECT_EQ(f[3], expected) << "cylinder " << i + 1;
+        // The results are those of the filtered curve: close to the raw curve's, not the same.
+        EXPECT_NEAR(f[4].toDouble(), rawResults[i], 0.02 * rawResults[i]) << "cylinder " << i + 1;
+        EXPECT_NE(f[4].toDouble(), rawResults[i]) << "cylinder " << i + 1;
+    }
+}
+
+// The recalculation action opens the recalculation dialog; closing it recalculates nothing.
+TEST_F(QVNMeasureEndToEnd, RecalculateActionOpensTheRecalculationDialog) {
+    writeScript("");
+    writeQvnScript(R"({"actions": ["ACT_RecalculateData"],
+                       "prompts": [{"kind": "modal", "contains": "FRM_Recalc", "answer": "cancel"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+    EXPECT_TRUE(sql(ventrix::schema::kMeanDataTable, "SELECT MeasureKey FROM MeanData").isEmpty());
 }
 
 // A user's round through the main window: measure, close the new set, open it again from the list, close

@@ -20,7 +20,7 @@ QString labelText(const QDialog& form, const char* name) {
     return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
 }
 
-AboutInputs vesselInputs(const QString& file, int mode) {
+qvnw::AboutInputs vesselInputs(const QString& file, int mode) {
     return {file, qvnw::programModeFromNumber(mode), "MV Nordkap", "/data/vessels/Nordkap/",
             "QVNDLog_RT6000.dll"};
 }
@@ -35,7 +35,7 @@ TEST(QVNVersionInfoTest, ProgramGivesItsProductNameAndFileVersion) {
 }
 
 TEST(AboutBoxTest, ShowsProgramVesselDatabaseAndDatalogger) {
-    TFRM_About about(vesselInputs(programFile(), 0));
+    qvnw::TFRM_About about(vesselInputs(programFile(), 0));
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.objectName(), "FRM_About");
     EXPECT_EQ(labelText(about, "ProductName"), "Ventrix");
@@ -58,7 +58,7 @@ TEST(AboutBoxTest, ShowsProgramVesselDatabaseAndDatalogger) {
 TEST(AboutBoxTest, FileWithoutBlockShowsEmptyVersionAndProduct) {
     FileWithoutBlock file;
     ASSERT_TRUE(file.isValid());
-    TFRM_About about(vesselInputs(file.path(), 0));
+    qvnw::TFRM_About about(vesselInputs(file.path(), 0));
     EXPECT_EQ(labelText(about, "Version"), "Version  - Normal mode");
     EXPECT_EQ(labelText(about, "ProductName"), "");
     // The rest does not depend on the block.
@@ -66,7 +66,7 @@ TEST(AboutBoxTest, FileWithoutBlockShowsEmptyVersionAndProduct) {
 }
 
 TEST(AboutBoxTest, EmptyInputsLeaveEmptyFields) {
-    TFRM_About about(AboutInputs{programFile(), qvnw::ProgramMode::Browse, {}, {}, {}});
+    qvnw::TFRM_About about(qvnw::AboutInputs{programFile(), qvnw::ProgramMode::Browse, {}, {}, {}});
     EXPECT_EQ(labelText(about, "Version"), "Version " + programFileVersion() + " - Browse mode");
     EXPECT_EQ(labelText(about, "VesselName"), "");
     EXPECT_EQ(labelText(about, "Datalogger"), "");
@@ -83,11 +83,11 @@ class AboutModeTest : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(AboutModeTest, VersionLineNamesTheModeAndPathComesFromItsAlias) {
     const ModeCase& c = GetParam();
-    TFRM_About about(vesselInputs(programFile(), c.mode));
+    qvnw::TFRM_About about(vesselInputs(programFile(), c.mode));
     EXPECT_EQ(labelText(about, "Version"), "Version " + programFileVersion() + " - " + c.versionSuffix);
-    EXPECT_EQ(aboutVersionText("9.8.7.6", qvnw::programModeFromNumber(c.mode)),
+    EXPECT_EQ(qvnw::aboutVersionText("9.8.7.6", qvnw::programModeFromNumber(c.mode)),
               QString("Version 9.8.7.6 - ") + c.versionSuffix);
-    EXPECT_EQ(aboutDatabaseAlias(qvnw::programModeFromNumber(c.mode)), c.alias);
+    EXPECT_EQ(qvnw::aboutDatabaseAlias(qvnw::programModeFromNumber(c.mode)), c.alias);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +106,7 @@ TEST(AboutBoxTest, OpensModallyThroughTheSeamAndOkClosesIt) {
         QTest::mouseClick(form.findChild<QPushButton*>("BTN_OK"), Qt::LeftButton);
         return platform::ui::mrNone; // the form's own result after OK
     });
-    EXPECT_EQ(showAboutBox(vesselInputs(programFile(), 7)), platform::ui::mrOk);
+    EXPECT_EQ(qvnw::showAboutBox(vesselInputs(programFile(), 7)), platform::ui::mrOk);
     EXPECT_EQ(shownVersion, "Version " + programFileVersion() + " - Unknown mode");
     ASSERT_EQ(script.prompts().size(), 1u);
     EXPECT_EQ(script.prompts()[0].caption, "About");
@@ -119,22 +119,22 @@ TEST(AboutBoxTest, ClosingWithoutOkIsCancel) {
         form.reject();
         return platform::ui::mrNone;
     });
-    EXPECT_EQ(showAboutBox(vesselInputs(programFile(), 0)), platform::ui::mrCancel);
+    EXPECT_EQ(qvnw::showAboutBox(vesselInputs(programFile(), 0)), platform::ui::mrCancel);
 }
 
 TEST(AboutBoxTest, F1AsksForHelpContext50) {
     qvnw::apptest::RecordedHelp help;
-    TFRM_About about(vesselInputs(programFile(), 0));
+    qvnw::TFRM_About about(vesselInputs(programFile(), 0));
     QTest::keyClick(&about, Qt::Key_F1);
     EXPECT_EQ(qvnw::apptest::RecordedHelp::contexts(), std::vector<int>{50});
-    EXPECT_EQ(TFRM_About::HelpContext, 50);
+    EXPECT_EQ(qvnw::TFRM_About::HelpContext, 50);
 }
 
 TEST(AboutBoxTest, F1WithoutHelpLayerDoesNothing) {
     const platform::ui::HelpHandler previous = platform::ui::helpHandler();
     platform::ui::setHelpHandler(nullptr);
     {
-        TFRM_About about(vesselInputs(programFile(), 0));
+        qvnw::TFRM_About about(vesselInputs(programFile(), 0));
         QTest::keyClick(&about, Qt::Key_F1);
         EXPECT_FALSE(about.isVisible());
         EXPECT_EQ(about.result(), 0);

@@ -7,15 +7,15 @@ namespace {
 
 TEST(MainWindowStart, OfficeModesRunTheShipSelectionOnTheShownWindow) {
     for (const bool office : {false, true}) {
-        TFRM_QVNMain window;
+        qvnw::TFRM_QVNMain window;
         EXPECT_EQ(window.windowTitle(), "Ventrix");
         int selections = 0;
         bool shownFirst = false;
-        window.setOfficeShipSelection([&](TFRM_QVNMain& w) {
+        window.setOfficeShipSelection([&](qvnw::TFRM_QVNMain& w) {
             ++selections;
             shownFirst = w.isVisible();
         });
-        ShowMainWindowForMode(window, office);
+        qvnw::ShowMainWindowForMode(window, office);
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(selections, office ? 1 : 0) << "office mode " << office;
         EXPECT_EQ(shownFirst, office);
@@ -23,8 +23,8 @@ TEST(MainWindowStart, OfficeModesRunTheShipSelectionOnTheShownWindow) {
 }
 
 TEST(MainWindowStart, WithoutAVesselListTheOfficeWindowStaysOpen) {
-    TFRM_QVNMain window;
-    ShowMainWindowForMode(window, true);
+    qvnw::TFRM_QVNMain window;
+    qvnw::ShowMainWindowForMode(window, true);
     EXPECT_TRUE(window.isVisible());
 }
 

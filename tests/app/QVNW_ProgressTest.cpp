@@ -14,7 +14,7 @@ using qvnw::apptest::programFile;
 using qvnw::apptest::programFileVersion;
 
 TEST(ProgressWindowTest, CaptionCarriesTheProgramsFileVersion) {
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     EXPECT_EQ(progress.windowTitle(), "Ventrix ver. " + programFileVersion());
     EXPECT_EQ(progress.objectName(), "FRM_Progress");
 }
@@ -22,12 +22,12 @@ TEST(ProgressWindowTest, CaptionCarriesTheProgramsFileVersion) {
 TEST(ProgressWindowTest, FileWithoutBlockLeavesTheCaptionsPrefix) {
     FileWithoutBlock file;
     ASSERT_TRUE(file.isValid());
-    TFRM_Progress progress(file.path());
+    qvnw::TFRM_Progress progress(file.path());
     EXPECT_EQ(progress.windowTitle(), "Ventrix ver. ");
 }
 
 TEST(ProgressWindowTest, BarRunsFromZeroToFiveInStepsOfOne) {
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     EXPECT_EQ(progress.minimum(), 0);
     EXPECT_EQ(progress.maximum(), 5);
     EXPECT_EQ(progress.step(), 1);
@@ -39,7 +39,7 @@ TEST(ProgressWindowTest, BarRunsFromZeroToFiveInStepsOfOne) {
 }
 
 TEST(ProgressWindowTest, StatusBarTellsTheSystemIsLoading) {
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     EXPECT_EQ(progress.statusText(), "System is loading please wait....");
     const auto* status = progress.findChild<QStatusBar*>("StatusBar");
     ASSERT_NE(status, nullptr);
@@ -49,7 +49,7 @@ TEST(ProgressWindowTest, StatusBarTellsTheSystemIsLoading) {
 }
 
 TEST(ProgressWindowTest, StepsOfTheStartUpFillTheBarAndStopAtItsEnd) {
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     progress.show();
     const auto* bar = progress.findChild<QProgressBar*>("ProgressBar");
     for (int expected : {1, 2, 3, 4, 5, 5}) {
@@ -67,7 +67,7 @@ struct PositionCase {
 class ProgressPositionTest : public testing::TestWithParam<PositionCase> {};
 
 TEST_P(ProgressPositionTest, PositionStaysInTheRange) {
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     progress.setPosition(GetParam().set);
     EXPECT_EQ(progress.position(), GetParam().expected);
 }
@@ -77,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(Positions, ProgressPositionTest,
                                          PositionCase{6, 5}, PositionCase{-1, 0}, PositionCase{100, 5}));
 
 TEST(ProgressWindowTest, StepAfterSetPositionGoesOnFromThere) {
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     progress.setPosition(3);
     progress.stepIt();
     EXPECT_EQ(progress.position(), 4);
 }
 
 TEST(ProgressWindowTest, BorderHasOnlyTheSystemMenu) {
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     const Qt::WindowFlags flags = progress.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
@@ -95,7 +95,7 @@ TEST(ProgressWindowTest, BorderHasOnlyTheSystemMenu) {
 
 TEST(ProgressWindowTest, F1AsksForHelpContext36) {
     qvnw::apptest::RecordedHelp help;
-    TFRM_Progress progress(programFile());
+    qvnw::TFRM_Progress progress(programFile());
     QTest::keyClick(&progress, Qt::Key_F1);
     EXPECT_EQ(qvnw::apptest::RecordedHelp::contexts(), std::vector<int>{36});
 }

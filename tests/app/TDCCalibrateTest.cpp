@@ -159,7 +159,7 @@ protected:
 };
 
 TEST_F(TDCCalibrateTest, OpensOnAnEngineWithACalibrationSetReadyToAdjustIt) {
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     EXPECT_EQ(form.windowTitle(), "TDC calibration");
     EXPECT_EQ(form.objectName(), "FRM_TDCCalibrate");
     EXPECT_EQ(child<QGroupBox>(form, "GRP_Note")->title(), "Please note:");
@@ -179,7 +179,7 @@ TEST_F(TDCCalibrateTest, OpensOnAnEngineWithACalibrationSetReadyToAdjustIt) {
 }
 
 TEST_F(TDCCalibrateTest, EngineListShowsTheEngineNamesAndFollowsTheTable) {
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     auto* list = child<QTableView>(form, "DBGrid_Engines");
     ASSERT_NE(list->model(), nullptr);
     ASSERT_EQ(list->model()->rowCount(), 2);
@@ -192,7 +192,7 @@ TEST_F(TDCCalibrateTest, EngineListShowsTheEngineNamesAndFollowsTheTable) {
 }
 
 TEST_F(TDCCalibrateTest, ChoosingAnEngineInTheListMovesTheTableAndSetsTheDialogUp) {
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     auto* list = child<QTableView>(form, "DBGrid_Engines");
     list->setCurrentIndex(list->model()->index(1, 0));
     EXPECT_EQ(dm().TBL_Engines.FieldByName("Name").AsString(), "ME Stbd");
@@ -206,7 +206,7 @@ TEST_F(TDCCalibrateTest, ChoosingAnEngineInTheListMovesTheTableAndSetsTheDialogU
 
 TEST_F(TDCCalibrateTest, VeeEngineWithoutSetMeasuresAllCylindersAndNeedsOnlyTheFuelPump) {
     goToEngine(kStbdNo);
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     EXPECT_EQ(shown(form), kVeeWithoutSet);
     EXPECT_EQ(form.calibrationSetKey(), 0);
     radio(form, "RB_FuelPumpBlocked")->click();
@@ -218,7 +218,7 @@ TEST_F(TDCCalibrateTest, VeeEngineWithoutSetMeasuresAllCylindersAndNeedsOnlyTheF
 }
 
 TEST_F(TDCCalibrateTest, MovingBetweenEnginesSetsTheDialogUpAgainEachTime) {
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     goToEngine(kStbdNo);
     EXPECT_EQ(shown(form), kVeeWithoutSet);
     radio(form, "RB_FuelPumpNormal")->click();
@@ -230,7 +230,7 @@ TEST_F(TDCCalibrateTest, MovingBetweenEnginesSetsTheDialogUpAgainEachTime) {
 }
 
 TEST_F(TDCCalibrateTest, OkNeedsAChoiceInBothGroups) {
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     adjustExisting(form)->click();
     EXPECT_EQ(shown(form), kInlineUnchecked) << "unchecked: both groups open, nothing chosen";
     radio(form, "RB_MeasureCylinder1")->click();
@@ -247,7 +247,7 @@ TEST_F(TDCCalibrateTest, UncheckingOnAVeeEngineWithASetKeepsAllCylinders) {
     // The vee engine gets a calibration set of its own for this case.
     addDataSet(-9, kStbdNo, {{1, "10"}, {2, "325"}});
     goToEngine(kStbdNo);
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     EXPECT_EQ(shown(form), kWithSet) << "both groups disabled: the vee rule has nothing to do";
     EXPECT_EQ(form.calibrationSetKey(), -9);
     adjustExisting(form)->click();
@@ -259,7 +259,7 @@ TEST_F(TDCCalibrateTest, UncheckingOnAVeeEngineWithASetKeepsAllCylinders) {
 TEST_F(TDCCalibrateTest, OkAdjustingExistingTakesTheSetsOffsetsInCylinderOrder) {
     dm().OpenMeasureKey = kPortDataKey;
     dm().TDCOffsetList = QStringList{"stale"};
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     ok(form)->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(dm().TDCOffsetList, kPortOffsets);
@@ -292,7 +292,7 @@ class TDCCalibrateNewRun : public TDCCalibrateTest, public testing::WithParamInt
 TEST_P(TDCCalibrateNewRun, OkFillsOneAngleLinePerCylinder) {
     const NewRunCase& c = GetParam();
     goToEngine(c.engine);
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     if (adjustExisting(form)->isChecked())
         adjustExisting(form)->click();
     radio(form, c.fuelButton)->click();
@@ -305,7 +305,7 @@ TEST_P(TDCCalibrateNewRun, OkFillsOneAngleLinePerCylinder) {
     EXPECT_EQ(dm().TDCOffsetList, QStringList(c.cylinders, c.angle));
     // The remembered key: the engine's calibration set, whether or not it is adjusted.
     EXPECT_EQ(dm().OpenMeasureKey, c.engine == kPortNo ? kPortCalibrationKey : 0);
-    const TDCCalibrationChoice choice = form.choice();
+    const qvnw::TDCCalibrationChoice choice = form.choice();
     EXPECT_FALSE(choice.adjustExisting);
     EXPECT_EQ(choice.cylindersModeItemIndex, c.cylindersModeItemIndex);
     EXPECT_EQ(choice.measureCylinder1Only(), c.cylindersModeItemIndex == 1);
@@ -333,7 +333,7 @@ TEST_F(TDCCalibrateTest, LookupsLeaveMeanDataFilterAndRowAndTheEngineTypeRow) {
     // The type row of the other engine, so a lookup that moved it would show.
     ASSERT_TRUE(dm().TBL_EngineTypes.FindKey({"Vee12"}));
     {
-        TFRM_TDCCalibrate form(dm());
+        qvnw::TFRM_TDCCalibrate form(dm());
         adjustExisting(form)->click();
         goToEngine(kStbdNo);
         goToEngine(kPortNo);
@@ -350,7 +350,7 @@ TEST_F(TDCCalibrateTest, LookupsLeaveMeanDataFilterAndRowAndTheEngineTypeRow) {
 TEST_F(TDCCalibrateTest, UnfilteredMeanDataStaysUnfilteredOnItsRow) {
     Table& mean = dm().TBL_Mean;
     ASSERT_TRUE(mean.Locate("MeasureKey", kStbdDataKey));
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     goToEngine(kStbdNo);
     EXPECT_TRUE(mean.Filter().isEmpty());
     EXPECT_FALSE(mean.Filtered());
@@ -362,7 +362,7 @@ TEST_F(TDCCalibrateTest, AfterScrollHandlerIsTheOldOneAgainWhenTheDialogGoes) {
     CountingScroll before;
     dm().TBL_Engines.setAfterScroll(before);
     {
-        TFRM_TDCCalibrate form(dm());
+        qvnw::TFRM_TDCCalibrate form(dm());
         EXPECT_EQ(dm().TBL_Engines.AfterScroll().target<CountingScroll>(), nullptr) << "hooked";
         goToEngine(kStbdNo);
         EXPECT_EQ(form.calibrationSetKey(), 0);
@@ -379,7 +379,7 @@ TEST_F(TDCCalibrateTest, AfterScrollHandlerComesBackAfterOkToo) {
     CountingScroll before;
     dm().TBL_Engines.setAfterScroll(before);
     {
-        TFRM_TDCCalibrate form(dm());
+        qvnw::TFRM_TDCCalibrate form(dm());
         ok(form)->click();
         EXPECT_FALSE(form.isFollowingEngines());
         // Unhooked: a move no longer sets the dialog up.
@@ -392,7 +392,7 @@ TEST_F(TDCCalibrateTest, AfterScrollHandlerComesBackAfterOkToo) {
 
 TEST_F(TDCCalibrateTest, NoHandlerBeforeMeansNoneAfter) {
     ASSERT_FALSE(dm().TBL_Engines.AfterScroll());
-    { TFRM_TDCCalibrate form(dm()); }
+    { qvnw::TFRM_TDCCalibrate form(dm()); }
     EXPECT_FALSE(dm().TBL_Engines.AfterScroll());
 }
 
@@ -406,7 +406,7 @@ TEST_F(TDCCalibrateTest, MissingEngineTypeIsReportedAndTheDialogStaysOpen) {
     dm().TDCOffsetList = QStringList{"1", "2"};
     ScriptedResponder script;
     script.expectMessage("FindKey failed for TBL_EngineTypes in TDCCalibrate.BTN_OKClick (Vee16)");
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     EXPECT_EQ(shown(form), kInlineWithoutSet) << "an unknown type is no vee";
     radio(form, "RB_FuelPumpNormal")->click();
     radio(form, "RB_MeasureAllCylinders")->click();
@@ -429,7 +429,7 @@ TEST_F(TDCCalibrateTest, NoEnginesLeavesNothingToAdjust) {
     engines.First();
     ScriptedResponder script;
     script.expectMessage("FindKey failed for TBL_EngineTypes in TDCCalibrate.BTN_OKClick ()");
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     EXPECT_EQ(shown(form), kInlineWithoutSet);
     EXPECT_EQ(form.calibrationSetKey(), 0);
     radio(form, "RB_FuelPumpNormal")->click();
@@ -441,7 +441,7 @@ TEST_F(TDCCalibrateTest, NoEnginesLeavesNothingToAdjust) {
 TEST_F(TDCCalibrateTest, HelpShowsItsFixedText) {
     ScriptedResponder script;
     script.expectMessage("Help system is not yet implemented for this feature");
-    TFRM_TDCCalibrate form(dm());
+    qvnw::TFRM_TDCCalibrate form(dm());
     button(form, "BTN_Help")->click();
     ASSERT_EQ(script.prompts().size(), 1u);
     EXPECT_EQ(script.prompts()[0].text, "Help system is not yet implemented for this feature");
@@ -457,7 +457,7 @@ TEST_F(TDCCalibrateTest, RunGivesTheChoiceOnOkAndNothingOnAbort) {
         ok(form)->click();
         return mrNone;
     });
-    const std::optional<TDCCalibrationChoice> chosen = runTDCCalibrate(dm());
+    const std::optional<qvnw::TDCCalibrationChoice> chosen = qvnw::runTDCCalibrate(dm());
     ASSERT_TRUE(chosen.has_value());
     EXPECT_FALSE(chosen->adjustExisting);
     EXPECT_TRUE(chosen->measureCylinder1Only());
@@ -471,7 +471,7 @@ TEST_F(TDCCalibrateTest, RunGivesTheChoiceOnOkAndNothingOnAbort) {
         abortResult = platform::ui::modalResultOf(form.result());
         return mrNone;
     });
-    EXPECT_FALSE(runTDCCalibrate(dm()).has_value());
+    EXPECT_FALSE(qvnw::runTDCCalibrate(dm()).has_value());
     EXPECT_EQ(abortResult, mrAbort);
     EXPECT_TRUE(dm().TDCOffsetList.isEmpty()) << "Abort changes nothing";
     EXPECT_EQ(dm().TBL_Engines.AfterScroll(), nullptr);
@@ -487,7 +487,7 @@ TEST_F(TDCCalibrateTest, OkAnsweredWithoutTheButtonSetsTheRunUpAsTheButtonDoes) 
         radio(form, "RB_MeasureAllCylinders")->click();
         return mrOk;
     });
-    const std::optional<TDCCalibrationChoice> chosen = runTDCCalibrate(dm());
+    const std::optional<qvnw::TDCCalibrationChoice> chosen = qvnw::runTDCCalibrate(dm());
     ASSERT_TRUE(chosen.has_value());
     EXPECT_FALSE(chosen->adjustExisting);
     EXPECT_EQ(chosen->cylindersModeItemIndex, 0);
@@ -497,19 +497,19 @@ TEST_F(TDCCalibrateTest, OkAnsweredWithoutTheButtonSetsTheRunUpAsTheButtonDoes) 
 }
 
 TEST_F(TDCCalibrateTest, CalibrationSetLookupAndAngleLines) {
-    EXPECT_EQ(tdcCalibrationSetFilter(12), "(EngineNo=12) and (MeasureKey < 0)");
-    EXPECT_EQ(findTDCCalibrationSet(dm()), kPortCalibrationKey);
-    EXPECT_FALSE(currentEngineIsVee(dm()));
+    EXPECT_EQ(qvnw::tdcCalibrationSetFilter(12), "(EngineNo=12) and (MeasureKey < 0)");
+    EXPECT_EQ(qvnw::findTDCCalibrationSet(dm()), kPortCalibrationKey);
+    EXPECT_FALSE(qvnw::currentEngineIsVee(dm()));
     goToEngine(kStbdNo);
-    EXPECT_EQ(findTDCCalibrationSet(dm()), 0) << "a data set is no calibration set";
-    EXPECT_TRUE(currentEngineIsVee(dm()));
+    EXPECT_EQ(qvnw::findTDCCalibrationSet(dm()), 0) << "a data set is no calibration set";
+    EXPECT_TRUE(qvnw::currentEngineIsVee(dm()));
     addDataSet(-9, kStbdNo, {});
-    EXPECT_EQ(findTDCCalibrationSet(dm()), -9);
+    EXPECT_EQ(qvnw::findTDCCalibrationSet(dm()), -9);
     goToEngine(kPortNo);
-    EXPECT_EQ(findTDCCalibrationSet(dm()), kPortCalibrationKey) << "each engine its own set";
-    EXPECT_EQ(initialTDCOffsets(3, false), (QStringList{"12.0", "12.0", "12.0"}));
-    EXPECT_EQ(initialTDCOffsets(2, true), (QStringList{"0.0", "0.0"}));
-    EXPECT_TRUE(initialTDCOffsets(0, false).isEmpty());
+    EXPECT_EQ(qvnw::findTDCCalibrationSet(dm()), kPortCalibrationKey) << "each engine its own set";
+    EXPECT_EQ(qvnw::initialTDCOffsets(3, false), (QStringList{"12.0", "12.0", "12.0"}));
+    EXPECT_EQ(qvnw::initialTDCOffsets(2, true), (QStringList{"0.0", "0.0"}));
+    EXPECT_TRUE(qvnw::initialTDCOffsets(0, false).isEmpty());
 }
 
 // ---- the unsaved-offset check ----
@@ -560,14 +560,14 @@ protected:
             .value(0);
     }
 
-    TFRM_ToolBox toolBox{nullptr};
+    qvnw::TFRM_ToolBox toolBox{nullptr};
     static constexpr const char* kQuestion = "TDC offsets have changed\r\rSave changes ?";
 };
 
 TEST_F(CheckTDCOffsetSavedTest, AnotherPageGoesOnWithoutAsking) {
     ScriptedResponder script;
     toolBox.setSaveOffsetEnabled(true);
-    EXPECT_TRUE(CheckTDCOffsetSaved(toolBox));
+    EXPECT_TRUE(qvnw::CheckTDCOffsetSaved(toolBox));
     EXPECT_TRUE(script.prompts().empty());
     EXPECT_TRUE(toolBox.isSaveOffsetEnabled());
 }
@@ -575,7 +575,7 @@ TEST_F(CheckTDCOffsetSavedTest, AnotherPageGoesOnWithoutAsking) {
 TEST_F(CheckTDCOffsetSavedTest, NothingChangedLeavesThePageWithoutAsking) {
     ScriptedResponder script;
     toolBox.setTDCAdjustPageActive(true);
-    EXPECT_TRUE(CheckTDCOffsetSaved(toolBox));
+    EXPECT_TRUE(qvnw::CheckTDCOffsetSaved(toolBox));
     EXPECT_TRUE(script.prompts().empty());
     EXPECT_FALSE(toolBox.isTDCAdjustPageActive());
 }
@@ -600,7 +600,7 @@ TEST_P(CheckTDCOffsetSavedAnswer, AnswerDecides) {
     const bool saving = c.answer == mrYes;
     if (saving)
         script.expectMessage("were not recalculated");
-    EXPECT_EQ(CheckTDCOffsetSaved(toolBox), c.goesOn);
+    EXPECT_EQ(qvnw::CheckTDCOffsetSaved(toolBox), c.goesOn);
     ASSERT_EQ(script.prompts().size(), saving ? 2u : 1u);
     const platform::ui::Prompt& asked = script.prompts()[0];
     EXPECT_EQ(asked.text, kQuestion);
@@ -629,7 +629,7 @@ TEST_F(CheckTDCOffsetSavedTest, SaveThatFailsIsToldAndKeepsThePage) {
     ScriptedResponder script;
     script.expectMessage("TDC offsets have changed", mrYes);
     script.expectMessage("The TDC offsets could not be saved");
-    EXPECT_FALSE(CheckTDCOffsetSaved(toolBox));
+    EXPECT_FALSE(qvnw::CheckTDCOffsetSaved(toolBox));
     script.verifyAllUsed();
     EXPECT_TRUE(toolBox.isSaveOffsetEnabled());
     EXPECT_TRUE(toolBox.isTDCAdjustPageActive());
@@ -651,7 +651,7 @@ TEST_P(CheckTDCOffsetSavedUnknown, OtherAnswerIsLoggedAndStops) {
         boxText = form.findChild<QLabel*>("Lbl_ErrMsg")->text();
         return mrOk;
     });
-    EXPECT_FALSE(CheckTDCOffsetSaved(toolBox));
+    EXPECT_FALSE(qvnw::CheckTDCOffsetSaved(toolBox));
     EXPECT_EQ(script.pendingSteps(), 0);
     EXPECT_EQ(boxText, "Unknown response in routine");
     const QList<corvel::ErrLogRow> rows = corvel::readFallbackRows();
@@ -670,7 +670,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CheckTDCOffsetSavedUnknown, testing::Values(mr
                          });
 
 TEST(ToolBoxTDCStateTest, SaveWithoutADataModuleFailsAndClearingLeavesThePage) {
-    TFRM_ToolBox toolBox(nullptr);
+    qvnw::TFRM_ToolBox toolBox(nullptr);
     EXPECT_FALSE(toolBox.isTDCAdjustPageActive());
     EXPECT_FALSE(toolBox.isSaveOffsetEnabled());
     toolBox.setTDCAdjustPageActive(true);

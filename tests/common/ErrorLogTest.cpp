@@ -206,7 +206,7 @@ TEST_F(ErrorLogTest, OffTheUserInterfaceThreadNoBoxIsShown) {
 TEST_F(ErrorLogTest, HelpButtonOfTheSensorBoxShowsTheManualText) {
     ScriptedResponder responder;
     responder.expectMessage("This feature is not a part of this version. Please refer to the User Manual !");
-    TFrm_Error form;
+    corvel::TFrm_Error form;
     form.Cmd_Help()->click();
     EXPECT_EQ(responder.pendingSteps(), 0);
 }

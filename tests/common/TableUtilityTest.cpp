@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(TableUtilityTest, WindowStartsClearedWithItsLabelsAndBars) {
-    TFRM_TableUtility form;
+    ventrix::tableutility::TFRM_TableUtility form;
     form.ClearDisplay();
     const QStringList captions = {
         "Fields:",        "Record Size:", "Indexes:",    "Validities:", "References:", "Restructure Version:",
@@ -132,7 +132,7 @@ TEST_F(TableUtilityTest, TableInfoShowsTheFileAndItsProperties) {
     EXPECT_EQ(util.props().codePage, 65001);
     EXPECT_GT(util.props().blockSize, 0);
 
-    TFRM_TableUtility form;
+    ventrix::tableutility::TFRM_TableUtility form;
     form.ShowTableInfo(path, &util.props());
     EXPECT_EQ(form.TableLocEdit()->text(), path);
     EXPECT_EQ(form.valueLabels()[0]->text(), "3");
@@ -182,7 +182,7 @@ TEST_F(TableUtilityTest, TheWindowShowsWhatIsKnownOfADamagedTableAndHidesTheRest
         SCOPED_TRACE(c.what);
         TBDEUtil util;
         util.GetTableProps(c.path);
-        TFRM_TableUtility form;
+        ventrix::tableutility::TFRM_TableUtility form;
         form.ClearDisplay();
         form.ShowTableInfo(c.path, &util.props());
         // "Name=text" of every line on view; an expected entry without "=" leaves the value open.
@@ -204,7 +204,7 @@ TEST_F(TableUtilityTest, TheWindowShowsWhatIsKnownOfADamagedTableAndHidesTheRest
 }
 
 TEST_F(TableUtilityTest, ProgressFeedsTheBarOfItsPhase) {
-    TFRM_TableUtility form;
+    ventrix::tableutility::TFRM_TableUtility form;
     form.ClearDisplay();
     form.setProgress(Phase::Data, 40);
     form.setProgress(Phase::Rebuild, 140);

@@ -121,7 +121,7 @@ TEST_P(DataloggerConformanceTest, PluginKeepsTheContract) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, DataloggerConformanceTest,
-                         testing::Values("QVNDLogFake.dll", "QVNDLog_RT6000.dll"));
+                         testing::Values("QVNDLogFake.dll", "QVNDLog_RT6000.dll", "QVNDLog_RT40.dll"));
 
 TEST_F(DataloggerBindingTest, LibraryLackingOneExportGivesOneRowAndBindsTheOthers) {
     ScopedProgramFolder folder(PLUGIN_FIXTURE_DIR);

@@ -222,6 +222,29 @@ TEST_F(DemoVesselTool, TellsTheCommunicationBoxPort) {
     EXPECT_TRUE(r.err.contains(ventrix::schema::kABoxesTable)) << r.err.toStdString();
 }
 
+TEST_F(DemoVesselTool, FirstGenerationVesselTellsItsChainsPortAndDatalogger) {
+    writeDemo();
+    ProcessResult r = runTool({QStringLiteral("--datalogger"), dataDir()});
+    EXPECT_EQ(r.out.trimmed(), "RT6000") << r.err.toStdString();
+    const QString rt40 = root_.filePath("rt40-vessel");
+    r = runTool({QStringLiteral(DEMO_RT40_VESSEL_DATA), rt40});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = runTool({QStringLiteral("--datalogger"), rt40});
+    EXPECT_EQ(r.out.trimmed(), "RT40") << r.err.toStdString();
+    r = runTool({QStringLiteral("--com-port"), rt40});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), "1");
+    // The chain the engine names is the one the vessel has.
+    Table engines, chains;
+    engines.setDatabaseName(rt40);
+    engines.setTableName(QString::fromLatin1(ventrix::schema::kEnginesTable));
+    engines.Open();
+    chains.setDatabaseName(rt40);
+    chains.setTableName(QString::fromLatin1(ventrix::schema::kTransducersTable));
+    chains.Open();
+    EXPECT_TRUE(chains.FindKey({engines.FieldByName("DataloggerChain").AsString()}));
+}
+
 TEST_F(DemoVesselTool, NeverWritesIntoAFolderThatHoldsFiles) {
     QFile other(dataDir() + ventrix::schema::kGeneralTable);
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));

@@ -158,18 +158,43 @@ QJsonObject loadData(const QString& path) {
     return document.object();
 }
 
-int communicationPort(const QString& folder) {
-    const QString name = latin1(ventrix::schema::kABoxesTable);
+namespace {
+
+// The port of the first row of a table of the folder; nothing when the folder has no such row.
+std::optional<int> firstPort(const QString& folder, const char* table, const char* field) {
+    const QString name = latin1(table);
     if (!platform::db::tableExists(folder, name))
-        throw error(QStringLiteral("\"%1\" has no %2").arg(folder, name));
-    platform::db::Table boxes;
-    boxes.setDatabaseName(folder);
-    boxes.setTableName(name);
-    boxes.Open();
-    boxes.First();
-    if (boxes.Eof())
-        throw error(QStringLiteral("%1 of \"%2\" holds no communication box").arg(name, folder));
-    return boxes.FieldByName(QStringLiteral("SerialCOMPort")).AsInteger();
+        return std::nullopt;
+    platform::db::Table rows;
+    rows.setDatabaseName(folder);
+    rows.setTableName(name);
+    rows.Open();
+    rows.First();
+    if (rows.Eof())
+        return std::nullopt;
+    return rows.FieldByName(latin1(field)).AsInteger();
+}
+
+} // namespace
+
+QString datalogger(const QString& folder) {
+    if (firstPort(folder, ventrix::schema::kABoxesTable, "SerialCOMPort"))
+        return QStringLiteral("RT6000");
+    if (firstPort(folder, ventrix::schema::kTransducersTable, "DataloggerCOMPort"))
+        return QStringLiteral("RT40");
+    return QString();
+}
+
+int communicationPort(const QString& folder) {
+    // A second-generation installation's communication box, else a first-generation datalogger's chain.
+    if (const std::optional<int> port = firstPort(folder, ventrix::schema::kABoxesTable, "SerialCOMPort"))
+        return *port;
+    if (const std::optional<int> port =
+            firstPort(folder, ventrix::schema::kTransducersTable, "DataloggerCOMPort"))
+        return *port;
+    throw error(
+        QStringLiteral("\"%1\" has no communication box (%2) and no datalogger chain (%3)")
+            .arg(folder, latin1(ventrix::schema::kABoxesTable), latin1(ventrix::schema::kTransducersTable)));
 }
 
 } // namespace ventrix::demo

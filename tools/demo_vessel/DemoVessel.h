@@ -22,8 +22,10 @@ void writeVessel(const QJsonObject& data, const QString& folder);
 // Reads and parses a data file; raises tablefill::FillError naming the file.
 QJsonObject loadData(const QString& path);
 
-// The COM port of the first communication box (A-Boxes.DB) of a vessel folder; raises std::runtime_error
-// when the folder has none.
+// The COM port of the first communication box (A-Boxes.DB) of a vessel folder, else of its first datalogger
+// chain (Transducers.db); raises std::runtime_error when the folder has neither.
 int communicationPort(const QString& folder);
+// "RT6000" when the folder has a communication box, else "RT40" when it has a datalogger chain, else empty.
+QString datalogger(const QString& folder);
 
 } // namespace ventrix::demo

@@ -2,6 +2,7 @@
 // new vessel folder, or tells the COM port a vessel's communication box uses.
 //   ventrix-demo-vessel <data.json> <folder>   exit 0 written, 2 bad data or usage, 1 any other failure
 //   ventrix-demo-vessel --com-port [<folder>]  prints the port number; the folder defaults to the "QVN" alias
+//   ventrix-demo-vessel --datalogger [<folder>] prints RT6000 or RT40: whose port --com-port names
 
 #include "base/schema/TableNames.h"
 #include "platform/db/EngineConfig.h"
@@ -18,12 +19,13 @@ int usage() {
     std::fprintf(stderr,
                  "usage: ventrix-demo-vessel <data.json> <folder>\n"
                  "       ventrix-demo-vessel --com-port [<folder>]\n"
+                 "       ventrix-demo-vessel --datalogger [<folder>]\n"
                  "  Writes the demo vessel into a new (or empty) folder, or prints the COM port of a\n"
                  "  vessel's communication box (default: the vessel of the database alias QVN).\n");
     return 2;
 }
 
-int printComPort(const QStringList& args) {
+int printComPort(const QStringList& args, bool kind) {
     QString folder = args.value(0);
     if (folder.isEmpty()) {
         folder = platform::db::engineAliasPath(QString::fromLatin1(ventrix::schema::kDataAlias))
@@ -36,7 +38,10 @@ int printComPort(const QStringList& args) {
             return 1;
         }
     }
-    std::printf("%d\n", ventrix::demo::communicationPort(folder));
+    if (kind)
+        std::printf("%s\n", qPrintable(ventrix::demo::datalogger(folder)));
+    else
+        std::printf("%d\n", ventrix::demo::communicationPort(folder));
     return 0;
 }
 
@@ -46,10 +51,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     try {
-        if (args.value(0) == QLatin1String("--com-port")) {
+        if (args.value(0) == QLatin1String("--com-port") || args.value(0) == QLatin1String("--datalogger")) {
             if (args.size() > 2)
                 return usage();
-            return printComPort(args.mid(1));
+            return printComPort(args.mid(1), args[0] == QLatin1String("--datalogger"));
         }
         if (args.size() != 2 || args[0].startsWith(u'-'))
             return usage();

@@ -21,6 +21,8 @@ namespace {
 
 using qvnw::MainAction;
 using qvnw::MainView;
+using qvnw::TFRM_QVNMain;
+using qvnw::TFRM_ToolBox;
 using ventrix::test::ScriptedResponder;
 
 class MainViewsTest : public qvnw::apptest::ViewsEnv {

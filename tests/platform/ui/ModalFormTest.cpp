@@ -53,6 +53,8 @@ TEST(ExecModal, TheHandlerFillsTheFormAndClicksOk) {
     const Prompt& p = script.prompts().at(0);
     EXPECT_EQ(p.kind, PromptKind::Modal);
     EXPECT_EQ(p.caption, "Engine name");
+    // Scripts name a form by its class, whatever namespace holds the class.
+    EXPECT_EQ(p.text, "NameForm");
     EXPECT_EQ(p.dialog, nullptr); // recorded prompts do not keep the form
 }
 

@@ -60,13 +60,13 @@ TEST_F(EngineBoxIDTest, DialogEnablesOkAndReturnsTheSerial) {
     bool okBefore = true, explanationBefore = true;
     responder.expectModal("FRM_EngineBoxID", [&](QDialog& dialog) {
         auto& form = static_cast<TFRM_EngineBoxID&>(dialog);
-        okBefore = form.BTN_OK->isEnabled();
-        explanationBefore = form.LBL_FinalExplanation->isVisible();
+        okBefore = form.BTN_OK()->isEnabled();
+        explanationBefore = form.LBL_FinalExplanation()->isVisible();
         whenWaiting([this] { sim->pressTestButton("4321"); });
-        EXPECT_TRUE(platform::time::waitUntil([&] { return form.BTN_OK->isEnabled(); }, 60000, 50));
-        EXPECT_EQ(form.LBL_ReceivedSN->text(), "4321");
-        EXPECT_TRUE(form.LBL_FinalExplanation->isVisible());
-        form.BTN_OK->click();
+        EXPECT_TRUE(platform::time::waitUntil([&] { return form.BTN_OK()->isEnabled(); }, 60000, 50));
+        EXPECT_EQ(form.LBL_ReceivedSN()->text(), "4321");
+        EXPECT_TRUE(form.LBL_FinalExplanation()->isVisible());
+        form.BTN_OK()->click();
         return platform::ui::mrNone;
     });
     EXPECT_EQ(IdentifyEngineBox(), "4321");
@@ -82,7 +82,7 @@ TEST_F(EngineBoxIDTest, LeavingTheDialogEndsTheWait) {
         std::function<void(TFRM_EngineBoxID&)> leave;
     };
     const Case cases[] = {
-        {"Cancel", [](TFRM_EngineBoxID& f) { f.BTN_Cancel->click(); }},
+        {"Cancel", [](TFRM_EngineBoxID& f) { f.BTN_Cancel()->click(); }},
         {"Escape", [](TFRM_EngineBoxID& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
         {"close", [](TFRM_EngineBoxID& f) { f.close(); }},
     };
