@@ -580,8 +580,15 @@ void TFRM_QVNMain::setView(qvnw::MainView view, const QString& title, int helpCo
     if (toolBox_) {
         toolBox_->setHelpContext(helpContext);
         const bool open = dm_ && dm_->OpenMeasureKey != 0;
-        if (open || view == qvnw::MainView::TrendAndAnalysis || view == qvnw::MainView::Trend)
+        if (open || view == qvnw::MainView::TrendAndAnalysis || view == qvnw::MainView::Trend) {
+            const auto flag = [](Table& table, const char* field) {
+                return hasRow(table) && table.FieldByName(QString::fromLatin1(field)).AsBoolean();
+            };
+            toolBox_->showApproval(flag(dm_->TBL_General, "ActivateDatasetApproved"),
+                                   open && flag(dm_->TBL_Mean, "Approved"));
+            toolBox_->showIsoLabels(flag(dm_->TBL_Engines, "ISOCorrectionActivated"));
             toolBox_->ShowToolBox(*this);
+        }
     }
     applyActionStates();
 }

@@ -87,6 +87,9 @@ TEST_F(MainViewsTest, EveryViewFromItsAction) {
     EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::Numeric);
     EXPECT_EQ(toolBox_->helpContext(), 21); // the page's own
     EXPECT_TRUE(toolBox_->isVisible());
+    // Approval is off on this vessel: no "Data Verified:" group.
+    EXPECT_FALSE(toolBox_->control<QWidget>("Group_Comments_Approved")->isVisibleTo(toolBox_));
+    EXPECT_FALSE(toolBox_->control<QWidget>("LBL_ISOCorrected")->isVisibleTo(toolBox_));
     // The grid shows the stored results: power in kW without decimals, pressure in bar with one.
     qvnw::NumericGridView* grid = w.numericGrid();
     ASSERT_EQ(grid->rowCount(), 9);
@@ -216,6 +219,23 @@ TEST_F(MainViewsTest, ToolWindowDockedRightStaysRightOnTheNextStart) {
     run(MainAction::ViewBalance);
     EXPECT_EQ(w.dockWidgetArea(toolBox_), Qt::RightDockWidgetArea);
     EXPECT_TRUE(toolBox_->isVisible());
+}
+
+TEST_F(MainViewsTest, ApprovalAndIsoMarksFollowTheOpenSet) {
+    setGeneralFlag("ActivateDatasetApproved", true);
+    platform::db::editAndPost(
+        dm().TBL_Engines, [&] { dm().TBL_Engines.FieldByName("ISOCorrectionActivated").setAsBoolean(true); });
+    ScriptedResponder responder;
+    createWindow(responder);
+    openSet(5);
+    run(MainAction::ViewNumeric);
+    EXPECT_TRUE(toolBox_->control<QWidget>("Group_Comments_Approved")->isVisibleTo(toolBox_));
+    EXPECT_TRUE(toolBox_->control<QWidget>("IMG_NotApproved")->isVisibleTo(toolBox_));
+    EXPECT_FALSE(toolBox_->control<QWidget>("IMG_Approved")->isVisibleTo(toolBox_));
+    EXPECT_TRUE(toolBox_->control<QWidget>("LBL_ISOCorrected")->isVisibleTo(toolBox_));
+    // The ISO columns join the grid.
+    EXPECT_EQ(window_->numericGrid()->columnCount(), 14);
+    EXPECT_EQ(window_->numericGrid()->item(0, 11)->text(), "Pmax*");
 }
 
 TEST_F(MainViewsTest, AnInvalidDockingValueIsLoggedAndDocksLeft) {
