@@ -166,7 +166,6 @@ int main(int argc, char** argv) {
         qvnw::TFRM_ToolBox toolBox(&mainWindow);
         mainWindow.setToolBox(&toolBox);
         qvnw::ShowMainWindowForMode(mainWindow, dataModule->isOfficeMode());
-        toolBox.show();
         if (qvnw::TerminationSignals::requested())
             QTimer::singleShot(0, &mainWindow, &QWidget::close);
         if (scripted)

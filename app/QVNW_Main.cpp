@@ -10,6 +10,7 @@
 #include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/chart/ChartWidget.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/desktop/Help.h"
 #include "platform/os/Folders.h"
@@ -87,6 +88,7 @@ TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     buildActions();
     buildMenus();
     buildClientArea();
+    buildViewPanels();
     connectActions();
     if (qApp)
         qApp->installEventFilter(this);
@@ -120,6 +122,10 @@ void TFRM_QVNMain::buildActions() {
     }
     action(MainAction::OfficeDivider)->setSeparator(true);
     action(MainAction::ExtendedMenus)->setCheckable(true);
+    // The action of the view shown is checked.
+    for (int i = 0; i <= static_cast<int>(qvnw::MainView::RPMAngles); ++i)
+        if (const auto a = qvnw::viewAction(static_cast<qvnw::MainView>(i)))
+            action(*a)->setCheckable(true);
     action(MainAction::ViewLightSpring)->setToolTip("View LightSpring pressure vs. crank angle diagrams");
     action(MainAction::ViewLightSpring)->setStatusTip("View LightSpring pressure vs. crank angle diagrams");
 }
@@ -238,8 +244,16 @@ void TFRM_QVNMain::connectActions() {
 
 void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     toolBox_ = toolBox;
-    if (toolBox_)
-        toolBox_->setDataModule(dm_);
+    if (!toolBox_)
+        return;
+    toolBox_->setDataModule(dm_);
+    connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
+    connect(toolBox_, &TFRM_ToolBox::rpmShowValuesToggled, this, [this](bool shown) {
+        for (platform::chart::Series& s : rpmChart_->chart().series())
+            if (s.kind == platform::chart::SeriesKind::Bar)
+                s.showMarks = shown;
+        rpmChart_->chartChanged();
+    });
 }
 
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
@@ -422,6 +436,7 @@ qvnw::MainWindowFacts TFRM_QVNMain::facts() const {
     f.includeRPMAngles = includeRPMAngles_;
     f.manualInputScreen = manualInputScreen_;
     f.tandASelectedCount = tandASelectedCount_;
+    f.currentView = static_cast<uint8_t>(currentView_);
     if (!dm_)
         return f;
     qvnw::TDM_QVNW& dm = *dm_;
@@ -571,6 +586,19 @@ void TFRM_QVNMain::setView(qvnw::MainView view, const QString& title, int helpCo
     viewTitle_->setVisible(!text.isEmpty());
     showProgramName();
     helpContext_ = helpContext;
+    if (toolBox_) {
+        toolBox_->setHelpContext(helpContext);
+        const bool open = dm_ && dm_->OpenMeasureKey != 0;
+        if (open || view == qvnw::MainView::TrendAndAnalysis || view == qvnw::MainView::Trend) {
+            const auto flag = [](Table& table, const char* field) {
+                return hasRow(table) && table.FieldByName(QString::fromLatin1(field)).AsBoolean();
+            };
+            toolBox_->showApproval(flag(dm_->TBL_General, "ActivateDatasetApproved"),
+                                   open && flag(dm_->TBL_Mean, "Approved"));
+            toolBox_->showIsoLabels(flag(dm_->TBL_Engines, "ISOCorrectionActivated"));
+            toolBox_->ShowToolBox(*this);
+        }
+    }
     applyActionStates();
 }
 
@@ -606,6 +634,21 @@ void TFRM_QVNMain::trigger(MainAction a) {
         return;
     case A::ExtendedMenus:
         ACT_ExtendedMenusExecute();
+        return;
+    case A::ViewNumeric:
+        ACT_ViewNumericExecute();
+        return;
+    case A::ViewBalance:
+        ACT_ViewBalanceExecute();
+        return;
+    case A::ViewDiagnostics:
+        ACT_ViewAnalysisExecute();
+        return;
+    case A::ViewComments:
+        ACT_ViewCommentsExecute();
+        return;
+    case A::ViewRPMAngles:
+        ACT_ViewRPMAnglesExecute();
         return;
     case A::SetOnlineOffline:
         ::ShowSystemScreen(1, "");
@@ -721,8 +764,10 @@ bool TFRM_QVNMain::ACT_CloseExecute() {
         dm_->OpenMeasureKey = 0;
     showEmptyView();
     UpdateStatusBar();
-    if (toolBox_)
-        toolBox_->hide();
+    if (toolBox_) {
+        toolBox_->setClosePermission(true);
+        toolBox_->close();
+    }
     return true;
 }
 
@@ -856,6 +901,28 @@ void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
     if (toolBox_) {
         toolBox_->setSaveOffsetEnabled(saveOffsetEnabled);
         toolBox_->setTDCAdjustPageActive(true);
+        // A calibration of cylinder 1 alone has one row, whatever its Cylinders text says.
+        const int rows = dm_->TBL_Measure.Active() ? dm_->TBL_Measure.RecordCount() : 0;
+        const int cylinders =
+            hasRow(dm_->TBL_EngineTypes)
+                ? dm_->TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger()
+                : 0;
+        toolBox_->setTDCCylinderButtons(qvnw::tdcCylinderButtons(rows, dm_->CurrentCylinder, cylinders));
+        const int line = dm_->CurrentCylinder - 1;
+        const QStringList stored =
+            hasRow(dm_->TBL_Engines)
+                ? dm_->TBL_Engines.FieldByName(QStringLiteral("TDCOffsets")).AsString().split(u'\n')
+                : QStringList();
+        const QString existing = line >= 0 && line < stored.size() && !stored[line].trimmed().isEmpty()
+                                     ? stored[line].trimmed()
+                                     : QStringLiteral("0");
+        toolBox_->showTDCOffsets(existing, dm_->TDCOffsetList.value(line));
+    }
+    if (hasRow(dm_->TBL_EngineTypes)) {
+        QString id;
+        dm_->CylNoCrankToCylDisplayID(dm_->CurrentCylinder, id);
+        viewTitle_->setText(QStringLiteral("Adjust TDC offset - Cylinder ") + id);
+        viewTitle_->show();
     }
     applyActionStates();
 }

@@ -15,11 +15,16 @@ class QAction;
 class QLabel;
 class QTextEdit;
 
+namespace platform::chart {
+class ChartWidget;
+}
+
 namespace qvnw {
 
 class TDM_QVNW;
 class TFRM_ToolBox;
 class TFRM_Progress;
+class NumericGridView;
 
 class TFRM_QVNMain : public QMainWindow {
     Q_OBJECT
@@ -73,6 +78,17 @@ public:
     void ACT_MeasureEngineExecute();
     void ACT_PrintReportExecute();
     void ACT_ExtendedMenusExecute();
+    // The views of the open data set. Each first checks that there is data to show; without, it logs "No
+    // data to display!" and shows the empty view. The balance called from the tool window keeps the view.
+    void ACT_ViewNumericExecute();
+    void ACT_ViewBalanceExecute(bool fromToolBox = false);
+    void ACT_ViewAnalysisExecute();
+    void ACT_ViewCommentsExecute();
+    void ACT_ViewRPMAnglesExecute();
+    // The diagnostic text of the open data set; unset, the diagnostics view stays empty.
+    void setDiagnosticText(std::function<QString(qvnw::TDM_QVNW&)> text) {
+        diagnosticText_ = std::move(text);
+    }
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
 
@@ -94,6 +110,13 @@ public:
     int TandASelectedCount() const { return tandASelectedCount_; }
     bool isDataloggerBound() const { return dataloggerBound_; }
     QTextEdit* commentEditor() const { return commentEditor_; }
+    qvnw::NumericGridView* numericGrid() const { return numericGrid_; }
+    platform::chart::ChartWidget* balanceChart() const { return balanceChart_; }
+    platform::chart::ChartWidget* rpmChart() const { return rpmChart_; }
+    QTextEdit* analysisEditor() const { return analysisEditor_; }
+    QString viewTitle() const;
+    int helpContext() const { return helpContext_; }
+    TFRM_ToolBox* toolBox() const;
 
     // The key chord of the extended menus: Shift+Alt+F9, also with Ctrl on desktops that take
     // Shift+Alt+F-keys for themselves.
@@ -137,6 +160,12 @@ private:
     // An exception is logged for routine as "Cannot measure engine".
     void runMeasurement(const QString& routine, const std::function<void()>& run);
     void enterTDCAdjust(bool saveOffsetEnabled);
+    void buildViewPanels();
+    // SwitchView: the view's panel, title, help context and tool-window page; during TDC adjustment the
+    // views that keep the cylinder's title keep it and the page.
+    void switchView(qvnw::MainView view, QWidget* panel);
+    bool viewDataCheck(qvnw::MainAction action);
+    void showBalanceHint(int series, int point);
 
     qvnw::TDM_QVNW* dm_ = nullptr;
     QPointer<TFRM_ToolBox> toolBox_;
@@ -147,6 +176,14 @@ private:
     QLabel* viewTitle_ = nullptr;
     QLabel* programName_ = nullptr;
     QWidget* viewArea_ = nullptr;
+    QWidget* numericPanel_ = nullptr;
+    std::array<QLabel*, 5> numericFields_{};
+    qvnw::NumericGridView* numericGrid_ = nullptr;
+    platform::chart::ChartWidget* balanceChart_ = nullptr;
+    platform::chart::ChartWidget* rpmChart_ = nullptr;
+    QTextEdit* analysisEditor_ = nullptr;
+    uint8_t balanceUnitKind_ = 0;
+    std::function<QString(qvnw::TDM_QVNW&)> diagnosticText_;
     QPointer<QWidget> viewPanel_;
 
     // Fixed at creation.

@@ -113,6 +113,8 @@ MainActionStates mainActionStates(const MainWindowFacts& f) {
     if (mode == M::Pro)
         set(A::TrendAndAnalysis).enabled = measured || (f.openMeasureKey == 0 && f.meanHasLaterDataSets);
     set(A::ExtendedMenus).checked = f.extendedMenus;
+    if (const std::optional<A> shown = viewAction(static_cast<MainView>(f.currentView)))
+        set(*shown).checked = true;
     return states;
 }
 
@@ -157,6 +159,36 @@ std::optional<uint8_t> corvelModeAtCreation(ProgramMode programMode, bool firstG
     if (firstGenDatalogger)
         return 1;
     return generalDbExists ? std::optional<uint8_t>(2) : std::nullopt;
+}
+
+std::optional<MainAction> viewAction(MainView view) {
+    using A = MainAction;
+    switch (view) {
+    case MainView::Numeric:
+        return A::ViewNumeric;
+    case MainView::Balance:
+        return A::ViewBalance;
+    case MainView::Diagnostics:
+        return A::ViewDiagnostics;
+    case MainView::PressureAngle:
+        return A::ViewPressureAngle;
+    case MainView::PressureVolume:
+        return A::ViewPressureVolume;
+    case MainView::LoadDiagram:
+        return A::ViewLoadDiagram;
+    case MainView::Comments:
+        return A::ViewComments;
+    case MainView::TrendAndAnalysis:
+        return A::TrendAndAnalysis;
+    case MainView::LightSpring:
+        return A::ViewLightSpring;
+    case MainView::RPMAngles:
+        return A::ViewRPMAngles;
+    case MainView::None:
+    case MainView::Trend:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString viewTitleText(const QString& title, bool officeMode) {

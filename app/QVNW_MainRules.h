@@ -91,6 +91,7 @@ struct MainWindowFacts {
     int measRows = 0;                  // rows MeasData.DB shows
     bool includeLoadDiagram = false;   // the current engine type's IncludeLoadDiagram
     bool meanHasLaterDataSets = false; // MeanData.DB as filtered has a row with MeasureKey above 1
+    uint8_t currentView = 0;           // CurrentView: its action is checked
 
     // The office's selected vessel decides a few items afresh; unset while none is selected.
     struct OfficeVessel {
@@ -129,6 +130,8 @@ enum class MainView : uint8_t {
     Trend = 10,
     RPMAngles = 11,
 };
+// The action that shows a view (checked while it is shown), or none.
+std::optional<MainAction> viewAction(MainView view);
 // The title bar above a view: the view's title, or "Office Program" in an office where the view gives none.
 // Empty: no title bar.
 QString viewTitleText(const QString& title, bool officeMode);

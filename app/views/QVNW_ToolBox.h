@@ -1,37 +1,101 @@
 #pragma once
-// The tool window beside the main window. It lives as long as the program; its pages come with the views.
+// The tool window beside the main window. It lives as long as the program; the main window switches its
+// pages with the views and closes it with the data set. It docks into the main window's left or right dock
+// area or floats, and the next start docks it the same way (ToolBoxDocked). What it decides is in
+// ToolBoxModel.h; this widget presents it.
 
-#include <QWidget>
+#include "app/views/ToolBoxModel.h"
+#include "app/views/ViewRules.h"
+
+#include <QDockWidget>
+#include <memory>
+
+class QMainWindow;
+
+namespace Ui {
+class TFRM_ToolBoxForm;
+}
 
 namespace qvnw {
 
 class TDM_QVNW;
 
-class TFRM_ToolBox : public QWidget {
+class TFRM_ToolBox : public QDockWidget {
     Q_OBJECT
 public:
     explicit TFRM_ToolBox(QWidget* mainWindow);
+    ~TFRM_ToolBox() override;
 
     // The main data module whose engine "Save offset" stores the offsets into (the main window sets it).
     void setDataModule(qvnw::TDM_QVNW* dm) { dm_ = dm; }
 
-    // The TDC-adjust page and its "Save offset" button, as the main window's TDC check sees them. The page
-    // itself comes with the TDC adjustment; until then these hold only its state.
-    bool isTDCAdjustPageActive() const { return tdcAdjustPageActive_; }
-    void setTDCAdjustPageActive(bool active) { tdcAdjustPageActive_ = active; }
-    bool isSaveOffsetEnabled() const { return saveOffsetEnabled_; }
-    void setSaveOffsetEnabled(bool enabled) { saveOffsetEnabled_ = enabled; }
+    // ---- pages ----
+    void showPage(qvnw::ToolPage page);
+    // The page shown, or Unchanged when none is active.
+    qvnw::ToolPage activePage() const { return activePage_; }
+    // The help context of the Help button: the page's, or the last one set.
+    int helpContext() const { return helpContext_; }
+    void setHelpContext(int context) { helpContext_ = context; }
+
+    // ---- the TDC-adjust page, as the main window's TDC check sees it ----
+    bool isTDCAdjustPageActive() const { return activePage_ == qvnw::ToolPage::TDCAdjust; }
+    void setTDCAdjustPageActive(bool active);
+    bool isSaveOffsetEnabled() const;
+    void setSaveOffsetEnabled(bool enabled);
+    void setTDCCylinderButtons(const qvnw::TDCCylinderButtons& buttons);
+    qvnw::TDCCylinderButtons tdcCylinderButtons() const;
+    // "Existing offset:" (with the degree sign) and the offset field.
+    void showTDCOffsets(const QString& existing, const QString& offset);
     // "Save offset": stores the TDC-offset list as the engine's TDCOffsets (all cylinders from cylinder 1
     // when only that one was calibrated), disables the button and says that the engine's data sets were not
     // recalculated. A failure (no data module, a database error) passes with the button still enabled.
     void saveOffset();
     // No page is active afterwards.
-    void clearActivePage() { tdcAdjustPageActive_ = false; }
+    void clearActivePage() { activePage_ = qvnw::ToolPage::Unchanged; }
+
+    // ---- balance and RPM pages ----
+    qvnw::BalanceChoice balanceChoice() const;
+    void showRpmPulses(int expected, int actual, const QString& meanRpm);
+    bool rpmShowValues() const;
+
+    // ---- chart page ----
+    qvnw::CylinderChooser& chooser() { return chooser_; }
+    // The chooser's state in the page's controls.
+    void presentChooser();
+    void UpdateRefCurveHint(const std::optional<qvnw::ReferenceRow>& row);
+
+    // ---- approval group and ISO labels, when the window shows ----
+    void showApproval(bool approvalActive, bool approved);
+    void showIsoLabels(bool isoCorrection);
+
+    // ---- docking and closing ----
+    // Shows the window as ToolBoxDocked says: floating, docked right, or docked left; a window shown already
+    // stays where it is.
+    void ShowToolBox(QMainWindow& main);
+    // The main window allows a close when it closes the data set.
+    void setClosePermission(bool allowed) { closeAllowed_ = allowed; }
+
+    template <class T> T* control(const QString& name) const { return findChild<T*>(name); }
+
+signals:
+    void balanceChoiceClicked();
+    void zoomFullClicked();
+    void rpmShowValuesToggled(bool shown);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void recordDocking();
+
+    std::unique_ptr<Ui::TFRM_ToolBoxForm> ui;
     qvnw::TDM_QVNW* dm_ = nullptr;
-    bool tdcAdjustPageActive_ = false;
-    bool saveOffsetEnabled_ = false;
+    qvnw::ToolPage activePage_ = qvnw::ToolPage::Unchanged;
+    int helpContext_ = 21;
+    bool closeAllowed_ = false;
+    bool placing_ = false;
+    bool placed_ = false; // shown since it was last closed
+    qvnw::CylinderChooser chooser_;
 };
 
 // Before the main window leaves the TDC-adjust page: asks whether changed offsets are to be saved and saves

@@ -492,8 +492,8 @@ TEST_F(MainWindowTest, ActionsWithoutTheirWindowSaySoAndCloseNothing) {
     ScriptedResponder responder;
     auto window = createWindow(responder);
     openSetAtRow(responder, *window, 0);
-    for (MainAction a :
-         {MainAction::Options, MainAction::ExportData, MainAction::SystemSetup, MainAction::ViewNumeric}) {
+    for (MainAction a : {MainAction::Options, MainAction::ExportData, MainAction::SystemSetup,
+                         MainAction::ViewPressureAngle}) {
         responder.expectMessage(qvnw::notAvailableText(a));
         window->trigger(a);
     }

@@ -5,7 +5,7 @@
 // After an intended change of the drawing, rewrite the images and look at them before committing:
 //   VENTRIX_UPDATE_GOLDEN=1 build/bin/platform_chart_tests --gtest_filter='*ChartGolden*'
 // A failing comparison leaves the drawn image and a difference image in <temp>/ventrix-chart-golden/.
-#include "platform/chart/ChartRender.h"
+#include "tests/platform/chart/GoldenImage.h"
 #include "tests/platform/chart/ChartTestFont.h"
 
 #include <QDir>
@@ -20,10 +20,8 @@
 namespace platform::chart {
 namespace {
 
-constexpr int imageWidth = 480;
-constexpr int imageHeight = 360;
-constexpr int channelTolerance = 48;            // a pixel differs when a channel differs by more than this
-constexpr double differingShareAllowed = 0.002; // of all pixels
+using test::differingPixels;
+using test::drawChart;
 
 Chart referenceChart() {
     Chart c;
@@ -181,35 +179,6 @@ Chart dateTrend() {
     return c;
 }
 
-QImage draw(const Chart& chart) {
-    QImage image(imageWidth, imageHeight, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    render(p, chart, QRectF(0, 0, imageWidth, imageHeight));
-    p.end();
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// Pixels that differ by more than the tolerance, marked red on a faded copy of the expected image.
-int differingPixels(const QImage& expected, const QImage& actual, QImage* diff) {
-    int count = 0;
-    *diff = expected.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            const QRgb a = expected.pixel(x, y), b = actual.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                    std::abs(qBlue(a) - qBlue(b))});
-            if (d > channelTolerance) {
-                ++count;
-                diff->setPixel(x, y, qRgb(255, 0, 0));
-            } else {
-                diff->setPixel(x, y, qRgb(200 + qGray(a) / 5, 200 + qGray(a) / 5, 200 + qGray(a) / 5));
-            }
-        }
-    }
-    return count;
-}
-
 struct Reference {
     const char* name;
     std::function<Chart()> build;
@@ -223,29 +192,7 @@ class ChartGolden : public testing::TestWithParam<Reference> {};
 
 TEST_P(ChartGolden, MatchesTheReferenceImage) {
     ASSERT_CHART_FONT();
-    const Reference& ref = GetParam();
-    const QImage actual = draw(ref.build());
-    const QString goldenPath = QStringLiteral(CHART_GOLDEN_DIR "/%1.png").arg(ref.name);
-    if (qEnvironmentVariableIntValue("VENTRIX_UPDATE_GOLDEN") == 1) {
-        ASSERT_TRUE(QDir().mkpath(QStringLiteral(CHART_GOLDEN_DIR)));
-        ASSERT_TRUE(actual.save(goldenPath)) << "cannot write " << goldenPath.toStdString();
-        std::cout << "rewrote " << goldenPath.toStdString() << "\n";
-    }
-    const QImage expected(goldenPath);
-    ASSERT_FALSE(expected.isNull()) << "no reference image " << goldenPath.toStdString()
-                                    << ": make it with VENTRIX_UPDATE_GOLDEN=1 and check it by eye";
-    ASSERT_EQ(expected.size(), actual.size()) << goldenPath.toStdString();
-    QImage diff;
-    const int differing = differingPixels(expected.convertToFormat(QImage::Format_RGB32), actual, &diff);
-    const int allowed = static_cast<int>(differingShareAllowed * imageWidth * imageHeight);
-    if (differing > allowed) {
-        const QString dir = QDir::temp().filePath("ventrix-chart-golden");
-        QDir().mkpath(dir);
-        actual.save(QDir(dir).filePath(QString("%1.png").arg(ref.name)));
-        diff.save(QDir(dir).filePath(QString("%1-diff.png").arg(ref.name)));
-        ADD_FAILURE() << differing << " pixels differ from " << goldenPath.toStdString() << " (allowed "
-                      << allowed << "); drawn image and difference in " << dir.toStdString();
-    }
+    test::expectMatchesGolden(GetParam().build(), QStringLiteral(CHART_GOLDEN_DIR), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,9 +208,10 @@ TEST(ChartGoldenCompare, SeesAMissingLimitLine) {
     Chart without = balanceBars();
     without.findSeries("ChartSeries_UpperLimit")->visible = false;
     QImage diff;
-    EXPECT_GT(differingPixels(draw(balanceBars()), draw(without), &diff),
-              static_cast<int>(differingShareAllowed * imageWidth * imageHeight));
-    EXPECT_EQ(differingPixels(draw(balanceBars()), draw(balanceBars()), &diff), 0); // drawing is repeatable
+    EXPECT_GT(differingPixels(drawChart(balanceBars()), drawChart(without), &diff),
+              test::allowedDifferingPixels());
+    EXPECT_EQ(differingPixels(drawChart(balanceBars()), drawChart(balanceBars()), &diff),
+              0); // drawing is repeatable
 }
 
 } // namespace

@@ -1,0 +1,252 @@
+// The views of an open data set in the main window, offscreen: every view from its action, the numeric
+// grid's cells, the balance chosen in the tool window, the RPM angles, the empty view without data, and the
+// tool window's docking kept for the next start.
+
+#include "app/QVNW_Main.h"
+#include "app/views/NumericGridView.h"
+#include "app/views/QVNW_ToolBox.h"
+#include "common/Corvel_DM.h"
+#include "platform/chart/ChartWidget.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Registry.h"
+#include "tests/app/views/ViewsTestEnv.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qvnw::MainAction;
+using qvnw::MainView;
+using qvnw::TFRM_QVNMain;
+using qvnw::TFRM_ToolBox;
+using ventrix::test::ScriptedResponder;
+
+class MainViewsTest : public qvnw::apptest::ViewsEnv {
+protected:
+    void SetUp() override {
+        ViewsEnv::SetUp();
+        corvel::freeDataModule();
+        ASSERT_TRUE(QDir().mkpath(root_.filePath("program")));
+        platform::os::setProgramFolder(root_.filePath("program"));
+        addEngineType("L6", 6, false, {{"PmiRel", 0.5}, {"FlywheelTolrence", 1.0}});
+        addEngine(1, "ME Port", "L6");
+        QMap<int, Values> cylinders;
+        for (int c = 1; c <= 6; ++c)
+            cylinders[c] = {
+                {"Pind", 500.0 + c}, {"Pmi", 15.0 + (c == 3 ? 0.8 : 0.0)}, {"PCylMax", 140.0 + c}};
+        addSet(5, {{"MeanPind", 3021.0}, {"MeanPmi", 15.0}, {"MeanRPM", 101.25}}, cylinders);
+    }
+    void TearDown() override {
+        window_.reset();
+        corvel::freeDataModule();
+        platform::os::setProgramFolder({});
+        ViewsEnv::TearDown();
+    }
+
+    // A window with its tool window after its creation steps (the help file is missing).
+    TFRM_QVNMain& createWindow(ScriptedResponder& responder) {
+        responder.expectMessage("The help file could not be found: ");
+        window_ = std::make_unique<TFRM_QVNMain>(dm());
+        window_->FormCreate();
+        toolBox_ = new TFRM_ToolBox(window_.get());
+        window_->setToolBox(toolBox_);
+        window_->show();
+        return *window_;
+    }
+    void openSet(int32_t key) {
+        open(key);
+        window_->applyActionStates();
+    }
+    void run(MainAction a) {
+        ASSERT_TRUE(window_->action(a)->isEnabled()) << qvnw::mainActionText(a).objectName;
+        window_->action(a)->trigger();
+    }
+    QStringList errorMessages() {
+        return sql(ventrix::schema::kErrLogTable, "SELECT MessageStr FROM ErrLog");
+    }
+
+    std::unique_ptr<TFRM_QVNMain> window_;
+    TFRM_ToolBox* toolBox_ = nullptr;
+};
+
+TEST_F(MainViewsTest, EveryViewFromItsAction) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    openSet(5);
+
+    run(MainAction::ViewNumeric);
+    EXPECT_EQ(w.CurrentView(), 1);
+    EXPECT_EQ(w.viewTitle(), "Measured values");
+    EXPECT_EQ(w.helpContext(), 202);
+    EXPECT_EQ(w.viewPanel()->objectName(), "PAN_Numeric");
+    EXPECT_TRUE(w.action(MainAction::ViewNumeric)->isChecked());
+    EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::Numeric);
+    EXPECT_EQ(toolBox_->helpContext(), 21); // the page's own
+    EXPECT_TRUE(toolBox_->isVisible());
+    // Approval is off on this vessel: no "Data Verified:" group.
+    EXPECT_FALSE(toolBox_->control<QWidget>("Group_Comments_Approved")->isVisibleTo(toolBox_));
+    EXPECT_FALSE(toolBox_->control<QWidget>("LBL_ISOCorrected")->isVisibleTo(toolBox_));
+    // The grid shows the stored results: power in kW without decimals, pressure in bar with one.
+    qvnw::NumericGridView* grid = w.numericGrid();
+    ASSERT_EQ(grid->rowCount(), 9);
+    EXPECT_EQ(grid->item(0, 1)->text(), "Power");
+    EXPECT_EQ(grid->item(1, 3)->text(), "(bar)");
+    EXPECT_EQ(grid->item(4, 0)->text(), "3");
+    EXPECT_EQ(grid->item(4, 1)->text(), "503");
+    EXPECT_EQ(grid->item(4, 3)->text(), "15.8");
+    EXPECT_EQ(grid->item(8, 0)->text(), "Mean");
+    EXPECT_EQ(grid->item(8, 1)->text(), "3021");
+    EXPECT_EQ(grid->item(8, 2)->text(), "101.3");
+    EXPECT_TRUE(grid->item(4, 1)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(grid->item(0, 1)->textAlignment() & Qt::AlignHCenter);
+
+    run(MainAction::ViewBalance);
+    EXPECT_EQ(w.CurrentView(), 2);
+    EXPECT_EQ(w.viewTitle(), "Engine Balance - Relative Mean Indicated Pressure");
+    EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::Balance);
+    const platform::chart::Series* bars = w.balanceChart()->chart().findSeriesContaining("BarsOK");
+    ASSERT_EQ(bars->points.size(), 6u);
+    EXPECT_NEAR(bars->points[2].y, 0.8, 1e-9);
+    EXPECT_EQ(bars->points[2].colour, qvnw::kBarRed);
+    // The tool window's choice redraws the balance and keeps the view.
+    toolBox_->control<QRadioButton>("RB_Balance_PmaxAbs")->click();
+    EXPECT_EQ(w.CurrentView(), 2);
+    EXPECT_EQ(w.viewTitle(), "Engine Balance - Max Cylinder Pressure");
+    EXPECT_EQ(bars->points[5].y, 146.0);
+
+    run(MainAction::ViewDiagnostics);
+    EXPECT_EQ(w.CurrentView(), 3);
+    EXPECT_EQ(w.viewPanel(), w.analysisEditor());
+    EXPECT_TRUE(w.analysisEditor()->isReadOnly());
+    EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::Analysis);
+    EXPECT_FALSE(w.balanceChart()->isVisible());
+
+    run(MainAction::ViewComments);
+    EXPECT_EQ(w.CurrentView(), 7);
+    EXPECT_EQ(w.viewPanel(), w.commentEditor());
+    EXPECT_EQ(w.helpContext(), 207);
+    EXPECT_TRUE(w.action(MainAction::ViewComments)->isChecked());
+    EXPECT_FALSE(w.action(MainAction::ViewDiagnostics)->isChecked());
+
+    platform::db::editAndPost(dm().TBL_Mean, [&] {
+        dm().TBL_Mean.FieldByName("MeanRPMAngles").setAsString("90.0\r\n91.5\r\n88.5\r\n");
+    });
+    platform::db::editAndPost(dm().TBL_Engines,
+                              [&] { dm().TBL_Engines.FieldByName("RpmPulsesPerRev").setAsInteger(4); });
+    // The item exists only in the pro modes with a second-generation datalogger.
+    w.trigger(MainAction::ViewRPMAngles);
+    EXPECT_EQ(w.CurrentView(), 11);
+    EXPECT_EQ(w.viewTitle(), "Engine RPM angles");
+    EXPECT_EQ(w.viewPanel(), w.rpmChart());
+    EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::RPMAngles);
+    EXPECT_EQ(toolBox_->control<QLineEdit>("EDIT_RPMAngles_Expected")->text(), "4");
+    EXPECT_EQ(toolBox_->control<QLineEdit>("EDIT_RPMAngles_Actual")->text(), "3");
+    EXPECT_EQ(toolBox_->control<QLineEdit>("EDIT_RPMAngles_RPM")->text(), "101.3");
+    const platform::chart::Series* pulses = w.rpmChart()->chart().findSeriesContaining("OK");
+    // Four intervals of 90 degrees; the fourth was not measured.
+    ASSERT_EQ(pulses->points.size(), 4u);
+    EXPECT_FLOAT_EQ(pulses->points[1].y, 1.5);
+    EXPECT_EQ(pulses->points[1].colour, qvnw::kBarRed);
+    EXPECT_FLOAT_EQ(pulses->points[3].y, -90.0);
+    EXPECT_TRUE(errorMessages().isEmpty());
+}
+
+TEST_F(MainViewsTest, RpmAnglesWithoutPulsesPerRevolutionDrawNothing) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    openSet(5);
+    platform::db::editAndPost(dm().TBL_Mean,
+                              [&] { dm().TBL_Mean.FieldByName("MeanRPMAngles").setAsString("6.0\r\n6.0"); });
+    expectErrorBox(responder, "RPM pulses per revolution is empty");
+    w.trigger(MainAction::ViewRPMAngles);
+    EXPECT_EQ(w.CurrentView(), 11);
+    EXPECT_EQ(w.viewTitle(), "Engine RPMAngles");
+    EXPECT_EQ(w.viewPanel(), nullptr);
+    EXPECT_TRUE(w.rpmChart()->chart().findSeriesContaining("OK")->points.empty());
+}
+
+TEST_F(MainViewsTest, RpmAnglesOfASetMeasuredWithout) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    openSet(5);
+    expectErrorBox(responder, "Measurement has probably been done without option");
+    w.trigger(MainAction::ViewRPMAngles);
+    EXPECT_EQ(w.viewPanel(), nullptr);
+    ASSERT_EQ(errorMessages().size(), 1);
+    EXPECT_TRUE(errorMessages().first().startsWith("No data to display."));
+}
+
+TEST_F(MainViewsTest, WithoutAnOpenSetTheViewsShowNothing) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    EXPECT_FALSE(w.action(MainAction::ViewNumeric)->isEnabled());
+    expectErrorBox(responder, "No data to display!");
+    w.ACT_ViewNumericExecute();
+    EXPECT_EQ(w.CurrentView(), 0);
+    EXPECT_EQ(w.viewPanel(), nullptr);
+    EXPECT_FALSE(toolBox_->isVisible());
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT FunctionName FROM ErrLog"),
+              QStringList{"ACT_ViewNumericExecute"});
+}
+
+TEST_F(MainViewsTest, ToolWindowDockedRightStaysRightOnTheNextStart) {
+    {
+        ScriptedResponder responder;
+        TFRM_QVNMain& w = createWindow(responder);
+        openSet(5);
+        run(MainAction::ViewNumeric);
+        // First start: no setting, docked left.
+        EXPECT_EQ(w.dockWidgetArea(toolBox_), Qt::LeftDockWidgetArea);
+        EXPECT_FALSE(toolBox_->isFloating());
+        // The user drops it on the right.
+        w.addDockWidget(Qt::RightDockWidgetArea, toolBox_);
+        EXPECT_EQ(platform::os::Registry().readInteger("ToolBoxDocked"), 2);
+        // Closing the set closes the tool window; nothing else may.
+        toolBox_->close();
+        EXPECT_TRUE(toolBox_->isVisible());
+        w.ACT_CloseExecute();
+        EXPECT_FALSE(toolBox_->isVisible());
+        window_.reset();
+    }
+    corvel::freeDataModule();
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    openSet(5);
+    run(MainAction::ViewBalance);
+    EXPECT_EQ(w.dockWidgetArea(toolBox_), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(toolBox_->isVisible());
+}
+
+TEST_F(MainViewsTest, ApprovalAndIsoMarksFollowTheOpenSet) {
+    setGeneralFlag("ActivateDatasetApproved", true);
+    platform::db::editAndPost(
+        dm().TBL_Engines, [&] { dm().TBL_Engines.FieldByName("ISOCorrectionActivated").setAsBoolean(true); });
+    ScriptedResponder responder;
+    createWindow(responder);
+    openSet(5);
+    run(MainAction::ViewNumeric);
+    EXPECT_TRUE(toolBox_->control<QWidget>("Group_Comments_Approved")->isVisibleTo(toolBox_));
+    EXPECT_TRUE(toolBox_->control<QWidget>("IMG_NotApproved")->isVisibleTo(toolBox_));
+    EXPECT_FALSE(toolBox_->control<QWidget>("IMG_Approved")->isVisibleTo(toolBox_));
+    EXPECT_TRUE(toolBox_->control<QWidget>("LBL_ISOCorrected")->isVisibleTo(toolBox_));
+    // The ISO columns join the grid.
+    EXPECT_EQ(window_->numericGrid()->columnCount(), 14);
+    EXPECT_EQ(window_->numericGrid()->item(0, 11)->text(), "Pmax*");
+}
+
+TEST_F(MainViewsTest, AnInvalidDockingValueIsLoggedAndDocksLeft) {
+    platform::os::Registry().writeInteger("ToolBoxDocked", 7);
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    openSet(5);
+    expectErrorBox(responder, "Invalid ToolBox option read from Registry. Value = 7");
+    run(MainAction::ViewNumeric);
+    EXPECT_EQ(w.dockWidgetArea(toolBox_), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(errorMessages(), QStringList{"Invalid ToolBox option read from Registry. Value = 7"});
+}
+
+} // namespace
