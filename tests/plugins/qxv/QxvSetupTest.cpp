@@ -121,7 +121,10 @@ TEST_F(QxvRunTest, TheLibraryMeasuresThroughItsEntryPointsAndItsUnloadHookStopsA
         ASSERT_TRUE(plugin.load("QVNShaft_QXV.dll")) << plugin.errorString().toStdString();
         ShortString fault{};
         ASSERT_EQ(plugin.SP_StartMeasure(&engine, &fault), spOk);
-        platform::time::pause(4000);
+        // A loaded machine may start the line late: sample until several pairs have gone out, then a
+        // little longer so the last of them is read.
+        EXPECT_TRUE(platform::time::waitUntil([this] { return sim_->sent().size() >= 6; }, 30000));
+        platform::time::pause(1000);
         double power = -1, speed = -1;
         plugin.SP_StopMeasure(&engine, &power, &speed);
         EXPECT_DOUBLE_EQ(power, 8150);
