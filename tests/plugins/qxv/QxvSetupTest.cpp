@@ -113,6 +113,9 @@ TEST_F(QxvRunTest, TheLibraryMeasuresThroughItsEntryPointsAndItsUnloadHookStopsA
     s.nmea = true;
     s.speeds = {95.3};
     s.powers = {8150};
+    // The plug-in keeps the newest sentence for its next tick; sentences slower than the ticks are each
+    // read, even when the machine is busy.
+    s.sentenceIntervalMs = 3000;
     startSimulator(s);
     addRow("Main engine", true);
     const ShortString engine = corvel::toShortString("Main engine");
@@ -121,10 +124,10 @@ TEST_F(QxvRunTest, TheLibraryMeasuresThroughItsEntryPointsAndItsUnloadHookStopsA
         ASSERT_TRUE(plugin.load("QVNShaft_QXV.dll")) << plugin.errorString().toStdString();
         ShortString fault{};
         ASSERT_EQ(plugin.SP_StartMeasure(&engine, &fault), spOk);
-        // A loaded machine may start the line late: sample until several pairs have gone out, then a
-        // little longer so the last of them is read.
-        EXPECT_TRUE(platform::time::waitUntil([this] { return sim_->sent().size() >= 6; }, 30000));
-        platform::time::pause(1000);
+        // A loaded machine may start the line late: sample until both kinds have gone out, then a tick
+        // longer so the last of them is read.
+        EXPECT_TRUE(platform::time::waitUntil([this] { return sim_->sent().size() >= 4; }, 60000));
+        platform::time::pause(1500);
         double power = -1, speed = -1;
         plugin.SP_StopMeasure(&engine, &power, &speed);
         EXPECT_DOUBLE_EQ(power, 8150);
