@@ -12,6 +12,8 @@
 #include "app/measure/QVNW_UnfinishedRuns.h"
 #include "app/office/QVNW_ExportData.h"
 #include "app/office/QVNW_ImportData.h"
+#include "app/office/QVNW_OfficeConfigVessels.h"
+#include "app/office/QVNW_OfficeSelectShip.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
@@ -153,6 +155,10 @@ int main(int argc, char** argv) {
                                     [&] { runExportData(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::ImportData,
                                     [&] { runImportData(*dataModule, &mainWindow); });
+        mainWindow.setActionHandler(qvnw::MainAction::ConfigureShips,
+                                    [&] { qvnw::runConfigureShips(*dataModule, mainWindow); });
+        mainWindow.setOfficeShipSelection(
+            [&](qvnw::TFRM_QVNMain& main) { qvnw::runSelectShip(*dataModule, main); });
         mainWindow.FormCreate();
         // A run that a kill or a power loss ended leaves a data set that must not be taken for a measurement.
         if (!dataModule->isOfficeMode())

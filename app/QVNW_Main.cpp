@@ -443,6 +443,15 @@ qvnw::MainWindowFacts TFRM_QVNMain::facts() const {
     f.programMode = dm.ProgramMode;
     f.meanDataOpen = dm.TBL_Mean.Active();
     f.generalOpen = dm.TBL_General.Active();
+    if (dm.isOfficeMode() && !dm.DataFolder.isEmpty()) {
+        const auto holds = [&dm](const char* name) {
+            return platform::os::fileExistsCaseInsensitive(platform::os::joinPath(dm.DataFolder, name));
+        };
+        f.officeVessel = qvnw::MainWindowFacts::OfficeVessel{
+            holds("AnalyzeRangeSetup.db"), holds("ErrLog.db"),
+            hasRow(dm.TBL_General) && !dm.FirstGenDatalogger &&
+                dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean()};
+    }
     f.extendedMenus = dm.ExtendedMenus;
     f.openMeasureKey = dm.OpenMeasureKey;
     if (dm.OpenMeasureKey != 0) {

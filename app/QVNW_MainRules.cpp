@@ -93,6 +93,11 @@ MainActionStates mainActionStates(const MainWindowFacts& f) {
     set(A::SetManualInputs).visible = secondGen && f.manualInputScreen;
     set(A::AdministrationMenu).visible = f.extendedMenus;
     set(A::ViewLoadDiagram).visible = f.includeLoadDiagram;
+    if (office && f.officeVessel) {
+        set(A::TrendAndAnalysis).visible = isProMode(mode) && f.officeVessel->analyzeRangeSetup;
+        set(A::ErrorLog).visible = mode == M::OfficePro && f.officeVessel->errLog;
+        set(A::ViewRPMAngles).visible = mode == M::OfficePro && f.officeVessel->rpmAngles;
+    }
 
     // What can run: decided by the open data set.
     set(A::Open).enabled = f.meanDataOpen;

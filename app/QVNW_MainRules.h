@@ -92,6 +92,14 @@ struct MainWindowFacts {
     bool includeLoadDiagram = false;   // the current engine type's IncludeLoadDiagram
     bool meanHasLaterDataSets = false; // MeanData.DB as filtered has a row with MeasureKey above 1
     uint8_t currentView = 0;           // CurrentView: its action is checked
+
+    // The office's selected vessel decides a few items afresh; unset while none is selected.
+    struct OfficeVessel {
+        bool analyzeRangeSetup = false; // its folder holds AnalyzeRangeSetup.db
+        bool errLog = false;            // its folder holds ErrLog.db
+        bool rpmAngles = false;         // its IncludeRPMAngles, with a second-generation datalogger
+    };
+    std::optional<OfficeVessel> officeVessel;
 };
 
 struct ActionState {

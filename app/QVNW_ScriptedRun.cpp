@@ -3,6 +3,7 @@
 #include "platform/time/Clock.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -132,6 +133,7 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
         step.answer = resultOf(path, o.value(QStringLiteral("answer")).toString());
         step.value = o.value(QStringLiteral("value")).toString();
         step.click = textsOf(o.value(QStringLiteral("click")).toArray());
+        step.select = o.value(QStringLiteral("select")).toString();
         if (window) {
             step.window = true;
             step.after = o.value(QStringLiteral("after")).toString();
@@ -152,6 +154,26 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
     return std::unique_ptr<ScriptedRun>(new ScriptedRun(actions, std::move(steps)));
 }
 
+namespace {
+
+// Makes the row whose first column shows text the current one of the form's first list or grid that has it.
+bool selectRow(QDialog& dialog, const QString& text) {
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!model || model->rowCount() == 0)
+            continue;
+        const QModelIndexList hits =
+            model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+        if (!hits.isEmpty()) {
+            view->setCurrentIndex(hits.first());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 Answer ScriptedRun::respond(const Prompt& prompt) {
     const bool matches =
         !steps_.empty() && !steps_.front().window && steps_.front().kind == prompt.kind &&
@@ -164,6 +186,10 @@ Answer ScriptedRun::respond(const Prompt& prompt) {
     const Step step = steps_.front();
     steps_.pop_front();
     if (prompt.kind == PromptKind::Modal && prompt.dialog) {
+        if (!step.select.isEmpty() && !selectRow(*prompt.dialog, step.select)) {
+            failures_ << QStringLiteral("The form %1 shows no row %2").arg(prompt.text, step.select);
+            return {platform::ui::mrCancel, {}};
+        }
         for (const QString& name : step.click) {
             auto* button = prompt.dialog->findChild<QAbstractButton*>(name);
             if (!button) {

@@ -12,10 +12,11 @@
 //
 // "kind" is message, input, open, save, folder, modal or window; "contains" is looked for in the prompt's
 // text, caption and (forms) object name; "answer" is the button or result (ok, cancel, yes, no, abort, retry,
-// ignore, all, close; default ok); "click" names buttons of a form to click first; "value" is the text of
-// an input or file prompt. A "window" step acts on a non-modal window while an action runs: once a visible
-// top-level window whose object name or caption holds "contains" shows the text "after" once more than it
-// did when the step's turn came (in its text boxes, labels or status bar; without "after" the window
+// ignore, all, close; default ok); "click" names buttons of a form to click first, after "select" has made
+// the row whose first column shows that text the current one in the form's list or grid; "value" is the
+// text of an input or file prompt. A "window" step acts on a non-modal window while an action runs: once a
+// visible top-level window whose object name or caption holds "contains" shows the text "after" once more
+// than it did when the step's turn came (in its text boxes, labels or status bar; without "after" the window
 // showing is enough) and then "delayMs" (on the time scale; optional) has passed, its buttons "click" (none:
 // the step only waits) are clicked in order, and with "close": true the window is closed as its title bar's
 // close button would; the prompts a click or the close raises are the steps that follow. The prompts of the
@@ -72,6 +73,7 @@ private:
         platform::ui::ModalResult answer = platform::ui::mrOk;
         QString value;
         QStringList click;
+        QString select;
         bool window = false;
         QString after;
         int delayMs = 0;

@@ -6,6 +6,7 @@
 
 #include "app/office/ExportDataModel.h"
 #include "app/office/ImportDataModel.h"
+#include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
 #include "platform/db/EngineConfig.h"
@@ -13,7 +14,6 @@
 #include "platform/os/Registry.h"
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "base/schema/TableNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>

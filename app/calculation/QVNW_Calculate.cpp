@@ -155,7 +155,7 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
     if (engine.FilterActivated) {
         if (!filter_)
             throw platform::Exception(QStringLiteral("Unable to load Filter DLL"));
-        pressure = calc::Curve::fromText(filter_->FilterCylinderData(dm_, CylNo));
+        pressure = calc::Curve::fromText(filter_->filteredCurve(dm_, CylNo));
     } else {
         pressure = stored.cylinder();
     }

@@ -22,7 +22,18 @@ class Curve;
 class CylinderFilter {
 public:
     virtual ~CylinderFilter() = default;
-    virtual QStringList FilterCylinderData(TDM_QVNW& dm, int cylNo) = 0;
+    virtual QStringList filteredCurve(TDM_QVNW& dm, int cylNo) = 0;
+};
+
+// A filter that is one call, so the call's owner (the recalculation) needs no class of its own here.
+class CallCylinderFilter : public CylinderFilter {
+public:
+    using Call = std::function<QStringList(TDM_QVNW& dm, int cylNo)>;
+    explicit CallCylinderFilter(Call call) : call_(std::move(call)) {}
+    QStringList filteredCurve(TDM_QVNW& dm, int cylNo) override { return call_(dm, cylNo); }
+
+private:
+    Call call_;
 };
 
 // Indices of the last FindIgnitionPoint of CalculateCylinderData's final step (-1 when not reached).

@@ -64,12 +64,10 @@ QStringList FilterCylinderData(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wan
     return platform::rtl::lines::read(text(dm.TBL_Measure, "CylinderRAWFilter"));
 }
 
-QStringList PluginCylinderFilter::FilterCylinderData(TDM_QVNW& dm, int cylNo) {
-    return qvnw::FilterCylinderData(dm, integer(dm.TBL_Measure, "MeasureKey"), cylNo);
-}
-
-PluginCylinderFilter& pluginCylinderFilter() {
-    static PluginCylinderFilter filter;
+CylinderFilter& pluginCylinderFilter() {
+    static CallCylinderFilter filter([](TDM_QVNW& dm, int cylNo) {
+        return FilterCylinderData(dm, integer(dm.TBL_Measure, "MeasureKey"), cylNo);
+    });
     return filter;
 }
 

@@ -26,11 +26,7 @@ class TDM_QVNW;
 QStringList FilterCylinderData(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wantLines = true);
 
 // The calculation's filter: FilterCylinderData on the current MeasData.DB row.
-class PluginCylinderFilter : public CylinderFilter {
-public:
-    QStringList FilterCylinderData(TDM_QVNW& dm, int cylNo) override;
-};
-PluginCylinderFilter& pluginCylinderFilter();
+CylinderFilter& pluginCylinderFilter();
 
 // What the recalculation shows while it runs (TFRM_RecalcInfo unless a test hands in another).
 class RecalcProgress {

@@ -1,6 +1,7 @@
 #include "app/office/ExportDataModel.h"
 
 #include "app/office/OfficeFiles.h"
+#include "app/office/ShipNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/BatchMove.h"
@@ -150,10 +151,8 @@ bool ExportDataModel::ConfirmChangeDate() {
 }
 
 QString ExportDataModel::transferArchiveName(const QString& shipName, const QDate& date) {
-    QString ship = shipName;
-    ship.remove(QRegularExpression(QStringLiteral("[ \"\\\\/:*?><|]")));
     return QStringLiteral("QVN_Data_%1_%2_%3_%4.ZIP")
-        .arg(ship)
+        .arg(RemoveInvalidFileChars(shipName))
         .arg(date.day())
         .arg(date.month())
         .arg(date.year());

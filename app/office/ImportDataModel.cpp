@@ -1,7 +1,9 @@
 #include "app/office/ImportDataModel.h"
 
 #include "app/office/OfficeFiles.h"
+#include "app/office/OfficeVessels.h"
 #include "app/office/ReplaceFiles.h"
+#include "app/office/ShipNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/BatchMove.h"
@@ -95,7 +97,8 @@ void mergeByName(const QString& staging, const QString& incoming, const QString&
 
 } // namespace
 
-ImportDataModel::ImportDataModel(TDM_QVNW& dm, QString shipName) : dm_(dm), ship_(std::move(shipName)) {
+ImportDataModel::ImportDataModel(TDM_QVNW& dm, QString shipName)
+    : dm_(dm), ship_(std::move(shipName)), connections_(dm) {
     QString directory;
     QString file;
     platform::db::Table& ships = dm_.TBL_OfficeShipList;
@@ -120,15 +123,9 @@ void ImportDataModel::status(const QString& text) const {
 }
 
 void ImportDataModel::closeConnections() {
-    reopen_.clear();
-    for (platform::db::Table* table : dm_.tables())
-        if (table->Active())
-            reopen_.append(table);
-    dm_.QVNSession.closeAll();
+    connections_.close(!closeOtherConnections);
     if (closeOtherConnections)
         closeOtherConnections();
-    else
-        dm_.dataloggerBinding().CorvelFreeDM();
 }
 
 void ImportDataModel::reopenConnections() {
@@ -143,9 +140,7 @@ void ImportDataModel::reopenConnections() {
             dm_.ActivateProTables(true);
         if (!dm_.FirstGenDatalogger)
             dm_.ActivateChannelTables(true);
-        for (platform::db::Table* table : std::as_const(reopen_))
-            if (!table->Active())
-                table->Open();
+        connections_.reopenTables();
     } catch (const std::exception& e) {
         logRow(QStringLiteral("The vessel's tables could not be opened again after the import: ") +
                    QString::fromUtf8(e.what()),
@@ -158,8 +153,7 @@ void ImportDataModel::reopenConnections() {
     if (reopenOtherConnections) {
         reopenOtherConnections();
     } else {
-        const uint8_t mode = dm_.ProgramMode == qvnw::ProgramMode::Office ? 0 : dm_.FirstGenDatalogger ? 1 : 2;
-        dm_.dataloggerBinding().CorvelCreateDM(mode);
+        dm_.dataloggerBinding().CorvelCreateDM(officeCorvelMode(dm_));
     }
 }
 
@@ -298,7 +292,8 @@ ImportOutcome ImportDataModel::Import() {
         platform::db::editAndPost(ships, [&] {
             ships.FieldByName(QStringLiteral("SourceDirectory")).setAsString(info.absolutePath() + u'/');
             ships.FieldByName(QStringLiteral("SourceFile")).setAsString(info.fileName());
-            ships.FieldByName(QStringLiteral("LastImport")).setAsDateTime(platform::time::now());
+            ships.FieldByName(QStringLiteral("LastImport"))
+                .setAsDateTime(wholeSeconds(platform::time::now()));
         });
     }
     out.imported = true;

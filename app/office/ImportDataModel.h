@@ -8,17 +8,12 @@
 // data tables by key, columns matched by name. Every connection to the data folder is closed meanwhile and
 // opened again afterwards, also after a failure.
 
+#include "app/office/OfficeVessels.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-namespace platform::db {
-class Table;
-}
-namespace qvnw {
-class TDM_QVNW;
-}
 
 namespace qvnw::office {
 
@@ -64,7 +59,7 @@ private:
     TDM_QVNW& dm_;
     QString ship_;
     QString source_;
-    QList<platform::db::Table*> reopen_;
+    VesselConnections connections_;
 };
 
 } // namespace qvnw::office

@@ -1,9 +1,9 @@
 #include "app/office/QVNW_ExportData.h"
 
-#include "platform/desktop/Help.h"
-#include "platform/ui/Dialogs.h"
 #include "base/contracts/DataloggerContract.h"
 #include "base/contracts/PluginContract.h"
+#include "platform/desktop/Help.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "ui_QVNW_ExportData.h"

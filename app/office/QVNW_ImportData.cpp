@@ -1,5 +1,6 @@
 #include "app/office/QVNW_ImportData.h"
 
+#include "app/office/OfficeVessels.h"
 #include "platform/db/Table.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/Dialogs.h"
@@ -64,14 +65,7 @@ void runImportData(qvnw::TDM_QVNW& dm, QWidget* parent) {
         return;
     }
     // The selected vessel's row is the one whose folder is the data folder.
-    QString shipName;
-    platform::db::Table& ships = dm.TBL_OfficeShipList;
-    if (ships.Active())
-        for (ships.First(); !ships.Eof(); ships.Next())
-            if (QDir(platform::os::joinPath(dm.OfficeRootFolder,
-                                            ships.FieldByName(QStringLiteral("ShipDirectory")).AsString())) ==
-                QDir(dm.DataFolder))
-                shipName = ships.FieldByName(QStringLiteral("ShipName")).AsString();
+    const QString shipName = qvnw::office::currentShipName(dm);
     TFRM_ImportData form(dm, shipName, parent);
     platform::ui::execModal(form);
 }

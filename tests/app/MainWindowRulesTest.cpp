@@ -115,6 +115,34 @@ TEST(MainActionRules, SettingsThatHideItemsOfTheSecondGeneration) {
     EXPECT_TRUE(qvnw::stateOf(states, A::SetOnlineOffline).visible);
 }
 
+TEST(MainActionRules, TheOfficesSelectedVesselDecidesTrendErrorLogAndRpmAngles) {
+    using V = MainWindowFacts::OfficeVessel;
+    struct Case {
+        int mode;
+        std::optional<V> vessel;
+        bool trend, errorLog, rpmAngles;
+    };
+    const Case cases[] = {
+        // No vessel yet: as the window was created.
+        {4, std::nullopt, true, true, false},
+        {4, V{true, true, true}, true, true, true},
+        {4, V{false, false, false}, false, false, false},
+        {4, V{true, false, false}, true, false, false},
+        // Mode 2 shows none of them, whatever the vessel holds.
+        {2, V{true, true, true}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        MainWindowFacts f;
+        f.programMode = programModeFromNumber(c.mode);
+        f.officeVessel = c.vessel;
+        const qvnw::MainActionStates states = qvnw::mainActionStates(f);
+        const std::string at = "mode " + std::to_string(c.mode) + (c.vessel ? " with vessel" : " no vessel");
+        EXPECT_EQ(qvnw::stateOf(states, A::TrendAndAnalysis).visible, c.trend) << at;
+        EXPECT_EQ(qvnw::stateOf(states, A::ErrorLog).visible, c.errorLog) << at;
+        EXPECT_EQ(qvnw::stateOf(states, A::ViewRPMAngles).visible, c.rpmAngles) << at;
+    }
+}
+
 TEST(MainActionRules, TDCCalibrationSetEnablesTheViewsButNotWhatNeedsAMeasuredSet) {
     MainWindowFacts f;
     f.programMode = programModeFromNumber(3);

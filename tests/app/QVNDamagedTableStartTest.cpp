@@ -123,10 +123,9 @@ TEST_F(QVNDamagedTableStart, ACutOffMeasDataNamesTheDataSetsLeftWithoutCylinderR
 
     QFile script(root.filePath("script.json"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    // The box of the rebuild, then the one of the first-generation datalogger this build does not ship.
+    // The box of the rebuild.
     script.write(R"({"actions": ["ACT_Close"],
-                     "prompts": [{"kind": "modal", "contains": "TFrm_SimpleError"},
-                                 {"kind": "message", "contains": "Unable to load Datalogger DLL"}]})");
+                     "prompts": [{"kind": "modal", "contains": "TFrm_SimpleError"}]})");
     script.close();
     auto qvn = start(QProcess::SeparateChannels, {{"VENTRIX_QVN_SCRIPT", script.fileName()}});
     ASSERT_TRUE(qvn->waitForFinished(60000)) << "the scripted start did not end";

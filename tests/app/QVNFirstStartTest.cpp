@@ -77,20 +77,34 @@ TEST_F(QVNFirstStart, AFreshVesselStartsWithoutAWordAboutTheHelpFile) {
     err += QString::fromLocal8Bit(qvn->readAllStandardError());
     ASSERT_TRUE(windowUp) << "the main window never created the library's module: " << err.toStdString();
     EXPECT_FALSE(err.contains("help file could not be found", Qt::CaseInsensitive)) << err.toStdString();
-    // A fresh vessel names the first-generation datalogger, whose plug-in this build does not ship: that
-    // box is the only one a first start may raise.
     QStringList boxes;
     for (const QString& line : err.split(u'\n'))
-        if (line.contains("was not shown") && !line.contains("Unable to load Datalogger DLL"))
+        if (line.contains("was not shown"))
             boxes << line;
     EXPECT_TRUE(boxes.isEmpty()) << "a fresh vessel starts without a box: "
                                  << boxes.join(u'\n').toStdString();
 }
 
-// A fresh vessel names the first-generation datalogger, whose plug-in this build does not ship: its box comes
-// during the start, before the script's actions. The script's exit code counts it like any other box.
+// A vessel that names a datalogger plug-in the program folder lacks: its box comes during the start, before
+// the script's actions. The script's exit code counts it like any other box.
 TEST_F(QVNFirstStart, TheScriptCountsABoxRaisedDuringTheStart) {
     const QString script = root.filePath("script.json");
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"actions": ["ACT_Close"]})");
+    }
+    auto first = start(QProcess::SeparateChannels, {{"VENTRIX_QVN_SCRIPT", script}});
+    ASSERT_TRUE(first->waitForFinished(30000)) << "the first start did not end";
+    ASSERT_EQ(first->exitCode(), 0) << first->readAllStandardError().toStdString();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dataDir() + ventrix::schema::kGeneralTable).toUtf8().constData(), &db),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE General SET DataloggerType = 'QVNDLog_Missing.dll'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
     struct Case {
         const char* prompts;
         int exitCode;

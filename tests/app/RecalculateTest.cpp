@@ -23,7 +23,7 @@ using ventrix::test::ScriptedResponder;
 // Returns the stored raw curve as the filtered one and notes which row it was asked for.
 class RecordingFilter : public CylinderFilter {
 public:
-    QStringList FilterCylinderData(TDM_QVNW& dm, int cylNo) override {
+    QStringList filteredCurve(TDM_QVNW& dm, int cylNo) override {
         calls << QStringLiteral("%1/%2").arg(dm.TBL_Measure.FieldByName("MeasureKey").AsInteger()).arg(cylNo);
         if (during)
             during();

@@ -23,6 +23,13 @@ class VesselEnv : public qvnw::test::CreationEnv {
 protected:
     qvnw::TDM_QVNW& dm() { return *dm_; }
 
+    // A ship with one in-line six-cylinder engine "ME" (number 1).
+    void createShip(const QString& name) {
+        create();
+        setShipName(name);
+        addType("Inline6", 6);
+        addEngine(1, "ME", "Inline6");
+    }
     void setShipName(const QString& name) {
         platform::db::editAndPost(dm().TBL_General,
                                   [&] { dm().TBL_General.FieldByName("ShipName").setAsString(name); });

@@ -265,7 +265,7 @@ TEST_F(CalculateAdapter, FilteringWithoutTheFilterRaises) {
 
 TEST_F(CalculateAdapter, FilteredCurveComesFromTheFilter) {
     struct Filter : CylinderFilter {
-        QStringList FilterCylinderData(TDM_QVNW&, int cylNo) override {
+        QStringList filteredCurve(TDM_QVNW&, int cylNo) override {
             calls << cylNo;
             return pressureCurve(70);
         }

@@ -71,12 +71,7 @@ protected:
     QString shipDataDir() const { return dataDir(); }
     QString vesselDir() const { return officeDir() + "QVNData - Sea Star/"; }
 
-    void makeShip() {
-        create();
-        setShipName("Sea Star");
-        addType("Inline6", 6);
-        addEngine(1, "ME", "Inline6");
-    }
+    void makeShip() { createShip("Sea Star"); }
     void addSet(int32_t key, const QDate& date, int cylinders, double tdcOffset = 0.0) {
         addDataSet({key, 1, date, QTime(9, 30), cylinders});
         platform::db::Table& measure = dm().TBL_Measure;
@@ -144,8 +139,9 @@ TEST_F(ImportDataTest, TransfersArriveWholeAndASecondOneCarriesOnlyTheNewSets) {
     EXPECT_EQ(rowsOf(vesselDir() + "MeanData.DB", "MeasureKey"), shipMean.mid(0, 3));
     {
         ScriptedResponder script;
+        // LastImport keeps whole seconds, as the automatic import compares them.
         const QDateTime at(QDate(2024, 2, 5), QTime(10, 0));
-        platform::time::FixedClock clock(at);
+        platform::time::FixedClock clock(at.addMSecs(700));
         const ImportOutcome out = import(second, script);
         ASSERT_TRUE(out.imported) << qPrintable(out.failure);
         EXPECT_EQ(out.mergedDataSets, 1);
