@@ -895,7 +895,8 @@ void TFRM_QVNMain::endProgram() {
         platform::os::clearRunAbortRequest(); // its close refused, the program goes on and may measure
 }
 
-// The tool window's TDC-adjust page comes with the views; until then its state is what the TDC check sees.
+// The TDC-adjust state: the tool window's page with the cylinder's offsets, and the title naming it. The
+// pressure curve of the cylinder comes with the pressure diagrams.
 void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
     currentView_ = qvnw::MainView::None;
     if (toolBox_) {

@@ -123,6 +123,21 @@ TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
         << err.toStdString();
 }
 
+// Each view of the new set opens from its action: none says it is unavailable or has no data (either
+// would be a prompt the script does not expect).
+TEST_F(QVNMeasureEndToEnd, EveryViewOfAMeasuredSetOpensFromItsAction) {
+    writeScript("SP_StopMeasure = 3300 101\n");
+    writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_ViewNumeric",
+                                   "ACT_ViewBalance", "ACT_ViewAnalysis", "ACT_ViewComments", "ACT_Close"],
+                       "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT UnitName || ': ' || MessageStr FROM ErrLog"),
+              QStringList{"QVNW_Calculate: MinCyl value to high."})
+        << err.toStdString();
+}
+
 TEST_F(QVNMeasureEndToEnd, CancelledDialogMeasuresNothing) {
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "cancel"}]})");
