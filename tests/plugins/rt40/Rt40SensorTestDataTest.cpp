@@ -63,8 +63,9 @@ TEST(Rt40SensorTestData, SimulatorVerdictNeedsThirteenHighAndLowReadings) {
     for (int logging = 1; logging <= 7; ++logging) {
         d.addLogging(w, 600, 1, 0, 0, 0, 0);
         d.analyseSimulator(0, kCylinderStepSim, 40, 1);
-        if (logging < 7)
+        if (logging < 7) {
             EXPECT_EQ(d.channels[0].Comment, notEnoughDataComment()) << logging;
+        }
     }
     EXPECT_EQ(d.channels[0].HighCount, 14);
     EXPECT_EQ(d.channels[0].LowCount, 21);
