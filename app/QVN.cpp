@@ -86,6 +86,17 @@ int main(int argc, char** argv) {
     ventrix::tableutility::setErrorSink(&errorLog);
     ventrix::tableutility::setLossNote(qvnw::rebuildLossNote);
 
+    // Installed before the lock is taken, so a signal never meets the default action once another
+    // start can see this one, and before the slow creation steps: a signal that arrives meanwhile ends any
+    // box that waits and the start itself; one that arrives later ends the program through the window (a
+    // measurement run is aborted and finished first).
+    QPointer<qvnw::TFRM_QVNMain> window;
+    const qvnw::TerminationSignals terminationSignals([&window] {
+        // Before the window exists the request stays in TerminationSignals::requested for the start.
+        if (window)
+            window->endProgram();
+    });
+
     std::optional<platform::os::SingleInstance> instance;
     try {
         instance.emplace(platform::os::SingleInstance::startLockFolder(platform::ui::nobodyCanAnswer()));
@@ -116,16 +127,6 @@ int main(int argc, char** argv) {
     std::optional<platform::ui::ScopedResponder> scriptAnswers;
     if (scripted)
         scriptAnswers.emplace(*scripted);
-
-    // Installed before the slow creation steps: a signal that arrives meanwhile ends any box that waits
-    // and the start itself; one that arrives later ends the program through the window (a measurement run
-    // is aborted and finished first).
-    QPointer<qvnw::TFRM_QVNMain> window;
-    const qvnw::TerminationSignals terminationSignals([&window] {
-        // Before the window exists the request stays in TerminationSignals::requested for the start.
-        if (window)
-            window->endProgram();
-    });
 
     auto dataModule = std::make_unique<qvnw::TDM_QVNW>();
     qvnw::DataModuleInstance globalInstance(*dataModule);
