@@ -1,7 +1,6 @@
 // The "Engines" page of the dialog and its buttons.
 #include "app/setup/QVNW_SystemSetup.h"
 
-#include "app/setup/SetupRules.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/dbwidgets/DataBinder.h"
@@ -162,13 +161,15 @@ void TFRM_SystemSetup::setOffsetEditing(bool on) {
 }
 
 bool TFRM_SystemSetup::leaveCalibration() {
-    const std::optional<QString> error = setup::offsetLinesError(
-        model_->dm().TBL_Engines.FieldByName(QStringLiteral("TDCOffsets")).AsString());
+    std::optional<QString> error;
+    if (!guarded([&] { error = model_->finishOffsetEditing(); }))
+        return false;
     if (error) {
         ui_::MessageDlg(*error, ui_::DialogType::Warning, ui_::Buttons::OK);
         return false;
     }
     setOffsetEditing(false);
+    engines_->refresh();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "base/contracts/ShortString.h"
 #include "platform/db/Table.h"
 #include "platform/os/Library.h"
+#include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 
 #include <QDir>
@@ -150,18 +151,13 @@ QString oldSystemCylinder1Offset(const QString& entry, int stroke) {
 }
 
 QStringList offsetLines(const QString& offsets) {
-    if (offsets.isEmpty())
-        return {};
-    static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
-    return offsets.split(lineBreak);
+    return platform::rtl::lines::read(offsets);
 }
 
 std::optional<QString> offsetLinesError(const QString& offsets) {
     const QStringList lines = offsetLines(offsets);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         double value = 0;
-        if (i == lines.size() - 1 && lines[i].trimmed().isEmpty())
-            break;
         if (!platform::rtl::TryStrToFloat(lines[i], value))
             return QStringLiteral(
                        "Line %1 of the TDC offsets, \"%2\", is not a number. TDC offsets are degrees "

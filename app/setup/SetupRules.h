@@ -71,10 +71,10 @@ int steppedCylinderCount(int count, bool up);
 // with two decimals. Raises EConvertError when the entry is not an integer.
 QString oldSystemCylinder1Offset(const QString& entry, int stroke);
 
-// The lines of a TDCOffsets text ("\r\n" or "\n" between them); none for an empty text.
+// The lines of a TDCOffsets text (CR LF, LF or CR between them); none for an empty text.
 QStringList offsetLines(const QString& offsets);
-// Why hand-edited TDC offsets cannot be kept: a line that is not a number with "." as decimal separator
-// (an empty last line is allowed). None when every line reads.
+// Why hand-edited TDC offsets cannot be kept: a line that is not a number with "." as decimal separator.
+// None when every line reads.
 std::optional<QString> offsetLinesError(const QString& offsets);
 
 } // namespace qvnw::setup

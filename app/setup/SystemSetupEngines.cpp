@@ -7,6 +7,7 @@
 #include "platform/db/DbErrors.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
+#include "platform/rtl/LineText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
@@ -325,7 +326,24 @@ void SystemSetupModel::upgradeOffsets(const QString& entry) {
     dm_.TDCOffsetList = adjusted;
     if (engines.State() == platform::db::DataSetState::Browse)
         engines.Edit();
-    engines.FieldByName(QStringLiteral("TDCOffsets")).setAsString(offsets.join(QStringLiteral("\r\n")));
+    engines.FieldByName(QStringLiteral("TDCOffsets")).setAsString(platform::rtl::lines::write(offsets));
+}
+
+std::optional<QString> SystemSetupModel::finishOffsetEditing() {
+    Table& engines = dm_.TBL_Engines;
+    if (!hasEngines())
+        return std::nullopt;
+    const QString offsets = text(engines, "TDCOffsets");
+    if (std::optional<QString> error = setup::offsetLinesError(offsets))
+        return error;
+    // Stored the way every other writer stores them.
+    const QString stored = platform::rtl::lines::write(setup::offsetLines(offsets));
+    if (stored != offsets) {
+        if (engines.State() == platform::db::DataSetState::Browse)
+            engines.Edit();
+        engines.FieldByName(QStringLiteral("TDCOffsets")).setAsString(stored);
+    }
+    return std::nullopt;
 }
 
 } // namespace qvnw

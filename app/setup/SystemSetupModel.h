@@ -101,6 +101,9 @@ public:
     bool clearOffsets();
     // "Upgrade from QVN-DOS" OK: raises EConvertError for an entry that is not an integer.
     void upgradeOffsets(const QString& entry);
+    // Leaving hand-edited offsets: why they cannot stay (the editor stays open), else none and the text is
+    // stored with CR LF line ends.
+    std::optional<QString> finishOffsetEditing();
 
     // ---- filter of the engine type ----
     // Puts Engines.DB on the first engine of the current type; its FilterActivated, none without one.

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -165,6 +166,32 @@ TEST_F(SystemSetupDialogTest, OkPostsWhatIsPendingWithoutAsking) {
     EXPECT_EQ(sql("General.DB", "SELECT ShipName FROM General"), QStringList({"MV Ventrix"}));
     EXPECT_EQ(sql("Engines.DB", "SELECT DataloggerMuxNo FROM Engines WHERE IDNumber = 1"),
               QStringList({"7"}));
+}
+
+TEST_F(SystemSetupDialogTest, HandEditedOffsetsThatAreNoNumbersKeepTheEditorOpen) {
+    addTypeWithThreeEngines();
+    TFRM_SystemSetup dialog(dm(), nullptr, recording());
+    child<QTabWidget>(dialog, "PGC_Main")->setCurrentWidget(child<QWidget>(dialog, "TS_Engines"));
+    auto* enginePages = child<QTabWidget>(dialog, "PGC_Engine");
+    enginePages->setCurrentWidget(child<QWidget>(dialog, "TS_Calibration"));
+    auto* offsets = child<QPlainTextEdit>(dialog, "MEM_TDCOffsets");
+    ASSERT_TRUE(offsets->isReadOnly());
+    ScriptedResponder responder;
+    responder.expectMessage("This allows direct editing of the TDC offsets, so use with great care !");
+    QTest::mouseClick(offsets->viewport(), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_FALSE(offsets->isReadOnly());
+    offsets->setPlainText("130.00\n250,00");
+
+    responder.expectMessage("Line 2 of the TDC offsets, \"250,00\", is not a number");
+    enginePages->setCurrentWidget(child<QWidget>(dialog, "TS_ISO"));
+    EXPECT_EQ(enginePages->currentWidget()->objectName(), "TS_Calibration");
+    EXPECT_FALSE(offsets->isReadOnly()) << "the editor stays open for the correction";
+
+    offsets->setPlainText("130.00\n250.00");
+    enginePages->setCurrentWidget(child<QWidget>(dialog, "TS_ISO"));
+    EXPECT_EQ(enginePages->currentWidget()->objectName(), "TS_ISO");
+    EXPECT_TRUE(offsets->isReadOnly());
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("TDCOffsets").AsString(), "130.00\r\n250.00\r\n");
 }
 
 } // namespace

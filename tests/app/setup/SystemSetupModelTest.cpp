@@ -235,7 +235,7 @@ TEST_F(SystemSetupModelTest, OldSystemOffsetGivesAllCylindersByTheFiringOrder) {
     model->upgradeOffsets("100");
     // 360 degrees over six cylinders: each place later in the firing order fires 60 degrees earlier.
     EXPECT_EQ(dm().TBL_Engines.FieldByName("TDCOffsets").AsString(),
-              "130.00\r\n250.00\r\n10.00\r\n310.00\r\n70.00\r\n190.00");
+              "130.00\r\n250.00\r\n10.00\r\n310.00\r\n70.00\r\n190.00\r\n");
     EXPECT_EQ(model->offsetLabels(), QStringList({"1", "2", "3", "4", "5", "6"}));
     dm().TBL_Engines.Cancel();
     EXPECT_THROW(model->upgradeOffsets("1.5"), platform::EConvertError);
