@@ -277,8 +277,17 @@ QString SystemSetupModel::engineTypeName() const {
     return text(dm_.TBL_EngineTypes, "Name");
 }
 
+namespace {
+
+// A row being appended counts: the controls must let the user fill it.
+bool hasRows(Table& table) {
+    return table.Active() && (table.RecordCount() > 0 || table.State() == platform::db::DataSetState::Insert);
+}
+
+} // namespace
+
 bool SystemSetupModel::hasEngines() const {
-    return dm_.TBL_Engines.Active() && dm_.TBL_Engines.RecordCount() > 0;
+    return hasRows(dm_.TBL_Engines);
 }
 
 int SystemSetupModel::engineCount() const {
@@ -286,7 +295,7 @@ int SystemSetupModel::engineCount() const {
 }
 
 bool SystemSetupModel::hasEngineTypes() const {
-    return dm_.TBL_EngineTypes.Active() && dm_.TBL_EngineTypes.RecordCount() > 0;
+    return hasRows(dm_.TBL_EngineTypes);
 }
 
 } // namespace qvnw

@@ -2,6 +2,7 @@
 
 #include "app/setup/FiringTabs.h"
 #include "app/setup/QVNW_SystemSetup.h"
+#include "platform/desktop/Printers.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "tests/support/ScriptedResponder.h"
@@ -192,6 +193,34 @@ TEST_F(SystemSetupDialogTest, HandEditedOffsetsThatAreNoNumbersKeepTheEditorOpen
     EXPECT_EQ(enginePages->currentWidget()->objectName(), "TS_ISO");
     EXPECT_TRUE(offsets->isReadOnly());
     EXPECT_EQ(dm().TBL_Engines.FieldByName("TDCOffsets").AsString(), "130.00\r\n250.00\r\n");
+}
+
+TEST_F(SystemSetupDialogTest, TheFirstEngineCanBeFilledInWhileItIsNew) {
+    addType("Inline6", 6, "1-5-3-4-2-6");
+    TFRM_SystemSetup dialog(dm(), nullptr, recording());
+    child<QTabWidget>(dialog, "PGC_Main")->setCurrentWidget(child<QWidget>(dialog, "TS_Engines"));
+    EXPECT_FALSE(child<QWidget>(dialog, "TS_Configuration")->isEnabled()) << "no engine yet";
+    ScriptedResponder responder;
+    responder.expectInput("New engine name", QString("ME"));
+    child<QPushButton>(dialog, "BTN_AddEngine")->click();
+    EXPECT_TRUE(child<QWidget>(dialog, "TS_Configuration")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(dialog, "CHK_DoMeasureFuel")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(dialog, "BTN_ShaftSetup")->isEnabled());
+    child<QPushButton>(dialog, "BTN_OK")->click();
+    EXPECT_EQ(engineRows(), QStringList({"1 ME"}));
+}
+
+TEST_F(SystemSetupDialogTest, PrintChecksForAPrinterFirst) {
+    TFRM_SystemSetup dialog(dm(), nullptr, recording());
+    ScriptedResponder responder;
+    {
+        const platform::os::Printers::Override none(QStringList{});
+        responder.expectMessage("No printers installed in Windows");
+        child<QPushButton>(dialog, "BTN_Print")->click();
+    }
+    const platform::os::Printers::Override one(QStringList{"Office laser"});
+    responder.expectMessage("The system setup report is not available");
+    child<QPushButton>(dialog, "BTN_Print")->click();
 }
 
 } // namespace
