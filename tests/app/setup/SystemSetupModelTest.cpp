@@ -3,6 +3,7 @@
 #include "app/measure/QVNW_Measure.h"
 #include "app/setup/SystemSetupModel.h"
 #include "platform/rtl/Errors.h"
+#include "shared/datamodule/DataloggerBinding.h"
 #include "tests/support/ScriptedResponder.h"
 
 namespace qvnw::setuptest {
@@ -62,6 +63,44 @@ TEST_F(SystemSetupModelTest, ARowWithoutRetriesGetsOnlyTheFourLaterSettings) {
     EXPECT_FALSE(dm().TBL_General.FieldByName("DrawCompression").AsBoolean());
     EXPECT_EQ(general("UnitPressure"), "psi") << "the other settings stay";
     EXPECT_EQ(general("AcceptConnect"), "7");
+}
+
+// Records what the set-up asks of the datalogger plug-in binding.
+class RecordingBinding : public DataloggerBinding {
+public:
+    void FreeDataloggerDLL(bool with) override { calls << QString("free %1").arg(with); }
+    void LoadDataloggerDLL(const QString& file, bool with) override {
+        calls << QString("load %1 %2").arg(file).arg(with);
+    }
+    void CorvelFreeDatafilesDM() override {}
+    void CorvelFreeDM() override {}
+    bool CorvelCreateDM(uint8_t) override { return true; }
+    QStringList calls;
+};
+
+TEST_F(SystemSetupModelTest, OnlyABarePlugInNameIsLoadedWhenTheSetUpEnds) {
+    RecordingBinding binding;
+    dm().setDataloggerBinding(&binding);
+    struct Case {
+        const char* stored;
+        QStringList calls;
+        bool missing;
+    };
+    for (const Case& c :
+         {Case{"QVNDLog_RT40.dll", {"free 1", "load QVNDLog_RT40.dll 1"}, true},
+          Case{"../elsewhere/QVNDLog_RT40.dll", {"free 1"}, true}, Case{"", {"free 1"}, false}}) {
+        platform::db::editAndPost(
+            dm().TBL_General, [&] { dm().TBL_General.FieldByName("DataloggerType").setAsString(c.stored); });
+        binding.calls.clear();
+        {
+            SystemSetupModel model(dm(), {recorder(), root_.filePath("no-plugins")});
+            model.create();
+            EXPECT_TRUE(model.dataloggerTypes().isEmpty()) << "no plug-in files in the folder";
+            EXPECT_EQ(model.missingDataloggerText().has_value(), c.missing) << c.stored;
+        }
+        EXPECT_EQ(binding.calls, c.calls) << c.stored;
+    }
+    dm().setDataloggerBinding(nullptr);
 }
 
 // ---- engines and their data sets ----
