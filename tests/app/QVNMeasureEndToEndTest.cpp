@@ -21,6 +21,12 @@ protected:
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         addEngine({.driver = kShaftFake});
         setGeneral("DataloggerType", "QVNDLogFake.dll");
+        // The pressure diagram shown after a run or an open draws in these units.
+        for (auto [field, unit] : {std::pair{"UnitPressure", "bar"},
+                                   {"UnitPower", "kW"},
+                                   {"UnitRotSpeed", "rpm"},
+                                   {"UnitAngle", "deg"}})
+            setGeneral(field, unit);
         // QVN opens the tables itself.
         unloadFake();
         dm_->DM_QVNWDestroy();
@@ -128,7 +134,9 @@ TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
 TEST_F(QVNMeasureEndToEnd, EveryViewOfAMeasuredSetOpensFromItsAction) {
     writeScript("SP_StopMeasure = 3300 101\n");
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_ViewNumeric",
-                                   "ACT_ViewBalance", "ACT_ViewAnalysis", "ACT_ViewComments", "ACT_Close"],
+                                   "ACT_ViewBalance", "ACT_ViewAnalysis", "ACT_ViewComments",
+                                   "ACT_ViewPressureVolume", "ACT_ViewPressureLightSpring",
+                                   "ACT_ViewPressureAngle", "ACT_ViewEngineLoadDiagram", "ACT_Close"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
                                    {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
     QString err;
