@@ -915,8 +915,8 @@ void TFRM_QVNMain::endProgram() {
         platform::os::clearRunAbortRequest(); // its close refused, the program goes on and may measure
 }
 
-// The TDC-adjust state: the tool window's page with the cylinder's offsets, and the title naming it. The
-// pressure curve of the cylinder comes with the pressure diagrams.
+// The TDC-adjust state: the tool window's page with the cylinder's offsets, the title naming it and the
+// cylinder's pressure curve.
 void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
     currentView_ = qvnw::MainView::None;
     if (toolBox_) {
@@ -945,6 +945,9 @@ void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
         viewTitle_->setText(QStringLiteral("Adjust TDC offset - Cylinder ") + id);
         viewTitle_->show();
     }
+    // The cylinder's curve with its adjusted offset, under the title that names it.
+    if (dm_->OpenMeasureKey != 0 && dm_->TBL_Measure.Active() && dm_->TBL_Measure.RecordCount() > 0)
+        ACT_ViewPressureAngleExecute();
     applyActionStates();
 }
 

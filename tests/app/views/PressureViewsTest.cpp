@@ -7,6 +7,7 @@
 #include "platform/db/SavedCursorState.h"
 #include "platform/rtl/LineText.h"
 #include "tests/app/views/MainViewsEnv.h"
+#include "tests/app/views/PressureDiagramFixture.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -245,9 +246,36 @@ TEST_F(PressureViewsTest, CalculationRowsOfADrawingAreLoggedOnce) {
     run(MainAction::ViewPressureVolume);
     const QStringList rows = sql(ventrix::schema::kErrLogTable, "SELECT FunctionName FROM ErrLog");
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(QStringLiteral("GenerateCrankAndPistonPosArray").startsWith(rows[0])) << rows[0].toStdString();
+    EXPECT_TRUE(QStringLiteral("GenerateCrankAndPistonPosArray").startsWith(rows[0]))
+        << rows[0].toStdString();
     EXPECT_TRUE(series("Cyl_Vol2").points.empty());
     EXPECT_EQ(w.CurrentView(), 5);
+}
+
+// During TDC adjustment only the adjusted cylinder is drawn, with the offset of the TDC-offset list and
+// its compression curve, under the title that names it.
+TEST_F(PressureViewsTest, TDCAdjustmentDrawsTheCylinderWithItsAdjustedOffset) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    addCurves(false);
+    std::vector<double> p;
+    for (int i = 0; i < 360; ++i)
+        p.push_back(std::max(1.0, 100 - 0.1 * (i - 180) * (i - 180)));
+    platform::db::Table& r = dm().TBL_Measure;
+    ASSERT_TRUE(r.Locate("CylinderNo", 2));
+    platform::db::editAndPost(r, [&] { r.FieldByName("CylinderRAW").setAsString(qvnw::test::memo(p)); });
+    dm().CurrentCylinder = 2;
+    dm().TDCOffsetList = QStringList{"0", "-170", "0", "0", "0", "0"};
+    toolBox_->setTDCAdjustPageActive(true);
+    w.trigger(MainAction::ViewPressureAngle);
+    QStringList names;
+    for (const Series& s : w.pressureChart()->chart().series())
+        names << s.name;
+    EXPECT_EQ(names, (QStringList{"Cyl_Angle_2", "Compression2"}));
+    EXPECT_EQ(series("Cyl_Angle_2").points[0].x, -170);
+    EXPECT_EQ(series("Cyl_Angle_2").points[170].y, 90); // sample 170: 100 - 0.1 * 10^2, now at 0 degrees
+    EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::TDCAdjust);
+    EXPECT_EQ(errorMessages(), QStringList{});
 }
 
 TEST_F(PressureViewsTest, LoadDiagramOfTheOpenSet) {
