@@ -119,7 +119,7 @@ TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
     writeScript("SP_StopMeasure = 3300 101\n");
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_Close"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
-                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "click": ["BTN_OK"]}]})");
     QString err;
     ASSERT_EQ(runQvn(err), 0) << err.toStdString();
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
@@ -138,7 +138,7 @@ TEST_F(QVNMeasureEndToEnd, EveryViewOfAMeasuredSetOpensFromItsAction) {
                                    "ACT_ViewPressureVolume", "ACT_ViewPressureLightSpring",
                                    "ACT_ViewPressureAngle", "ACT_ViewEngineLoadDiagram", "ACT_Close"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
-                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "click": ["BTN_OK"]}]})");
     QString err;
     ASSERT_EQ(runQvn(err), 0) << err.toStdString();
     EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT UnitName || ': ' || MessageStr FROM ErrLog"),
