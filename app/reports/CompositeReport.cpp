@@ -246,10 +246,12 @@ platform::report::PageModel compositeReportPages(TDM_QVNW& dm, const ReportOptio
 void PrepareReportData(TDM_QVNW& dm) {
     Table& units = dm.TBL_MeasureReportData;
     Table& mean = dm.TBL_MeanReportData;
-    if (!units.Active() || !mean.Active())
-        return;
-    units.EmptyTable();
-    mean.EmptyTable();
+    // The tables are made anew at every start and left closed.
+    for (Table* t : {&units, &mean}) {
+        if (!t->Active())
+            t->Open();
+        t->EmptyTable();
+    }
     const int32_t key = dm.OpenMeasureKey;
     QList<std::pair<QString, QString>> variables; // name, instrument unit
     platform::db::SavedCursorState savedVars(dm.TBL_VarConfig);

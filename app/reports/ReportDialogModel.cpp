@@ -1,5 +1,6 @@
 #include "app/reports/ReportDialogModel.h"
 
+#include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/desktop/Printers.h"
@@ -127,9 +128,15 @@ void ReportDialogModel::output(const std::function<void(const platform::report::
     } catch (const platform::report::ReportError& e) {
         previewEnabled_ = wasEnabled;
         platform::ui::ShowMessage(e.message());
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A table the report reads could not be read: say so rather than end the program.
         previewEnabled_ = wasEnabled;
-        throw;
+        corvel::logError(QString::fromLatin1(kReportUnit), QStringLiteral("QRCR_TotalReport"),
+                         QString::fromUtf8(e.what()), 3);
+        platform::ui::ShowMessage(
+            QStringLiteral("The report could not be made: %1\rCheck the data set and the "
+                           "report tables (Verify tables), then try again.")
+                .arg(QString::fromUtf8(e.what())));
     }
 }
 

@@ -4,7 +4,9 @@
 #include "app/reports/CompositeReport.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/reports/ReportDialogModel.h"
+#include "common/CorvelConstants.h"
 #include "common/CorvelErrorFallback.h"
+#include "common/CorvelInterface.h"
 #include "platform/desktop/Printers.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
@@ -264,6 +266,38 @@ TEST_F(DemoReportTest, SystemReportCannotBeDeletedWithoutExtendedMenus) {
     extended.deleteReport();
     EXPECT_TRUE(extended.names().isEmpty());
     EXPECT_FALSE(extended.editEnabled());
+}
+
+TEST_F(DemoReportTest, ReportDataOfTheOpenSet) {
+    ASSERT_FALSE(dm().FirstGenDatalogger);
+    ASSERT_TRUE(CorvelCreateDM(corvel::dmAllTables));
+    // The start brings the variable columns in; the cursors see them afterwards.
+    dm().UpdateMeanMeasTables(dm().TBL_Mean, QString(), QString());
+    dm().UpdateMeanMeasTables(dm().TBL_Measure, QString(), QString());
+    ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            measure.FieldByName("ScavAirPress")
+                .setAsFloat(1.5 + 0.01 * measure.FieldByName("CylinderNo").AsInteger());
+        });
+    platform::db::editAndPost(dm().TBL_Mean,
+                              [&] { dm().TBL_Mean.FieldByName("ScavAirPress").setAsFloat(1.535); });
+    ASSERT_TRUE(CorvelCreateDM(corvel::dmAllTables));
+    PrepareReportData(dm());
+    PrepareReportData(dm()); // emptied first: no rows twice
+    CorvelFreeDM();
+    EXPECT_EQ(rowCount("MeasureReportData.DB"), 7);
+    const auto cell = [&](const char* table, const char* where) {
+        return sql(table, QStringLiteral("SELECT ScavAirPress FROM %1 WHERE %2")
+                              .arg(platform::db::tableBaseName(table), where))
+            .value(0);
+    };
+    // The units row names the instrument unit; the values have its two decimals.
+    EXPECT_EQ(cell("MeasureReportData.DB", "CylinderNo = 0"), "(bar)");
+    EXPECT_EQ(cell("MeasureReportData.DB", "CylinderNo = 3"), "1.53");
+    EXPECT_EQ(rowCount("MeanReportData.DB"), 1);
+    EXPECT_EQ(cell("MeanReportData.DB", "MeasureKey = 7"), "1.54");
 }
 
 TEST_F(DemoReportTest, DialogButtonsFollowTheKeyboard) {
