@@ -253,8 +253,9 @@ void TFRM_SystemSetup::connectButtons() {
         ui_::ShowMessage(QStringLiteral("Help system is not yet implemented, please refer to User's Manual"));
     });
     connect(ui->BTN_Print, &QPushButton::clicked, this, [this] {
-        if (general_->post() && engines_->post() && types_->post())
-            guarded([&] { model_->print(this); });
+        guarded([&] {
+            model_->print(this, [this] { return general_->post() && engines_->post() && types_->post(); });
+        });
     });
 }
 

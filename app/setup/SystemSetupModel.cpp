@@ -168,11 +168,13 @@ void SystemSetupModel::cancel() {
             table->Cancel();
 }
 
-void SystemSetupModel::print(QWidget* parent) {
+void SystemSetupModel::print(QWidget* parent, const std::function<bool()>& postEdits) {
     if (!PrintersInstalled()) {
         ui::ShowMessage(QStringLiteral("No printers installed in Windows"));
         return;
     }
+    if (postEdits && !postEdits())
+        return;
     postPending();
     printSystemSetup(dm_, parent);
 }

@@ -119,8 +119,9 @@ public:
     void ok();
     void stopConfirming() { confirm_ = false; }
     void cancel();
-    // "&Print": the printer check, pending rows posted, the report.
-    void print(QWidget* parent);
+    // "&Print": the printer check, then postEdits (the widgets' pending texts; false stops) and what is
+    // pending in the tables posted, then the report.
+    void print(QWidget* parent, const std::function<bool()>& postEdits = {});
 
 private:
     void engineTypeBeforePost(platform::db::Table& table);

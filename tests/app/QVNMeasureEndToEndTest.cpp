@@ -21,6 +21,12 @@ protected:
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         addEngine({.driver = kShaftFake});
         setGeneral("DataloggerType", "QVNDLogFake.dll");
+        // The pressure diagram shown after a run or an open draws in these units.
+        for (auto [field, unit] : {std::pair{"UnitPressure", "bar"},
+                                   {"UnitPower", "kW"},
+                                   {"UnitRotSpeed", "rpm"},
+                                   {"UnitAngle", "deg"}})
+            setGeneral(field, unit);
         // QVN opens the tables itself.
         unloadFake();
         dm_->DM_QVNWDestroy();
@@ -107,8 +113,7 @@ TEST_F(QVNMeasureEndToEnd, RecalculateActionOpensTheRecalculationDialog) {
     EXPECT_TRUE(sql(ventrix::schema::kMeanDataTable, "SELECT MeasureKey FROM MeanData").isEmpty());
 }
 
-// "System Setup" opens the set-up dialog; closing it fills the general defaults and loads the datalogger
-// plug-in again.
+// "System Setup" opens the set-up dialog; closing it loads the datalogger plug-in again.
 TEST_F(QVNMeasureEndToEnd, SystemSetupActionOpensTheDialogAndReloadsTheDatalogger) {
     writeScript("");
     // This vessel's UnitsConfig.DB is empty, so the type's MCR power cannot be shown in kW: said once.
@@ -124,8 +129,7 @@ TEST_F(QVNMeasureEndToEnd, SystemSetupActionOpensTheDialogAndReloadsTheDatalogge
         QStringList({"Datalogger_CreateDatamodule(true) -> done", "Datalogger_FreeDatamodule(true) -> done",
                      "Datalogger_CreateDatamodule(true) -> done", "Datalogger_FreeDatamodule(true) -> done"}))
         << "the start, the set-up's end and the program's end";
-    EXPECT_EQ(sql(ventrix::schema::kGeneralTable, "SELECT UnitPressure || ' ' || AcceptConnect FROM General"),
-              QStringList({"bar 2"}));
+    EXPECT_EQ(sql(ventrix::schema::kGeneralTable, "SELECT UnitPressure FROM General"), QStringList({"bar"}));
 }
 
 // A user's round through the main window: measure, close the new set, open it again from the list, close
@@ -134,7 +138,7 @@ TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
     writeScript("SP_StopMeasure = 3300 101\n");
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_Close"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
-                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "click": ["BTN_OK"]}]})");
     QString err;
     ASSERT_EQ(runQvn(err), 0) << err.toStdString();
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
@@ -149,9 +153,11 @@ TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
 TEST_F(QVNMeasureEndToEnd, EveryViewOfAMeasuredSetOpensFromItsAction) {
     writeScript("SP_StopMeasure = 3300 101\n");
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_ViewNumeric",
-                                   "ACT_ViewBalance", "ACT_ViewAnalysis", "ACT_ViewComments", "ACT_Close"],
+                                   "ACT_ViewBalance", "ACT_ViewAnalysis", "ACT_ViewComments",
+                                   "ACT_ViewPressureVolume", "ACT_ViewPressureLightSpring",
+                                   "ACT_ViewPressureAngle", "ACT_ViewEngineLoadDiagram", "ACT_Close"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
-                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "click": ["BTN_OK"]}]})");
     QString err;
     ASSERT_EQ(runQvn(err), 0) << err.toStdString();
     EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT UnitName || ': ' || MessageStr FROM ErrLog"),

@@ -210,17 +210,26 @@ TEST_F(SystemSetupDialogTest, TheFirstEngineCanBeFilledInWhileItIsNew) {
     EXPECT_EQ(engineRows(), QStringList({"1 ME"}));
 }
 
-TEST_F(SystemSetupDialogTest, PrintChecksForAPrinterFirst) {
+TEST_F(SystemSetupDialogTest, PrintChecksForAPrinterThenPostsAndPreviews) {
     TFRM_SystemSetup dialog(dm(), nullptr, recording());
+    auto* ship = child<QLineEdit>(dialog, "DBE_ShipName");
+    ship->selectAll();
+    QTest::keyClicks(ship, "MV Print");
     ScriptedResponder responder;
     {
         const platform::os::Printers::Override none(QStringList{});
         responder.expectMessage("No printers installed in Windows");
         child<QPushButton>(dialog, "BTN_Print")->click();
+        EXPECT_NE(sql("General.DB", "SELECT ShipName FROM General").value(0), "MV Print") << "nothing posted";
     }
     const platform::os::Printers::Override one(QStringList{"Office laser"});
-    responder.expectMessage("The system setup report is not available");
+    QString shipWhenShown;
+    responder.expectModal("FRM_ReportPreview", [&](QDialog&) {
+        shipWhenShown = sql("General.DB", "SELECT ShipName FROM General").value(0);
+        return platform::ui::mrCancel;
+    });
     child<QPushButton>(dialog, "BTN_Print")->click();
+    EXPECT_EQ(shipWhenShown, "MV Print") << "what was pending is posted before the report reads it";
 }
 
 } // namespace
