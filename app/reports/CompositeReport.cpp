@@ -1,6 +1,7 @@
 #include "app/reports/CompositeReport.h"
 
 #include "app/views/NumericSummary.h"
+#include "app/views/PressureDiagramReader.h"
 #include "app/views/QVNW_Diagrams.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
@@ -230,7 +231,12 @@ std::vector<ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& 
     if (options.includeCurves) {
         CurveChartBuilder curves = sources.curves;
         if (!curves)
-            curves = [](const CurveDiagram&) { return platform::chart::Chart(); };
+            curves = [&dm](const CurveDiagram& d) {
+                platform::chart::Chart chart;
+                PressureCurvesUpdateGraphics(dm, static_cast<PressureKind>(d.kind), chart, d.firstCylinder,
+                                             d.lastCylinder, true, false);
+                return chart;
+            };
         pages.push_back(curvesPage(head, options, curveDiagrams(options, cylinders, ids, table.withFuel),
                                    curves, sources.showMean, sources.showReference));
     }

@@ -27,7 +27,7 @@ std::optional<QString> templateFile(const QString& dataFolder, const QString& na
 // What the pages take from outside the tables.
 struct CompositeSources {
     BalanceChartBuilder balance; // none: the main window's balance builder on the data module
-    CurveChartBuilder curves;    // none: an empty diagram with its title
+    CurveChartBuilder curves;    // none: the pressure diagrams of the open data set
     bool showMean = true;        // the tool window's "Engine mean"
     bool showReference = false;  // and "Ref. data"
     QString version;             // FileVersion of the program

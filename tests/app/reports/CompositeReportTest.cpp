@@ -10,6 +10,7 @@
 #include "platform/desktop/Printers.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
+#include "platform/rtl/LineText.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
@@ -209,6 +210,48 @@ TEST_F(DemoReportTest, PdfWithoutPrinter) {
     EXPECT_TRUE(pages[5].contains("Compression"));
     EXPECT_TRUE(pages[5].contains("Pmax of cylinder 3 is high."));
     EXPECT_TRUE(pages[6].contains("Pressure curves"));
+}
+
+// Without a builder of its own the curves page draws the set's pressure curves: cylinder k's curve has
+// eight samples from -180 degrees peaking at 120 + k, which a second-generation datalogger's conversion
+// with multipliers 1 takes times 1000.
+TEST_F(DemoReportTest, CurvesPageDrawsTheSetsPressureCurves) {
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            for (const char* f : {"CylinderMult1", "CylinderMult2"})
+                measure.FieldByName(f).setAsFloat(1.0);
+            measure.FieldByName("NumRevsMeasured").setAsInteger(1);
+            measure.FieldByName("CylFloatingZero").setAsBoolean(false);
+            measure.FieldByName("CylismASensor").setAsBoolean(false);
+            measure.FieldByName("TDCOffset").setAsFloat(-180);
+            const double peak = 120 + measure.FieldByName("CylinderNo").AsInteger();
+            measure.FieldByName("CylinderRAW")
+                .setAsString(platform::rtl::lines::write(
+                    {"1", "2", "4", "30", QString::number(peak), "40", "8", "2"}));
+        });
+    setDefinition("CurvesIncludePA", true);
+    ASSERT_TRUE(CorvelCreateDM(corvel::dmAllTables)); // the display units
+    const std::vector<platform::report::ReportDefinition> pages =
+        assembleReport(dm(), readReportOptions(dm().TBL_Reports), {});
+    CorvelFreeDM();
+    ASSERT_FALSE(pages.empty());
+    std::vector<std::shared_ptr<const platform::chart::Chart>> charts;
+    for (const platform::report::Band& band : pages.back().bands)
+        for (const platform::report::Element& e : band.elements)
+            if (e.chart)
+                charts.push_back(e.chart);
+    ASSERT_EQ(charts.size(), 1u) << "one pressure diagram of all cylinders";
+    for (int cyl = 1; cyl <= 6; ++cyl) {
+        const QString name = QStringLiteral("Cyl_Angle_%1").arg(cyl);
+        const auto& all = charts[0]->series();
+        const auto s = std::find_if(all.begin(), all.end(), [&](const auto& x) { return x.name == name; });
+        ASSERT_NE(s, all.end()) << cyl;
+        double top = 0;
+        for (const platform::chart::DataPoint& p : s->points)
+            top = std::max(top, p.y);
+        EXPECT_NEAR(top, 1000.0 * (120 + cyl), 1e-6) << cyl;
+    }
 }
 
 TEST_F(DemoReportTest, CancelledPdfWritesNothing) {
