@@ -15,6 +15,7 @@
 #include "app/office/QVNW_OfficeConfigVessels.h"
 #include "app/office/QVNW_OfficeSelectShip.h"
 #include "app/reports/QVNW_Report.h"
+#include "app/setup/QVNW_SystemSetup.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
@@ -68,6 +69,10 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
     window.setActionHandler(qvnw::MainAction::RecalculateData, [&dm, &window] {
         qvnw::TFRM_Recalc recalc(dm, &window);
         platform::ui::execModal(recalc);
+    });
+    window.setActionHandler(qvnw::MainAction::SystemSetup, [&dm, &window] {
+        qvnw::TFRM_SystemSetup setup(dm, &window);
+        platform::ui::execModal(setup);
     });
     window.setMeasureCylData([&dm](int first, int last, bool tdcMode, bool withFuel) {
         qvnw::QVNW_Measure measure(dm);

@@ -132,6 +132,10 @@ MemoBinder& DataBinderGroup::bind(QTextEdit* edit, const QString& fieldName) {
     return add<MemoBinder>(edit, fieldName);
 }
 
+SpinBoxBinder& DataBinderGroup::bind(QSpinBox* spin, const QString& fieldName) {
+    return add<SpinBoxBinder>(spin, fieldName);
+}
+
 bool DataBinderGroup::isEditing() const {
     return table_.State() == DataSetState::Edit || table_.State() == DataSetState::Insert;
 }

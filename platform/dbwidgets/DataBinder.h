@@ -23,6 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class QTextEdit;
 class QWidget;
 
@@ -175,6 +176,20 @@ private:
     QPointer<QTextEdit> rich_;
 };
 
+// A spin box on a number field: shows the value (0 for a blank field) and writes each step of the user.
+class SpinBoxBinder : public DataBinder {
+    Q_OBJECT
+public:
+    SpinBoxBinder(Table& table, const QString& fieldName, QSpinBox* spin);
+
+protected:
+    void show(const Field* field) override;
+    void applyReadOnly(bool readOnly) override;
+
+private:
+    QPointer<QSpinBox> spin_;
+};
+
 // The binders of one form on one cursor, posted or cancelled together.
 class DataBinderGroup : public QObject {
     Q_OBJECT
@@ -189,6 +204,7 @@ public:
                            const QList<std::pair<QAbstractButton*, QString>>& values = {});
     MemoBinder& bind(QPlainTextEdit* edit, const QString& fieldName);
     MemoBinder& bind(QTextEdit* edit, const QString& fieldName);
+    SpinBoxBinder& bind(QSpinBox* spin, const QString& fieldName);
 
     // Writes every binder's pending text, then posts. On failure the edit stays open for correction,
     // errorOccurred tells why and false is returned.

@@ -58,6 +58,10 @@ std::unique_ptr<EventLink> EventLink::afterScroll(Table& table, std::function<vo
                                        std::move(handler));
 }
 
+std::unique_ptr<EventLink> EventLink::beforePost(Table& table, std::function<void(Table&)> handler) {
+    return std::make_unique<EventLink>(table, &Table::BeforePost, &Table::setBeforePost, std::move(handler));
+}
+
 std::unique_ptr<EventLink> EventLink::afterPost(Table& table, std::function<void(Table&)> handler) {
     return std::make_unique<EventLink>(table, &Table::AfterPost, &Table::setAfterPost, std::move(handler));
 }

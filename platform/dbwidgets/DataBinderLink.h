@@ -21,6 +21,7 @@ public:
     EventLink& operator=(const EventLink&) = delete;
 
     static std::unique_ptr<EventLink> afterScroll(Table& table, std::function<void(Table&)> handler);
+    static std::unique_ptr<EventLink> beforePost(Table& table, std::function<void(Table&)> handler);
     static std::unique_ptr<EventLink> afterPost(Table& table, std::function<void(Table&)> handler);
     static std::unique_ptr<EventLink> onNewRecord(Table& table, std::function<void(Table&)> handler);
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 
 namespace platform::db {
@@ -234,6 +235,25 @@ void MemoBinder::applyReadOnly(bool readOnly) {
         plain_->setReadOnly(readOnly);
     else if (rich_)
         rich_->setReadOnly(readOnly);
+}
+
+// ---- spin box ----
+
+SpinBoxBinder::SpinBoxBinder(Table& table, const QString& fieldName, QSpinBox* spin)
+    : DataBinder(table, fieldName, spin), spin_(spin) {
+    connect(spin, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!showing())
+            write([value](Field& f) { f.setAsInteger(value); });
+    });
+    refresh();
+}
+
+void SpinBoxBinder::show(const Field* field) {
+    spin_->setValue(field && !field->IsNull() ? field->AsInteger() : 0);
+}
+
+void SpinBoxBinder::applyReadOnly(bool readOnly) {
+    spin_->setReadOnly(readOnly);
 }
 
 } // namespace platform::db

@@ -3,6 +3,7 @@
 #include "platform/dbwidgets/DataBinderLink.h"
 
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace platform::db {
@@ -245,6 +246,9 @@ void TableModel::syncCurrentRow() {
         return;
     const int previous = currentRow_ < -1 ? -1 : currentRow_;
     currentRow_ = row;
+    // A view that follows submits as its current row changes; the edit is the row it moves to, not one it
+    // leaves.
+    const QScopedValueRollback following(followingCursor_, true);
     emit currentRowChanged(row, previous);
 }
 

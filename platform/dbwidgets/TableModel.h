@@ -115,7 +115,8 @@ private:
     QList<qint64> rowIds_;
     QHash<qint64, int> rowOf_;
     QString fileKey_;
-    bool newRow_ = false; // the cursor holds an unposted row shown at the end
+    bool newRow_ = false;          // the cursor holds an unposted row shown at the end
+    bool followingCursor_ = false; // a view is being moved to the cursor's row
     int currentRow_ = -1;
     int busy_ = 0;
     mutable bool refreshPending_ = false;

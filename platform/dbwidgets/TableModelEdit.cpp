@@ -167,7 +167,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex& parent) {
 }
 
 bool TableModel::submit() {
-    if (!table_.Active() ||
+    if (followingCursor_ || !table_.Active() ||
         (table_.State() != DataSetState::Edit && table_.State() != DataSetState::Insert) ||
         !table_.Modified())
         return true;

@@ -113,6 +113,25 @@ TEST_F(QVNMeasureEndToEnd, RecalculateActionOpensTheRecalculationDialog) {
     EXPECT_TRUE(sql(ventrix::schema::kMeanDataTable, "SELECT MeasureKey FROM MeanData").isEmpty());
 }
 
+// "System Setup" opens the set-up dialog; closing it loads the datalogger plug-in again.
+TEST_F(QVNMeasureEndToEnd, SystemSetupActionOpensTheDialogAndReloadsTheDatalogger) {
+    writeScript("");
+    // This vessel's UnitsConfig.DB is empty, so the type's MCR power cannot be shown in kW: said once.
+    writeQvnScript(R"({"actions": ["ACT_SystemSetup"],
+                       "prompts": [{"kind": "message", "contains": "The unit \"kW\" cannot be converted"},
+                                   {"kind": "modal", "contains": "TFRM_SystemSetup", "answer": "cancel"}]})");
+    QString err;
+    ASSERT_EQ(runQvn(err), 0) << err.toStdString();
+    const QStringList modules =
+        traceLines().filter(QRegularExpression("^Datalogger_(Create|Free)Datamodule"));
+    EXPECT_EQ(
+        modules,
+        QStringList({"Datalogger_CreateDatamodule(true) -> done", "Datalogger_FreeDatamodule(true) -> done",
+                     "Datalogger_CreateDatamodule(true) -> done", "Datalogger_FreeDatamodule(true) -> done"}))
+        << "the start, the set-up's end and the program's end";
+    EXPECT_EQ(sql(ventrix::schema::kGeneralTable, "SELECT UnitPressure FROM General"), QStringList({"bar"}));
+}
+
 // A user's round through the main window: measure, close the new set, open it again from the list, close
 // it, end the program. Only the row the fixture's curves are expected to give reaches the error log.
 TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {

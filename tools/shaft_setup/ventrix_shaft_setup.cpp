@@ -1,5 +1,6 @@
-// ventrix-shaft-setup: names an engine's shaft-power driver and runs the driver's own set-up dialog or
-// communication test, for trying a driver before system set-up can do it.
+// ventrix-shaft-setup: opens a shaft-power driver's communication test window and adds a database alias
+// (the MRX program's tables), which the program itself does not offer yet. It can also name an engine's
+// driver and run its set-up, as system set-up does.
 //
 //   ventrix-shaft-setup <engine name> <driver file | None> [--setup] [--test]
 //   ventrix-shaft-setup --add-alias <alias> <folder>

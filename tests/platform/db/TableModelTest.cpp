@@ -291,6 +291,24 @@ TEST_F(TableModelTest, ViewSelectionAndCursorMoveTogether) {
     EXPECT_EQ(view.currentIndex().row(), 0);
 }
 
+TEST_F(TableModelTest, ViewFollowingTheCursorOntoItsNewRowLeavesTheRowUnposted) {
+    TableModel m(*t);
+    QTableView view;
+    view.setModel(&m);
+    m.followSelection(view.selectionModel());
+    int posts = 0;
+    t->setBeforePost([&](Table&) { ++posts; });
+    t->Append();
+    t->FieldByName("IDNumber").setAsInteger(4);
+    t->FieldByName("Name").setAsString("New");
+    m.refresh();
+    EXPECT_EQ(view.currentIndex().row(), 3) << "the view shows the new row as current";
+    EXPECT_EQ(posts, 0) << "moving the view to the row being written does not post it";
+    EXPECT_EQ(t->State(), DataSetState::Insert);
+    view.setCurrentIndex(m.index(0, 1));
+    EXPECT_EQ(posts, 1) << "leaving the new row posts it";
+}
+
 TEST_F(TableModelTest, ViewGoesBackWhenTheCursorCannotLeaveItsRow) {
     TableModel m(*t);
     QTableView view;

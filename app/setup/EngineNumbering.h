@@ -1,0 +1,28 @@
+#pragma once
+// Engines are numbered 1..n and their data sets (MeanData.DB EngineNo) refer to the number, so every change
+// of numbers moves the data sets along, in the same transaction as Engines.DB.
+
+#include <QString>
+
+namespace qvnw {
+class TDM_QVNW;
+}
+
+namespace qvnw::setup {
+
+// The data sets of the engine, counted in MeanData.DB.
+int dataSetCount(TDM_QVNW& dm, int engineNo);
+
+// Deletes engine engineNo with its data sets (mean and cylinder rows), then gives the other engines the
+// numbers 1, 2, 3 ... in their order, their data sets with them: all or nothing. TBL_Engines ends on the
+// engine that took the deleted one's place (the last when none did). Raises EDatabaseError.
+void deleteEngineWithDataSets(TDM_QVNW& dm, int engineNo);
+
+// Engines a and b exchange their numbers, and their data sets follow: all or nothing. TBL_Engines ends on
+// the engine that had number a. Raises EDatabaseError.
+void swapEngineNumbers(TDM_QVNW& dm, int a, int b);
+
+// The number a new engine gets: one more than the last engine's, further while an engine has it.
+int nextEngineNumber(TDM_QVNW& dm);
+
+} // namespace qvnw::setup

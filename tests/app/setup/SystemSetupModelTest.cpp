@@ -1,0 +1,301 @@
+#include "SetupTestEnv.h"
+
+#include "app/measure/QVNW_Measure.h"
+#include "app/setup/SystemSetupModel.h"
+#include "platform/rtl/Errors.h"
+#include "shared/datamodule/DataloggerBinding.h"
+#include "tests/support/ScriptedResponder.h"
+
+namespace qvnw::setuptest {
+namespace {
+
+using platform::ui::mrNo;
+using platform::ui::mrYes;
+using ventrix::test::ScriptedResponder;
+
+class SystemSetupModelTest : public SetupEnv {
+protected:
+    // The model without the datalogger reload of its end: these tests load no datalogger.
+    std::unique_ptr<SystemSetupModel> open() {
+        auto model = std::make_unique<SystemSetupModel>(dm(), SystemSetupModel::Services{recorder(), {}});
+        model->create();
+        return model;
+    }
+    std::function<void(int)> recorder() {
+        return [this](int engineNo) { recalculated_ << engineNo; };
+    }
+    void selectEngine(int id) { ASSERT_TRUE(dm().TBL_Engines.FindKey({id})); }
+    QString general(const char* field) { return dm().TBL_General.FieldByName(field).AsString(); }
+
+    QList<int> recalculated_;
+};
+
+// ---- General.DB ----
+
+TEST_F(SystemSetupModelTest, AnEmptyGeneralTableGetsItsDefaults) {
+    dm().TBL_General.EmptyTable();
+    auto model = open();
+    ASSERT_EQ(dm().TBL_General.RecordCount(), 1);
+    const std::pair<const char*, const char*> expected[] = {
+        {"AcceptConnect", "2"}, {"StableCyl1", "5"},          {"StableOtherCyl", "2"},
+        {"NoOfDatasets", "0"},  {"WaitTimeBetweenCyl", "10"}, {"GeneralMaxRetries", "3"},
+        {"NumRevs", "40"},      {"MaxLogFileSize", "1000"},   {"UnitPressure", "bar"},
+        {"UnitAngle", "deg"},   {"UnitPower", "kW"},          {"UnitRotSpeed", "rpm"}};
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(general(field), value) << field;
+    EXPECT_FALSE(dm().TBL_General.FieldByName("DrawCompression").AsBoolean());
+}
+
+TEST_F(SystemSetupModelTest, ARowWithoutRetriesGetsOnlyTheFourLaterSettings) {
+    platform::db::editAndPost(dm().TBL_General, [&] {
+        platform::db::Table& g = dm().TBL_General;
+        g.FieldByName("UnitPressure").setAsString("psi");
+        g.FieldByName("AcceptConnect").setAsInteger(7);
+        g.FieldByName("GeneralMaxRetries").setAsInteger(0);
+        g.FieldByName("NumRevs").setAsInteger(12);
+        g.FieldByName("MaxLogFileSize").setAsInteger(5);
+        g.FieldByName("DrawCompression").setAsBoolean(true);
+    });
+    auto model = open();
+    EXPECT_EQ(general("GeneralMaxRetries"), "3");
+    EXPECT_EQ(general("NumRevs"), "40");
+    EXPECT_EQ(general("MaxLogFileSize"), "1000");
+    EXPECT_FALSE(dm().TBL_General.FieldByName("DrawCompression").AsBoolean());
+    EXPECT_EQ(general("UnitPressure"), "psi") << "the other settings stay";
+    EXPECT_EQ(general("AcceptConnect"), "7");
+}
+
+// Records what the set-up asks of the datalogger plug-in binding.
+class RecordingBinding : public DataloggerBinding {
+public:
+    void FreeDataloggerDLL(bool with) override { calls << QString("free %1").arg(with); }
+    void LoadDataloggerDLL(const QString& file, bool with) override {
+        calls << QString("load %1 %2").arg(file).arg(with);
+    }
+    void CorvelFreeDatafilesDM() override {}
+    void CorvelFreeDM() override {}
+    bool CorvelCreateDM(uint8_t) override { return true; }
+    QStringList calls;
+};
+
+TEST_F(SystemSetupModelTest, OnlyABarePlugInNameIsLoadedWhenTheSetUpEnds) {
+    RecordingBinding binding;
+    dm().setDataloggerBinding(&binding);
+    struct Case {
+        const char* stored;
+        QStringList calls;
+        bool missing;
+    };
+    for (const Case& c :
+         {Case{"QVNDLog_RT40.dll", {"free 1", "load QVNDLog_RT40.dll 1"}, true},
+          Case{"../elsewhere/QVNDLog_RT40.dll", {"free 1"}, true}, Case{"", {"free 1"}, false}}) {
+        platform::db::editAndPost(
+            dm().TBL_General, [&] { dm().TBL_General.FieldByName("DataloggerType").setAsString(c.stored); });
+        binding.calls.clear();
+        {
+            SystemSetupModel model(dm(), {recorder(), root_.filePath("no-plugins")});
+            model.create();
+            EXPECT_TRUE(model.dataloggerTypes().isEmpty()) << "no plug-in files in the folder";
+            EXPECT_EQ(model.missingDataloggerText().has_value(), c.missing) << c.stored;
+        }
+        EXPECT_EQ(binding.calls, c.calls) << c.stored;
+    }
+    dm().setDataloggerBinding(nullptr);
+}
+
+// ---- engines and their data sets ----
+
+TEST_F(SystemSetupModelTest, DeletingAnEngineRenumbersTheOthersAndTheirDataSets) {
+    addThreeEngines();
+    auto model = open();
+    selectEngine(2);
+    ScriptedResponder responder;
+    responder.expectMessage("Are you sure that you want to delete engine \"B\"", mrYes)
+        .expectMessage("Engine \"B\" has 2 data set(s)", mrYes);
+    model->deleteEngine();
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 C"}));
+    EXPECT_EQ(dataSetRows(), QStringList({"10:1", "30:2"}));
+    EXPECT_EQ(cylinderKeys(), QStringList({"10", "30"})) << "the cylinder rows of B's sets go with them";
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("Name").AsString(), "C");
+}
+
+TEST_F(SystemSetupModelTest, NoToTheDataSetsKeepsTheEngine) {
+    addThreeEngines();
+    auto model = open();
+    selectEngine(2);
+    ScriptedResponder responder;
+    responder.expectMessage("delete engine \"B\"", mrYes).expectMessage("2 data set(s)", mrNo);
+    model->deleteEngine();
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 B", "3 C"}));
+    EXPECT_EQ(dataSetRows(), QStringList({"10:1", "20:2", "21:2", "30:3"}));
+}
+
+TEST_F(SystemSetupModelTest, SortSpinnerSwapsNumbersAndDataSets) {
+    addThreeEngines();
+    auto model = open();
+    selectEngine(2);
+    model->sortEngine(true);
+    EXPECT_EQ(engineRows(), QStringList({"1 B", "2 A", "3 C"}));
+    EXPECT_EQ(dataSetRows(), QStringList({"10:2", "20:1", "21:1", "30:3"}));
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("Name").AsString(), "B") << "the selected engine stays selected";
+
+    ScriptedResponder responder;
+    model->sortEngine(true);
+    EXPECT_EQ(responder.beeps(), 1) << "the first engine cannot move up";
+    EXPECT_EQ(engineRows(), QStringList({"1 B", "2 A", "3 C"}));
+    selectEngine(3);
+    model->sortEngine(false);
+    EXPECT_EQ(responder.beeps(), 2);
+}
+
+TEST_F(SystemSetupModelTest, AddedEngineGetsTheNextNumberAndItsDefaults) {
+    addThreeEngines();
+    auto model = open();
+    ScriptedResponder responder;
+    responder.expectMessage("You must specify a unique engine name");
+    EXPECT_FALSE(model->addEngine("b"));
+    ASSERT_TRUE(model->addEngine("D"));
+    responder.expectMessage("Save changes to \"D\" ?", mrYes);
+    ASSERT_TRUE(dm().TBL_Engines.Post());
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 B", "3 C", "4 D"}));
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("DataloggerMuxNo").AsInteger(), 1);
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("ShaftPowerInputDriver").AsString(), "None");
+}
+
+// ---- the shaft-power plug-in of an engine ----
+
+TEST_F(SystemSetupModelTest, RenamingTellsTheShaftPlugInOldAndNewName) {
+    addThreeEngines(kShaftFake);
+    auto model = open();
+    selectEngine(2);
+    ScriptedResponder responder;
+    responder.expectMessage("Save changes to \"B2\" ?", mrYes);
+    platform::db::editAndPost(dm().TBL_Engines,
+                              [&] { dm().TBL_Engines.FieldByName("Name").setAsString("B2"); });
+    EXPECT_EQ(traceOf("SP_NotifyEngineChange"), QStringList({"SP_NotifyEngineChange(B, B2, false) -> done"}));
+}
+
+TEST_F(SystemSetupModelTest, RenamingWithoutDriverOrNameChangeNotifiesNothing) {
+    addThreeEngines(kShaftFake);
+    auto model = open();
+    ScriptedResponder responder;
+    selectEngine(1); // driver "None"
+    responder.expectMessage("Save changes to \"A1\" ?", mrYes)
+        .expectMessage("Save changes to \"B\" ?", mrYes);
+    platform::db::editAndPost(dm().TBL_Engines,
+                              [&] { dm().TBL_Engines.FieldByName("Name").setAsString("A1"); });
+    selectEngine(2);
+    platform::db::editAndPost(dm().TBL_Engines,
+                              [&] { dm().TBL_Engines.FieldByName("DataloggerMuxNo").setAsInteger(4); });
+    EXPECT_TRUE(traceOf("SP_NotifyEngineChange").isEmpty());
+}
+
+TEST_F(SystemSetupModelTest, DeletingTellsTheShaftPlugInBeforeTheRowGoes) {
+    addThreeEngines(kShaftFake);
+    auto model = open();
+    selectEngine(2);
+    ScriptedResponder responder;
+    responder.expectMessage("delete engine \"B\"", mrYes).expectMessage("2 data set(s)", mrYes);
+    model->deleteEngine();
+    EXPECT_EQ(traceOf("SP_NotifyEngineChange"), QStringList({"SP_NotifyEngineChange(B, , true) -> done"}));
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 C"}));
+}
+
+TEST_F(SystemSetupModelTest, ADriverThatCannotBeLoadedDeletesNothing) {
+    for (const char* driver : {"QVNShaft_Missing.dll", "../QVNShaftFake.dll"}) {
+        dm().TBL_Engines.EmptyTable();
+        dm().TBL_Mean.EmptyTable();
+        dm().TBL_Measure.EmptyTable();
+        dm().TBL_EngineTypes.EmptyTable();
+        addThreeEngines(driver);
+        auto model = open();
+        selectEngine(2);
+        ScriptedResponder responder;
+        responder.expectMessage("delete engine \"B\"", mrYes).expectMessage("2 data set(s)", mrYes);
+        try {
+            model->deleteEngine();
+            ADD_FAILURE() << driver << ": the delete went on";
+        } catch (const EDLLLoadError& e) {
+            EXPECT_EQ(e.message(), "Unable to load Shaft Power Input DLL");
+        }
+        EXPECT_EQ(engineRows(), QStringList({"1 A", "2 B", "3 C"})) << driver;
+        EXPECT_EQ(dataSetRows(), QStringList({"10:1", "20:2", "21:2", "30:3"})) << driver;
+    }
+}
+
+// ---- engine types ----
+
+TEST_F(SystemSetupModelTest, FiringEditsAreStoredInTheDashForm) {
+    addType("Inline4", 4, "1\r\n3\r\n4\r\n2\r\n");
+    auto model = open();
+    ASSERT_EQ(model->firing().stored(), "1-3-4-2");
+    model->stepCylinderCount(true);
+    model->stepCylinderCount(true);
+    EXPECT_EQ(dm().TBL_EngineTypes.FieldByName("FiringOrder").AsString(), "1-3-4-2-5-6");
+    EXPECT_EQ(dm().TBL_EngineTypes.FieldByName("NoOfCylinders").AsInteger(), 6);
+    model->moveFiring(2, true);
+    EXPECT_EQ(dm().TBL_EngineTypes.FieldByName("FiringOrder").AsString(), "1-4-3-2-5-6");
+}
+
+TEST_F(SystemSetupModelTest, AFiringOrderTooLongForTheFieldIsRefused) {
+    addType("Long", 16, "");
+    auto model = open();
+    model->firing().setCount(16);
+    ASSERT_TRUE(model->storeFiring());
+    ScriptedResponder responder;
+    responder.expectMessage("does not fit the 40 characters");
+    model->stepCylinderCount(true);
+    EXPECT_EQ(dm().TBL_EngineTypes.FieldByName("FiringOrder").AsString().size(), 38);
+    EXPECT_EQ(dm().TBL_EngineTypes.FieldByName("NoOfCylinders").AsInteger(), 16) << "nothing changes";
+    EXPECT_EQ(model->firing().count(), 16);
+}
+
+TEST_F(SystemSetupModelTest, NewTypeHasItsDefaultsAndAskedBeforePost) {
+    auto model = open();
+    ASSERT_TRUE(model->addEngineType("Vee12"));
+    ScriptedResponder responder;
+    responder.expectMessage("Save changes to \"Vee12\" ?", mrYes);
+    ASSERT_TRUE(dm().TBL_EngineTypes.Post());
+    const platform::db::Table& t = dm().TBL_EngineTypes;
+    EXPECT_DOUBLE_EQ(t.FieldByName("FlywheelTolrence").AsFloat(), 0.5);
+    EXPECT_DOUBLE_EQ(t.FieldByName("AignRel").AsFloat(), 0.7);
+    EXPECT_EQ(t.FieldByName("V_NumberScheme").AsString(), "ContCrank");
+    EXPECT_TRUE(t.FieldByName("V_TwoCylSamePos").AsBoolean());
+    responder.expectMessage("You must specify a unique engine type name");
+    EXPECT_FALSE(model->addEngineType("VEE12"));
+}
+
+// ---- TDC offsets ----
+
+TEST_F(SystemSetupModelTest, OldSystemOffsetGivesAllCylindersByTheFiringOrder) {
+    addType("Inline6", 6, "1-5-3-4-2-6");
+    addEngine(1, "ME", "Inline6");
+    auto model = open();
+    model->upgradeOffsets("100");
+    // 360 degrees over six cylinders: each place later in the firing order fires 60 degrees earlier.
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("TDCOffsets").AsString(),
+              "130.00\r\n250.00\r\n10.00\r\n310.00\r\n70.00\r\n190.00\r\n");
+    EXPECT_EQ(model->offsetLabels(), QStringList({"1", "2", "3", "4", "5", "6"}));
+    dm().TBL_Engines.Cancel();
+    EXPECT_THROW(model->upgradeOffsets("1.5"), platform::EConvertError);
+    EXPECT_TRUE(dm().TBL_Engines.FieldByName("TDCOffsets").AsString().isEmpty());
+}
+
+TEST_F(SystemSetupModelTest, ClearAsksFirst) {
+    addType("Inline6", 6, "1-5-3-4-2-6");
+    addEngine(1, "ME", "Inline6");
+    platform::db::editAndPost(
+        dm().TBL_Engines, [&] { dm().TBL_Engines.FieldByName("TDCOffsets").setAsString("1.00\r\n2.00"); });
+    auto model = open();
+    ScriptedResponder responder;
+    responder.expectMessage("Clearing the TDC offsets", mrNo)
+        .expectMessage("Clearing the TDC offsets", mrYes);
+    EXPECT_FALSE(model->clearOffsets());
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("TDCOffsets").AsString(), "1.00\r\n2.00");
+    EXPECT_TRUE(model->clearOffsets());
+    EXPECT_TRUE(dm().TBL_Engines.FieldByName("TDCOffsets").AsString().isEmpty());
+    EXPECT_EQ(dm().TBL_Engines.State(), platform::db::DataSetState::Edit);
+}
+
+} // namespace
+} // namespace qvnw::setuptest
