@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
+#include "plugins/dataloggerkit/DataloggerReport.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt40 {
@@ -224,6 +225,24 @@ void TRt40SensorTest::TestShaftPower() {
         runTest(&name);
     }
     library.unload();
+}
+
+SensorTestReportData TRt40SensorTest::reportData() const {
+    SensorTestReportData r;
+    if (qvnw::TDM_QVNW* dm = mainDataModule(); dm && dm->TBL_General.Active())
+        r.vessel = dm->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
+    r.engine = engine_;
+    r.version = ventrix::dataloggerkit::programVersionOfHost();
+    r.startTime = startTime;
+    r.lastTime = lastTime;
+    r.tolerance = tolerance_;
+    r.data = data_;
+    return r;
+}
+
+void TRt40SensorTest::Print() {
+    if (printEnabled_)
+        printSensorTestReport(reportData());
 }
 
 } // namespace rt40

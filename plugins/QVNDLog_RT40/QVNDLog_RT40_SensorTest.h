@@ -1,11 +1,12 @@
 #pragma once
 // The sensor test of the first-generation datalogger (TFRM_DataloggerSensorTest's logic): its run states
 // (0 running, 1 paused, 2 stopped), one logging after another on its timer, what each logging shows, the
-// amplifier's settling time, the simulator check and the shaft-power plug-in's test. The window only shows
-// it (QVNDLog_RT40_SensorTestWindow.*).
+// amplifier's settling time, the simulator check, the shaft-power plug-in's test and the report. The window
+// only shows it (QVNDLog_RT40_SensorTestWindow.*).
 
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestData.h"
+#include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestReport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     void Stop();
     void SimulatorClicked(bool checked);
     void TestShaftPower();
+    // BTN_PrintClick: the report of the run so far, once Print is enabled.
+    void Print();
+    SensorTestReportData reportData() const;
 
     State state() const { return state_; }
     bool startEnabled() const { return state_ != Running && !loggingRunning_ && hasEngines_; }
