@@ -14,8 +14,6 @@ namespace rt40 {
 
 namespace {
 
-constexpr int kStatusLines = 100;
-
 platform::db::Table& engines() {
     return mainDataModule()->TBL_Engines;
 }
@@ -40,13 +38,7 @@ TRt40SensorTest::TRt40SensorTest() {
     });
     if (TDM_Datalogger* dl = DM_Datalogger()) {
         dl->sensorTestStatus = [this](const QString& caption, const QString& line) {
-            if (!caption.isEmpty())
-                status_ = caption;
-            if (!line.isEmpty()) {
-                if (comm_.size() > kStatusLines)
-                    comm_.removeFirst();
-                comm_ << line;
-            }
+            status_.ShowStatus(caption, line);
             changed();
         };
         dl->sensorTestWords = [this](const QStringList& words, double rpm) {
@@ -93,7 +85,7 @@ void TRt40SensorTest::selectEngine(const QString& name) {
 }
 
 void TRt40SensorTest::setStatus(const QString& s) {
-    status_ = s;
+    status_.ShowStatus(s, {});
     changed();
 }
 

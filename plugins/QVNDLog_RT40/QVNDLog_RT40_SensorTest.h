@@ -7,6 +7,7 @@
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestData.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestReport.h"
+#include "plugins/dataloggerkit/DataloggerStatus.h"
 
 #include <QDateTime>
 #include <QString>
@@ -52,8 +53,8 @@ public:
     bool simulatorChecked() const { return simulatorChecked_; }
     int amplifierProgress() const { return amplifierProgress_; }
     bool amplifierDelayVisible() const { return amplifierTimer_.isActive(); }
-    const QString& statusText() const { return status_; }
-    const QStringList& communication() const { return comm_; }
+    const QString& statusText() const { return status_.statusText(); }
+    const QStringList& communication() const { return status_.log(); }
     const QString& engineName() const { return engine_; }
     const TSensorTestData& data() const { return data_; }
     double tolerance() const { return tolerance_; }
@@ -89,8 +90,8 @@ private:
     double tolerance_ = 0;
     double simCyl_[2] = {0, 0};
     double simFuel_[2] = {0, 0};
-    QString status_;
-    QStringList comm_;
+    // The status caption and the communication lines, as the status window keeps them.
+    ventrix::dataloggerkit::StatusLog status_;
     QStringList words_;
     double rpm_ = 0;
     TSensorTestData data_;
