@@ -16,6 +16,7 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -292,6 +293,12 @@ ExportOutcome ExportDataModel::Export() {
         zip.CompressionLevel = 1;
         zip.OnFileStatus = [this](const QString& name) { status(QStringLiteral("Compressing ") + name); };
         zip.OnProgress = onProgress;
+        // The target lost since it was tried (a disk taken out): the user may make it reachable again.
+        zip.OnInsertDisk = [this](int, const QString&) {
+            return MessageDlg(
+                       QStringLiteral("Cannot access drive ") + target_ + "\r" + driveProblemText(target_),
+                       DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help}) == mrOk;
+        };
         status(QStringLiteral("Preparing ZIP file"));
         outcome.zipResult = zip.Zip();
         outcome.archivePath = zip.ZipFilename;

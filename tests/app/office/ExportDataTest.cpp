@@ -155,6 +155,44 @@ TEST_F(ExportDataTest, UnreachableTargetKeepsTheDateAndWritesNothing) {
     EXPECT_FALSE(QDir(root_.filePath("gone")).exists());
 }
 
+// The target goes away after it was found reachable: the user is asked to make it reachable again, as for a
+// disk to insert; OK tries again, Cancel ends without an archive.
+TEST_F(ExportDataTest, TargetLostBeforeZippingAsksForTheDisk) {
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    for (const bool insert : {true, false}) {
+        ExportDataModel model(dm());
+        model.setTargetFolder(targetDir());
+        model.setType(ExportType::Backup);
+        model.onStatus = [&](const QString& text) {
+            if (text == QLatin1String("Preparing ZIP file"))
+                QDir(targetDir()).removeRecursively();
+        };
+        ScriptedResponder script;
+        script.expect(
+            platform::ui::PromptKind::Message, "Cannot access drive ", [&](const platform::ui::Prompt& p) {
+                EXPECT_TRUE(p.text.endsWith("\rDrive does not exist")) << p.text.toStdString();
+                EXPECT_EQ(p.type, platform::ui::DialogType::Information);
+                using platform::ui::Button;
+                EXPECT_EQ(p.buttons, (platform::ui::Buttons{Button::OK, Button::Cancel, Button::Help}));
+                if (!insert)
+                    return platform::ui::Answer{platform::ui::mrCancel, {}};
+                QDir().mkpath(targetDir());
+                return platform::ui::Answer{platform::ui::mrOk, {}};
+            });
+        if (!insert)
+            script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+        const ExportOutcome out = model.Export();
+        script.verifyAllUsed();
+        EXPECT_EQ(out.archiveWritten, insert);
+        EXPECT_EQ(QFileInfo::exists(targetDir() + ExportDataModel::kBackupArchiveName), insert);
+        if (insert)
+            EXPECT_TRUE(entries(targetDir() + ExportDataModel::kBackupArchiveName).contains("MeanData.DB"));
+        else
+            EXPECT_EQ(out.zipResult, platform::zip::kResultUserAbort);
+        QDir().mkpath(targetDir());
+    }
+}
+
 TEST_F(ExportDataTest, FailedZipKeepsTheDateAndWhatStoodThere) {
     addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
     ExportDataModel model(dm());
