@@ -132,7 +132,7 @@ bool ExportDataModel::ResetLastExportDate() {
             QStringLiteral("This will reset the date/time for last incremental export to \"Never\",\rso "
                            "that all data in the database are included the next time an incremental\r"
                            "export is done.\r\rReset date/time ?"),
-            DialogType::Confirmation, Buttons::YesNo.withHelp()) != mrYes)
+            DialogType::Confirmation, Buttons::YesNo.withHelp(), kHelpContext) != mrYes)
         return false;
     setLastIncrementalExport({});
     return true;
@@ -148,7 +148,8 @@ bool ExportDataModel::ConfirmChangeDate() {
                                      "datasets(measurements) "
                                      "taken\rafter the \"Last Incremental Export\" date.\rPress Yes to "
                                      "continue or Cancel to abort"),
-                      DialogType::Confirmation, Buttons{Button::Yes, Button::Cancel, Button::Help}) == mrYes;
+                      DialogType::Confirmation, Buttons{Button::Yes, Button::Cancel, Button::Help},
+                      kHelpContext) == mrYes;
 }
 
 QString ExportDataModel::transferArchiveName(const QString& shipName, const QDate& date) {
@@ -243,8 +244,8 @@ ExportOutcome ExportDataModel::Export() {
                             "export "
                             "as done" +
                             "\r\r" + "Press Yes to continue or Cancel to abort",
-                        DialogType::Confirmation,
-                        Buttons{Button::Yes, Button::Cancel, Button::Help}) != mrYes)
+                        DialogType::Confirmation, Buttons{Button::Yes, Button::Cancel, Button::Help},
+                        kHelpContext) != mrYes)
                     return outcome;
             } else {
                 status(QStringLiteral("Selecting new data sets"));
@@ -295,9 +296,10 @@ ExportOutcome ExportDataModel::Export() {
         zip.OnProgress = onProgress;
         // The target lost since it was tried (a disk taken out): the user may make it reachable again.
         zip.OnInsertDisk = [this](int, const QString&) {
-            return MessageDlg(
-                       QStringLiteral("Cannot access drive ") + target_ + "\r" + driveProblemText(target_),
-                       DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help}) == mrOk;
+            return MessageDlg(QStringLiteral("Cannot access drive ") + target_ + "\r" +
+                                  driveProblemText(target_),
+                              DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help},
+                              kHelpContext) == mrOk;
         };
         status(QStringLiteral("Preparing ZIP file"));
         outcome.zipResult = zip.Zip();

@@ -172,6 +172,7 @@ TEST_F(ExportDataTest, TargetLostBeforeZippingAsksForTheDisk) {
             platform::ui::PromptKind::Message, "Cannot access drive ", [&](const platform::ui::Prompt& p) {
                 EXPECT_TRUE(p.text.endsWith("\rDrive does not exist")) << p.text.toStdString();
                 EXPECT_EQ(p.type, platform::ui::DialogType::Information);
+                EXPECT_EQ(p.helpContext, ExportDataModel::kHelpContext);
                 using platform::ui::Button;
                 EXPECT_EQ(p.buttons, (platform::ui::Buttons{Button::OK, Button::Cancel, Button::Help}));
                 if (!insert)

@@ -178,6 +178,7 @@ TEST_F(ImportDataTest, AnArchiveOnAMissingDiskIsAskedFor) {
             "Please insert the last disk of the spanned disk set into " + exportDir(),
             [&](const platform::ui::Prompt& p) {
                 EXPECT_EQ(p.type, platform::ui::DialogType::Information);
+                EXPECT_EQ(p.helpContext, ImportDataModel::kHelpContext);
                 using platform::ui::Button;
                 EXPECT_EQ(p.buttons, (platform::ui::Buttons{Button::OK, Button::Cancel, Button::Help}));
                 if (!insert)
