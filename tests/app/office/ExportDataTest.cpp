@@ -139,6 +139,42 @@ TEST_F(ExportDataTest, TransferTakesTheNewDataSetsByKeyAndPostsTheDateAfterwards
     EXPECT_FALSE(QFile::exists(dataDir() + "MeanDataIncremental.DB"));
 }
 
+// Only the new sets are copied: nothing of the sets sent before travels again, not even as freed pages of
+// the transfer's table files.
+TEST_F(ExportDataTest, TransferCarriesNoBytesOfTheOldSets) {
+    for (int key = 1; key <= 20; ++key)
+        addDataSet({key, 1, QDate(2024, 1, key), QTime(9, 0)});
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            const int key = measure.FieldByName("MeasureKey").AsInteger();
+            measure.FieldByName("CylinderRAW")
+                .setAsString(QStringLiteral("curve-of-set-%1;").arg(key, 3, 10, QChar(u'0')).repeated(400));
+        });
+    ExportDataModel model(dm());
+    model.setLastIncrementalExport(QDateTime(QDate(2024, 1, 19), QTime(12, 0)));
+    model.setTargetFolder(targetDir());
+    model.setType(ExportType::Transfer);
+    ScriptedResponder script;
+    script.expectMessage("The system has now exported 1 new measurement(s).");
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    ASSERT_TRUE(out.archiveWritten);
+    const QString unpacked = unpack(out.archivePath);
+    EXPECT_EQ(keysIn(unpacked, "MeanDataIncremental.DB"), QList<int>({20}));
+    QByteArray bytes;
+    for (const QString& name : QDir(unpacked).entryList(QDir::Files)) {
+        QFile file(unpacked + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes += file.readAll();
+    }
+    EXPECT_TRUE(bytes.contains("curve-of-set-020;"));
+    for (int key = 1; key < 20; ++key)
+        EXPECT_FALSE(
+            bytes.contains(QStringLiteral("curve-of-set-%1;").arg(key, 3, 10, QChar(u'0')).toLatin1()))
+            << "set " << key;
+}
+
 TEST_F(ExportDataTest, UnreachableTargetKeepsTheDateAndWritesNothing) {
     addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
     ExportDataModel model(dm());
