@@ -5,8 +5,6 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/BatchMove.h"
-#include "platform/db/Query.h"
-#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
@@ -70,16 +68,13 @@ QList<qint64> newDataSetKeys(const QString& folder, const QDateTime& since, bool
 // The rows of source (in sourceFolder) of the given data sets as table dest in folder.
 void copyDataSets(const QString& sourceFolder, const QString& source, const QString& folder,
                   const QString& dest, const QList<qint64>& keys) {
-    platform::db::batchMove(sourceFolder, source, folder, dest, platform::db::BatchMoveMode::Copy);
     QStringList keyText;
     for (qint64 key : keys)
         keyText.append(QString::number(key));
-    platform::db::Session session(QStringLiteral("Export"));
-    platform::db::Query query(session, folder);
-    query.setSQL(
-        QStringLiteral("DELETE FROM \"%1\" WHERE \"MeasureKey\" IS NULL OR \"MeasureKey\" NOT IN (%2)")
-            .arg(QFileInfo(dest).completeBaseName(), keyText.join(u',')));
-    query.ExecSQL();
+    // Only the chosen rows are copied: once, and nothing of the others reaches the archive. The "+" keeps
+    // the key's index out, so the rows are read in stored order instead of being sorted back into it.
+    platform::db::batchMove(sourceFolder, source, folder, dest, platform::db::BatchMoveMode::Copy, true,
+                            QStringLiteral("+\"MeasureKey\" IN (%1)").arg(keyText.join(u',')));
 }
 
 } // namespace
