@@ -18,37 +18,15 @@
 // ratio_plain divides by the plain sum instead: those fixed pauses + one 150 ms poll per reply wait + the
 // boxes' time + the line's time, as if none of them overlapped. Target: ratio <= 1.05.
 
-#include "app/measure/QVNW_Measure.h"
-#include "base/schema/TableNames.h"
-#include "bench/BenchFolder.h"
+#include "bench/DataloggerRunBench.h"
 #include "bench/QtBenchmarkMain.h"
 #include "common/CorvelConstants.h"
-#include "common/CorvelInterface.h"
-#include "platform/db/EngineConfig.h"
-#include "platform/db/Table.h"
-#include "platform/os/Folders.h"
-#include "platform/os/Registry.h"
-#include "platform/time/Wait.h"
-#include "platform/ui/Responder.h"
-#include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/pluginhost/PluginEntryPoints.h"
-#include "tools/demo_vessel/DemoVessel.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
 
 namespace {
 
@@ -62,132 +40,7 @@ constexpr double kAfterSendMs = 200;
 constexpr double kPollMs = 150;
 
 using ventrix::bench::benchFolder;
-
-[[noreturn]] void fail(const QString& what) {
-    throw std::runtime_error(what.toStdString());
-}
-
-// Answers every prompt with its default and counts them; a run that prompts is not a clean run.
-class CountingResponder : public platform::ui::Responder {
-public:
-    platform::ui::Answer respond(const platform::ui::Prompt& prompt) override {
-        ++prompts;
-        std::fprintf(stderr, "prompt: %s\n", qPrintable(platform::ui::oneLineText(prompt.text)));
-        return platform::ui::defaultAnswer(prompt);
-    }
-    void beep() override {}
-    int prompts = 0;
-};
-
-// The simulator process with the demo scenario, at the line rate and with the short measurement.
-class Simulator {
-public:
-    explicit Simulator(const QString& folder) : report_(folder + QStringLiteral("/sim-report.json")) {
-        QFile demo(QStringLiteral(RT6000_DEMO_SCENARIO));
-        if (!demo.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("cannot read the demo scenario %1: %2")
-                     .arg(demo.fileName(), demo.errorString()));
-        QJsonObject scenario = QJsonDocument::fromJson(demo.readAll()).object();
-        scenario[QStringLiteral("baud")] = kBaud;
-        scenario[QStringLiteral("replyDelayMs")] = kReplyDelayMs;
-        QJsonObject portable = scenario.value(QStringLiteral("portable")).toObject();
-        portable[QStringLiteral("msrDurationMs")] = kMsrDurationMs;
-        // The sensors are on at the first test sampling and off at the first check.
-        portable[QStringLiteral("connectAfterTests")] = 0;
-        portable[QStringLiteral("disconnectAfterChecks")] = 0;
-        scenario[QStringLiteral("portable")] = portable;
-        const QString file = folder + QStringLiteral("/scenario.json");
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(scenario).toJson()) < 0)
-            fail(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-        out.close();
-
-        const QString program = platform::os::ProgramFolder() + QStringLiteral("rt6000-sim");
-        // Its list of every sentence received goes to a file beside the report, not into the figures.
-        process_.setStandardErrorFile(folder + QStringLiteral("/sim.log"));
-        process_.start(program, {QStringLiteral("--report"), report_, file});
-        if (!process_.waitForStarted(10000) || !process_.waitForReadyRead(10000))
-            fail(QStringLiteral("%1 did not start: %2").arg(program, process_.errorString()));
-        device = QString::fromLocal8Bit(process_.readLine()).trimmed();
-        if (!device.startsWith(u'/'))
-            fail(QStringLiteral("%1 printed no device: %2").arg(program, device));
-    }
-    ~Simulator() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    // Stops the simulator and reads its report.
-    QJsonObject finish() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000) || process_.exitCode() != 0)
-            fail(QStringLiteral("rt6000-sim did not end cleanly (exit code %1); its log ends: %2")
-                     .arg(process_.exitCode())
-                     .arg(logTail()));
-        QFile file(report_);
-        if (!file.open(QIODevice::ReadOnly))
-            fail(
-                QStringLiteral("cannot read the simulator's report %1: %2").arg(report_, file.errorString()));
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
-    QString device;
-
-private:
-    QString logTail() const {
-        QFile log(QFileInfo(report_).dir().filePath(QStringLiteral("sim.log")));
-        if (!log.open(QIODevice::ReadOnly))
-            return log.errorString();
-        const QByteArray all = log.readAll();
-        return QString::fromLocal8Bit(all.right(600));
-    }
-
-    QString report_;
-    QProcess process_;
-};
-
-// The demo vessel in a folder of its own, with the plug-in's waits at their minimum.
-class World {
-public:
-    World() {
-        const QString vessel = root_.filePath("vessel");
-        ventrix::demo::writeVessel(ventrix::demo::loadData(QStringLiteral(DEMO_VESSEL_DATA)), vessel);
-        platform::db::addEngineAlias(QString::fromLatin1(ventrix::schema::kDataAlias), vessel + u'/');
-
-        dm.DM_QVNWCreate();
-        // As the program makes it for a second-generation datalogger: the channel conversions need it.
-        if (!CorvelCreateDM(corvel::dmAllTables))
-            fail(QStringLiteral("Corvel's data module cannot be created; see the error log on stderr"));
-        dm.TBL_General.First();
-        platform::db::editAndPost(dm.TBL_General, [&] {
-            dm.TBL_General.FieldByName("WaitTimeBetweenCyl").setAsInteger(0);
-            dm.TBL_General.FieldByName("AcceptConnect").setAsInteger(1);
-            dm.TBL_General.FieldByName("StableCyl1").setAsInteger(0);
-            dm.TBL_General.FieldByName("StableOtherCyl").setAsInteger(0);
-        });
-        engineType = dm.TBL_Engines.Lookup("IDNumber", {kEngineNo}, "EngineType").toString();
-        // A curve is one revolution of the two-stroke cycle whatever NumRevs: about 2040 samples, 16 KB on
-        // the line.
-        if (!dm.TBL_EngineTypes.FindKey({engineType}))
-            fail(QStringLiteral("the demo vessel has no engine type %1").arg(engineType));
-        withFuel = dm.TBL_Engines.Lookup("IDNumber", {kEngineNo}, "DoMeasureFuel").toBool();
-    }
-    ~World() {
-        CorvelFreeDM();
-        dm.DM_QVNWDestroy();
-    }
-
-    void position() {
-        dm.TBL_Engines.FindKey({kEngineNo});
-        dm.TBL_EngineTypes.FindKey({engineType});
-    }
-
-    ventrix::bench::BenchRoot root_;
-    qvnw::TDM_QVNW dm;
-    QString engineType;
-    bool withFuel = false;
-};
+using ventrix::bench::fail;
 
 double lineMs(double bytes) {
     return bytes * 10.0 * 1000.0 / kBaud;
@@ -262,35 +115,30 @@ Bound exchanges(const QJsonObject& report) {
 
 void BM_Rt6000SixCylinderRun(benchmark::State& state) {
     try {
-        World world;
-        CountingResponder responder;
+        // Corvel's module as the program makes it for a second-generation datalogger: the channel
+        // conversions need it. A curve is one revolution of the two-stroke cycle whatever NumRevs: about
+        // 2040 samples, 16 KB on the line.
+        ventrix::bench::DemoWorld world(QStringLiteral(DEMO_VESSEL_DATA), corvel::dmAllTables, kEngineNo);
+        ventrix::bench::CountingResponder responder;
         platform::ui::ScopedResponder answering(responder);
         for (auto _ : state) {
             QTemporaryDir scratch(benchFolder() + QStringLiteral("/ventrix-sim-XXXXXX"));
-            Simulator sim(scratch.path());
-            platform::os::Registry(QStringLiteral("SerialPorts"))
-                .writeString(QStringLiteral("COM1"), sim.device);
-
-            ventrix::DataloggerEntryPoints datalogger;
-            if (!datalogger.load(QStringLiteral("QVNDLog_RT6000.dll")))
-                fail(QStringLiteral("the RT6000 plug-in cannot be loaded: ") + datalogger.errorString());
-            datalogger.Datalogger_CreateDatamodule(true);
-            qvnw::QVNW_Measure measure(world.dm, &datalogger);
-            measure.setCalculation(
-                {[](int, bool, uint8_t, const std::function<void()>& beforePass) { beforePass(); }, [] {}});
-            measure.setManualInputScreen([](const QString&) {});
-            measure.setCommentTemplateLoader([](const QString&) {});
-            world.position();
-
+            // At the line rate and with the short measurement; the sensors on at the first test sampling and
+            // off at the first check.
+            ventrix::bench::SimulatorProcess sim(
+                QStringLiteral("rt6000-sim"), scratch.path(), QStringLiteral(RT6000_DEMO_SCENARIO),
+                [](QJsonObject& scenario) {
+                    scenario[QStringLiteral("baud")] = kBaud;
+                    scenario[QStringLiteral("replyDelayMs")] = kReplyDelayMs;
+                    QJsonObject portable = scenario.value(QStringLiteral("portable")).toObject();
+                    portable[QStringLiteral("msrDurationMs")] = kMsrDurationMs;
+                    portable[QStringLiteral("connectAfterTests")] = 0;
+                    portable[QStringLiteral("disconnectAfterChecks")] = 0;
+                    scenario[QStringLiteral("portable")] = portable;
+                });
             platform::time::PauseObserver pauses(platform::time::PauseObserver::Mode::Record);
-            QElapsedTimer timer;
-            timer.start();
-            const bool measured = measure.MeasureCylData(1, kCylinders, false, world.withFuel);
-            const double totalMs = double(timer.nsecsElapsed()) / 1e6;
-            datalogger.Datalogger_FreeDatamodule(true);
-            datalogger.unload();
-            if (!measured)
-                fail(QStringLiteral("the run failed; see the error log on stderr"));
+            const double totalMs = ventrix::bench::measureRun(world, QStringLiteral("QVNDLog_RT6000.dll"),
+                                                              sim.device, kCylinders, pauses);
 
             const Bound b = exchanges(sim.finish());
             double pausedMs = 0;

@@ -5,8 +5,6 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/BatchMove.h"
-#include "platform/db/Query.h"
-#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
@@ -16,6 +14,7 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -69,16 +68,13 @@ QList<qint64> newDataSetKeys(const QString& folder, const QDateTime& since, bool
 // The rows of source (in sourceFolder) of the given data sets as table dest in folder.
 void copyDataSets(const QString& sourceFolder, const QString& source, const QString& folder,
                   const QString& dest, const QList<qint64>& keys) {
-    platform::db::batchMove(sourceFolder, source, folder, dest, platform::db::BatchMoveMode::Copy);
     QStringList keyText;
     for (qint64 key : keys)
         keyText.append(QString::number(key));
-    platform::db::Session session(QStringLiteral("Export"));
-    platform::db::Query query(session, folder);
-    query.setSQL(
-        QStringLiteral("DELETE FROM \"%1\" WHERE \"MeasureKey\" IS NULL OR \"MeasureKey\" NOT IN (%2)")
-            .arg(QFileInfo(dest).completeBaseName(), keyText.join(u',')));
-    query.ExecSQL();
+    // Only the chosen rows are copied: once, and nothing of the others reaches the archive. The "+" keeps
+    // the key's index out, so the rows are read in stored order instead of being sorted back into it.
+    platform::db::batchMove(sourceFolder, source, folder, dest, platform::db::BatchMoveMode::Copy, true,
+                            QStringLiteral("+\"MeasureKey\" IN (%1)").arg(keyText.join(u',')));
 }
 
 } // namespace
@@ -131,7 +127,7 @@ bool ExportDataModel::ResetLastExportDate() {
             QStringLiteral("This will reset the date/time for last incremental export to \"Never\",\rso "
                            "that all data in the database are included the next time an incremental\r"
                            "export is done.\r\rReset date/time ?"),
-            DialogType::Confirmation, Buttons::YesNo.withHelp()) != mrYes)
+            DialogType::Confirmation, Buttons::YesNo.withHelp(), kHelpContext) != mrYes)
         return false;
     setLastIncrementalExport({});
     return true;
@@ -147,7 +143,8 @@ bool ExportDataModel::ConfirmChangeDate() {
                                      "datasets(measurements) "
                                      "taken\rafter the \"Last Incremental Export\" date.\rPress Yes to "
                                      "continue or Cancel to abort"),
-                      DialogType::Confirmation, Buttons{Button::Yes, Button::Cancel, Button::Help}) == mrYes;
+                      DialogType::Confirmation, Buttons{Button::Yes, Button::Cancel, Button::Help},
+                      kHelpContext) == mrYes;
 }
 
 QString ExportDataModel::transferArchiveName(const QString& shipName, const QDate& date) {
@@ -242,8 +239,8 @@ ExportOutcome ExportDataModel::Export() {
                             "export "
                             "as done" +
                             "\r\r" + "Press Yes to continue or Cancel to abort",
-                        DialogType::Confirmation,
-                        Buttons{Button::Yes, Button::Cancel, Button::Help}) != mrYes)
+                        DialogType::Confirmation, Buttons{Button::Yes, Button::Cancel, Button::Help},
+                        kHelpContext) != mrYes)
                     return outcome;
             } else {
                 status(QStringLiteral("Selecting new data sets"));
@@ -292,6 +289,13 @@ ExportOutcome ExportDataModel::Export() {
         zip.CompressionLevel = 1;
         zip.OnFileStatus = [this](const QString& name) { status(QStringLiteral("Compressing ") + name); };
         zip.OnProgress = onProgress;
+        // The target lost since it was tried (a disk taken out): the user may make it reachable again.
+        zip.OnInsertDisk = [this](int, const QString&) {
+            return MessageDlg(QStringLiteral("Cannot access drive ") + target_ + "\r" +
+                                  driveProblemText(target_),
+                              DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help},
+                              kHelpContext) == mrOk;
+        };
         status(QStringLiteral("Preparing ZIP file"));
         outcome.zipResult = zip.Zip();
         outcome.archivePath = zip.ZipFilename;

@@ -37,6 +37,9 @@ struct ExportOutcome {
 
 class ExportDataModel {
 public:
+    // The export screen's help, also behind the Help button of its questions.
+    static constexpr int kHelpContext = 40;
+
     explicit ExportDataModel(TDM_QVNW& dm);
 
     // ---- the screen's state ----

@@ -180,6 +180,15 @@ ImportOutcome ImportDataModel::Import() {
     // What the archive holds is known before anything is closed.
     platform::zip::ZipArchive zip;
     zip.ZipFilename = source_;
+    // The archive's disk not in the drive: the user may insert it (an automatic import asks nothing).
+    if (!unattended)
+        zip.OnInsertDisk = [](int, const QString& folder) {
+            const QString drive = folder.endsWith(u'/') ? folder : folder + u'/';
+            return MessageDlg(QStringLiteral("Please insert the last disk of the spanned disk set into ") +
+                                  drive,
+                              DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help},
+                              kHelpContext) == mrOk;
+        };
     QList<platform::zip::ZipEntryInfo> entries;
     if (const int code = zip.ListZipContents(entries); code != platform::zip::kResultSuccess)
         return fail(out, platform::zip::describeResult(code) + "\r" + zip.lastDetail());

@@ -28,6 +28,9 @@ struct ImportOutcome {
 
 class ImportDataModel {
 public:
+    // The import screen's help, also behind the Help button of its questions.
+    static constexpr int kHelpContext = 41;
+
     // shipName: the selected vessel's ShipList row; the data folder is the data module's DataFolder.
     ImportDataModel(TDM_QVNW& dm, QString shipName);
 

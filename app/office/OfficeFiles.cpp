@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 namespace qvnw::office {
 
@@ -63,6 +65,27 @@ QString lastDateText(const QDateTime& when) {
     if (!when.isValid() || when.date() <= QDate(1899, 12, 30))
         return QStringLiteral("(Never)");
     return platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy  hh:nn"), when);
+}
+
+QString driveProblemText(const QString& folder) {
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("Drive does not exist");
+    const QStorageInfo drive(folder);
+    if (!drive.isValid() || !drive.isReady())
+        return QStringLiteral("No disk inserted or the disk may be write protected");
+    const QByteArray type = drive.fileSystemType().toLower();
+    if (type == "iso9660" || type == "udf")
+        return QStringLiteral("Cannot write to CD-ROM drive");
+    if (type.startsWith("nfs") || type == "cifs" || type == "smb3" || type == "smbfs" ||
+        type.startsWith("fuse.sshfs"))
+        return QStringLiteral("Possible network failure");
+    if (type == "tmpfs" || type == "ramfs")
+        return {};
+    if (drive.isReadOnly() || type == "vfat" || type == "exfat")
+        return QStringLiteral("No disk inserted or the disk may be write protected");
+    if (type.isEmpty())
+        return QStringLiteral("(Unknown drive type)");
+    return QStringLiteral("Hard disk failure");
 }
 
 } // namespace qvnw::office

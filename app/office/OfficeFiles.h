@@ -31,4 +31,10 @@ QDateTime measureDateTime(const platform::db::Table& mean);
 // "dd MMM yyyy  hh:nn", or "(Never)" for an invalid or zero date.
 QString lastDateText(const QDateTime& when);
 
+// Why a folder cannot be reached, by the kind of drive it lies on: "Drive does not exist" (not there), "No
+// disk inserted or the disk may be write protected" (removable or read-only), "Hard disk failure" (fixed),
+// "Possible network failure" (remote), "Cannot write to CD-ROM drive", "(Unknown drive type)", and nothing
+// for a RAM disk.
+QString driveProblemText(const QString& folder);
+
 } // namespace qvnw::office

@@ -4,6 +4,7 @@
 #include "base/contracts/PluginContract.h"
 #include "platform/desktop/Help.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "ui_QVNW_ExportData.h"
@@ -35,6 +36,10 @@ TFRM_ExportData::TFRM_ExportData(qvnw::TDM_QVNW& dm, QWidget* parent)
     connect(ui->BTN_LastExportDateReset, &QPushButton::clicked, this,
             &TFRM_ExportData::BTN_LastExportDateResetClick);
     connect(ui->BTN_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
+        if (platform::ui::HelpHandler help = platform::ui::helpHandler())
+            help(HelpContext);
+    });
     refresh();
 }
 

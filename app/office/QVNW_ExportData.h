@@ -13,7 +13,7 @@ class TFRM_ExportData;
 class TFRM_ExportData : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int HelpContext = 40;
+    static constexpr int HelpContext = qvnw::office::ExportDataModel::kHelpContext;
 
     explicit TFRM_ExportData(qvnw::TDM_QVNW& dm, QWidget* parent = nullptr);
     ~TFRM_ExportData() override;

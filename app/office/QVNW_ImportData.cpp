@@ -4,6 +4,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "ui_QVNW_ImportData.h"
 
@@ -23,6 +24,10 @@ TFRM_ImportData::TFRM_ImportData(qvnw::TDM_QVNW& dm, const QString& shipName, QW
     connect(ui->BTN_Import, &QPushButton::clicked, this, &TFRM_ImportData::BTN_ImportClick);
     connect(ui->BTN_Browse, &QPushButton::clicked, this, &TFRM_ImportData::BTN_BrowseClick);
     connect(ui->BTN_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
+        if (platform::ui::HelpHandler help = platform::ui::helpHandler())
+            help(HelpContext);
+    });
     refresh();
 }
 

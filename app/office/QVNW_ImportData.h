@@ -13,7 +13,7 @@ class TFRM_ImportData;
 class TFRM_ImportData : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int HelpContext = 41;
+    static constexpr int HelpContext = qvnw::office::ImportDataModel::kHelpContext;
 
     TFRM_ImportData(qvnw::TDM_QVNW& dm, const QString& shipName, QWidget* parent = nullptr);
     ~TFRM_ImportData() override;

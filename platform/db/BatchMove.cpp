@@ -38,7 +38,7 @@ qint64 moveRows(Connection& c, const QString& sql, const QString& source) {
 }
 
 qint64 copyRows(const QString& srcPath, const TableDef& source, const QString& destFolder,
-                const QString& dstPath, bool withIndexes) {
+                const QString& dstPath, bool withIndexes, const QString& sourceFilter) {
     if (!QFileInfo(destFolder).isDir())
         refuse(QStringLiteral("the folder \"%1\" does not exist").arg(destFolder),
                QStringLiteral("Check the destination path."));
@@ -57,11 +57,12 @@ qint64 copyRows(const QString& srcPath, const TableDef& source, const QString& d
         QStringList columns;
         for (const FieldDef& f : source.fields)
             columns.append(q(f.name));
-        const qint64 moved =
-            moveRows(c,
-                     QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                         .arg(q(c.tableName()), columns.join(u','), tx.table(srcPath)),
-                     srcPath);
+        const qint64 moved = moveRows(
+            c,
+            QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3%4 ORDER BY rowid")
+                .arg(q(c.tableName()), columns.join(u','), tx.table(srcPath),
+                     sourceFilter.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(sourceFilter)),
+            srcPath);
         // The destination's cursors take its new structure after the commit, when nothing may fail.
         if (const auto conflict = cursorConflictOnFile(dstPath, readTableDef(c)))
             refuse(QStringLiteral("the destination \"%1\" cannot be replaced: %2")
@@ -141,7 +142,8 @@ BatchMoveResult appendUpdate(const QString& srcPath, const TableDef& source, con
 } // namespace
 
 BatchMoveResult batchMove(const QString& sourceFolder, const QString& sourceTable, const QString& destFolder,
-                          const QString& destTable, BatchMoveMode mode, bool withIndexes) {
+                          const QString& destTable, BatchMoveMode mode, bool withIndexes,
+                          const QString& sourceFilter) {
     if (!tableFileExists(sourceFolder, sourceTable))
         refuse(QStringLiteral("the source table \"%1\" does not exist in \"%2\"")
                    .arg(tableFileName(sourceTable), sourceFolder),
@@ -158,7 +160,7 @@ BatchMoveResult batchMove(const QString& sourceFolder, const QString& sourceTabl
                conflict->advice);
     BatchMoveResult result;
     if (mode == BatchMoveMode::Copy)
-        result.rowsMoved = copyRows(srcPath, source, destFolder, dstPath, withIndexes);
+        result.rowsMoved = copyRows(srcPath, source, destFolder, dstPath, withIndexes, sourceFilter);
     else
         result = appendUpdate(srcPath, source, dstPath);
     refreshCursorsOnFile(dstPath);

@@ -25,9 +25,12 @@ struct BatchMoveResult {
 };
 
 // withIndexes (Copy only): the destination gets the source's primary key and secondary indexes.
+// sourceFilter (Copy only): an SQL condition on the source's columns; only its rows are copied, so the
+// destination holds nothing of the others, not even on freed pages.
 // Raises EDatabaseError (EKeyViolation for rows breaking a unique index of the destination); the
 // destination is then as it was.
 BatchMoveResult batchMove(const QString& sourceFolder, const QString& sourceTable, const QString& destFolder,
-                          const QString& destTable, BatchMoveMode mode, bool withIndexes = true);
+                          const QString& destTable, BatchMoveMode mode, bool withIndexes = true,
+                          const QString& sourceFilter = {});
 
 } // namespace platform::db

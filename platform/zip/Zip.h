@@ -79,9 +79,8 @@ public:
     std::function<void(const QString& name)> OnFileStatus;
     // Overall progress 0 to 100.
     std::function<void(int percent)> OnProgress;
-    // The archive's folder cannot be reached while zipping (disk 0; no split sets are written, so no other
-    // disk is ever asked for): true retries, false gives kResultUserAbort. Unset: kResultNotAccessible at
-    // once.
+    // The archive's folder cannot be reached (disk 0; no split sets are written or read, so no other disk is
+    // ever asked for): true retries, false gives kResultUserAbort. Unset: kResultNotAccessible at once.
     std::function<bool(int disk, const QString& folder)> OnInsertDisk;
 
     // ---- operations ----

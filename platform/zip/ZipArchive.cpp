@@ -51,7 +51,7 @@ int ZipArchive::ListZipContents(QList<ZipEntryInfo>& entries) {
     reset();
     entries.clear();
     int code = kResultSuccess;
-    detail::ArchivePtr archive = detail::openForReading(ZipFilename, code, detail_);
+    detail::ArchivePtr archive = detail::openForReading(ZipFilename, OnInsertDisk, code, detail_);
     if (!archive)
         return code;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -97,12 +97,23 @@ QString errorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
-ArchivePtr openForReading(const QString& path, int& code, QString& detail) {
+ArchivePtr openForReading(const QString& path,
+                          const std::function<bool(int disk, const QString& folder)>& onInsertDisk, int& code,
+                          QString& detail) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (const QString problem = folderProblem(folder, false); !problem.isEmpty()) {
-        code = kResultNotAccessible;
+    for (;;) {
+        const QString problem = folderProblem(folder, false);
+        if (problem.isEmpty())
+            break;
         detail = problem;
-        return {};
+        if (!onInsertDisk) {
+            code = kResultNotAccessible;
+            return {};
+        }
+        if (!onInsertDisk(0, folder)) {
+            code = kResultUserAbort;
+            return {};
+        }
     }
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);

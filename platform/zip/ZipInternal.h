@@ -2,6 +2,7 @@
 // What the zip operations share: the open archive as an owner, and the reachability of a folder.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <zip.h>
 
@@ -20,8 +21,12 @@ using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 // Why the folder cannot be used (missing, not a folder, not writable when forWriting), or empty.
 QString folderProblem(const QString& folder, bool forWriting);
 
-// Opens the archive for reading. On failure the result is null and code and detail say why.
-ArchivePtr openForReading(const QString& path, int& code, QString& detail);
+// Opens the archive for reading. While its folder cannot be reached, onInsertDisk (when set) is asked for
+// the disk: true tries again, false gives kResultUserAbort. On failure the result is null and code and
+// detail say why.
+ArchivePtr openForReading(const QString& path,
+                          const std::function<bool(int disk, const QString& folder)>& onInsertDisk, int& code,
+                          QString& detail);
 
 // libzip's text for an archive's last error.
 QString errorText(zip_error_t* error);

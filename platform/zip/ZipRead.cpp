@@ -55,7 +55,7 @@ int readErrorCode(zip_file_t* file) {
 int ZipArchive::TestZip() {
     reset();
     int code = kResultSuccess;
-    detail::ArchivePtr archive = detail::openForReading(ZipFilename, code, detail_);
+    detail::ArchivePtr archive = detail::openForReading(ZipFilename, OnInsertDisk, code, detail_);
     if (!archive)
         return code;
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -86,7 +86,7 @@ int ZipArchive::Unzip() {
     if (const QString problem = detail::folderProblem(target, true); !problem.isEmpty())
         return fail(kResultNotAccessible, problem);
     int code = kResultSuccess;
-    detail::ArchivePtr archive = detail::openForReading(ZipFilename, code, detail_);
+    detail::ArchivePtr archive = detail::openForReading(ZipFilename, OnInsertDisk, code, detail_);
     if (!archive)
         return code;
     zip_t* za = archive.get();

@@ -7,13 +7,12 @@
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
+#include "plugins/dataloggerkit/DataloggerReport.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt40 {
 
 namespace {
-
-constexpr int kStatusLines = 100;
 
 platform::db::Table& engines() {
     return mainDataModule()->TBL_Engines;
@@ -39,13 +38,7 @@ TRt40SensorTest::TRt40SensorTest() {
     });
     if (TDM_Datalogger* dl = DM_Datalogger()) {
         dl->sensorTestStatus = [this](const QString& caption, const QString& line) {
-            if (!caption.isEmpty())
-                status_ = caption;
-            if (!line.isEmpty()) {
-                if (comm_.size() > kStatusLines)
-                    comm_.removeFirst();
-                comm_ << line;
-            }
+            status_.ShowStatus(caption, line);
             changed();
         };
         dl->sensorTestWords = [this](const QStringList& words, double rpm) {
@@ -92,7 +85,7 @@ void TRt40SensorTest::selectEngine(const QString& name) {
 }
 
 void TRt40SensorTest::setStatus(const QString& s) {
-    status_ = s;
+    status_.ShowStatus(s, {});
     changed();
 }
 
@@ -224,6 +217,24 @@ void TRt40SensorTest::TestShaftPower() {
         runTest(&name);
     }
     library.unload();
+}
+
+SensorTestReportData TRt40SensorTest::reportData() const {
+    SensorTestReportData r;
+    if (qvnw::TDM_QVNW* dm = mainDataModule(); dm && dm->TBL_General.Active())
+        r.vessel = dm->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
+    r.engine = engine_;
+    r.version = ventrix::dataloggerkit::programVersionOfHost();
+    r.startTime = startTime;
+    r.lastTime = lastTime;
+    r.tolerance = tolerance_;
+    r.data = data_;
+    return r;
+}
+
+void TRt40SensorTest::Print() {
+    if (printEnabled_)
+        printSensorTestReport(reportData());
 }
 
 } // namespace rt40

@@ -1,11 +1,13 @@
 #pragma once
 // The sensor test of the first-generation datalogger (TFRM_DataloggerSensorTest's logic): its run states
 // (0 running, 1 paused, 2 stopped), one logging after another on its timer, what each logging shows, the
-// amplifier's settling time, the simulator check and the shaft-power plug-in's test. The window only shows
-// it (QVNDLog_RT40_SensorTestWindow.*).
+// amplifier's settling time, the simulator check, the shaft-power plug-in's test and the report. The window
+// only shows it (QVNDLog_RT40_SensorTestWindow.*).
 
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestData.h"
+#include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestReport.h"
+#include "plugins/dataloggerkit/DataloggerStatus.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,6 +38,9 @@ public:
     void Stop();
     void SimulatorClicked(bool checked);
     void TestShaftPower();
+    // BTN_PrintClick: the report of the run so far, once Print is enabled.
+    void Print();
+    SensorTestReportData reportData() const;
 
     State state() const { return state_; }
     bool startEnabled() const { return state_ != Running && !loggingRunning_ && hasEngines_; }
@@ -48,8 +53,8 @@ public:
     bool simulatorChecked() const { return simulatorChecked_; }
     int amplifierProgress() const { return amplifierProgress_; }
     bool amplifierDelayVisible() const { return amplifierTimer_.isActive(); }
-    const QString& statusText() const { return status_; }
-    const QStringList& communication() const { return comm_; }
+    const QString& statusText() const { return status_.statusText(); }
+    const QStringList& communication() const { return status_.log(); }
     const QString& engineName() const { return engine_; }
     const TSensorTestData& data() const { return data_; }
     double tolerance() const { return tolerance_; }
@@ -85,8 +90,8 @@ private:
     double tolerance_ = 0;
     double simCyl_[2] = {0, 0};
     double simFuel_[2] = {0, 0};
-    QString status_;
-    QStringList comm_;
+    // The status caption and the communication lines, as the status window keeps them.
+    ventrix::dataloggerkit::StatusLog status_;
     QStringList words_;
     double rpm_ = 0;
     TSensorTestData data_;

@@ -127,4 +127,21 @@ void TSensorTestData::analyseSimulator(int c, const StepSimData& d, double m1, d
     }
 }
 
+bool drawnInRed(const RpmRow& row, RpmColumn column, double tolerance) {
+    switch (column) {
+    case RpmColumn::Actual:
+    case RpmColumn::Deviation:
+        return std::abs(row.Deviation) > tolerance;
+    case RpmColumn::Mean:
+    case RpmColumn::MeanDev:
+        return std::abs(row.MeanDev) > tolerance;
+    case RpmColumn::TimesHigh:
+        return row.TimesHigh > 0;
+    case RpmColumn::TimesLow:
+        return row.TimesLow > 0;
+    default:
+        return false;
+    }
+}
+
 } // namespace rt40

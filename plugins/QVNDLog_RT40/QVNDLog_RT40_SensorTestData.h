@@ -31,6 +31,12 @@ struct RpmRow {
     int TimesHigh = 0, TimesLow = 0;
 };
 
+// The columns of the flywheel-angle table, and which of its cells are drawn in red: an angle whose
+// deviation, or mean deviation, is beyond the tolerance, and a count of such loggings above 0.
+enum class RpmColumn { Pos, Expected, Actual, Deviation, Mean, MeanDev, TimesHigh, TimesLow };
+inline constexpr int kRpmColumnCount = 8;
+bool drawnInRed(const RpmRow& row, RpmColumn column, double tolerance);
+
 // The comment of a simulator check that has not seen enough readings.
 QString notEnoughDataComment();
 

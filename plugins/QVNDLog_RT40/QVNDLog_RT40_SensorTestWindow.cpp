@@ -1,22 +1,14 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestWindow.h"
 
+#include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Responder.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
+#include "ui_QVNDLog_RT40_SensorTestWindow.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <QKeyEvent>
 
 namespace rt40 {
 
@@ -26,108 +18,132 @@ QString fixed(double v, const char* pattern = "0.0") {
     return platform::rtl::FormatFloat(QString::fromLatin1(pattern), v);
 }
 
+void setCell(QTableWidget* table, int row, int column, const QString& text) {
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item)
+        table->setItem(row, column, item = new QTableWidgetItem);
+    item->setText(text);
+}
+
 } // namespace
 
-TFRM_DataloggerSensorTest::TFRM_DataloggerSensorTest(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FRM_DataloggerSensorTest"));
-    setWindowTitle(QStringLiteral("Sensor test - (undefined engine)"));
-    auto* layout = new QVBoxLayout(this);
-    auto* tabs = new QTabWidget;
-    auto* logging = new QWidget;
-    auto* grid = new QGridLayout(logging);
-    grid->addWidget(LST_Engines = new QListWidget, 0, 0, 4, 1);
-    grid->addWidget(BTN_TestShaftPower = new QPushButton(QStringLiteral("Test Shaft Power")), 4, 0);
-    grid->addWidget(LBL_Status = new QLabel, 0, 1);
-    grid->addWidget(LBL_Rpm = new QLabel, 1, 1);
-    grid->addWidget(LBL_LogNum = new QLabel, 2, 1);
-    auto* delays = new QHBoxLayout;
-    for (const auto& [text, ms] :
-         {std::pair{"Short", 250}, std::pair{"Normal", 500}, std::pair{"Long", 750}}) {
-        auto* b = new QRadioButton(QString::fromLatin1(text));
-        b->setChecked(ms == 500);
-        connect(b, &QRadioButton::toggled, this, [this, ms = ms](bool on) {
+TFRM_DataloggerSensorTest::TFRM_DataloggerSensorTest(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFRM_DataloggerSensorTest>()) {
+    ui->setupUi(this);
+    for (const auto& [button, ms] :
+         {std::pair{ui->RB_Short, 250}, std::pair{ui->RB_Normal, 500}, std::pair{ui->RB_Long, 750}})
+        connect(button, &QRadioButton::toggled, this, [this, ms = ms](bool on) {
             if (on)
                 test_.setDelay(ms);
         });
-        delays->addWidget(b);
-    }
-    grid->addLayout(delays, 3, 1);
-    tabs->addTab(logging, QStringLiteral("Logging"));
-    auto* analog = new QWidget;
-    auto* analogLayout = new QVBoxLayout(analog);
-    analogLayout->addWidget(Table_Analog = new QTableWidget(8, 4));
-    Table_Analog->setHorizontalHeaderLabels({"(1) Cyl", "(2) Fuel", "(3) Scav 1", "(4) Scav 2"});
-    Table_Analog->setVerticalHeaderLabels({"1", "2", "3", "4", "5", "Mean", "Std.dev", "Physical"});
-    analogLayout->addWidget(CHECK_StepSim =
-                                new QCheckBox(QStringLiteral("&Oscillating simulator connected")));
-    analogLayout->addWidget(LBL_AmplifierDelay =
-                                new QLabel(QStringLiteral("Time delay to stabilize amplifier")));
-    analogLayout->addWidget(PRB_AmplifierDelay = new QProgressBar);
-    PRB_AmplifierDelay->setRange(0, TRt40SensorTest::kAmplifierDelaySteps);
-    tabs->addTab(analog, QStringLiteral("Analog Sensors"));
-    tabs->addTab(Table_RPM = new QTableWidget(31, 7), QStringLiteral("Rpm Sensor"));
-    Table_RPM->setHorizontalHeaderLabels(
-        {"Expected", "Actual", "Deviation", "Mean", "Mean dev.", "Times High", "Times Low"});
-    tabs->addTab(MEMO_DataloggerCom = new QPlainTextEdit, QStringLiteral("Communication"));
-    layout->addWidget(tabs);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton** b : {&BTN_Start, &BTN_Pause, &BTN_Stop, &BTN_Print, &BTN_Done})
-        buttons->addWidget(*b = new QPushButton);
-    BTN_Start->setText(QStringLiteral("&Start  "));
-    BTN_Pause->setText(QStringLiteral("&Pause"));
-    BTN_Stop->setText(QStringLiteral("S&top   "));
-    BTN_Print->setText(QStringLiteral("P&rint"));
-    BTN_Done->setText(QStringLiteral("&Done"));
-    layout->addLayout(buttons);
-    LST_Engines->addItems(test_.engineNames());
-    connect(LST_Engines, &QListWidget::currentTextChanged, this,
+    // Mean, standard deviation and physical value are computed, not read: the button face marks them.
+    for (int row = 5; row < 8; ++row)
+        for (int c = 0; c < 4; ++c) {
+            setCell(ui->Table_Analog, row, c, {});
+            ui->Table_Analog->item(row, c)->setBackground(palette().button());
+        }
+    const char* ranges[] = {"120 - 255", "0 - 100", "others"};
+    for (int row = 0; row < 3; ++row)
+        for (int c = 0; c < 2; ++c)
+            setCell(ui->Table_StepSim, row, c, QString::fromLatin1(ranges[row]));
+    ui->Table_StepSim->verticalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    ui->LST_Engines->addItems(test_.engineNames());
+    connect(ui->LST_Engines, &QListWidget::currentTextChanged, this,
             [this](const QString& name) { test_.selectEngine(name); });
-    connect(BTN_Start, &QPushButton::clicked, this, [this] { test_.Start(); });
-    connect(BTN_Pause, &QPushButton::clicked, this, [this] { test_.Pause(); });
-    connect(BTN_Stop, &QPushButton::clicked, this, [this] { test_.Stop(); });
-    connect(BTN_Done, &QPushButton::clicked, this, [this] { close(); });
-    connect(BTN_TestShaftPower, &QPushButton::clicked, this, [this] { test_.TestShaftPower(); });
-    connect(CHECK_StepSim, &QCheckBox::clicked, this, [this](bool on) { test_.SimulatorClicked(on); });
+    connect(ui->BTN_Start, &QPushButton::clicked, this, [this] { test_.Start(); });
+    connect(ui->BTN_Pause, &QPushButton::clicked, this, [this] { test_.Pause(); });
+    connect(ui->BTN_Stop, &QPushButton::clicked, this, [this] { test_.Stop(); });
+    connect(ui->BTN_Print, &QPushButton::clicked, this, [this] { test_.Print(); });
+    connect(ui->BTN_Done, &QPushButton::clicked, this, [this] { close(); });
+    connect(ui->BTN_Help, &QPushButton::clicked, this, [] {
+        if (platform::ui::HelpHandler help = platform::ui::helpHandler())
+            help(kSensorTestHelpButtonContext);
+    });
+    connect(ui->BTN_TestShaftPower, &QPushButton::clicked, this, [this] { test_.TestShaftPower(); });
+    connect(ui->CHECK_StepSim, &QCheckBox::clicked, this, [this](bool on) { test_.SimulatorClicked(on); });
     test_.onChange = [this] { refresh(); };
     refresh();
+}
+
+TFRM_DataloggerSensorTest::~TFRM_DataloggerSensorTest() {
+    test_.onChange = nullptr;
+}
+
+QPushButton* TFRM_DataloggerSensorTest::BTN_Print() const {
+    return ui->BTN_Print;
 }
 
 void TFRM_DataloggerSensorTest::refresh() {
     const TSensorTestData& d = test_.data();
     if (test_.state() != TRt40SensorTest::Stopped || d.LogCount > 0)
         setWindowTitle(QStringLiteral("Sensor test - ") + test_.engineName());
-    BTN_Start->setEnabled(test_.startEnabled());
-    BTN_Pause->setEnabled(test_.pauseEnabled());
-    BTN_Stop->setEnabled(test_.stopEnabled());
-    BTN_Print->setEnabled(false); // the report is not in this version
-    LST_Engines->setEnabled(test_.engineListEnabled());
-    BTN_TestShaftPower->setEnabled(test_.shaftPowerEnabled());
-    CHECK_StepSim->setEnabled(test_.simulatorEnabled());
-    CHECK_StepSim->setChecked(test_.simulatorChecked());
-    LBL_AmplifierDelay->setVisible(test_.amplifierDelayVisible());
-    PRB_AmplifierDelay->setVisible(test_.amplifierDelayVisible());
-    PRB_AmplifierDelay->setValue(test_.amplifierProgress());
-    LBL_Status->setText(QStringLiteral("Status: ") + test_.statusText());
-    LBL_Rpm->setText(QStringLiteral("Rpm: ") + fixed(d.LastRpm) + u' ');
-    LBL_LogNum->setText(QStringLiteral("Log #: %1 ").arg(d.LogCount));
+    ui->BTN_Start->setEnabled(test_.startEnabled());
+    ui->BTN_Pause->setEnabled(test_.pauseEnabled());
+    ui->BTN_Stop->setEnabled(test_.stopEnabled());
+    ui->BTN_Print->setEnabled(test_.printEnabled());
+    ui->GRP_Engines->setEnabled(test_.engineListEnabled());
+    ui->BTN_TestShaftPower->setEnabled(test_.shaftPowerEnabled());
+    ui->CHECK_StepSim->setEnabled(test_.simulatorEnabled());
+    ui->CHECK_StepSim->setChecked(test_.simulatorChecked());
+    ui->LBL_AmplifierDelay->setVisible(test_.amplifierDelayVisible());
+    ui->PRB_AmplifierDelay->setVisible(test_.amplifierDelayVisible());
+    ui->PRB_AmplifierDelay->setValue(test_.amplifierProgress());
+    ui->LBL_Status->setText(test_.statusText());
+    ui->LBL_Engine->setText(test_.state() != TRt40SensorTest::Stopped || d.LogCount > 0 ? test_.engineName()
+                                                                                        : QString());
+    const bool logged = d.LogCount > 0;
+    const QString rpm = logged ? fixed(d.LastRpm) + u' ' : QString();
+    const QString logNum = logged ? QString::number(d.LogCount) + u' ' : QString();
+    ui->LBL_Date->setText(
+        logged ? platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy"), test_.lastTime) + u' '
+               : QString());
+    ui->LBL_Time->setText(logged ? platform::rtl::FormatDateTime(QStringLiteral("hh:nn:ss"), test_.lastTime) +
+                                       u' '
+                                 : QString());
+    ui->LBL_Rpm->setText(rpm);
+    ui->LBL_RpmFixed->setText(rpm);
+    ui->LBL_LogNum->setText(logNum);
+    ui->LBL_LogNumFixed->setText(logNum);
+    refreshTables();
+    ui->MEMO_DataloggerCom->setPlainText(test_.communication().join(u'\n'));
+}
+
+void TFRM_DataloggerSensorTest::refreshTables() {
+    const TSensorTestData& d = test_.data();
     for (int c = 0; c < 4; ++c) {
         const ChannelRecord& r = d.channels[std::size_t(c)];
         for (int k = 0; k < 5; ++k)
-            Table_Analog->setItem(k, c, new QTableWidgetItem(fixed(r.readings[std::size_t(k)])));
-        Table_Analog->setItem(5, c, new QTableWidgetItem(fixed(r.Mean)));
-        Table_Analog->setItem(6, c, new QTableWidgetItem(fixed(r.StdDev)));
-        Table_Analog->setItem(7, c, new QTableWidgetItem(fixed(r.Physical)));
+            setCell(ui->Table_Analog, k, c, fixed(r.readings[std::size_t(k)]));
+        setCell(ui->Table_Analog, 5, c, fixed(r.Mean));
+        setCell(ui->Table_Analog, 6, c, fixed(r.StdDev));
+        setCell(ui->Table_Analog, 7, c, fixed(r.Physical));
+    }
+    for (int c = 0; c < 2; ++c) {
+        const ChannelRecord& r = d.channels[std::size_t(c)];
+        setCell(ui->Table_StepSim, 3, c, r.Comment);
+        setCell(ui->Table_StepSimCount, 0, c, QString::number(r.HighCount));
+        setCell(ui->Table_StepSimCount, 1, c, QString::number(r.LowCount));
+        setCell(ui->Table_StepSimCount, 2, c, QString::number(r.OutsideCount));
+        setCell(ui->Table_StepSimMean, 0, c, fixed(r.HighMean));
+        setCell(ui->Table_StepSimMean, 1, c, fixed(r.LowMean));
     }
     for (int i = 0; i < 31; ++i) {
         const RpmRow& r = d.rpm[std::size_t(i)];
-        const double values[] = {r.Expected, r.Actual, r.Deviation, r.Mean, r.MeanDev};
-        for (int col = 0; col < 5; ++col)
-            Table_RPM->setItem(i, col,
-                               new QTableWidgetItem(fixed(values[col], "0.00") + QStringLiteral("\u00b0")));
-        Table_RPM->setItem(i, 5, new QTableWidgetItem(QString::number(r.TimesHigh)));
-        Table_RPM->setItem(i, 6, new QTableWidgetItem(QString::number(r.TimesLow)));
+        const double angles[] = {r.Expected, r.Actual, r.Deviation, r.Mean, r.MeanDev};
+        setCell(ui->Table_RPM, i, 0, QString::number(i + 1));
+        for (int a = 0; a < 5; ++a)
+            setCell(ui->Table_RPM, i, a + 1, fixed(angles[a], "0.00") + QStringLiteral("\u00b0"));
+        setCell(ui->Table_RPM, i, 6, QString::number(r.TimesHigh));
+        setCell(ui->Table_RPM, i, 7, QString::number(r.TimesLow));
+        for (int col = 0; col < kRpmColumnCount; ++col)
+            ui->Table_RPM->item(i, col)->setForeground(
+                drawnInRed(r, RpmColumn(col), test_.tolerance()) ? QBrush(Qt::red) : palette().text());
     }
-    MEMO_DataloggerCom->setPlainText(test_.communication().join(u'\n'));
+}
+
+void TFRM_DataloggerSensorTest::keyPressEvent(QKeyEvent* event) {
+    if (!platform::ui::helpOnF1(*event, kSensorTestHelpContext))
+        QDialog::keyPressEvent(event);
 }
 
 void TFRM_DataloggerSensorTest::closeEvent(QCloseEvent* event) {

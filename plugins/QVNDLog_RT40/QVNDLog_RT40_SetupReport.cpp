@@ -1,14 +1,12 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupReport.h"
 
-#include "base/versioninfo/VersionInfo.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrintJob.h"
 #include "platform/report/ReportLayout.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
+#include "plugins/dataloggerkit/DataloggerReport.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-
-#include <QCoreApplication>
 
 namespace rt40 {
 
@@ -118,9 +116,8 @@ void PrintSetupReport(int PrinterIndex, int FirstPageNo) {
     QString shipName;
     if (qvnw::TDM_QVNW* dm = mainDataModule(); dm && dm->TBL_General.Active())
         shipName = dm->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
-    qvnw::TVersionInfo version;
-    qvnw::GetVersionInfo(QCoreApplication::applicationFilePath(), version);
-    ReportDefinition report = setupReport(dl->TBL_Datalogging, shipName, version.FileVersion);
+    ReportDefinition report =
+        setupReport(dl->TBL_Datalogging, shipName, ventrix::dataloggerkit::programVersionOfHost());
     printOnPrinter(layoutReport(report, FirstPageNo), PrinterIndex);
 }
 

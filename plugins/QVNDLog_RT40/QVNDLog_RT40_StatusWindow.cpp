@@ -11,51 +11,8 @@
 
 namespace rt40 {
 
-void TRt40Status::start(const QString& engineName, bool fuel) {
-    lights_ = {};
-    engineName_ = engineName;
-    cylDisplayID_ = QStringLiteral("  ");
-    fuel_ = fuel;
-    statusText_.clear();
-    log_.clear();
-    inFront_ = true;
-    changed();
-}
-
-void TRt40Status::ShowStatus(const QString& Caption, const QString& Line) {
-    if (!Caption.isEmpty())
-        statusText_ = Caption;
-    if (!Line.isEmpty()) {
-        if (log_.size() > kStatusLogLimit)
-            log_.removeFirst();
-        log_ << Line;
-    }
-    changed();
-}
-
 void TRt40Status::setImage(Light light, int image) {
-    lights_[size_t(light)] = image == 0 ? LightState::Good : LightState::Failed;
-    changed();
-}
-
-void TRt40Status::setLit(Light light, bool lit) {
-    lights_[size_t(light)] = lit ? LightState::Lit : LightState::Unlit;
-    changed();
-}
-
-void TRt40Status::setCylDisplayID(const QString& id) {
-    cylDisplayID_ = id;
-    changed();
-}
-
-void TRt40Status::setInFront(bool front) {
-    inFront_ = front;
-    changed();
-}
-
-void TRt40Status::setDetailed(bool detailed) {
-    detailed_ = detailed;
-    changed();
+    setLight(light, image == 0 ? LightState::Good : LightState::Failed);
 }
 
 namespace {

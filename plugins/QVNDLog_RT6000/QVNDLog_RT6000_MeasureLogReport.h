@@ -6,9 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
-
-class QPrinter;
 
 namespace rt6000 {
 
@@ -26,13 +23,8 @@ struct MeasureLogReportData {
 // need. Printed even without log lines.
 platform::report::ReportDefinition measureLogReport(const MeasureLogReportData& data);
 
-// Chooses where a report goes: by default the current (default) printer. Tests send it to a file.
-using ReportPrinterSetup = std::function<void(QPrinter&)>;
-void setReportPrinterSetup(ReportPrinterSetup setup);
-
 // BTN_PrintLogClick: prints the report straight to the current printer (no preview); without a printer the
-// message "No printers installed in Windows" and nothing printed. Raises platform::report::ReportError
-// when the printer cannot print.
-void printMeasureLogReport(const MeasureLogReportData& data);
+// message "No printers installed in Windows" and nothing printed (ventrix::dataloggerkit::printReport).
+bool printMeasureLogReport(const MeasureLogReportData& data);
 
 } // namespace rt6000

@@ -2,18 +2,13 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 
-#include "base/versioninfo/VersionInfo.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/Table.h"
-#include "platform/os/Folders.h"
-#include "platform/os/Library.h"
 #include "platform/rtl/DateTimeText.h"
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Responder.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
@@ -25,7 +20,6 @@
 
 namespace rt6000 {
 
-using platform::db::Table;
 using platform::ui::Button;
 using platform::ui::DialogType;
 using ventrix::dataloggerkit::AbortRule;

@@ -10,6 +10,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
+#include "plugins/dataloggerkit/DataloggerReport.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QCoreApplication>
@@ -32,12 +33,6 @@ struct StatusWindowState {
 StatusWindowState& shown() {
     static StatusWindowState s;
     return s;
-}
-
-QString programVersionOfHost() {
-    qvnw::TVersionInfo info;
-    qvnw::GetVersionInfo(QCoreApplication::applicationFilePath(), info);
-    return info.FileVersion;
 }
 
 } // namespace
@@ -129,19 +124,10 @@ void PrintLogClick() {
     MeasureLogReportData data;
     data.engine = status->engineName();
     data.lines = status->log();
-    data.version = programVersionOfHost();
+    data.version = ventrix::dataloggerkit::programVersionOfHost();
     if (qvnw::TDM_QVNW* dm = mainDataModule(); dm && dm->TBL_General.Active())
         data.vessel = dm->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
-    try {
-        printMeasureLogReport(data);
-    } catch (const platform::report::ReportError& e) {
-        platform::ui::ShowMessage(QStringLiteral("The measurement log could not be printed: ") + e.message());
-    } catch (const std::exception& e) {
-        platform::ui::ShowMessage(
-            QStringLiteral("The measurement log could not be printed: %1\rCheck the printer "
-                           "and try again.")
-                .arg(QString::fromUtf8(e.what())));
-    }
+    printMeasureLogReport(data);
 }
 
 } // namespace rt6000

@@ -63,59 +63,14 @@ const char* stateName(LightState state) {
 
 // ---- the model ----
 
-void TDataloggerStatus::changed() const {
-    if (onChange)
-        onChange();
-}
-
-void TDataloggerStatus::start(const QString& engineName, bool fuel) {
-    lights_.fill(LightState::Unlit);
-    engineName_ = engineName;
-    cylDisplayID_ = QStringLiteral("  ");
-    fuel_ = fuel;
-    statusText_.clear();
-    log_.clear();
-    inFront_ = true;
-    detailed_ = false;
-    changed();
-}
-
 void TDataloggerStatus::ShowStatus(const QString& Caption, const QString& Message) {
     inFront_ = Caption != QStringLiteral("Calculating");
-    if (!Caption.isEmpty())
-        statusText_ = Caption;
-    if (!Message.isEmpty()) {
-        if (log_.size() > kStatusLogLimit)
-            log_.removeFirst();
-        log_.append(Message);
-    }
-    changed();
+    StatusLog::ShowStatus(Caption, Message);
 }
 
 void TDataloggerStatus::SetLED(Light light, int image) {
     static constexpr LightState images[] = {LightState::Green, LightState::Red, LightState::Yellow};
-    lights_[size_t(light)] = image >= 0 && image < 3 ? images[image] : LightState::Unlit;
-    changed();
-}
-
-void TDataloggerStatus::setLit(Light light, bool lit) {
-    lights_[size_t(light)] = lit ? LightState::Lit : LightState::Unlit;
-    changed();
-}
-
-void TDataloggerStatus::setCylDisplayID(const QString& id) {
-    cylDisplayID_ = id;
-    changed();
-}
-
-void TDataloggerStatus::setInFront(bool front) {
-    inFront_ = front;
-    changed();
-}
-
-void TDataloggerStatus::setDetailed(bool detailed) {
-    detailed_ = detailed;
-    changed();
+    setLight(light, image >= 0 && image < 3 ? images[image] : LightState::Unlit);
 }
 
 // ---- the window ----

@@ -3,6 +3,8 @@
 // line and the log of what the plug-in and the main program report. TDataloggerStatus holds all of it and
 // is what the run and the tests drive; TFRM_Datalogger only presents it and passes its buttons on.
 
+#include "plugins/dataloggerkit/DataloggerStatus.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -24,8 +26,6 @@ namespace rt6000 {
 
 inline constexpr char kStatusWindowCaption[] = "QVN6000 Datalogger";
 inline constexpr int kStatusWindowHelpContext = 19;
-// Before a line is added to a log that holds more, the first line goes: at most 101 lines.
-inline constexpr int kStatusLogLimit = 100;
 
 enum class Light {
     EngineInterfaceComm,
@@ -47,48 +47,14 @@ inline constexpr int kImageGreen = 0;
 inline constexpr int kImageRed = 1;
 inline constexpr int kImageYellow = 2;
 
-class TDataloggerStatus {
+class TDataloggerStatus : public ventrix::dataloggerkit::StatusLights<Light, LightState, kLightCount> {
 public:
-    // Creation for a run: an empty log, the engine's name, two blanks for the cylinder, the fuel light's
-    // label enabled only for a run with fuel, the detailed view off, the window in front.
-    void start(const QString& engineName, bool fuel);
-
     // Datalogger_ShowStatus: "Calculating" sends the window behind the main window, any other caption
-    // brings it to the front; a non-empty caption becomes the status line, a non-empty message a new log
-    // line (the first line goes first when the log already holds more than 100).
+    // brings it to the front; then as the kit's status log.
     void ShowStatus(const QString& Caption, const QString& Message);
 
     // SetLED: image 0 green, 1 red, 2 yellow, for the first five lights.
     void SetLED(Light light, int image);
-    // The last three lights: lit or unlit.
-    void setLit(Light light, bool lit);
-    void setCylDisplayID(const QString& id);
-    void setInFront(bool front);
-    void setDetailed(bool detailed);
-
-    LightState light(Light light) const { return lights_[size_t(light)]; }
-    const QString& engineName() const { return engineName_; }
-    const QString& cylDisplayID() const { return cylDisplayID_; }
-    bool fuelEnabled() const { return fuel_; }
-    const QString& statusText() const { return statusText_; }
-    const QStringList& log() const { return log_; }
-    bool inFront() const { return inFront_; }
-    bool detailed() const { return detailed_; }
-
-    // Told after every change.
-    std::function<void()> onChange;
-
-private:
-    void changed() const;
-
-    std::array<LightState, kLightCount> lights_{};
-    QString engineName_;
-    QString cylDisplayID_;
-    bool fuel_ = false;
-    QString statusText_;
-    QStringList log_;
-    bool inFront_ = true;
-    bool detailed_ = false;
 };
 
 // The window. It shows the model it is given (which must outlive it) and hands Abort and Print log to

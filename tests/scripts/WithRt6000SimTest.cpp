@@ -82,6 +82,27 @@ TEST_F(WithRt6000Sim, CommandMeasuresOnThePortAndItsStatusIsTheScripts) {
     EXPECT_TRUE(QFileInfo::exists(log)) << log.toStdString();
 }
 
+// The banner names the simulator that runs, also when RT6000_SIM names another device's.
+TEST_F(WithRt6000Sim, BannerNamesTheSimulatorThatRuns) {
+    struct Case {
+        const char* sim;
+        const char* scenario;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{RT6000_SIM, DEMO_SCENARIO, "rt6000-sim"}, Case{RT40_SIM, RT40_SCENARIO, "rt40-sim"}}) {
+        QProcess script;
+        start(script, {"4", c.scenario, "true"}, QString::fromUtf8(c.sim));
+        ASSERT_TRUE(script.waitForFinished(30000));
+        const QString out = QString::fromUtf8(script.readAllStandardOutput());
+        EXPECT_EQ(script.exitCode(), 0) << out.toStdString() << script.readAllStandardError().constData();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Simulator %1: COM4 is /dev/pts/").arg(c.name)))
+            << out.toStdString();
+        if (QByteArray(c.name) != "rt6000-sim")
+            EXPECT_FALSE(out.contains("RT6000")) << out.toStdString();
+    }
+}
+
 // A second run beside the first keeps its log apart; the logs of runs that ended go at the next start.
 TEST_F(WithRt6000Sim, EachRunLogsApartAndEndedRunsLogsGo) {
     const QString logs = root.filePath("state/Vesk/Ventrix/");

@@ -139,6 +139,42 @@ TEST_F(ExportDataTest, TransferTakesTheNewDataSetsByKeyAndPostsTheDateAfterwards
     EXPECT_FALSE(QFile::exists(dataDir() + "MeanDataIncremental.DB"));
 }
 
+// Only the new sets are copied: nothing of the sets sent before travels again, not even as freed pages of
+// the transfer's table files.
+TEST_F(ExportDataTest, TransferCarriesNoBytesOfTheOldSets) {
+    for (int key = 1; key <= 20; ++key)
+        addDataSet({key, 1, QDate(2024, 1, key), QTime(9, 0)});
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            const int key = measure.FieldByName("MeasureKey").AsInteger();
+            measure.FieldByName("CylinderRAW")
+                .setAsString(QStringLiteral("curve-of-set-%1;").arg(key, 3, 10, QChar(u'0')).repeated(400));
+        });
+    ExportDataModel model(dm());
+    model.setLastIncrementalExport(QDateTime(QDate(2024, 1, 19), QTime(12, 0)));
+    model.setTargetFolder(targetDir());
+    model.setType(ExportType::Transfer);
+    ScriptedResponder script;
+    script.expectMessage("The system has now exported 1 new measurement(s).");
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    ASSERT_TRUE(out.archiveWritten);
+    const QString unpacked = unpack(out.archivePath);
+    EXPECT_EQ(keysIn(unpacked, "MeanDataIncremental.DB"), QList<int>({20}));
+    QByteArray bytes;
+    for (const QString& name : QDir(unpacked).entryList(QDir::Files)) {
+        QFile file(unpacked + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes += file.readAll();
+    }
+    EXPECT_TRUE(bytes.contains("curve-of-set-020;"));
+    for (int key = 1; key < 20; ++key)
+        EXPECT_FALSE(
+            bytes.contains(QStringLiteral("curve-of-set-%1;").arg(key, 3, 10, QChar(u'0')).toLatin1()))
+            << "set " << key;
+}
+
 TEST_F(ExportDataTest, UnreachableTargetKeepsTheDateAndWritesNothing) {
     addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
     ExportDataModel model(dm());
@@ -153,6 +189,45 @@ TEST_F(ExportDataTest, UnreachableTargetKeepsTheDateAndWritesNothing) {
     EXPECT_FALSE(out.archiveWritten);
     EXPECT_EQ(lastExport(), last);
     EXPECT_FALSE(QDir(root_.filePath("gone")).exists());
+}
+
+// The target goes away after it was found reachable: the user is asked to make it reachable again, as for a
+// disk to insert; OK tries again, Cancel ends without an archive.
+TEST_F(ExportDataTest, TargetLostBeforeZippingAsksForTheDisk) {
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    for (const bool insert : {true, false}) {
+        ExportDataModel model(dm());
+        model.setTargetFolder(targetDir());
+        model.setType(ExportType::Backup);
+        model.onStatus = [&](const QString& text) {
+            if (text == QLatin1String("Preparing ZIP file"))
+                QDir(targetDir()).removeRecursively();
+        };
+        ScriptedResponder script;
+        script.expect(
+            platform::ui::PromptKind::Message, "Cannot access drive ", [&](const platform::ui::Prompt& p) {
+                EXPECT_TRUE(p.text.endsWith("\rDrive does not exist")) << p.text.toStdString();
+                EXPECT_EQ(p.type, platform::ui::DialogType::Information);
+                EXPECT_EQ(p.helpContext, ExportDataModel::kHelpContext);
+                using platform::ui::Button;
+                EXPECT_EQ(p.buttons, (platform::ui::Buttons{Button::OK, Button::Cancel, Button::Help}));
+                if (!insert)
+                    return platform::ui::Answer{platform::ui::mrCancel, {}};
+                QDir().mkpath(targetDir());
+                return platform::ui::Answer{platform::ui::mrOk, {}};
+            });
+        if (!insert)
+            script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+        const ExportOutcome out = model.Export();
+        script.verifyAllUsed();
+        EXPECT_EQ(out.archiveWritten, insert);
+        EXPECT_EQ(QFileInfo::exists(targetDir() + ExportDataModel::kBackupArchiveName), insert);
+        if (insert)
+            EXPECT_TRUE(entries(targetDir() + ExportDataModel::kBackupArchiveName).contains("MeanData.DB"));
+        else
+            EXPECT_EQ(out.zipResult, platform::zip::kResultUserAbort);
+        QDir().mkpath(targetDir());
+    }
 }
 
 TEST_F(ExportDataTest, FailedZipKeepsTheDateAndWhatStoodThere) {

@@ -1,6 +1,9 @@
-// The export form shows its model: choosing a transfer fixes the included files and enables Export.
+// The export form shows its model: choosing a transfer fixes the included files and enables Export. The
+// help buttons of the export and import forms show their screens' help.
 
 #include "app/office/QVNW_ExportData.h"
+#include "app/office/QVNW_ImportData.h"
+#include "platform/ui/Responder.h"
 #include "tests/app/VesselTestEnv.h"
 
 #include <QCheckBox>
@@ -36,6 +39,29 @@ TEST_F(ExportFormTest, TransferFixesTheIncludedFiles) {
     EXPECT_TRUE(include->isEnabled());
     errorLog->setChecked(true);
     EXPECT_EQ(form.model().type(), qvnw::office::ExportType::Backup);
+}
+
+int& shownHelp() {
+    static int context = -1;
+    return context;
+}
+
+TEST_F(ExportFormTest, HelpButtonsShowTheScreensHelp) {
+    create();
+    dm().DataFolder = dataDir();
+    const platform::ui::HelpHandler previous = platform::ui::helpHandler();
+    platform::ui::setHelpHandler([](int context) { shownHelp() = context; });
+    {
+        TFRM_ExportData exportForm(dm());
+        exportForm.findChild<QPushButton*>("BTN_Help")->click();
+        EXPECT_EQ(shownHelp(), TFRM_ExportData::HelpContext);
+    }
+    {
+        TFRM_ImportData importForm(dm(), QStringLiteral("Sea Star"));
+        importForm.findChild<QPushButton*>("BTN_Help")->click();
+        EXPECT_EQ(shownHelp(), TFRM_ImportData::HelpContext);
+    }
+    platform::ui::setHelpHandler(previous);
 }
 
 } // namespace

@@ -160,6 +160,49 @@ TEST_F(ImportDataTest, TransfersArriveWholeAndASecondOneCarriesOnlyTheNewSets) {
     EXPECT_TRUE(QDir(vesselDir()).entryList({".vx-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
+// The archive's disk is not in the drive: the user is asked for it; OK reads it once it is there, Cancel
+// ends the import with its reason and nothing changed.
+TEST_F(ImportDataTest, AnArchiveOnAMissingDiskIsAskedFor) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 6);
+    const QString archive = transfer(QDateTime(QDate(2024, 1, 12), QTime(8, 0)));
+    const QString away = root_.filePath("away.zip");
+    switchToOffice();
+    for (const bool insert : {false, true}) {
+        ASSERT_TRUE(QFile::rename(archive, away));
+        ASSERT_TRUE(QDir(exportDir()).removeRecursively());
+        const QStringList before = rowsOf(vesselDir() + "MeanData.DB", "MeasureKey");
+        ScriptedResponder script;
+        script.expect(
+            platform::ui::PromptKind::Message,
+            "Please insert the last disk of the spanned disk set into " + exportDir(),
+            [&](const platform::ui::Prompt& p) {
+                EXPECT_EQ(p.type, platform::ui::DialogType::Information);
+                EXPECT_EQ(p.helpContext, ImportDataModel::kHelpContext);
+                using platform::ui::Button;
+                EXPECT_EQ(p.buttons, (platform::ui::Buttons{Button::OK, Button::Cancel, Button::Help}));
+                if (!insert)
+                    return platform::ui::Answer{platform::ui::mrCancel, {}};
+                QDir().mkpath(exportDir());
+                QFile::rename(away, archive);
+                return platform::ui::Answer{platform::ui::mrOk, {}};
+            });
+        if (!insert)
+            script.expectMessage(QFileInfo(archive).fileName());
+        const ImportOutcome out = import(archive, script);
+        EXPECT_EQ(out.imported, insert) << qPrintable(out.failure);
+        const QStringList after = rowsOf(vesselDir() + "MeanData.DB", "MeasureKey");
+        if (insert)
+            EXPECT_EQ(after.size(), 2) << "the header and data set 101";
+        else
+            EXPECT_EQ(after, before);
+        if (!insert) {
+            QDir().mkpath(exportDir());
+            ASSERT_TRUE(QFile::rename(away, archive));
+        }
+    }
+}
+
 TEST_F(ImportDataTest, ABadArchiveIsNamedAndChangesNothing) {
     makeShip();
     addSet(101, QDate(2024, 1, 10), 6);

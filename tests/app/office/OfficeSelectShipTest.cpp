@@ -1,6 +1,7 @@
 // Switching the office to a vessel, and the automatic import of the transfer archives that arrived in the
 // vessel's source folder since its last import.
 
+#include "app/QVNW_Main.h"
 #include "app/office/OfficeSelectShipModel.h"
 #include "platform/db/EngineConfig.h"
 #include "tests/app/office/OfficeTestEnv.h"
@@ -15,6 +16,8 @@
 namespace qvnw::office {
 namespace {
 
+using qvnw::MainAction;
+using qvnw::TFRM_QVNMain;
 using test::OfficeEnv;
 using ventrix::test::ScriptedResponder;
 
@@ -217,6 +220,39 @@ TEST_F(OfficeSelectShipTest, SelectionFinishesAnInterruptedReplacement) {
         EXPECT_TRUE(QDir(annaDir()).entryList({".vx-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
     EXPECT_EQ(seen, QSet<QString>({"old", "new"}));
+}
+
+// After the import screen the main window shows "Trend and Analysis" and "Error Log" by what the vessel's
+// folder now holds.
+TEST_F(OfficeSelectShipTest, ImportShowsTrendAndErrorLogByTheVesselsFiles) {
+    office();
+    addShipRow("Anna", "QVNData - Anna");
+    {
+        ScriptedResponder script;
+        ASSERT_TRUE(OfficeSelectShipModel(dm()).Select("Anna"));
+    }
+    ScriptedResponder script;
+    TFRM_QVNMain window(dm());
+    window.FormCreate();
+    const auto visible = [&](MainAction a) { return window.action(a)->isVisible(); };
+    window.setActionHandler(MainAction::ImportData, [&] {});
+    window.trigger(MainAction::ImportData);
+    EXPECT_FALSE(visible(MainAction::TrendAndAnalysis));
+    EXPECT_FALSE(visible(MainAction::ErrorLog));
+    // What an import of a full backup leaves, in the letter case of the ship's files.
+    window.setActionHandler(MainAction::ImportData, [&] {
+        for (const char* name : {"ANALYZERANGESETUP.DB", "ErrLog.DB"}) {
+            QFile file(annaDir() + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    });
+    window.trigger(MainAction::ImportData);
+    EXPECT_TRUE(visible(MainAction::TrendAndAnalysis));
+    EXPECT_TRUE(visible(MainAction::ErrorLog));
+    window.setActionHandler(MainAction::ImportData, [&] { QFile::remove(annaDir() + "ErrLog.DB"); });
+    window.trigger(MainAction::ImportData);
+    EXPECT_TRUE(visible(MainAction::TrendAndAnalysis));
+    EXPECT_FALSE(visible(MainAction::ErrorLog));
 }
 
 } // namespace

@@ -78,6 +78,15 @@ TEST_F(BatchMoveTest, CopyWithoutIndexesAndOverAnExistingTable) {
     EXPECT_EQ(column(*t, "IDNumber"), QStringList({"1", "2", "3"}));
 }
 
+TEST_F(BatchMoveTest, CopyOfTheRowsAFilterChooses) {
+    const BatchMoveResult r = batchMove(folder(), "Engines", dest(), "Chosen.DB", BatchMoveMode::Copy, true,
+                                        "\"IDNumber\" IN (3, 1)");
+    EXPECT_EQ(r.rowsMoved, 2);
+    auto t = openDest("Chosen.DB");
+    EXPECT_EQ(column(*t, "Name"), QStringList({"ME1", "ME3"}));
+    EXPECT_EQ(readTableDef(dest(), "Chosen.DB").primaryKey, def().primaryKey);
+}
+
 TEST_F(BatchMoveTest, AppendUpdateMatchesColumnsByNameAndRowsByKey) {
     createFleet();
     const BatchMoveResult r =

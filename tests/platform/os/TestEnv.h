@@ -3,6 +3,7 @@
 
 #include "platform/os/Environment.h"
 #include "platform/os/Folders.h"
+#include "platform/os/Registry.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -40,6 +41,11 @@ inline void placeOtherUsersEntry(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0755) != 0 || ::chown(native.constData(), 65534, 65534) != 0)
         throw std::runtime_error("cannot give the test folder away: " + path.toStdString());
+}
+
+// COMn of this process opens the device (a simulator's pseudo-terminal).
+inline void pointComPort(int port, const QString& device) {
+    Registry(QStringLiteral("SerialPorts")).writeString(QStringLiteral("COM%1").arg(port), device);
 }
 
 } // namespace platform::os::test

@@ -162,6 +162,37 @@ TEST_F(ZipArchiveTest, FailedZipKeepsTheOldArchive) {
     EXPECT_EQ(zip.TestZip(), kResultSuccess);
 }
 
+TEST_F(ZipArchiveTest, ReadingAnArchiveOnAMissingDiskAsksForIt) {
+    writeFile(QDir(source).filePath("General.DB"), "general");
+    ZipArchive zip;
+    zip.FilesToProcess = {"General.DB"};
+    zip.ZipFilename = root.filePath("disk/QVN_Data.zip");
+    zip.BasePath = source;
+    ASSERT_TRUE(QDir().mkpath(root.filePath("disk")));
+    ASSERT_EQ(zip.Zip(), kResultSuccess);
+    ASSERT_TRUE(QDir().rename(root.filePath("disk"), root.filePath("drawer")));
+    QList<ZipEntryInfo> entries;
+    EXPECT_EQ(zip.ListZipContents(entries), kResultNotAccessible);
+    QList<int> disks;
+    zip.OnInsertDisk = [&](int disk, const QString& folder) {
+        disks.append(disk);
+        EXPECT_EQ(folder, root.filePath("disk"));
+        return false;
+    };
+    EXPECT_EQ(zip.TestZip(), kResultUserAbort);
+    EXPECT_EQ(disks, QList<int>({0}));
+    // The disk goes back in before OK: every reading operation goes on.
+    zip.OnInsertDisk = [&](int, const QString&) {
+        return QDir().rename(root.filePath("drawer"), root.filePath("disk"));
+    };
+    ASSERT_EQ(zip.ListZipContents(entries), kResultSuccess);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, "General.DB");
+    zip.UnzipToFolder = target;
+    EXPECT_EQ(zip.Unzip(), kResultSuccess);
+    EXPECT_EQ(readFile(QDir(target).filePath("General.DB")), "general");
+}
+
 TEST_F(ZipArchiveTest, SkipIfExistingIgnoresLetterCase) {
     writeFile(QDir(source).filePath("General.DB"), "incoming general");
     writeFile(QDir(source).filePath("New.DB"), "incoming new");

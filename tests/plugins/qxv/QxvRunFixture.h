@@ -8,6 +8,7 @@
 #include "platform/time/Wait.h"
 #include "plugins/QVNShaft_QXV/QVNShaft_QXV_DataModule.h"
 #include "tests/common/DataFolderEnv.h"
+#include "tests/platform/os/TestEnv.h"
 #include "tests/sim/qxv/QxvSimulator.h"
 
 #include <functional>
@@ -61,8 +62,7 @@ protected:
     void startSimulator(ventrix::sim::QxvScenario scenario) {
         sim_ = std::make_unique<ventrix::sim::QxvSimulator>(std::move(scenario));
         sim_->start();
-        platform::os::Registry(QStringLiteral("SerialPorts"))
-            .writeString(QStringLiteral("COM%1").arg(kComPort), sim_->devicePath());
+        platform::os::test::pointComPort(kComPort, sim_->devicePath());
     }
 
     // SP_StartMeasure, ms of sampling (scaled; with until, until it holds or ms passed), SP_StopMeasure.

@@ -5,24 +5,15 @@
 // run's rows recorded.
 
 #include "platform/db/Table.h"
-#include "platform/os/Registry.h"
-#include "platform/time/Clock.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
-#include "plugins/dataloggerkit/DataloggerRows.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "tests/common/DataFolderEnv.h"
-#include "tests/platform/os/TestEnv.h"
+#include "tests/plugins/DataloggerRunFixture.h"
 #include "tests/sim/rt40/Rt40Simulator.h"
-#include "tests/support/ScriptedResponder.h"
-
-#include <QDir>
-#include <memory>
-#include <vector>
 
 namespace rt40::test {
 
-using RunRow = ventrix::dataloggerkit::Row;
+using ventrix::plugins::test::RunRow;
 
 // How the data folder is configured; each test changes what it needs.
 struct Plant {
@@ -36,24 +27,12 @@ struct Plant {
     double scavMult = 100;
 };
 
-class RunFixture : public corvel::test::DataFolderEnv {
+class RunFixture : public ventrix::plugins::test::DataloggerRunFixture<ventrix::sim::Rt40Simulator> {
 protected:
     static constexpr int kMeasureKey = 5;
 
-    void SetUp() override {
-        DataFolderEnv::SetUp();
-        platform::os::Registry::reloadPaths();
-        pauses_.setMode(platform::time::PauseObserver::Mode::Record);
-        ASSERT_TRUE(QDir().mkpath(root_.filePath("program")));
-        ventrix::dataloggerkit::setRowSink([this](const RunRow& row) { rows.push_back(row); });
-    }
-    void TearDown() override {
-        freeDatamodule(true);
-        ventrix::dataloggerkit::setRowSink({});
-        sim.reset();
-        platform::os::Registry::reloadPaths();
-        DataFolderEnv::TearDown();
-    }
+    void createPlugin() override { createDatamodule(true); }
+    void freePlugin() override { freeDatamodule(true); }
 
     void configure(const Plant& plant = {}) {
         {
@@ -120,15 +99,7 @@ protected:
 
     // Starts the simulator on COM2 and creates the plug-in's modules.
     void start(ventrix::sim::Rt40Scenario scenario = quickScenario()) {
-        sim = std::make_unique<ventrix::sim::Rt40Simulator>(std::move(scenario));
-        sim->start();
-        platform::os::Registry(QStringLiteral("SerialPorts"))
-            .writeString(QStringLiteral("COM2"), sim->devicePath());
-        {
-            ventrix::test::ScriptedResponder help;
-            help.expectMessage(QStringLiteral("The help file could not be found"));
-            createDatamodule(true);
-        }
+        startSimulator(2, std::move(scenario));
         ASSERT_NE(DM_Datalogger(), nullptr);
         ASSERT_NE(mainDataModule(), nullptr);
     }
@@ -162,27 +133,6 @@ protected:
         m.Refresh();
         return m.Lookup("MeasureKey;CylinderNo", {kMeasureKey, cyl}, QLatin1String(name)).toString();
     }
-    QStringList rowMessages() const {
-        QStringList out;
-        for (const RunRow& r : rows)
-            out << r.message;
-        return out;
-    }
-
-    template <typename V> static void set(platform::db::Table& t, const char* name, const V& value) {
-        platform::db::Field& f = t.FieldByName(QLatin1String(name));
-        if constexpr (std::is_same_v<V, int>)
-            f.setAsInteger(value);
-        else if constexpr (std::is_same_v<V, double>)
-            f.setAsFloat(value);
-        else
-            f.setAsString(QString(value));
-    }
-
-    platform::time::ScopedTimeScale scale{0.02};
-    platform::os::test::ScopedProgramFolder programFolder{root_.filePath("program")};
-    std::unique_ptr<ventrix::sim::Rt40Simulator> sim;
-    std::vector<RunRow> rows;
 };
 
 } // namespace rt40::test

@@ -84,5 +84,30 @@ TEST(Rt40SensorTestData, SimulatorVerdictNeedsThirteenHighAndLowReadings) {
     EXPECT_EQ(fuelStepSim("Omega PX605-20K")->Expected, 16.0);
 }
 
+TEST(Rt40SensorTestData, CellsBeyondTheToleranceAreRed) {
+    // Tolerance 1 degree; Deviation and MeanDev on their own decide their columns, a count above 0 its own.
+    struct Case {
+        float deviation, meanDev;
+        int high, low;
+        std::array<bool, kRpmColumnCount> red; // Pos, Expected, Actual, Deviation, Mean, Mean dev., High, Low
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0, 0, {false, false, false, false, false, false, false, false}},
+        {1.0f, -1.0f, 0, 0, {false, false, false, false, false, false, false, false}},
+        {-1.5f, 0.2f, 0, 1, {false, false, true, true, false, false, false, true}},
+        {0.2f, 1.25f, 2, 0, {false, false, false, false, true, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        RpmRow row;
+        row.Deviation = c.deviation;
+        row.MeanDev = c.meanDev;
+        row.TimesHigh = c.high;
+        row.TimesLow = c.low;
+        for (int col = 0; col < kRpmColumnCount; ++col)
+            EXPECT_EQ(drawnInRed(row, RpmColumn(col), 1.0), c.red[std::size_t(col)])
+                << "deviation " << c.deviation << " meanDev " << c.meanDev << " column " << col;
+    }
+}
+
 } // namespace
 } // namespace rt40::test

@@ -5,8 +5,13 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestWindow.h"
 #include "tests/plugins/rt40/Rt40RunFixture.h"
 
+#include "platform/desktop/Printers.h"
 #include "platform/time/Wait.h"
+#include "plugins/dataloggerkit/DataloggerReport.h"
+#include "tests/support/PdfText.h"
 
+#include <QPrinter>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace rt40::test {
@@ -18,6 +23,10 @@ class Rt40SensorTestTest : public RunFixture {
 protected:
     bool waitForLoggings(const TRt40SensorTest& t, int n) {
         return platform::time::waitUntil([&] { return t.data().LogCount >= n; }, 60000);
+    }
+    void TearDown() override {
+        ventrix::dataloggerkit::setReportPrinterSetup({});
+        RunFixture::TearDown();
     }
 };
 
@@ -89,6 +98,74 @@ TEST_F(Rt40SensorTestTest, ShaftPowerTestOnlyWithADriver) {
         TRt40SensorTest t;
         EXPECT_FALSE(t.shaftPowerEnabled()) << driver;
     }
+}
+
+TEST_F(Rt40SensorTestTest, ReportPrintsTheValuesOfTheRun) {
+    configure();
+    ventrix::sim::Rt40Scenario s = quickScenario();
+    s.rpm = 120;
+    s.baseCounts = 30;
+    s.scavRaw[0] = 1400;
+    s.scavRaw[1] = 1200;
+    // The 3-degree gap at word 5, the 9-degree gap after it; the gap that follows them (row 3) is 14 degrees
+    // wide: 2 degrees beyond the tolerance of 1 in every logging.
+    for (int j = 0; j < 31; ++j)
+        s.gaps << (j == 5 ? 3.0 : j == 6 ? 9.0 : j == 7 ? 14.0 : 12.0);
+    start(s);
+    platform::os::Printers::Override one{{"Office"}};
+    const QString pdf = root_.filePath("sensortest.pdf");
+    ventrix::dataloggerkit::setReportPrinterSetup([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    });
+    TFRM_DataloggerSensorTest window;
+    TRt40SensorTest& t = window.test();
+    t.setDelay(250);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 3));
+    t.Pause();
+    ASSERT_TRUE(window.BTN_Print()->isEnabled());
+    const int loggings = t.data().LogCount;
+    window.BTN_Print()->click();
+    window.close();
+
+    const QStringList pages = ventrix::test::pdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    SCOPED_TRACE(pages[0].toStdString());
+    // Each printed line as its words, so the columns' spacing does not matter.
+    QList<QStringList> lines;
+    for (const QString& line : pages[0].split(u'\n'))
+        lines << line.split(u' ', Qt::SkipEmptyParts);
+    auto has = [&](const QStringList& words) { return lines.contains(words); };
+    EXPECT_TRUE(has({"Ventrix", "-", "Sensor", "test"}));
+    EXPECT_TRUE(has({"Vessel:", "MV", "Tester"}));
+    EXPECT_TRUE(has({"Engine:", "ME1"}));
+    EXPECT_TRUE(has({"Number", "of", "loggings:", QString::number(loggings), "Average", "Rpm:", "120.0"}));
+    // The simulator's words: 30 counts on channels 1 and 2, 1400 and 1200 on the scavenging air, steady.
+    EXPECT_TRUE(has({"Mean", "30.0", "30.0", "1400.0", "1200.0"}));
+    EXPECT_TRUE(has({"St.", "dev.", "0.0", "0.0", "0.0", "0.0"}));
+    for (const char* channel : {"(1)", "(2)"})
+        EXPECT_TRUE(has({"Comment", channel, "No", "oscillating", "simulator", "connected", "during", "this",
+                         "sensor", "test"}));
+    EXPECT_TRUE(has({"Rpm", "sensor", "Deviation", "limit:", "1.00", "degrees"}));
+    EXPECT_TRUE(has({"1", "3.00", "3.00", "0.00", "0", "0"}));
+    EXPECT_TRUE(has({"2", "9.00", "9.00", "0.00", "0", "0"}));
+    EXPECT_TRUE(has({"3", "12.00", "14.00", "2.00", QString::number(loggings), "0"}));
+    EXPECT_TRUE(has({"31", "12.00", "12.00", "0.00", "0", "0"}));
+}
+
+TEST_F(Rt40SensorTestTest, PrintWithoutPrinterSaysSo) {
+    configure();
+    start();
+    platform::os::Printers::Override none{{}};
+    TRt40SensorTest t;
+    t.setDelay(250);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 3));
+    t.Stop();
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage(QStringLiteral("No printers installed in Windows"));
+    t.Print();
 }
 
 } // namespace

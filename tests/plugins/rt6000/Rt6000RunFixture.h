@@ -5,27 +5,18 @@
 // the run's error-log rows recorded.
 
 #include "platform/db/Table.h"
-#include "platform/os/Registry.h"
-#include "platform/time/Clock.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
-#include "plugins/dataloggerkit/DataloggerRows.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "tests/common/DataFolderEnv.h"
-#include "tests/platform/os/TestEnv.h"
+#include "tests/plugins/DataloggerRunFixture.h"
 #include "tests/sim/rt6000/Rt6000Simulator.h"
-#include "tests/support/ScriptedResponder.h"
 
-#include <QDir>
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace rt6000::test {
 
-// A row the run wrote.
-using RunRow = ventrix::dataloggerkit::Row;
+using ventrix::plugins::test::RunRow;
 
 // How the data folder is configured; each test changes what it needs.
 struct Plant {
@@ -51,24 +42,14 @@ struct Plant {
         {QStringLiteral("Ana0"), QStringLiteral("PScav"), QStringLiteral("Off-Line")}};
 };
 
-class RunFixture : public corvel::test::DataFolderEnv {
+class RunFixture : public ventrix::plugins::test::DataloggerRunFixture<ventrix::sim::Rt6000Simulator> {
 protected:
-    void SetUp() override {
-        DataFolderEnv::SetUp();
-        platform::os::Registry::reloadPaths();
-        // The simulator answers in real time: pauses must pass.
-        pauses_.setMode(platform::time::PauseObserver::Mode::Record);
-        ASSERT_TRUE(QDir().mkpath(root_.filePath("program")));
-        ventrix::dataloggerkit::setRowSink([this](const RunRow& row) { rows.push_back(row); });
-    }
     void TearDown() override {
-        freeDatamodule(true);
-        ventrix::dataloggerkit::setRowSink({});
         setEngineBoxesDisabled(false);
-        sim.reset();
-        platform::os::Registry::reloadPaths();
-        DataFolderEnv::TearDown();
+        DataloggerRunFixture::TearDown();
     }
+    void createPlugin() override { createDatamodule(true); }
+    void freePlugin() override { freeDatamodule(true); }
 
     // Writes the tables of the plant.
     void configure(const Plant& plant = {}) {
@@ -143,15 +124,7 @@ protected:
 
     // Starts the simulator on COM1 and creates the plug-in's modules.
     void start(ventrix::sim::Scenario scenario) {
-        sim = std::make_unique<ventrix::sim::Rt6000Simulator>(std::move(scenario));
-        sim->start();
-        platform::os::Registry(QStringLiteral("SerialPorts"))
-            .writeString(QStringLiteral("COM1"), sim->devicePath());
-        {
-            ventrix::test::ScriptedResponder help;
-            help.expectMessage(QStringLiteral("The help file could not be found"));
-            createDatamodule(true);
-        }
+        startSimulator(1, std::move(scenario));
         ASSERT_NE(DM_Datalogger(), nullptr);
         ASSERT_NE(mainDataModule(), nullptr);
     }
@@ -184,12 +157,6 @@ protected:
         }
         return out;
     }
-    QStringList rowMessages() const {
-        QStringList out;
-        for (const RunRow& r : rows)
-            out << r.message;
-        return out;
-    }
     QString varType(const QString& variable) {
         return mainDataModule()->TBL_VarConfig.Lookup("VarName", {variable}, "VarType").toString();
     }
@@ -198,21 +165,6 @@ protected:
         t.setFiltered(false);
         return t.Lookup("Source;EngineName;Channel", {"1234", "ME1", channel}, "VarType").toString();
     }
-
-    template <typename V> static void set(platform::db::Table& t, const char* name, const V& value) {
-        platform::db::Field& f = t.FieldByName(QLatin1String(name));
-        if constexpr (std::is_same_v<V, int>)
-            f.setAsInteger(value);
-        else if constexpr (std::is_same_v<V, double>)
-            f.setAsFloat(value);
-        else
-            f.setAsString(QString(value));
-    }
-
-    platform::time::ScopedTimeScale scale{0.02};
-    platform::os::test::ScopedProgramFolder programFolder{root_.filePath("program")};
-    std::unique_ptr<ventrix::sim::Rt6000Simulator> sim;
-    std::vector<RunRow> rows;
 };
 
 } // namespace rt6000::test

@@ -6,6 +6,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
+#include "plugins/dataloggerkit/DataloggerReport.h"
 #include "tests/common/DataFolderEnv.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
@@ -68,7 +69,7 @@ protected:
         ASSERT_NE(statusWindow(), nullptr);
     }
     void TearDown() override {
-        setReportPrinterSetup({});
+        ventrix::dataloggerkit::setReportPrinterSetup({});
         freeDatamodule(false);
         DataFolderEnv::TearDown();
     }
@@ -196,7 +197,7 @@ TEST_F(StatusWindowTest, PrintLogPrintsTheReportOnTheCurrentPrinter) {
     platform::os::Printers::Override one{{"Office"}};
     const QString pdf = root_.filePath("log.pdf");
     QString printedTo;
-    setReportPrinterSetup([&](QPrinter& printer) {
+    ventrix::dataloggerkit::setReportPrinterSetup([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printedTo = printer.docName();
@@ -218,7 +219,7 @@ TEST_F(StatusWindowTest, PrintLogPrintsTheReportOnTheCurrentPrinter) {
 TEST_F(StatusWindowTest, PrintLogKeepsEveryWordOfALongLine) {
     platform::os::Printers::Override one{{"Office"}};
     const QString pdf = root_.filePath("long.pdf");
-    setReportPrinterSetup([&](QPrinter& printer) {
+    ventrix::dataloggerkit::setReportPrinterSetup([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
     });

@@ -1,0 +1,92 @@
+#include "plugins/dataloggerkit/DataloggerReport.h"
+
+#include "base/versioninfo/VersionInfo.h"
+#include "platform/desktop/Printers.h"
+#include "platform/report/ReportLayout.h"
+#include "platform/report/ReportRender.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/general/QVNW_General.h"
+
+#include <QCoreApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace ventrix::dataloggerkit {
+
+namespace {
+
+ReportPrinterSetup& printerSetup() {
+    static ReportPrinterSetup setup;
+    return setup;
+}
+
+void useCurrentPrinter(QPrinter& printer) {
+    QString name = QPrinterInfo::defaultPrinter().printerName();
+    if (name.isEmpty())
+        name = platform::os::Printers::printerNames().value(0);
+    printer.setPrinterName(name);
+}
+
+} // namespace
+
+double beginReport(platform::report::ReportDefinition& report, const QString& title, const ReportHeading& h,
+                   double lineMm, const QFont& font) {
+    using namespace platform::report;
+    constexpr double kMarginMm = 12.7;
+    report.title = title;
+    report.page.margins = QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+    const double width = report.page.pageSize().width() - 2 * kMarginMm;
+    QFont bold = font;
+    bold.setBold(true);
+    Band& header = report.addBand(BandKind::PageHeader, 4 * lineMm + 3);
+    header.add(label(0, 0, width, lineMm, h.heading, bold));
+    header.add(label(0, lineMm, width, lineMm, QStringLiteral("Vessel: ") + h.vessel, font));
+    header.add(label(0, 2 * lineMm, width, lineMm, QStringLiteral("Engine: ") + h.engine, font));
+    header.add(label(0, 3 * lineMm, width, lineMm, QStringLiteral("Version ") + h.version, font));
+    header.add(shape(0, 4 * lineMm + 1, width, 0, ShapeKind::HorizontalLine));
+    return width;
+}
+
+QFont reportFont(double pointSize, bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+void setReportPrinterSetup(ReportPrinterSetup setup) {
+    printerSetup() = std::move(setup);
+}
+
+bool printReport(platform::report::ReportDefinition report, const QString& what) {
+    if (!qvnw::PrintersInstalled()) {
+        platform::ui::ShowMessage(QStringLiteral("No printers installed in Windows"));
+        return false;
+    }
+    const QString failed = QStringLiteral("The %1 could not be printed: ").arg(what);
+    try {
+        const platform::report::PageModel pages = platform::report::layoutReport(report);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(report.title);
+        if (printerSetup())
+            printerSetup()(printer);
+        else
+            useCurrentPrinter(printer);
+        platform::report::printPages(pages, printer);
+        return true;
+    } catch (const platform::report::ReportError& e) {
+        platform::ui::ShowMessage(failed + e.message());
+    } catch (const std::exception& e) {
+        platform::ui::ShowMessage(failed + QString::fromUtf8(e.what()) +
+                                  QStringLiteral("\rCheck the printer and try again."));
+    }
+    return false;
+}
+
+QString programVersionOfHost() {
+    qvnw::TVersionInfo info;
+    qvnw::GetVersionInfo(QCoreApplication::applicationFilePath(), info);
+    return info.FileVersion;
+}
+
+} // namespace ventrix::dataloggerkit

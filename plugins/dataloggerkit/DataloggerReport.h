@@ -1,0 +1,41 @@
+#pragma once
+// How a datalogger plug-in's windows print their reports: straight to the current printer, without a
+// preview, with the program's version on every page header.
+
+#include "platform/report/ReportDefinition.h"
+
+#include <QString>
+#include <functional>
+
+class QPrinter;
+
+namespace ventrix::dataloggerkit {
+
+// What heads every page of a datalogger report.
+struct ReportHeading {
+    QString heading; // "Ventrix - Measurement"
+    QString vessel;
+    QString engine;
+    QString version; // FileVersion of the running program
+};
+
+// A report on A4 portrait with 12.7 mm margins whose page header shows the heading in bold, "Vessel: ",
+// "Engine: " and "Version " lines and a rule below them; returns the width between the margins.
+double beginReport(platform::report::ReportDefinition& report, const QString& title, const ReportHeading& h,
+                   double lineMm, const QFont& font);
+// Arial of the size, for the reports' text.
+QFont reportFont(double pointSize, bool bold = false);
+
+// Chooses where a report goes: by default the current (default) printer. Tests send it to a file.
+using ReportPrinterSetup = std::function<void(QPrinter&)>;
+void setReportPrinterSetup(ReportPrinterSetup setup);
+
+// Prints the report on the current printer; without a printer the message "No printers installed in
+// Windows" and nothing printed. A printer that fails is told as "The <what> could not be printed: " and
+// the reason; false then.
+bool printReport(platform::report::ReportDefinition report, const QString& what);
+
+// FileVersion of the running program (the host of the plug-in).
+QString programVersionOfHost();
+
+} // namespace ventrix::dataloggerkit
