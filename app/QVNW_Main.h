@@ -85,10 +85,6 @@ public:
     void ACT_ViewAnalysisExecute();
     void ACT_ViewCommentsExecute();
     void ACT_ViewRPMAnglesExecute();
-    // The diagnostic text of the open data set; unset, the diagnostics view stays empty.
-    void setDiagnosticText(std::function<QString(qvnw::TDM_QVNW&)> text) {
-        diagnosticText_ = std::move(text);
-    }
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
 
@@ -183,7 +179,6 @@ private:
     platform::chart::ChartWidget* rpmChart_ = nullptr;
     QTextEdit* analysisEditor_ = nullptr;
     uint8_t balanceUnitKind_ = 0;
-    std::function<QString(qvnw::TDM_QVNW&)> diagnosticText_;
     QPointer<QWidget> viewPanel_;
 
     // Fixed at creation.

@@ -2,6 +2,7 @@
 // view shows is decided by its model (NumericSummary, QVNW_Diagrams, ViewRules); this file presents it.
 
 #include "app/QVNW_Main.h"
+#include "app/views/DiagnosticText.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/QVNW_Diagrams.h"
@@ -23,6 +24,13 @@ namespace qvnw {
 namespace {
 const QString kUnit = QStringLiteral("FRM_QVNMain");
 constexpr int kEmptyHelpContext = 10;
+
+// A failure the user is told of and the error log keeps: what failed, why, and what to do.
+void tellFailure(const QString& routine, const QString& what, const std::exception& e,
+                 const QString& advice) {
+    corvel::logError(kUnit, routine, what + QString::fromUtf8(e.what()) + QStringLiteral("\r") + advice,
+                     corvel::errSimpleBox);
+}
 } // namespace
 
 void TFRM_QVNMain::buildViewPanels() {
@@ -146,7 +154,14 @@ void TFRM_QVNMain::ACT_ViewAnalysisExecute() {
     if (!viewDataCheck(MainAction::ViewDiagnostics))
         return;
     switchView(MainView::Diagnostics, analysisEditor_);
-    analysisEditor_->setPlainText(diagnosticText_ ? diagnosticText_(*dm_) : QString());
+    try {
+        qvnw::GenerateAnalysis(*dm_, *analysisEditor_->document());
+    } catch (const std::exception& e) {
+        // What was written stays in view; the stored text is the one before.
+        tellFailure(QStringLiteral("ACT_ViewAnalysisExecute"),
+                    QStringLiteral("The diagnostic text could not be stored: "), e,
+                    QStringLiteral("Check that the data folder can be written and show the view again."));
+    }
 }
 
 void TFRM_QVNMain::ACT_ViewCommentsExecute() {

@@ -124,6 +124,16 @@ TEST_F(MainViewsTest, EveryViewFromItsAction) {
     EXPECT_TRUE(w.analysisEditor()->isReadOnly());
     EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::Analysis);
     EXPECT_FALSE(w.balanceChart()->isVisible());
+    // Cylinder 3's Pmi lies 0.8 bar above the mean, beyond the type's 0.5.
+    const QString diagnosis = w.analysisEditor()->toPlainText();
+    EXPECT_TRUE(
+        diagnosis.startsWith("Cylinder 1\n   No comments\n\nCylinder 2\n   No comments\n\nCylinder 3\n"
+                             "   Mean indicated pressure is high compared to mean\n"
+                             "   Value: 0.8 bar  Limit: 0.5 bar\n\nCylinder 4\n"))
+        << diagnosis.toStdString();
+    const QString stored = sql(ventrix::schema::kMeanDataTable, "SELECT Analysis FROM \"MeanData\"").value(0);
+    EXPECT_TRUE(stored.startsWith("{\\rtf")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("Mean indicated pressure is high compared to mean")) << stored.toStdString();
 
     run(MainAction::ViewComments);
     EXPECT_EQ(w.CurrentView(), 7);
