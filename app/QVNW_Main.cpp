@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
@@ -254,6 +255,8 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
                 s.showMarks = shown;
         rpmChart_->chartChanged();
     });
+    if (auto* select = toolBox_->control<QPushButton>(QStringLiteral("BTN_RefSelect")))
+        connect(select, &QPushButton::clicked, this, &TFRM_QVNMain::selectReferenceData);
 }
 
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
@@ -745,6 +748,7 @@ void TFRM_QVNMain::ACT_OpenExecute() {
         tandASelectedCount_ = 0;
         UpdateStatusBar();
         loadComments();
+        refreshReferenceData();
         currentView_ = qvnw::MainView::None;
     }
     if (dm_->OpenMeasureKey == 0)
@@ -800,6 +804,8 @@ void TFRM_QVNMain::ACT_MeasureEngineExecute() {
         return;
     }
     runMeasurement(QStringLiteral("ACT_MeasureEngineExecute"), [this] { measureEngine_(*this); });
+    if (dm_ && dm_->OpenMeasureKey != 0)
+        refreshReferenceData();
     setEnabled(true);
     activateWindow();
     UpdateStatusBar();

@@ -85,6 +85,11 @@ public:
     void ACT_ViewAnalysisExecute();
     void ACT_ViewCommentsExecute();
     void ACT_ViewRPMAnglesExecute();
+    // The reference list of the open data set built anew (this engine's or its type's, as RefCurvesType
+    // says) and the tool window's reference hint after it; a failure is told and logged.
+    void refreshReferenceData();
+    // The tool window's "Select": the reference-data dialog, then the hint; referenceSelected on OK.
+    void selectReferenceData();
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
 
@@ -127,6 +132,8 @@ public slots:
 signals:
     // The window has closed: the program ends, whatever other window is still open.
     void closed();
+    // Another reference data set was chosen: the diagrams that draw it follow.
+    void referenceSelected();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

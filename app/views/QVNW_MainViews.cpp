@@ -6,6 +6,7 @@
 #include "app/views/NumericGridView.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/QVNW_Diagrams.h"
+#include "app/views/QVNW_RefDataSelection.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "app/views/ViewRules.h"
 #include "common/CorvelConstants.h"
@@ -193,6 +194,37 @@ void TFRM_QVNMain::ACT_ViewRPMAnglesExecute() {
         corvel::logError(kUnit, QStringLiteral("ACT_ViewRPMAnglesExecute"), QString::fromUtf8(e.what()),
                          corvel::errBeep);
     }
+}
+
+void TFRM_QVNMain::refreshReferenceData() {
+    if (!dm_)
+        return;
+    try {
+        qvnw::BuildRefDataList(*dm_, qvnw::refCurvesFromAllEngines(*dm_));
+    } catch (const std::exception& e) {
+        tellFailure(QStringLiteral("BuildRefDataList"),
+                    QStringLiteral("The list of reference data sets could not be built: "), e,
+                    QStringLiteral("Check the data folder, then open the data set again."));
+    }
+    if (toolBox_)
+        toolBox_->UpdateRefCurveHint(qvnw::selectedReference(*dm_));
+}
+
+void TFRM_QVNMain::selectReferenceData() {
+    if (!dm_ || dm_->OpenMeasureKey == 0)
+        return;
+    bool chosen = false;
+    try {
+        chosen = qvnw::runRefDataSelection(*dm_, this);
+    } catch (const std::exception& e) {
+        tellFailure(QStringLiteral("BTN_RefSelectClick"),
+                    QStringLiteral("The reference data could not be selected: "), e,
+                    QStringLiteral("Check the data folder and select again."));
+    }
+    if (toolBox_)
+        toolBox_->UpdateRefCurveHint(qvnw::selectedReference(*dm_));
+    if (chosen)
+        emit referenceSelected();
 }
 
 TFRM_ToolBox* TFRM_QVNMain::toolBox() const {

@@ -5,15 +5,19 @@
 #include "app/QVNW_Main.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/QVNW_ToolBox.h"
+#include "app/views/RefDataList.h"
 #include "common/Corvel_DM.h"
 #include "platform/chart/ChartWidget.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "tests/app/views/ViewsTestEnv.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -163,6 +167,39 @@ TEST_F(MainViewsTest, EveryViewFromItsAction) {
     EXPECT_EQ(pulses->points[1].colour, qvnw::kBarRed);
     EXPECT_FLOAT_EQ(pulses->points[3].y, -90.0);
     EXPECT_TRUE(errorMessages().isEmpty());
+}
+
+TEST_F(MainViewsTest, ReferenceSelectedFromTheToolWindow) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    addSet(6, {{"MeanPind", 3000.0}, {"Reference", true}}, {{1, {}}});
+    addSet(7, {{"MeanPind", 3050.0}, {"Reference", true}}, {{1, {}}});
+    openSet(5);
+    w.refreshReferenceData();
+    auto* hint = toolBox_->control<QCheckBox>("CheckBox_RefReferenceData");
+    // 3000 is nearer to 3021 than 3050.
+    EXPECT_TRUE(hint->toolTip().startsWith("Reference curve (ME Port - 01 Mar 2026"))
+        << hint->toolTip().toStdString();
+    int selected = 0;
+    QObject::connect(&w, &TFRM_QVNMain::referenceSelected, [&] { ++selected; });
+    responder.expectModal("FRM_RefDataSelection", [](QDialog& d) {
+        auto* grid = d.findChild<QTableView*>("DBGrid_Refdatasets");
+        EXPECT_EQ(grid->model()->rowCount(), 2);
+        grid->selectRow(1);
+        d.findChild<QPushButton*>("BTN_OK")->click();
+        return platform::ui::mrNone;
+    });
+    toolBox_->control<QPushButton>("BTN_RefSelect")->click();
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(qvnw::selectedReference(dm())->measureKey, 7);
+    responder.expectModal("FRM_RefDataSelection", [](QDialog& d) {
+        d.findChild<QTableView*>("DBGrid_Refdatasets")->selectRow(0);
+        d.findChild<QPushButton*>("BTN_Cancel")->click();
+        return platform::ui::mrNone;
+    });
+    toolBox_->control<QPushButton>("BTN_RefSelect")->click();
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(qvnw::selectedReference(dm())->measureKey, 7);
 }
 
 TEST_F(MainViewsTest, RpmAnglesWithoutPulsesPerRevolutionDrawNothing) {
