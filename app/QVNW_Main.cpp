@@ -257,6 +257,8 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     });
     if (auto* select = toolBox_->control<QPushButton>(QStringLiteral("BTN_RefSelect")))
         connect(select, &QPushButton::clicked, this, &TFRM_QVNMain::selectReferenceData);
+    if (auto* exportNumeric = toolBox_->control<QPushButton>(QStringLiteral("BitBtn_Export_Numeric")))
+        connect(exportNumeric, &QPushButton::clicked, this, &TFRM_QVNMain::exportNumeric);
 }
 
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {

@@ -90,6 +90,9 @@ public:
     void refreshReferenceData();
     // The tool window's "Select": the reference-data dialog, then the hint; referenceSelected on OK.
     void selectReferenceData();
+    // The tool window's export of the numeric grid: the save dialog, then the file; a file that cannot be
+    // written is a message naming it.
+    void exportNumeric();
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
 

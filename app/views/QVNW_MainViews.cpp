@@ -3,6 +3,7 @@
 
 #include "app/QVNW_Main.h"
 #include "app/views/DiagnosticText.h"
+#include "app/views/NumericExport.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/QVNW_Diagrams.h"
@@ -12,6 +13,7 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/chart/ChartWidget.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QGridLayout>
@@ -225,6 +227,26 @@ void TFRM_QVNMain::selectReferenceData() {
         toolBox_->UpdateRefCurveHint(qvnw::selectedReference(*dm_));
     if (chosen)
         emit referenceSelected();
+}
+
+void TFRM_QVNMain::exportNumeric() {
+    using namespace platform::ui;
+    const QString path =
+        GetSaveFileName(QString(), QString(), qvnw::kSpreadsheetFilter, QStringLiteral("xlsx"));
+    if (path.isEmpty())
+        return;
+    QList<QStringList> rows;
+    for (int r = 0; r < numericGrid_->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < numericGrid_->columnCount(); ++c) {
+            const QTableWidgetItem* item = numericGrid_->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        rows << row;
+    }
+    const QString failure = qvnw::exportGridToXlsx(rows, path);
+    if (!failure.isEmpty())
+        MessageDlg(failure, DialogType::Error, Buttons::OK);
 }
 
 TFRM_ToolBox* TFRM_QVNMain::toolBox() const {

@@ -11,6 +11,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "tests/app/views/ViewsTestEnv.h"
+#include "tests/platform/sheet/XlsxReadBack.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -167,6 +168,44 @@ TEST_F(MainViewsTest, EveryViewFromItsAction) {
     EXPECT_EQ(pulses->points[1].colour, qvnw::kBarRed);
     EXPECT_FLOAT_EQ(pulses->points[3].y, -90.0);
     EXPECT_TRUE(errorMessages().isEmpty());
+}
+
+TEST_F(MainViewsTest, NumericGridExportedToASpreadsheet) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    openSet(5);
+    run(MainAction::ViewNumeric);
+    const QString path = root_.filePath("grid.xlsx");
+    QString offered;
+    responder.expect(platform::ui::PromptKind::SaveFile, "", [&](const platform::ui::Prompt& p) {
+        offered = p.filter;
+        return platform::ui::Answer{platform::ui::mrOk, path};
+    });
+    toolBox_->control<QPushButton>("BitBtn_Export_Numeric")->click();
+    EXPECT_TRUE(offered.contains("Excel (.xlsx)") && offered.contains("*.xlsx")) << offered.toStdString();
+
+    using ventrix::test::SheetCell;
+    const QMap<QString, SheetCell> cells = ventrix::test::readSheet(path);
+    const qvnw::NumericGridView* grid = w.numericGrid();
+    EXPECT_EQ(cells.size(), grid->rowCount() * grid->columnCount());
+    EXPECT_EQ(cells.value("A1"), (SheetCell{SheetCell::Text, "Cyl.", 49}));
+    EXPECT_EQ(cells.value("D2"), (SheetCell{SheetCell::Text, "(bar)", 49}));
+    EXPECT_EQ(cells.value("A5"), (SheetCell{SheetCell::Number, "3", 1}));
+    EXPECT_EQ(cells.value("B5"), (SheetCell{SheetCell::Number, "503", 1}));
+    EXPECT_EQ(cells.value("D5"), (SheetCell{SheetCell::Number, "15.8", 0}));
+    EXPECT_EQ(cells.value("A9"), (SheetCell{SheetCell::Text, "Mean", 49}));
+    EXPECT_EQ(cells.value("C9"), (SheetCell{SheetCell::Number, "101.3", 0}));
+
+    // A folder that is not there: the message names the file, and nothing is written.
+    const QString lost = root_.filePath("gone/grid.xlsx");
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", lost);
+    responder.expectMessage(QDir::toNativeSeparators(lost));
+    toolBox_->control<QPushButton>("BitBtn_Export_Numeric")->click();
+    EXPECT_FALSE(QFileInfo::exists(lost));
+    // Cancelled: nothing.
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", "");
+    toolBox_->control<QPushButton>("BitBtn_Export_Numeric")->click();
+    responder.verifyAllUsed();
 }
 
 TEST_F(MainViewsTest, ReferenceSelectedFromTheToolWindow) {
