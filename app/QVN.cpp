@@ -14,6 +14,7 @@
 #include "app/office/QVNW_ImportData.h"
 #include "app/office/QVNW_OfficeConfigVessels.h"
 #include "app/office/QVNW_OfficeSelectShip.h"
+#include "app/reports/QVNW_Report.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
@@ -156,6 +157,11 @@ int main(int argc, char** argv) {
                                     [&] { runExportData(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::ImportData,
                                     [&] { runImportData(*dataModule, &mainWindow); });
+        mainWindow.setActionHandler(qvnw::MainAction::PrintReport, [&] {
+            qvnw::TFRM_ToolBox* toolBox = mainWindow.toolBox();
+            const qvnw::CylinderChooser shown = toolBox ? toolBox->chooser() : qvnw::CylinderChooser();
+            qvnw::runReportDialog(*dataModule, &mainWindow, shown.engineMean, shown.reference);
+        });
         mainWindow.setActionHandler(qvnw::MainAction::ConfigureShips,
                                     [&] { qvnw::runConfigureShips(*dataModule, mainWindow); });
         mainWindow.setOfficeShipSelection(

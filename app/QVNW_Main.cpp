@@ -90,6 +90,7 @@ TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildClientArea();
     buildViewPanels();
+    buildCurveViewPanels();
     connectActions();
     if (qApp)
         qApp->installEventFilter(this);
@@ -249,6 +250,8 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
         return;
     toolBox_->setDataModule(dm_);
     connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
+    connect(toolBox_, &TFRM_ToolBox::chooserChanged, this, &TFRM_QVNMain::applyChartChoice);
+    connect(toolBox_, &TFRM_ToolBox::zoomFullClicked, this, [this] { pressureChart_->undoZoom(); });
     connect(toolBox_, &TFRM_ToolBox::rpmShowValuesToggled, this, [this](bool shown) {
         for (platform::chart::Series& s : rpmChart_->chart().series())
             if (s.kind == platform::chart::SeriesKind::Bar)
@@ -655,6 +658,18 @@ void TFRM_QVNMain::trigger(MainAction a) {
     case A::ViewRPMAngles:
         ACT_ViewRPMAnglesExecute();
         return;
+    case A::ViewPressureAngle:
+        ACT_ViewPressureAngleExecute();
+        return;
+    case A::ViewPressureVolume:
+        ACT_ViewPressureVolumeExecute();
+        return;
+    case A::ViewLightSpring:
+        ACT_ViewPressureLightSpringExecute();
+        return;
+    case A::ViewLoadDiagram:
+        ACT_ViewEngineLoadDiagramExecute();
+        return;
     case A::SetOnlineOffline:
         ::ShowSystemScreen(1, "");
         return;
@@ -752,6 +767,8 @@ void TFRM_QVNMain::ACT_OpenExecute() {
         loadComments();
         refreshReferenceData();
         currentView_ = qvnw::MainView::None;
+        if (dm_->OpenMeasureKey != 0)
+            showOpenedDataSet();
     }
     if (dm_->OpenMeasureKey == 0)
         ACT_CloseExecute();
@@ -810,6 +827,9 @@ void TFRM_QVNMain::ACT_MeasureEngineExecute() {
         refreshReferenceData();
     setEnabled(true);
     activateWindow();
+    // A run that failed or was cancelled leaves no set open: the set open before was closed first.
+    if (dm_ && dm_->OpenMeasureKey > 0)
+        showOpenedDataSet();
     UpdateStatusBar();
     applyActionStates();
 }
@@ -903,8 +923,8 @@ void TFRM_QVNMain::endProgram() {
         platform::os::clearRunAbortRequest(); // its close refused, the program goes on and may measure
 }
 
-// The TDC-adjust state: the tool window's page with the cylinder's offsets, and the title naming it. The
-// pressure curve of the cylinder comes with the pressure diagrams.
+// The TDC-adjust state: the tool window's page with the cylinder's offsets, the title naming it and the
+// cylinder's pressure curve.
 void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
     currentView_ = qvnw::MainView::None;
     if (toolBox_) {
@@ -933,6 +953,9 @@ void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
         viewTitle_->setText(QStringLiteral("Adjust TDC offset - Cylinder ") + id);
         viewTitle_->show();
     }
+    // The cylinder's curve with its adjusted offset, under the title that names it.
+    if (dm_->OpenMeasureKey != 0 && dm_->TBL_Measure.Active() && dm_->TBL_Measure.RecordCount() > 0)
+        ACT_ViewPressureAngleExecute();
     applyActionStates();
 }
 

@@ -85,6 +85,11 @@ public:
     void ACT_ViewAnalysisExecute();
     void ACT_ViewCommentsExecute();
     void ACT_ViewRPMAnglesExecute();
+    // The pressure diagrams fill the tool window's cylinder and fuel lists from the curves drawn.
+    void ACT_ViewPressureAngleExecute();
+    void ACT_ViewPressureVolumeExecute();
+    void ACT_ViewPressureLightSpringExecute();
+    void ACT_ViewEngineLoadDiagramExecute();
     // The reference list of the open data set built anew (this engine's or its type's, as RefCurvesType
     // says) and the tool window's reference hint after it; a failure is told and logged.
     void refreshReferenceData();
@@ -117,6 +122,8 @@ public:
     qvnw::NumericGridView* numericGrid() const { return numericGrid_; }
     platform::chart::ChartWidget* balanceChart() const { return balanceChart_; }
     platform::chart::ChartWidget* rpmChart() const { return rpmChart_; }
+    platform::chart::ChartWidget* pressureChart() const { return pressureChart_; }
+    platform::chart::ChartWidget* loadChart() const { return loadChart_; }
     QTextEdit* analysisEditor() const { return analysisEditor_; }
     QString viewTitle() const;
     int helpContext() const { return helpContext_; }
@@ -167,11 +174,18 @@ private:
     void runMeasurement(const QString& routine, const std::function<void()>& run);
     void enterTDCAdjust(bool saveOffsetEnabled);
     void buildViewPanels();
+    void buildCurveViewPanels();
     // SwitchView: the view's panel, title, help context and tool-window page; during TDC adjustment the
     // views that keep the cylinder's title keep it and the page.
     void switchView(qvnw::MainView view, QWidget* panel);
     bool viewDataCheck(qvnw::MainAction action);
     void showBalanceHint(int series, int point);
+    // A pressure view: kind outside TDC adjustment, tdcKind during it.
+    void showPressureView(qvnw::MainView view, qvnw::MainAction action, uint8_t kind, uint8_t tdcKind);
+    // The tool window's chooser on the pressure chart's curves.
+    void applyChartChoice();
+    // After a measurement or opening a set: the reference box, the cylinder buttons and the pressure diagram.
+    void showOpenedDataSet();
 
     qvnw::TDM_QVNW* dm_ = nullptr;
     QPointer<TFRM_ToolBox> toolBox_;
@@ -187,6 +201,8 @@ private:
     qvnw::NumericGridView* numericGrid_ = nullptr;
     platform::chart::ChartWidget* balanceChart_ = nullptr;
     platform::chart::ChartWidget* rpmChart_ = nullptr;
+    platform::chart::ChartWidget* pressureChart_ = nullptr;
+    platform::chart::ChartWidget* loadChart_ = nullptr;
     QTextEdit* analysisEditor_ = nullptr;
     uint8_t balanceUnitKind_ = 0;
     QPointer<QWidget> viewPanel_;

@@ -7,6 +7,7 @@
 // Each chart benchmark reports its target as the counter target_ms; compare the time with it and with
 // the matching Qt benchmark.
 
+#include "bench/PolylineBaseline.h"
 #include "bench/QtBenchmarkMain.h"
 #include "platform/chart/ChartRender.h"
 
@@ -96,30 +97,8 @@ void renderChart(benchmark::State& state, Build build, double targetMs) {
 
 // The same lines as the chart draws them, already in device coordinates, straight to drawPolyline.
 void qtPolylines(benchmark::State& state, Build build) {
-    const Chart chart = build();
     QImage image = canvas();
-    QPainter setup(&image);
-    const ChartLayout layout = layoutChart(chart, QRectF(0, 0, imageWidth, imageHeight), &image);
-    setup.end();
-    std::vector<std::pair<QColor, QPolygonF>> lines;
-    for (const auto& s : chart.series()) {
-        QPolygonF poly;
-        poly.reserve(static_cast<qsizetype>(s.points.size()));
-        for (const auto& pt : s.points)
-            poly.append(layout.map(s, pt.x, pt.y));
-        lines.emplace_back(s.colour, std::move(poly));
-    }
-    for (auto _ : state) {
-        QPainter p(&image);
-        p.fillRect(image.rect(), Qt::white);
-        p.setClipRect(layout.plot);
-        for (const auto& [colour, poly] : lines) {
-            p.setPen(QPen(colour, 1));
-            p.drawPolyline(poly);
-        }
-        p.end();
-        benchmark::ClobberMemory();
-    }
+    ventrix::bench::drawChartPolylines(state, build(), image);
 }
 
 BENCHMARK_CAPTURE(renderChart, Cylinders, cylinderChart, 30)->Unit(benchmark::kMillisecond);

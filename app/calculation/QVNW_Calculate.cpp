@@ -1,6 +1,7 @@
 #include "app/calculation/QVNW_Calculate.h"
 
 #include "app/calculation/CalculateCore.h"
+#include "app/calculation/CorvelErrorSink.h"
 #include "app/calculation/StoredDataSetReader.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
@@ -23,15 +24,6 @@ using platform::db::Table;
 using platform::rtl::FloatToStr;
 
 namespace {
-
-class CorvelErrorSink : public calc::ErrorSink {
-public:
-    void logError(const QString& unit, const QString& routine, const QString& message, uint8_t criticality,
-                  const QString& name = QString(), const QString& value = QString()) override {
-        corvel::logError(unit, routine, message, criticality, name, value);
-    }
-    void beep() override { platform::ui::Beep(); }
-};
 
 double floatOf(const Table& table, const char* name) {
     return table.FieldByName(QLatin1String(name)).AsFloat();

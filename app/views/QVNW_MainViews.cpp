@@ -225,8 +225,16 @@ void TFRM_QVNMain::selectReferenceData() {
     }
     if (toolBox_)
         toolBox_->UpdateRefCurveHint(qvnw::selectedReference(*dm_));
-    if (chosen)
-        emit referenceSelected();
+    if (!chosen)
+        return;
+    emit referenceSelected();
+    // The curve view in sight draws the new reference.
+    if (currentView_ == MainView::PressureAngle)
+        ACT_ViewPressureAngleExecute();
+    else if (currentView_ == MainView::PressureVolume)
+        ACT_ViewPressureVolumeExecute();
+    else if (currentView_ == MainView::LightSpring)
+        ACT_ViewPressureLightSpringExecute();
 }
 
 void TFRM_QVNMain::exportNumeric() {

@@ -74,6 +74,26 @@ TFRM_ToolBox::TFRM_ToolBox(QWidget* mainWindow)
         chooser_.clickFuel(on);
         presentChooser();
     });
+    const auto listClicked = [this](QListWidget* list, QList<bool>& checks) {
+        connect(list, &QListWidget::itemChanged, this, [this, list, &checks](QListWidgetItem* item) {
+            const int row = list->row(item);
+            if (presenting_ || row < 0 || row >= checks.size())
+                return;
+            checks[row] = item->checkState() == Qt::Checked;
+            chooser_.apply(referenceRows_);
+            presentChooser();
+        });
+    };
+    listClicked(ui->CheckListBox_Diagrams_Cyl, chooser_.cylChecked);
+    listClicked(ui->CheckListBox_Diagrams_Fuel, chooser_.fuelChecked);
+    connect(ui->CheckBox_RefEngineMean, &QCheckBox::clicked, this, [this](bool on) {
+        chooser_.engineMean = on;
+        presentChooser();
+    });
+    connect(ui->CheckBox_RefReferenceData, &QCheckBox::clicked, this, [this](bool on) {
+        chooser_.reference = on;
+        presentChooser();
+    });
     connect(this, &QDockWidget::dockLocationChanged, this, [this] { recordDocking(); });
     connect(this, &QDockWidget::topLevelChanged, this, [this] { recordDocking(); });
     // Shown with a data set (ShowToolBox), never as a plain child of the main window.
@@ -184,6 +204,7 @@ bool TFRM_ToolBox::rpmShowValues() const {
 }
 
 void TFRM_ToolBox::presentChooser() {
+    const QScopedValueRollback<bool> presenting(presenting_, true);
     const qvnw::CylinderChooser& c = chooser_;
     const auto fill = [](QListWidget* list, const QList<bool>& checked, bool enabled) {
         for (int i = 0; i < list->count() && i < checked.size(); ++i)
@@ -208,9 +229,34 @@ void TFRM_ToolBox::presentChooser() {
     ui->CheckBox_RefEngineMean->setChecked(c.engineMean);
     ui->CheckBox_RefReferenceData->setEnabled(c.referenceEnabled);
     ui->CheckBox_RefReferenceData->setChecked(c.reference);
+    emit chooserChanged();
+}
+
+void TFRM_ToolBox::fillChartLists(const qvnw::PressureSeriesLists& lists, bool fuelShown, bool volumeView) {
+    lists_ = lists;
+    {
+        const QScopedValueRollback<bool> presenting(presenting_, true);
+        const auto fill = [](QListWidget* list, const QList<qvnw::ChartListItem>& items) {
+            list->clear();
+            for (const qvnw::ChartListItem& item : items) {
+                auto* row = new QListWidgetItem(item.text, list);
+                row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+                row->setCheckState(Qt::Unchecked);
+            }
+        };
+        fill(ui->CheckListBox_Diagrams_Cyl, lists.cylinders);
+        fill(ui->CheckListBox_Diagrams_Fuel, lists.fuel);
+    }
+    chooser_.setItems(qvnw::itemChecks(int(lists.cylinders.size()), chooser_.index),
+                      qvnw::itemChecks(int(lists.fuel.size()), chooser_.index), fuelShown);
+    chooser_.fuel = !volumeView;
+    chooser_.apply(referenceRows_);
+    chooser_.clickCyl(chooser_.cyl);
+    presentChooser();
 }
 
 void TFRM_ToolBox::UpdateRefCurveHint(const std::optional<qvnw::ReferenceRow>& row) {
+    referenceRows_ = row.has_value();
     ui->CheckBox_RefReferenceData->setEnabled(row.has_value());
     if (!row)
         ui->CheckBox_RefReferenceData->setChecked(false);

@@ -4,6 +4,7 @@
 // area or floats, and the next start docks it the same way (ToolBoxDocked). What it decides is in
 // ToolBoxModel.h; this widget presents it.
 
+#include "app/views/PressureSeriesLists.h"
 #include "app/views/ToolBoxModel.h"
 #include "app/views/ViewRules.h"
 
@@ -60,9 +61,14 @@ public:
 
     // ---- chart page ----
     qvnw::CylinderChooser& chooser() { return chooser_; }
-    // The chooser's state in the page's controls.
+    // The chooser's state in the page's controls; tells chooserChanged.
     void presentChooser();
     void UpdateRefCurveHint(const std::optional<qvnw::ReferenceRow>& row);
+    // After a pressure drawing: the lists get one item per cylinder and fuel curve, checked by the diagram
+    // cylinder index; "Fuel" and its list show only when fuelShown, and "Fuel" is checked unless volumeView.
+    // Then the "Cyl" check runs.
+    void fillChartLists(const qvnw::PressureSeriesLists& lists, bool fuelShown, bool volumeView);
+    const qvnw::PressureSeriesLists& chartLists() const { return lists_; }
 
     // ---- approval group and ISO labels, when the window shows ----
     void showApproval(bool approvalActive, bool approved);
@@ -80,6 +86,8 @@ public:
 signals:
     void balanceChoiceClicked();
     void zoomFullClicked();
+    // The chooser changed which curves show.
+    void chooserChanged();
     void rpmShowValuesToggled(bool shown);
 
 protected:
@@ -96,6 +104,9 @@ private:
     bool placing_ = false;
     bool placed_ = false; // shown since it was last closed
     qvnw::CylinderChooser chooser_;
+    qvnw::PressureSeriesLists lists_;
+    bool referenceRows_ = false;
+    bool presenting_ = false; // the lists' checks are being set, not clicked
 };
 
 // Before the main window leaves the TDC-adjust page: asks whether changed offsets are to be saved and saves

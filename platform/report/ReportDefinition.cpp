@@ -2,6 +2,13 @@
 
 namespace platform::report {
 
+QFont arialFont(double points, bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
 namespace {
 
 Element element(ElementKind kind, double x, double y, double width, double height) {

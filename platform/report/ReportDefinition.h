@@ -52,7 +52,8 @@ struct Element {
     // DataField: a FormatFloat pattern for numbers, a FormatDateTime pattern for dates and times; empty
     // prints numbers as FloatToStr does.
     QString mask;
-    // A label's text at the moment it is placed (a version, a unit, a value computed from several fields).
+    // A label's or memo's text at the moment it is placed (a version, a unit, a value computed from several
+    // fields, the lines of the current record).
     std::function<QString()> onPrint;
 
     QFont font;
@@ -72,6 +73,9 @@ struct Element {
 
     bool stretches() const { return kind == ElementKind::Memo || kind == ElementKind::RichText; }
 };
+
+// The reports' usual face: Arial at the size given.
+QFont arialFont(double points = 9, bool bold = false);
 
 // Short ways to write the common elements; positions and sizes in millimetres.
 Element label(double x, double y, double width, double height, const QString& text,

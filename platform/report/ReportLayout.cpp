@@ -160,7 +160,7 @@ private:
                 p.lines = QStringList{e.text};
                 break;
             case ElementKind::Memo:
-                p.lines = text::wrap(e.text, e.font, e.rect.width());
+                p.lines = text::wrap(e.onPrint ? e.onPrint() : e.text, e.font, e.rect.width());
                 break;
             case ElementKind::RichText:
                 p.document = text::layoutRichText(e.text, e.font, e.rect.width(), p.documentLines);

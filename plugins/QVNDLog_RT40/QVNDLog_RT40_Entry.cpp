@@ -7,6 +7,7 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTestWindow.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupDialog.h"
+#include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupReport.h"
 
 using rt40::kPluginUnit;
 using ventrix::guarded;
@@ -79,9 +80,9 @@ extern "C" void Datalogger_RunEngineSpecificSetup() {
     guardedVoid(kPluginUnit, "Datalogger_RunEngineSpecificSetup", [] { rt40::RunEngineSpecificSetup(); });
 }
 
-extern "C" void Datalogger_PrintSetupReport(int32_t, int32_t) {
+extern "C" void Datalogger_PrintSetupReport(int32_t PrinterIndex, int32_t FirstPageNo) {
     guardedVoid(kPluginUnit, "Datalogger_PrintSetupReport",
-                [] { rt40::notAvailable("Datalogger_PrintSetupReport"); });
+                [&] { rt40::PrintSetupReport(PrinterIndex, FirstPageNo); });
 }
 
 extern "C" void Datalogger_GetConfigFiles(const TStringListRef* List) {

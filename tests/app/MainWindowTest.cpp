@@ -89,6 +89,8 @@ protected:
     void createVessel() {
         create();
         setShipName("Nordic Star");
+        // Opening a set shows its pressure diagram in these units.
+        setDisplayUnits();
         addType("Inline6", 6);
         addEngine(1, "ME Port", "Inline6");
         addDataSet({11, 1, QDate(2026, 12, 5), QTime(8, 30)});
@@ -493,7 +495,7 @@ TEST_F(MainWindowTest, ActionsWithoutTheirWindowSaySoAndCloseNothing) {
     auto window = createWindow(responder);
     openSetAtRow(responder, *window, 0);
     for (MainAction a : {MainAction::Options, MainAction::ExportData, MainAction::SystemSetup,
-                         MainAction::ViewPressureAngle}) {
+                         MainAction::ViewInternalData}) {
         responder.expectMessage(qvnw::notAvailableText(a));
         window->trigger(a);
     }

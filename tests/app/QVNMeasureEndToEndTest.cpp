@@ -21,6 +21,12 @@ protected:
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         addEngine({.driver = kShaftFake});
         setGeneral("DataloggerType", "QVNDLogFake.dll");
+        // The pressure diagram shown after a run or an open draws in these units.
+        for (auto [field, unit] : {std::pair{"UnitPressure", "bar"},
+                                   {"UnitPower", "kW"},
+                                   {"UnitRotSpeed", "rpm"},
+                                   {"UnitAngle", "deg"}})
+            setGeneral(field, unit);
         // QVN opens the tables itself.
         unloadFake();
         dm_->DM_QVNWDestroy();
@@ -113,7 +119,7 @@ TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
     writeScript("SP_StopMeasure = 3300 101\n");
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_Close"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
-                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "click": ["BTN_OK"]}]})");
     QString err;
     ASSERT_EQ(runQvn(err), 0) << err.toStdString();
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
@@ -128,9 +134,11 @@ TEST_F(QVNMeasureEndToEnd, MeasureThenOpenTheNewSetFromTheListAndClose) {
 TEST_F(QVNMeasureEndToEnd, EveryViewOfAMeasuredSetOpensFromItsAction) {
     writeScript("SP_StopMeasure = 3300 101\n");
     writeQvnScript(R"({"actions": ["ACT_MeasureEngine", "ACT_Close", "ACT_Open", "ACT_ViewNumeric",
-                                   "ACT_ViewBalance", "ACT_ViewAnalysis", "ACT_ViewComments", "ACT_Close"],
+                                   "ACT_ViewBalance", "ACT_ViewAnalysis", "ACT_ViewComments",
+                                   "ACT_ViewPressureVolume", "ACT_ViewPressureLightSpring",
+                                   "ACT_ViewPressureAngle", "ACT_ViewEngineLoadDiagram", "ACT_Close"],
                        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
-                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "answer": "ok"}]})");
+                                   {"kind": "modal", "contains": "FRM_OpenDataSet", "click": ["BTN_OK"]}]})");
     QString err;
     ASSERT_EQ(runQvn(err), 0) << err.toStdString();
     EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT UnitName || ': ' || MessageStr FROM ErrLog"),

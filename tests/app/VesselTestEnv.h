@@ -34,6 +34,15 @@ protected:
         platform::db::editAndPost(dm().TBL_General,
                                   [&] { dm().TBL_General.FieldByName("ShipName").setAsString(name); });
     }
+    // The display units (bar, kW, rpm, deg), so that no unit message interrupts a view.
+    void setDisplayUnits() {
+        platform::db::editAndPost(dm().TBL_General, [&] {
+            dm().TBL_General.FieldByName("UnitPressure").setAsString("bar");
+            dm().TBL_General.FieldByName("UnitPower").setAsString("kW");
+            dm().TBL_General.FieldByName("UnitRotSpeed").setAsString("rpm");
+            dm().TBL_General.FieldByName("UnitAngle").setAsString("deg");
+        });
+    }
     void setGeneralFlag(const QString& field, bool value) {
         platform::db::editAndPost(dm().TBL_General,
                                   [&] { dm().TBL_General.FieldByName(field).setAsBoolean(value); });

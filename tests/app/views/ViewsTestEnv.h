@@ -19,12 +19,7 @@ protected:
     void SetUp() override {
         VesselEnv::SetUp();
         create();
-        platform::db::editAndPost(dm().TBL_General, [&] {
-            dm().TBL_General.FieldByName("UnitPressure").setAsString("bar");
-            dm().TBL_General.FieldByName("UnitPower").setAsString("kW");
-            dm().TBL_General.FieldByName("UnitRotSpeed").setAsString("rpm");
-            dm().TBL_General.FieldByName("UnitAngle").setAsString("deg");
-        });
+        setDisplayUnits();
     }
 
     static void setAll(platform::db::Table& table, const Values& values) {

@@ -1,0 +1,289 @@
+#include "app/reports/CompositeReport.h"
+
+#include "app/views/NumericSummary.h"
+#include "app/views/QVNW_Diagrams.h"
+#include "common/CorvelInterface.h"
+#include "platform/db/SavedCursorState.h"
+#include "platform/db/Table.h"
+#include "platform/report/DataSource.h"
+#include "platform/report/ReportLayout.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qvnw {
+
+using platform::db::Table;
+using platform::report::ReportDefinition;
+
+namespace {
+
+const QString kAddReports = QStringLiteral("QRCR_TotalReportAddReports");
+
+bool flag(const Table& t, const char* field) {
+    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
+    return f && f->AsBoolean();
+}
+int number(const Table& t, const char* field) {
+    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
+    return f ? f->AsInteger() : 0;
+}
+QString text(const Table& t, const char* field) {
+    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
+    return f ? f->AsString() : QString();
+}
+QString valueText(const Table& t, const char* field) {
+    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
+    return f ? platform::report::formatValue(f->Value(), QString()) : QString();
+}
+
+ReportHead readHead(TDM_QVNW& dm, const ReportOptions& options, const QString& version) {
+    ReportHead h;
+    h.reportName = options.name;
+    h.measuredDate = valueText(dm.TBL_Mean, "MeasureDate");
+    h.measuredTime = valueText(dm.TBL_Mean, "MeasureTime");
+    h.version = version;
+    h.shipName = text(dm.TBL_General, "ShipName");
+    h.engineName = text(dm.TBL_Engines, "Name");
+    h.engineType = text(dm.TBL_Engines, "EngineType");
+    return h;
+}
+
+// The report's columns and the numeric summary's fields they show.
+constexpr const char* kTableColumns[][2] = {
+    {"Power", "Pind"},
+    {"Rpm", "RPM"},
+    {"Pmi", "Pmi"},
+    {"Pcomp", "Pcomp"},
+    {"Pmax", "PCylMax"},
+    {"Pmax pos", "PCylPos"},
+    {"Pexp", "Pexp"},
+    {"Pmax-c", "PmaxPcomp"},
+    {"Ignition", "IgnPoint"},
+    {"Pinj max", "FuelMax"},
+    {"Pinj max pos", "FuelPos"},
+};
+
+void readTableAndSummary(TDM_QVNW& dm, ReportTable& table, ReportSummary& summary, QList<int>& cylinders,
+                         QStringList& ids) {
+    const NumericSummary s = buildNumericSummary(dm, corvelChannelValueReader());
+    summary.indicatedPower = s.indicatedPower;
+    summary.engineSpeed = s.engineSpeed;
+    summary.shaftPower = s.shaftPower;
+    summary.shaftSpeed = s.shaftSpeed;
+    summary.mechEff = s.mechEff;
+    QString scav;
+    dm.FormatValueWithUnit(ukPressure, true,
+                           dm.TBL_Mean.FieldByName(QStringLiteral("MeanScavPress")).AsFloat(), true, scav);
+    summary.scavAirPressure = scav;
+
+    table.withFuel = flag(dm.TBL_Mean, "WithFuel");
+    const std::vector<int> at = layoutColumns(s.layout);
+    const auto column = [&](const char* field) {
+        for (std::size_t i = 1; i < s.layout.size(); ++i)
+            if (s.layout[i].MeasField == QLatin1String(field))
+                return at[i];
+        return -1;
+    };
+    std::vector<int> source{0};
+    table.headings << QStringLiteral("Cyl #");
+    table.units << QString();
+    for (const auto& c : kTableColumns) {
+        const int from = column(c[1]);
+        if (from < 0)
+            continue; // the fuel columns of a set without fuel
+        source.push_back(from);
+        table.headings << QString::fromLatin1(c[0]);
+        table.units << s.cell(1, from);
+    }
+    for (int row = 2; row < s.rowCount(); ++row) {
+        QStringList cells;
+        for (int from : source)
+            cells << s.cell(row, from);
+        if (s.isMeanRow(row))
+            table.mean = cells;
+        else
+            table.rows << cells;
+    }
+    cylinders = s.crankNumbers;
+    for (int row = 0; row < s.crankNumbers.size(); ++row)
+        ids << s.cell(row + 2, 0);
+}
+
+std::optional<ReportDefinition> templateReport(TDM_QVNW& dm, const ReportHead& head) {
+    const QString name = text(dm.TBL_Engines, "DynamicReportFileName");
+    QString why;
+    const std::optional<QString> file = templateFile(dm.DataFolder, name, why);
+    if (!file) {
+        corvel::logError(QString::fromLatin1(kReportUnit), kAddReports, why, 3, QStringLiteral("Template"),
+                         name);
+        return std::nullopt;
+    }
+    QFile f(*file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        corvel::logError(
+            QString::fromLatin1(kReportUnit), kAddReports,
+            QStringLiteral("The report template \"%1\" of the engine cannot be read (%2); its page is "
+                           "left out. Choose an existing template in the datalogger setup.")
+                .arg(name, f.errorString()),
+            3, QStringLiteral("Template"), name);
+        return std::nullopt;
+    }
+    return templatePage(head, QString::fromLatin1(f.readAll()));
+}
+
+int dataSetRows(TDM_QVNW& dm) {
+    platform::db::SavedCursorState saved(dm.TBL_Measure);
+    return dm.TBL_Measure.RecordCount();
+}
+
+} // namespace
+
+ReportOptions readReportOptions(const Table& r) {
+    ReportOptions o;
+    o.name = text(r, "Name");
+    o.systemReport = flag(r, "SystemReport");
+    o.includeTable = flag(r, "IncludeTable");
+    o.includeTableDynamic = flag(r, "IncludeTableDynamic");
+    o.includeComments = flag(r, "IncludeComments");
+    o.includeBalance = flag(r, "IncludeBalance");
+    o.includeAnalysis = flag(r, "IncludeAnalysis");
+    o.includeCurves = flag(r, "IncludeCurves");
+    const char* kinds[] = {"BalanceIncludePmiRel",  "BalanceIncludePmaxRel", "BalanceIncludePcompRel",
+                           "BalanceIncludePexpRel", "BalanceIncludeIgnRel",  "BalanceIncludePmiAbs",
+                           "BalanceIncludePmaxAbs", "BalanceIncludePrise",   "BalanceIncludePmaxAngle"};
+    for (std::size_t i = 0; i < 9; ++i)
+        o.balanceKinds[i] = flag(r, kinds[i]);
+    o.balanceColumns = std::clamp(number(r, "BalanceNumColumns"), 1, 3);
+    o.curvesPA = flag(r, "CurvesIncludePA");
+    o.curvesPV = flag(r, "CurvesIncludePV");
+    o.curvesLS = flag(r, "CurvesIncludeLS");
+    o.curvesDiagramStyle = number(r, "CurvesDiagramStyle");
+    o.curvesPAStyle = number(r, "CurvesPAStyle");
+    o.curvesColumns = std::clamp(number(r, "CurvesNumColumns"), 1, 3);
+    return o;
+}
+
+std::optional<QString> templateFile(const QString& dataFolder, const QString& name, QString& why) {
+    const QString normal = QString(name).replace(u'\\', u'/');
+    const auto refuse = [&](const QString& reason) {
+        why = QStringLiteral("The report template \"%1\" is refused: %2. Its page is left out; name a file "
+                             "inside the data folder in the datalogger setup.")
+                  .arg(name, reason);
+        return std::nullopt;
+    };
+    if (normal.trimmed().isEmpty())
+        return refuse(QStringLiteral("no file is named"));
+    if (QDir::isAbsolutePath(normal) || normal.startsWith(u'/') || (normal.size() > 1 && normal[1] == u':'))
+        return refuse(QStringLiteral("an absolute path"));
+    if (normal.split(u'/').contains(QStringLiteral("..")))
+        return refuse(QStringLiteral("the path leaves the data folder"));
+    const QString folder = QFileInfo(dataFolder).canonicalFilePath();
+    const QString file = QDir(dataFolder).filePath(normal);
+    if (!QFileInfo::exists(file)) {
+        why = QStringLiteral("The report template \"%1\" does not exist in the data folder; its page is left "
+                             "out. Choose an existing template in the datalogger setup.")
+                  .arg(name);
+        return std::nullopt;
+    }
+    const QString real = QFileInfo(file).canonicalFilePath();
+    if (folder.isEmpty() || !real.startsWith(folder + u'/'))
+        return refuse(QStringLiteral("the file lies outside the data folder"));
+    return real;
+}
+
+std::vector<ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& options,
+                                             const CompositeSources& sources) {
+    const ReportHead head = readHead(dm, options, sources.version);
+    ReportTable table;
+    ReportSummary summary;
+    QList<int> cylinders;
+    QStringList ids;
+    readTableAndSummary(dm, table, summary, cylinders, ids);
+    const bool several = dataSetRows(dm) > 1;
+
+    std::vector<ReportDefinition> pages;
+    pages.push_back(headerPage(head));
+    pages.push_back(summaryPage(head, summary));
+    if (options.includeTable)
+        pages.push_back(tablePage(head, table));
+    if (options.includeTableDynamic && !dm.FirstGenDatalogger &&
+        !text(dm.TBL_Engines, "DynamicReportFileName").isEmpty())
+        if (std::optional<ReportDefinition> page = templateReport(dm, head))
+            pages.push_back(std::move(*page));
+    if (options.includeComments)
+        pages.push_back(commentsPage(head, text(dm.TBL_Mean, "Comments")));
+    if (options.includeBalance && several) {
+        BalanceChartBuilder balance = sources.balance;
+        if (!balance)
+            balance = [&dm](int kind) {
+                platform::chart::Chart chart = makeBalanceChart();
+                BalanceUpdateGraphics(dm, kind, chart);
+                return chart;
+            };
+        pages.push_back(balancePage(head, options, balance));
+    }
+    if (options.includeAnalysis && several)
+        pages.push_back(analysisPage(head, text(dm.TBL_Mean, "Analysis")));
+    if (options.includeCurves) {
+        CurveChartBuilder curves = sources.curves;
+        if (!curves)
+            curves = [](const CurveDiagram&) { return platform::chart::Chart(); };
+        pages.push_back(curvesPage(head, options, curveDiagrams(options, cylinders, ids, table.withFuel),
+                                   curves, sources.showMean, sources.showReference));
+    }
+    return pages;
+}
+
+platform::report::PageModel compositeReportPages(TDM_QVNW& dm, const ReportOptions& options,
+                                                 const CompositeSources& sources) {
+    std::vector<ReportDefinition> pages = assembleReport(dm, options, sources);
+    return platform::report::layoutComposite(QStringLiteral("QVN report: ") + options.name, pages, 1);
+}
+
+void PrepareReportData(TDM_QVNW& dm) {
+    Table& units = dm.TBL_MeasureReportData;
+    Table& mean = dm.TBL_MeanReportData;
+    // The tables are made anew at every start and left closed.
+    for (Table* t : {&units, &mean}) {
+        if (!t->Active())
+            t->Open();
+        t->EmptyTable();
+    }
+    const int32_t key = dm.OpenMeasureKey;
+    QList<std::pair<QString, QString>> variables; // name, instrument unit
+    platform::db::SavedCursorState savedVars(dm.TBL_VarConfig);
+    for (dm.TBL_VarConfig.First(); !dm.TBL_VarConfig.Eof(); dm.TBL_VarConfig.Next())
+        variables << std::pair{text(dm.TBL_VarConfig, "VarName"), text(dm.TBL_VarConfig, "InstUnit")};
+
+    const auto append = [&](Table& t, int cylinder,
+                            const std::function<QString(const QString&, const QString&)>& cell) {
+        platform::db::appendAndPost(t, [&] {
+            t.FieldByName(QStringLiteral("MeasureKey")).setAsInteger(key);
+            if (cylinder >= 0)
+                t.FieldByName(QStringLiteral("CylinderNo")).setAsInteger(cylinder);
+            for (const auto& [name, unit] : variables)
+                if (platform::db::Field* f = t.FindField(name))
+                    f->setAsString(cell(name, unit));
+        });
+    };
+    platform::db::SavedCursorState savedUnits(dm.TBL_UnitsConfig);
+    append(units, 0, [&](const QString&, const QString& unit) {
+        const bool found = dm.TBL_UnitsConfig.FindKey({unit});
+        return QLatin1Char('(') + (found ? text(dm.TBL_UnitsConfig, "Displayed") : unit) + QLatin1Char(')');
+    });
+    const ChannelValueReader read = corvelChannelValueReader();
+    platform::db::SavedCursorState savedMeasure(dm.TBL_Measure);
+    for (dm.TBL_Measure.First(); !dm.TBL_Measure.Eof(); dm.TBL_Measure.Next()) {
+        const int cylinder = dm.TBL_Measure.FieldByName(QStringLiteral("CylinderNo")).AsInteger();
+        append(units, cylinder, [&](const QString& name, const QString&) {
+            return read(dm.TBL_Measure, name).value_or(QString());
+        });
+    }
+    append(mean, -1,
+           [&](const QString& name, const QString&) { return read(dm.TBL_Mean, name).value_or(QString()); });
+}
+
+} // namespace qvnw

@@ -1,0 +1,183 @@
+#include "app/reports/ReportDialogModel.h"
+
+#include "common/CorvelInterface.h"
+#include "platform/db/SavedCursorState.h"
+#include "platform/db/Table.h"
+#include "platform/desktop/Printers.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRender.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+#include "shared/general/QVNW_General.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace qvnw {
+
+namespace {
+
+const QString kNoPrinter = QStringLiteral("[No printers installed in Windows]");
+const QString kNoWizard = QStringLiteral(
+    "The report wizard is not available in this version of Ventrix, so report definitions cannot be created "
+    "or changed yet. Choose one of the listed reports to preview, print or save it as PDF.");
+
+} // namespace
+
+ReportDialogModel::ReportDialogModel(TDM_QVNW& dm, bool dataSetOpen, CompositeSources sources)
+    : dm_(dm), sources_(std::move(sources)), dataSetOpen_(dataSetOpen) {
+    if (PrintersInstalled()) {
+        printerName_ = QPrinterInfo::defaultPrinter().printerName();
+        if (printerName_.isEmpty())
+            printerName_ = platform::os::Printers::printerNames().value(0);
+        printerText_ = printerName_;
+        previewEnabled_ = dataSetOpen_;
+        setupEnabled_ = true;
+    } else {
+        printerText_ = kNoPrinter;
+    }
+    dm_.TBL_Reports.First();
+    refreshButtons();
+}
+
+QStringList ReportDialogModel::names() {
+    QStringList out;
+    platform::db::SavedCursorState saved(dm_.TBL_Reports);
+    for (dm_.TBL_Reports.First(); !dm_.TBL_Reports.Eof(); dm_.TBL_Reports.Next())
+        out << dm_.TBL_Reports.FieldByName(QStringLiteral("Name")).AsString();
+    return out;
+}
+
+int ReportDialogModel::current() {
+    return dm_.TBL_Reports.IsEmpty() ? -1 : dm_.TBL_Reports.RecNo() - 1;
+}
+
+void ReportDialogModel::select(int row) {
+    dm_.TBL_Reports.First();
+    dm_.TBL_Reports.MoveBy(row);
+    refreshButtons();
+}
+
+QString ReportDialogModel::description() {
+    return dm_.TBL_Reports.IsEmpty() ? QString()
+                                     : dm_.TBL_Reports.FieldByName(QStringLiteral("Description")).AsString();
+}
+
+void ReportDialogModel::printerChosen(const QString& name) {
+    if (name.isEmpty())
+        return;
+    printerName_ = name;
+    printerText_ = name;
+    previewEnabled_ = true;
+}
+
+void ReportDialogModel::refreshButtons() {
+    if (dm_.TBL_Reports.IsEmpty()) {
+        deleteEnabled_ = editEnabled_ = false;
+        editCaption_ = QStringLiteral("Edit");
+        return;
+    }
+    editEnabled_ = true;
+    const bool locked =
+        dm_.TBL_Reports.FieldByName(QStringLiteral("SystemReport")).AsBoolean() && !dm_.ExtendedMenus;
+    deleteEnabled_ = !locked;
+    editCaption_ = locked ? QStringLiteral("View") : QStringLiteral("Edit");
+}
+
+void ReportDialogModel::newReport() {
+    platform::ui::ShowMessage(kNoWizard);
+}
+
+void ReportDialogModel::editReport() {
+    platform::ui::ShowMessage(kNoWizard);
+}
+
+void ReportDialogModel::deleteReport() {
+    refreshButtons();
+    if (!deleteEnabled_)
+        return;
+    const QString name = dm_.TBL_Reports.FieldByName(QStringLiteral("Name")).AsString();
+    if (platform::ui::MessageDlg(QStringLiteral("Are you sure you want to delete the report \"") + name +
+                                     QStringLiteral("\" ?"),
+                                 platform::ui::DialogType::Confirmation,
+                                 platform::ui::Buttons::YesNo.withHelp(), 29) != platform::ui::mrYes)
+        return;
+    if (dm_.TBL_Reports.Delete())
+        refreshButtons();
+}
+
+platform::report::PageModel ReportDialogModel::run() {
+    if (!dm_.FirstGenDatalogger)
+        PrepareReportData(dm_);
+    return compositeReportPages(dm_, readReportOptions(dm_.TBL_Reports), sources_);
+}
+
+void ReportDialogModel::output(const std::function<void(const platform::report::PageModel&)>& write) {
+    if (dm_.TBL_Reports.IsEmpty()) {
+        platform::ui::ShowMessage(
+            QStringLiteral("There is no report to print: choose a report in the list."));
+        return;
+    }
+    const bool wasEnabled = previewEnabled_;
+    previewEnabled_ = false;
+    try {
+        platform::ui::WaitCursor wait;
+        const platform::report::PageModel pages = run();
+        previewEnabled_ = wasEnabled;
+        write(pages);
+    } catch (const platform::report::ReportError& e) {
+        previewEnabled_ = wasEnabled;
+        platform::ui::ShowMessage(e.message());
+    } catch (const std::exception& e) {
+        // A table the report reads could not be read: say so rather than end the program.
+        previewEnabled_ = wasEnabled;
+        corvel::logError(QString::fromLatin1(kReportUnit), QStringLiteral("QRCR_TotalReport"),
+                         QString::fromUtf8(e.what()), 3);
+        platform::ui::ShowMessage(
+            QStringLiteral("The report could not be made: %1\rCheck the data set and the "
+                           "report tables (Verify tables), then try again.")
+                .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void ReportDialogModel::preview() {
+    output([this](const platform::report::PageModel& pages) {
+        platform::report::PreviewOptions options;
+        options.printEnabled = !printerName_.isEmpty();
+        options.printerSetup = [this](QPrinter& printer) {
+            if (printerSetup_)
+                printerSetup_(printer);
+            else
+                printer.setPrinterName(printerName_);
+        };
+        platform::report::showPreview(pages, options);
+    });
+}
+
+void ReportDialogModel::print() {
+    output([this](const platform::report::PageModel& pages) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(pages.title);
+        if (printerSetup_)
+            printerSetup_(printer);
+        else
+            printer.setPrinterName(printerName_);
+        platform::report::printPages(pages, printer);
+    });
+}
+
+bool ReportDialogModel::createPdf() {
+    QString file;
+    if (!platform::ui::PromptForFileName(file, QStringLiteral("Adobe PDF (.pdf)|*.pdf"),
+                                         QStringLiteral("pdf"), QStringLiteral("Create PDF"), QString(),
+                                         true))
+        return false;
+    bool written = false;
+    output([&](const platform::report::PageModel& pages) {
+        platform::report::writePdf(pages, file);
+        written = true;
+    });
+    return written;
+}
+
+} // namespace qvnw

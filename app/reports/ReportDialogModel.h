@@ -1,0 +1,74 @@
+#pragma once
+// TFRM_Report without its widgets: the report definitions of Reports.DB, the buttons' states and captions,
+// and the runs (preview, print, PDF) of the composite report for the open data set.
+
+#include "app/reports/CompositeReport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QPrinter;
+
+namespace qvnw {
+
+class TDM_QVNW;
+
+class ReportDialogModel {
+public:
+    // dataSetOpen false: opened from the extended menus without a data set; Preview and Print stay off.
+    ReportDialogModel(TDM_QVNW& dm, bool dataSetOpen, CompositeSources sources = {});
+
+    QString printerText() const { return printerText_; }
+    bool previewEnabled() const { return previewEnabled_; }
+    bool printEnabled() const { return previewEnabled_; }
+    bool setupEnabled() const { return setupEnabled_; }
+    bool pdfEnabled() const { return true; } // a PDF needs no printer
+    bool deleteEnabled() const { return deleteEnabled_; }
+    bool editEnabled() const { return editEnabled_; }
+    QString editCaption() const { return editCaption_; }
+
+    // The definitions' names in key order, the current one and its description.
+    QStringList names();
+    int current();
+    void select(int row);
+    QString description();
+
+    // A printer was chosen in the printer set-up: its name is shown and Preview and Print come on.
+    void printerChosen(const QString& name);
+
+    // New and Edit: the report wizard is not in this version; they say so.
+    void newReport();
+    void editReport();
+    // Asks, then deletes the current definition.
+    void deleteReport();
+
+    // One run each: the pages of the open data set for the current definition. A report that cannot be
+    // drawn is shown as a message. Create PDF asks for the file first; cancelled, nothing is written.
+    void preview();
+    void print();
+    bool createPdf();
+
+    // Where Print and the preview's Print go; none: the printer chosen or shown.
+    void setPrinterSetup(std::function<void(QPrinter&)> setup) { printerSetup_ = std::move(setup); }
+
+private:
+    void refreshButtons();
+    platform::report::PageModel run();
+    void output(const std::function<void(const platform::report::PageModel&)>& write);
+
+    TDM_QVNW& dm_;
+    CompositeSources sources_;
+    bool dataSetOpen_;
+    QString printerName_;
+    QString printerText_;
+    bool previewEnabled_ = false;
+    bool setupEnabled_ = false;
+    bool deleteEnabled_ = false;
+    bool editEnabled_ = false;
+    QString editCaption_ = QStringLiteral("Edit");
+    std::function<void(QPrinter&)> printerSetup_;
+};
+
+} // namespace qvnw

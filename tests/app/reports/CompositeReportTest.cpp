@@ -1,0 +1,327 @@
+// The composite report: the rules of its pages on plain values, and the report of a measured set of the
+// demo vessel as a PDF, written with no printer installed.
+
+#include "app/reports/CompositeReport.h"
+#include "app/reports/QVNW_Report.h"
+#include "app/reports/ReportDialogModel.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelErrorFallback.h"
+#include "common/CorvelInterface.h"
+#include "platform/desktop/Printers.h"
+#include "platform/report/ReportLayout.h"
+#include "platform/report/ReportRender.h"
+#include "tests/app/VesselTestEnv.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tools/demo_vessel/DemoVessel.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qvnw::apptest {
+namespace {
+
+TEST(ReportCurves, DiagramsFollowTheDefinition) {
+    const QList<int> six{1, 2, 3, 4, 5, 6};
+    const QStringList ids{"1", "2", "3", "4", "5", "6"};
+    ReportOptions o;
+    o.curvesPA = o.curvesPV = true;
+    o.curvesDiagramStyle = 1;
+    std::vector<CurveDiagram> d = curveDiagrams(o, six, ids, false);
+    ASSERT_EQ(d.size(), 12u); // two per cylinder
+    EXPECT_EQ(d[0].kind, 1);
+    EXPECT_EQ(d[1].kind, 4);
+    EXPECT_EQ(d[11].firstCylinder, 6);
+    EXPECT_EQ(d[11].title, (QStringList{"Cylinder pressure vs Cylinder Volume", "Cylinder 6"}));
+
+    o = {};
+    o.curvesLS = true; // light spring without p-V draws nothing
+    o.curvesPA = false;
+    EXPECT_TRUE(curveDiagrams(o, six, ids, true).empty());
+
+    o.curvesPA = true;
+    o.curvesPAStyle = 2; // the fuel diagram only for a set with fuel
+    EXPECT_EQ(curveDiagrams(o, six, ids, false).size(), 1u);
+    d = curveDiagrams(o, six, ids, true);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].kind, 2);
+    EXPECT_EQ(d[1].lastCylinder, 6);
+}
+
+TEST(ReportBalance, ThreeKindsInTwoColumns) {
+    const std::vector<ChartCell> c = balanceCells(3, 2);
+    ASSERT_EQ(c.size(), 3u);
+    // (681 - 100 - 10) / 2 = 285.5 wide, the legend's column 100 more; round(681 / 2 * 1.3) = 443 high.
+    EXPECT_DOUBLE_EQ(c[0].width, 285.5);
+    EXPECT_FALSE(c[0].legend);
+    EXPECT_TRUE(c[1].legend);
+    EXPECT_DOUBLE_EQ(c[1].width, 385.5);
+    EXPECT_DOUBLE_EQ(c[1].x, 295.5);
+    EXPECT_DOUBLE_EQ(c[0].height, 443);
+    EXPECT_EQ(c[2].row, 1);
+    EXPECT_FALSE(c[2].legend);
+    EXPECT_DOUBLE_EQ(c[2].x, 0);
+    EXPECT_DOUBLE_EQ(c[2].y, 10);
+    EXPECT_DOUBLE_EQ(c[0].y, 35);
+    // A column count outside 1..3 counts as the nearest; one chart of three columns has no legend.
+    EXPECT_DOUBLE_EQ(balanceCells(1, 7)[0].width, (681.0 - 100 - 20) / 3);
+    EXPECT_DOUBLE_EQ(balanceCells(1, 0)[0].width, 681.0 - 100 + 100);
+}
+
+TEST(ReportSummaryPage, ShaftValuesOnlyWhenThere) {
+    ReportSummary s{"5000 kW", "100.0 rpm", "2.5 bar", "", "", "93.5%"};
+    platform::report::ReportDefinition page = summaryPage({}, s);
+    const QStringList text = platform::report::layoutReport(page).pages[0].text();
+    EXPECT_FALSE(text.contains("Shaft Power:"));
+    EXPECT_TRUE(text.contains("93.5%")) << "no second %";
+    EXPECT_TRUE(text.contains("5000 kW"));
+}
+
+TEST(ReportTemplate, OnlyFilesInsideTheDataFolder) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("engine.QR2"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("template");
+    f.close();
+    QString why;
+    EXPECT_TRUE(templateFile(dir.path() + "/", "engine.QR2", why).has_value());
+    for (const char* name : {"../engine.QR2", "sub/../../x.QR2", "/etc/passwd", "C:\\x.QR2", "..\\x.QR2"}) {
+        why.clear();
+        EXPECT_FALSE(templateFile(dir.path() + "/", name, why).has_value()) << name;
+        EXPECT_TRUE(why.contains("refused")) << why.toStdString();
+    }
+    EXPECT_FALSE(templateFile(dir.path() + "/", "missing.QR2", why).has_value());
+    EXPECT_TRUE(why.contains("does not exist")) << why.toStdString();
+}
+
+class DemoReportTest : public VesselEnv {
+protected:
+    static constexpr int32_t kKey = 7;
+
+    void SetUp() override {
+        VesselEnv::SetUp();
+        ventrix::demo::writeVessel(ventrix::demo::loadData(QStringLiteral(DEMO_VESSEL_DATA)), dataDir());
+        create();
+        addMeasuredSet();
+        addDefinition();
+        ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    }
+
+    // A measured set of the demo engine: values chosen so that each prints as a known text.
+    void addMeasuredSet() {
+        platform::db::Table& mean = dm().TBL_Mean;
+        platform::db::appendAndPost(mean, [&] {
+            mean.FieldByName("MeasureKey").setAsInteger(kKey);
+            mean.FieldByName("EngineNo").setAsInteger(1);
+            mean.FieldByName("MeasureDate").setAsDateTime(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+            mean.FieldByName("MeasureTime").setAsDateTime(QDateTime(QDate(1899, 12, 30), QTime(10, 30)));
+            mean.FieldByName("Cylinders").setAsString("6");
+            mean.FieldByName("WithFuel").setAsBoolean(false);
+            mean.FieldByName("MeanPind").setAsFloat(1060.2);
+            mean.FieldByName("MeanPindACC").setAsFloat(6361);
+            mean.FieldByName("MeanRPM").setAsFloat(101.3);
+            mean.FieldByName("MeanPmi").setAsFloat(18.42);
+            mean.FieldByName("Comments").setAsString("{\\rtf1\\ansi Checked by the chief engineer.\\par}");
+            mean.FieldByName("Analysis")
+                .setAsString("{\\rtf1\\ansi {\\b Cylinder pressure}\\par Pmax of cylinder 3 is high.\\par "
+                             "{\\b Compression}\\par Within limits.\\par}");
+        });
+        platform::db::Table& measure = dm().TBL_Measure;
+        for (int cyl = 1; cyl <= 6; ++cyl)
+            platform::db::appendAndPost(measure, [&] {
+                measure.FieldByName("MeasureKey").setAsInteger(kKey);
+                measure.FieldByName("CylinderNo").setAsInteger(cyl);
+                measure.FieldByName("Pind").setAsFloat(1000 + 20 * cyl);
+                measure.FieldByName("RPM").setAsFloat(101.3);
+                measure.FieldByName("Pmi").setAsFloat(18.0 + 0.12 * cyl);
+                measure.FieldByName("PCylMax").setAsFloat(140 + cyl);
+            });
+    }
+    void addDefinition() {
+        platform::db::Table& r = dm().TBL_Reports;
+        platform::db::appendAndPost(r, [&] {
+            r.FieldByName("Name").setAsString("Full");
+            for (const char* f : {"IncludeTable", "IncludeComments", "IncludeBalance", "IncludeAnalysis",
+                                  "IncludeCurves", "BalanceIncludePmiRel", "BalanceIncludePmaxRel",
+                                  "BalanceIncludePmaxAbs", "CurvesIncludePA"})
+                r.FieldByName(f).setAsBoolean(true);
+            r.FieldByName("BalanceNumColumns").setAsInteger(3);
+            r.FieldByName("CurvesNumColumns").setAsInteger(2);
+        });
+        r.First();
+    }
+    void setDefinition(const char* field, const QVariant& value) {
+        platform::db::editAndPost(dm().TBL_Reports,
+                                  [&] { dm().TBL_Reports.FieldByName(field).setAsVariant(value); });
+    }
+    void setTemplate(const QString& name) {
+        platform::db::editAndPost(dm().TBL_Engines, [&] {
+            dm().TBL_Engines.FieldByName("DynamicReportFileName").setAsString(name);
+        });
+    }
+    int pageCount() {
+        return int(compositeReportPages(dm(), readReportOptions(dm().TBL_Reports), {}).pages.size());
+    }
+};
+
+TEST_F(DemoReportTest, PdfWithoutPrinter) {
+    platform::os::Printers::Override none({});
+    ReportDialogModel model(dm(), true);
+    EXPECT_EQ(model.printerText(), "[No printers installed in Windows]");
+    EXPECT_FALSE(model.previewEnabled());
+    EXPECT_FALSE(model.printEnabled());
+    EXPECT_TRUE(model.pdfEnabled());
+
+    QTemporaryDir out;
+    const QString file = out.filePath("report.pdf");
+    {
+        ventrix::test::ScriptedResponder responder;
+        responder.expectFile(platform::ui::PromptKind::SaveFile, "", file);
+        ASSERT_TRUE(model.createPdf());
+    }
+    const QStringList pages = ventrix::test::pdfPageTexts(file);
+    // Header, summary, table, comments, balance, analysis, curves.
+    ASSERT_EQ(pages.size(), 7);
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1").arg(i + 1)) || i == 1 || i == 2) << i;
+        if (i != 1 && i != 2) { // summary and table have their own title bands only
+            EXPECT_TRUE(pages[i].contains("MV Demo Vessel")) << i;
+            EXPECT_TRUE(pages[i].contains("Main engine")) << i;
+        }
+    }
+    EXPECT_TRUE(pages[1].contains("Condition Report"));
+    EXPECT_TRUE(pages[1].contains(QRegularExpression("Indicated power: +6361 kW")));
+    // The table as the numeric summary shows it: power "0", speed and pressures "0.0".
+    EXPECT_TRUE(pages[2].contains(QRegularExpression("1 +1020 +101.3 +18.1 "))) << pages[2].toStdString();
+    EXPECT_TRUE(pages[2].contains(QRegularExpression("6 +1120 +101.3 +18.7 ")));
+    EXPECT_TRUE(pages[2].contains(QRegularExpression("Mean +1060 +101.3 +18.4")));
+    EXPECT_FALSE(pages[2].contains("Pinj max")) << "a set without fuel";
+    EXPECT_TRUE(pages[3].contains("User comments"));
+    EXPECT_TRUE(pages[3].contains("Checked by the chief engineer."));
+    EXPECT_TRUE(pages[4].contains("Engine Balance"));
+    EXPECT_TRUE(pages[5].contains("Data Analysis"));
+    EXPECT_TRUE(pages[5].contains("Cylinder pressure"));
+    EXPECT_TRUE(pages[5].contains("Compression"));
+    EXPECT_TRUE(pages[5].contains("Pmax of cylinder 3 is high."));
+    EXPECT_TRUE(pages[6].contains("Pressure curves"));
+}
+
+TEST_F(DemoReportTest, CancelledPdfWritesNothing) {
+    ReportDialogModel model(dm(), true);
+    ventrix::test::ScriptedResponder responder;
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", "");
+    EXPECT_FALSE(model.createPdf());
+}
+
+TEST_F(DemoReportTest, OneCylinderHasNeitherBalanceNorAnalysis) {
+    platform::db::Table& measure = dm().TBL_Measure;
+    while (measure.RecordCount() > 1) {
+        measure.Last();
+        ASSERT_TRUE(measure.Delete());
+    }
+    EXPECT_EQ(pageCount(), 5); // header, summary, table, comments, curves
+}
+
+TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
+    setDefinition("IncludeTableDynamic", true);
+    EXPECT_EQ(pageCount(), 7) << "no template named";
+    for (const QString& name :
+         {QStringLiteral("../outside.QR2"), QStringLiteral("/etc/hostname"), QStringLiteral("missing.QR2")}) {
+        setTemplate(name);
+        EXPECT_EQ(pageCount(), 7) << name.toStdString();
+    }
+    QFile f(dataDir() + "engine.QR2");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Engine template of the main engine");
+    f.close();
+    setTemplate("engine.QR2");
+    const platform::report::PageModel pages =
+        compositeReportPages(dm(), readReportOptions(dm().TBL_Reports), {});
+    ASSERT_EQ(pages.pages.size(), 8u);
+    EXPECT_TRUE(pages.pages[3].text().join(u' ').contains("Engine template of the main engine"));
+    dm().FirstGenDatalogger = true; // never for a first-generation datalogger
+    EXPECT_EQ(pageCount(), 7);
+}
+
+TEST_F(DemoReportTest, SystemReportCannotBeDeletedWithoutExtendedMenus) {
+    setDefinition("SystemReport", true);
+    ReportDialogModel model(dm(), true);
+    EXPECT_FALSE(model.deleteEnabled());
+    EXPECT_EQ(model.editCaption(), "View");
+    {
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage("report wizard is not available");
+        model.editReport();
+    }
+    dm().ExtendedMenus = true;
+    ReportDialogModel extended(dm(), true);
+    EXPECT_TRUE(extended.deleteEnabled());
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("Are you sure you want to delete the report \"Full\" ?", platform::ui::mrYes);
+    extended.deleteReport();
+    EXPECT_TRUE(extended.names().isEmpty());
+    EXPECT_FALSE(extended.editEnabled());
+}
+
+TEST_F(DemoReportTest, ReportDataOfTheOpenSet) {
+    ASSERT_FALSE(dm().FirstGenDatalogger);
+    ASSERT_TRUE(CorvelCreateDM(corvel::dmAllTables));
+    // The start brings the variable columns in; the cursors see them afterwards.
+    dm().UpdateMeanMeasTables(dm().TBL_Mean, QString(), QString());
+    dm().UpdateMeanMeasTables(dm().TBL_Measure, QString(), QString());
+    ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            measure.FieldByName("ScavAirPress")
+                .setAsFloat(1.5 + 0.01 * measure.FieldByName("CylinderNo").AsInteger());
+        });
+    platform::db::editAndPost(dm().TBL_Mean,
+                              [&] { dm().TBL_Mean.FieldByName("ScavAirPress").setAsFloat(1.535); });
+    ASSERT_TRUE(CorvelCreateDM(corvel::dmAllTables));
+    PrepareReportData(dm());
+    PrepareReportData(dm()); // emptied first: no rows twice
+    CorvelFreeDM();
+    EXPECT_EQ(rowCount("MeasureReportData.DB"), 7);
+    const auto cell = [&](const char* table, const char* where) {
+        return sql(table, QStringLiteral("SELECT ScavAirPress FROM %1 WHERE %2")
+                              .arg(platform::db::tableBaseName(table), where))
+            .value(0);
+    };
+    // The units row names the instrument unit; the values have its two decimals.
+    EXPECT_EQ(cell("MeasureReportData.DB", "CylinderNo = 0"), "(bar)");
+    EXPECT_EQ(cell("MeasureReportData.DB", "CylinderNo = 3"), "1.53");
+    EXPECT_EQ(rowCount("MeanReportData.DB"), 1);
+    EXPECT_EQ(cell("MeanReportData.DB", "MeasureKey = 7"), "1.54");
+}
+
+TEST_F(DemoReportTest, DialogButtonsFollowTheKeyboard) {
+    setDefinition("SystemReport", true);
+    platform::db::appendAndPost(dm().TBL_Reports,
+                                [&] { dm().TBL_Reports.FieldByName("Name").setAsString("Mine"); });
+    dm().TBL_Reports.First();
+    platform::os::Printers::Override one({"Office"});
+    TFRM_Report dialog(dm(), true);
+    auto* list = dialog.findChild<QListWidget*>("OvcDbColumnList_Reports");
+    auto* remove = dialog.findChild<QPushButton*>("BTN_DeleteReport");
+    auto* edit = dialog.findChild<QPushButton*>("BTN_EditReport");
+    ASSERT_TRUE(list && remove && edit);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(edit->text(), "View");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_EQ(edit->text(), "Edit");
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("BTN_Preview")->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>("StaticText_Printer")->text(), "Office");
+}
+
+} // namespace
+} // namespace qvnw::apptest
