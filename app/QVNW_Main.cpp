@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
@@ -257,6 +258,10 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
                 s.showMarks = shown;
         rpmChart_->chartChanged();
     });
+    if (auto* select = toolBox_->control<QPushButton>(QStringLiteral("BTN_RefSelect")))
+        connect(select, &QPushButton::clicked, this, &TFRM_QVNMain::selectReferenceData);
+    if (auto* exportNumeric = toolBox_->control<QPushButton>(QStringLiteral("BitBtn_Export_Numeric")))
+        connect(exportNumeric, &QPushButton::clicked, this, &TFRM_QVNMain::exportNumeric);
 }
 
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
@@ -760,6 +765,7 @@ void TFRM_QVNMain::ACT_OpenExecute() {
         tandASelectedCount_ = 0;
         UpdateStatusBar();
         loadComments();
+        refreshReferenceData();
         currentView_ = qvnw::MainView::None;
         if (dm_->OpenMeasureKey != 0)
             showOpenedDataSet();
@@ -817,6 +823,8 @@ void TFRM_QVNMain::ACT_MeasureEngineExecute() {
         return;
     }
     runMeasurement(QStringLiteral("ACT_MeasureEngineExecute"), [this] { measureEngine_(*this); });
+    if (dm_ && dm_->OpenMeasureKey != 0)
+        refreshReferenceData();
     setEnabled(true);
     activateWindow();
     // A run that failed or was cancelled leaves no set open: the set open before was closed first.

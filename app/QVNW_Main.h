@@ -90,10 +90,14 @@ public:
     void ACT_ViewPressureVolumeExecute();
     void ACT_ViewPressureLightSpringExecute();
     void ACT_ViewEngineLoadDiagramExecute();
-    // The diagnostic text of the open data set; unset, the diagnostics view stays empty.
-    void setDiagnosticText(std::function<QString(qvnw::TDM_QVNW&)> text) {
-        diagnosticText_ = std::move(text);
-    }
+    // The reference list of the open data set built anew (this engine's or its type's, as RefCurvesType
+    // says) and the tool window's reference hint after it; a failure is told and logged.
+    void refreshReferenceData();
+    // The tool window's "Select": the reference-data dialog, then the hint; referenceSelected on OK.
+    void selectReferenceData();
+    // The tool window's export of the numeric grid: the save dialog, then the file; a file that cannot be
+    // written is a message naming it.
+    void exportNumeric();
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
 
@@ -138,6 +142,8 @@ public slots:
 signals:
     // The window has closed: the program ends, whatever other window is still open.
     void closed();
+    // Another reference data set was chosen: the diagrams that draw it follow.
+    void referenceSelected();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -199,7 +205,6 @@ private:
     platform::chart::ChartWidget* loadChart_ = nullptr;
     QTextEdit* analysisEditor_ = nullptr;
     uint8_t balanceUnitKind_ = 0;
-    std::function<QString(qvnw::TDM_QVNW&)> diagnosticText_;
     QPointer<QWidget> viewPanel_;
 
     // Fixed at creation.

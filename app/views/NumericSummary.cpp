@@ -1,5 +1,6 @@
 #include "app/views/NumericSummary.h"
 
+#include "app/views/ViewRules.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
@@ -239,20 +240,7 @@ NumericSummary buildNumericSummary(TDM_QVNW& dm, const ChannelValueReader& readC
     summary.cells << headings << units;
 
     // The cylinder rows in display order; a set of one row shows that row.
-    QList<int> cranks;
-    if (measure.RecordCount() == 1) {
-        measure.First();
-        cranks << measure.FieldByName(QStringLiteral("CylinderNo")).AsInteger();
-    } else {
-        const int count = dm.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger();
-        int cyl = 0;
-        bool bankChange = false;
-        for (int i = 0; i < count; ++i) {
-            dm.GetNextCylinder(cyl, 2, bankChange);
-            if (measure.Locate(QStringLiteral("CylinderNo"), cyl))
-                cranks << cyl;
-        }
-    }
+    const QList<int> cranks = measuredCranksInDisplayOrder(dm);
     const auto channelText = [&](platform::db::Table& table, std::size_t i) -> QString {
         if (!channel[i].configured)
             return plainValueText(dm, table, layout[i].MeasField);

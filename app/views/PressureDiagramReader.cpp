@@ -2,6 +2,7 @@
 
 #include "app/calculation/CorvelErrorSink.h"
 #include "app/calculation/StoredDataSetReader.h"
+#include "app/views/RefDataList.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -36,10 +37,10 @@ PressureRow pressureRow(const Table& t, StoredTable which) {
 } // namespace
 
 std::optional<PressureReference> readReferenceCurve(TDM_QVNW& dm) {
-    Table& refs = dm.TBL_TempRefData;
-    if (!refs.Active() || refs.IsEmpty())
+    const std::optional<ReferenceRow> selected = selectedReference(dm);
+    if (!selected)
         return std::nullopt;
-    const int32_t key = refs.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
+    const int32_t key = selected->measureKey;
     Table& mean = dm.TBL_Mean;
     const SavedCursorState keep(mean);
     mean.setFiltered(false);
@@ -52,12 +53,7 @@ std::optional<PressureReference> readReferenceCurve(TDM_QVNW& dm) {
 }
 
 std::optional<ReferenceRow> readReferenceRow(TDM_QVNW& dm) {
-    const Table& refs = dm.TBL_TempRefData;
-    if (!refs.Active() || refs.IsEmpty())
-        return std::nullopt;
-    return ReferenceRow{refs.FieldByName(QStringLiteral("EngineName")).AsString(),
-                        refs.FieldByName(QStringLiteral("MeasureDate")).AsDateTime().date(),
-                        refs.FieldByName(QStringLiteral("MeasureTime")).AsDateTime().time()};
+    return selectedReference(dm);
 }
 
 PressureDiagramInput readPressureDiagramInput(TDM_QVNW& dm, int first, int last) {

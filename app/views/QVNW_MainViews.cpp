@@ -2,14 +2,18 @@
 // view shows is decided by its model (NumericSummary, QVNW_Diagrams, ViewRules); this file presents it.
 
 #include "app/QVNW_Main.h"
+#include "app/views/DiagnosticText.h"
+#include "app/views/NumericExport.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/QVNW_Diagrams.h"
+#include "app/views/QVNW_RefDataSelection.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "app/views/ViewRules.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/chart/ChartWidget.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QGridLayout>
@@ -23,6 +27,13 @@ namespace qvnw {
 namespace {
 const QString kUnit = QStringLiteral("FRM_QVNMain");
 constexpr int kEmptyHelpContext = 10;
+
+// A failure the user is told of and the error log keeps: what failed, why, and what to do.
+void tellFailure(const QString& routine, const QString& what, const std::exception& e,
+                 const QString& advice) {
+    corvel::logError(kUnit, routine, what + QString::fromUtf8(e.what()) + QStringLiteral("\r") + advice,
+                     corvel::errSimpleBox);
+}
 } // namespace
 
 void TFRM_QVNMain::buildViewPanels() {
@@ -146,7 +157,14 @@ void TFRM_QVNMain::ACT_ViewAnalysisExecute() {
     if (!viewDataCheck(MainAction::ViewDiagnostics))
         return;
     switchView(MainView::Diagnostics, analysisEditor_);
-    analysisEditor_->setPlainText(diagnosticText_ ? diagnosticText_(*dm_) : QString());
+    try {
+        qvnw::GenerateAnalysis(*dm_, *analysisEditor_->document());
+    } catch (const std::exception& e) {
+        // What was written stays in view; the stored text is the one before.
+        tellFailure(QStringLiteral("ACT_ViewAnalysisExecute"),
+                    QStringLiteral("The diagnostic text could not be stored: "), e,
+                    QStringLiteral("Check that the data folder can be written and show the view again."));
+    }
 }
 
 void TFRM_QVNMain::ACT_ViewCommentsExecute() {
@@ -178,6 +196,65 @@ void TFRM_QVNMain::ACT_ViewRPMAnglesExecute() {
         corvel::logError(kUnit, QStringLiteral("ACT_ViewRPMAnglesExecute"), QString::fromUtf8(e.what()),
                          corvel::errBeep);
     }
+}
+
+void TFRM_QVNMain::refreshReferenceData() {
+    if (!dm_)
+        return;
+    try {
+        qvnw::BuildRefDataList(*dm_, qvnw::refCurvesFromAllEngines(*dm_));
+    } catch (const std::exception& e) {
+        tellFailure(QStringLiteral("BuildRefDataList"),
+                    QStringLiteral("The list of reference data sets could not be built: "), e,
+                    QStringLiteral("Check the data folder, then open the data set again."));
+    }
+    if (toolBox_)
+        toolBox_->UpdateRefCurveHint(qvnw::selectedReference(*dm_));
+}
+
+void TFRM_QVNMain::selectReferenceData() {
+    if (!dm_ || dm_->OpenMeasureKey == 0)
+        return;
+    bool chosen = false;
+    try {
+        chosen = qvnw::runRefDataSelection(*dm_, this);
+    } catch (const std::exception& e) {
+        tellFailure(QStringLiteral("BTN_RefSelectClick"),
+                    QStringLiteral("The reference data could not be selected: "), e,
+                    QStringLiteral("Check the data folder and select again."));
+    }
+    if (toolBox_)
+        toolBox_->UpdateRefCurveHint(qvnw::selectedReference(*dm_));
+    if (!chosen)
+        return;
+    emit referenceSelected();
+    // The curve view in sight draws the new reference.
+    if (currentView_ == MainView::PressureAngle)
+        ACT_ViewPressureAngleExecute();
+    else if (currentView_ == MainView::PressureVolume)
+        ACT_ViewPressureVolumeExecute();
+    else if (currentView_ == MainView::LightSpring)
+        ACT_ViewPressureLightSpringExecute();
+}
+
+void TFRM_QVNMain::exportNumeric() {
+    using namespace platform::ui;
+    const QString path =
+        GetSaveFileName(QString(), QString(), qvnw::kSpreadsheetFilter, QStringLiteral("xlsx"));
+    if (path.isEmpty())
+        return;
+    QList<QStringList> rows;
+    for (int r = 0; r < numericGrid_->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < numericGrid_->columnCount(); ++c) {
+            const QTableWidgetItem* item = numericGrid_->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        rows << row;
+    }
+    const QString failure = qvnw::exportGridToXlsx(rows, path);
+    if (!failure.isEmpty())
+        MessageDlg(failure, DialogType::Error, Buttons::OK);
 }
 
 TFRM_ToolBox* TFRM_QVNMain::toolBox() const {

@@ -156,9 +156,13 @@ void CylinderChooser::manoeuvre(Move move) {
 QString refCurveHint(const std::optional<ReferenceRow>& row) {
     if (!row)
         return QStringLiteral("Reference curve (none selected)");
-    return QStringLiteral("Reference curve (%1 - %2 - %3)")
-        .arg(row->engineName, platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy"), row->date),
-             platform::rtl::FormatDateTime(QStringLiteral("hh:nn"), row->time));
+    // A blank date or time field shows as nothing, as its grid column does.
+    const QString date = row->date.isValid()
+                             ? platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy"), row->date)
+                             : QString();
+    const QString time =
+        row->time.isValid() ? platform::rtl::FormatDateTime(QStringLiteral("hh:nn"), row->time) : QString();
+    return QStringLiteral("Reference curve (%1 - %2 - %3)").arg(row->engineName, date, time);
 }
 
 TDCCylinderButtons tdcCylinderButtons(int measRows, int currentCylinder, int noOfCylinders) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QTime>
+#include <cstdint>
 #include <optional>
 
 namespace qvnw {
@@ -50,11 +51,12 @@ private:
     bool referenceRows_ = false;
 };
 
-// The reference data set TempRefData.DB stands on, or none.
+// The reference data set TempRefData.DB stands on, or none (RefDataList.h reads it).
 struct ReferenceRow {
     QString engineName;
     QDate date;
     QTime time;
+    int32_t measureKey = 0; // its MeanData.DB row
 };
 QString refCurveHint(const std::optional<ReferenceRow>& row);
 

@@ -129,4 +129,23 @@ std::optional<RpmAnglesView> buildRpmAnglesView(TDM_QVNW& dm) {
     return view;
 }
 
+QList<int> measuredCranksInDisplayOrder(TDM_QVNW& dm) {
+    platform::db::Table& measure = dm.TBL_Measure;
+    QList<int> cranks;
+    if (measure.RecordCount() == 1) {
+        measure.First();
+        cranks << measure.FieldByName(QStringLiteral("CylinderNo")).AsInteger();
+        return cranks;
+    }
+    const int count = dm.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger();
+    int cyl = 0;
+    bool bankChange = false;
+    for (int i = 0; i < count; ++i) {
+        dm.GetNextCylinder(cyl, 2, bankChange);
+        if (measure.Locate(QStringLiteral("CylinderNo"), cyl))
+            cranks << cyl;
+    }
+    return cranks;
+}
+
 } // namespace qvnw

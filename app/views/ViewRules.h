@@ -6,6 +6,7 @@
 #include "app/QVNW_MainRules.h"
 #include "app/views/QVNW_Diagrams.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -65,5 +66,9 @@ struct RpmAnglesView {
     bool pulsesMatch() const { return expectedPulses == actualPulses; }
 };
 std::optional<RpmAnglesView> buildRpmAnglesView(TDM_QVNW& dm);
+
+// The crank numbers of the open data set's cylinder rows in display order: a set of one row gives that
+// row's cylinder, a larger set the engine type's cylinders that have a row. Moves MeasData.DB.
+QList<int> measuredCranksInDisplayOrder(TDM_QVNW& dm);
 
 } // namespace qvnw

@@ -5,15 +5,20 @@
 #include "app/QVNW_Main.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/QVNW_ToolBox.h"
+#include "app/views/RefDataList.h"
 #include "common/Corvel_DM.h"
 #include "platform/chart/ChartWidget.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "tests/app/views/MainViewsEnv.h"
+#include "tests/platform/sheet/XlsxReadBack.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -78,6 +83,16 @@ TEST_F(MainViewsTest, EveryViewFromItsAction) {
     EXPECT_TRUE(w.analysisEditor()->isReadOnly());
     EXPECT_EQ(toolBox_->activePage(), qvnw::ToolPage::Analysis);
     EXPECT_FALSE(w.balanceChart()->isVisible());
+    // Cylinder 3's Pmi lies 0.8 bar above the mean, beyond the type's 0.5.
+    const QString diagnosis = w.analysisEditor()->toPlainText();
+    EXPECT_TRUE(
+        diagnosis.startsWith("Cylinder 1\n   No comments\n\nCylinder 2\n   No comments\n\nCylinder 3\n"
+                             "   Mean indicated pressure is high compared to mean\n"
+                             "   Value: 0.8 bar  Limit: 0.5 bar\n\nCylinder 4\n"))
+        << diagnosis.toStdString();
+    const QString stored = sql(ventrix::schema::kMeanDataTable, "SELECT Analysis FROM \"MeanData\"").value(0);
+    EXPECT_TRUE(stored.startsWith("{\\rtf")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("Mean indicated pressure is high compared to mean")) << stored.toStdString();
 
     run(MainAction::ViewComments);
     EXPECT_EQ(w.CurrentView(), 7);
@@ -107,6 +122,77 @@ TEST_F(MainViewsTest, EveryViewFromItsAction) {
     EXPECT_EQ(pulses->points[1].colour, qvnw::kBarRed);
     EXPECT_FLOAT_EQ(pulses->points[3].y, -90.0);
     EXPECT_TRUE(errorMessages().isEmpty());
+}
+
+TEST_F(MainViewsTest, NumericGridExportedToASpreadsheet) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    openSet(5);
+    run(MainAction::ViewNumeric);
+    const QString path = root_.filePath("grid.xlsx");
+    QString offered;
+    responder.expect(platform::ui::PromptKind::SaveFile, "", [&](const platform::ui::Prompt& p) {
+        offered = p.filter;
+        return platform::ui::Answer{platform::ui::mrOk, path};
+    });
+    toolBox_->control<QPushButton>("BitBtn_Export_Numeric")->click();
+    EXPECT_TRUE(offered.contains("Excel (.xlsx)") && offered.contains("*.xlsx")) << offered.toStdString();
+
+    using ventrix::test::SheetCell;
+    const QMap<QString, SheetCell> cells = ventrix::test::readSheet(path);
+    const qvnw::NumericGridView* grid = w.numericGrid();
+    EXPECT_EQ(cells.size(), grid->rowCount() * grid->columnCount());
+    EXPECT_EQ(cells.value("A1"), (SheetCell{SheetCell::Text, "Cyl.", 49}));
+    EXPECT_EQ(cells.value("D2"), (SheetCell{SheetCell::Text, "(bar)", 49}));
+    EXPECT_EQ(cells.value("A5"), (SheetCell{SheetCell::Number, "3", 1}));
+    EXPECT_EQ(cells.value("B5"), (SheetCell{SheetCell::Number, "503", 1}));
+    EXPECT_EQ(cells.value("D5"), (SheetCell{SheetCell::Number, "15.8", 0}));
+    EXPECT_EQ(cells.value("A9"), (SheetCell{SheetCell::Text, "Mean", 49}));
+    EXPECT_EQ(cells.value("C9"), (SheetCell{SheetCell::Number, "101.3", 0}));
+
+    // A folder that is not there: the message names the file, and nothing is written.
+    const QString lost = root_.filePath("gone/grid.xlsx");
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", lost);
+    responder.expectMessage(QDir::toNativeSeparators(lost));
+    toolBox_->control<QPushButton>("BitBtn_Export_Numeric")->click();
+    EXPECT_FALSE(QFileInfo::exists(lost));
+    // Cancelled: nothing.
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", "");
+    toolBox_->control<QPushButton>("BitBtn_Export_Numeric")->click();
+    responder.verifyAllUsed();
+}
+
+TEST_F(MainViewsTest, ReferenceSelectedFromTheToolWindow) {
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    addSet(6, {{"MeanPind", 3000.0}, {"Reference", true}}, {{1, {}}});
+    addSet(7, {{"MeanPind", 3050.0}, {"Reference", true}}, {{1, {}}});
+    openSet(5);
+    w.refreshReferenceData();
+    auto* hint = toolBox_->control<QCheckBox>("CheckBox_RefReferenceData");
+    // 3000 is nearer to 3021 than 3050.
+    EXPECT_TRUE(hint->toolTip().startsWith("Reference curve (ME Port - 01 Mar 2026"))
+        << hint->toolTip().toStdString();
+    int selected = 0;
+    QObject::connect(&w, &TFRM_QVNMain::referenceSelected, [&] { ++selected; });
+    responder.expectModal("FRM_RefDataSelection", [](QDialog& d) {
+        auto* grid = d.findChild<QTableView*>("DBGrid_Refdatasets");
+        EXPECT_EQ(grid->model()->rowCount(), 2);
+        grid->selectRow(1);
+        d.findChild<QPushButton*>("BTN_OK")->click();
+        return platform::ui::mrNone;
+    });
+    toolBox_->control<QPushButton>("BTN_RefSelect")->click();
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(qvnw::selectedReference(dm())->measureKey, 7);
+    responder.expectModal("FRM_RefDataSelection", [](QDialog& d) {
+        d.findChild<QTableView*>("DBGrid_Refdatasets")->selectRow(0);
+        d.findChild<QPushButton*>("BTN_Cancel")->click();
+        return platform::ui::mrNone;
+    });
+    toolBox_->control<QPushButton>("BTN_RefSelect")->click();
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(qvnw::selectedReference(dm())->measureKey, 7);
 }
 
 TEST_F(MainViewsTest, RpmAnglesWithoutPulsesPerRevolutionDrawNothing) {

@@ -120,6 +120,11 @@ TEST(ToolBoxModel, ReferenceHint) {
     EXPECT_EQ(qvnw::refCurveHint(std::nullopt), "Reference curve (none selected)");
     EXPECT_EQ(qvnw::refCurveHint(qvnw::ReferenceRow{"ME 'Aft'", QDate(2026, 3, 7), QTime(14, 5)}),
               "Reference curve (ME 'Aft' - 07 Mar 2026 - 14:05)");
+    // A set stored without its time (or date) shows the blank field as the list does.
+    EXPECT_EQ(qvnw::refCurveHint(qvnw::ReferenceRow{"ME", QDate(2026, 3, 7), QTime()}),
+              "Reference curve (ME - 07 Mar 2026 - )");
+    EXPECT_EQ(qvnw::refCurveHint(qvnw::ReferenceRow{"ME", QDate(), QTime(14, 5)}),
+              "Reference curve (ME -  - 14:05)");
 }
 
 // In a folder of its own: the invalid value's row goes to the fallback log of its temporary folder.
