@@ -95,6 +95,30 @@ EDatabaseError failed(const QString& what, const std::exception& e) {
 
 } // namespace
 
+void renameEnginesType(TDM_QVNW& dm, const QString& from, const QString& to) {
+    Table& engines = dm.TBL_Engines;
+    try {
+        Connection connection = Connection::open(engines.filePath());
+        connection.execute(QStringLiteral("UPDATE \"%1\" SET \"EngineType\" = ? WHERE \"EngineType\" = ?")
+                               .arg(connection.tableName()),
+                           {to, from});
+    } catch (const std::exception& e) {
+        throw EDatabaseError(
+            QStringLiteral("The engines of type \"%1\" could not be given its new name \"%2\": %3 "
+                           "Choose the type again on each of its engines.")
+                .arg(from, to, QString::fromUtf8(e.what())));
+    }
+    if (engines.State() == platform::db::DataSetState::Browse) {
+        const int current =
+            engines.IsEmpty() ? 0 : engines.FieldByName(QStringLiteral("IDNumber")).AsInteger();
+        engines.Refresh();
+        engines.FindKey({current});
+    } else if (engines.FieldByName(QStringLiteral("EngineType")).AsString() == from) {
+        // The pending edit would otherwise write the old name back.
+        engines.FieldByName(QStringLiteral("EngineType")).setAsString(to);
+    }
+}
+
 int dataSetCount(TDM_QVNW& dm, int engineNo) {
     if (!hasFile(dm.TBL_Mean))
         return 0;

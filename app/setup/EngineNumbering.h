@@ -22,6 +22,10 @@ void deleteEngineWithDataSets(TDM_QVNW& dm, int engineNo);
 // the engine that had number a. Raises EDatabaseError.
 void swapEngineNumbers(TDM_QVNW& dm, int a, int b);
 
+// The engines of type from name it to instead, after the type was renamed; TBL_Engines stays on its
+// engine. Raises EDatabaseError.
+void renameEnginesType(TDM_QVNW& dm, const QString& from, const QString& to);
+
 // The number a new engine gets: one more than the last engine's, further while an engine has it.
 int nextEngineNumber(TDM_QVNW& dm);
 

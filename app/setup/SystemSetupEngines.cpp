@@ -11,6 +11,8 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include <utility>
+
 namespace qvnw {
 
 using platform::db::Table;
@@ -103,15 +105,26 @@ void SystemSetupModel::deleteEngineType() {
 }
 
 void SystemSetupModel::engineTypeBeforePost(Table& types) {
-    if (!confirm_)
-        return;
-    if (!yes(QStringLiteral("Save changes to ") + quoted(text(types, "Name")) + QStringLiteral(" ?"))) {
+    renamedTypeFrom_.clear();
+    if (confirm_ &&
+        !yes(QStringLiteral("Save changes to ") + quoted(text(types, "Name")) + QStringLiteral(" ?"))) {
         types.Cancel();
         throw platform::db::EAbort();
     }
+    if (types.State() == platform::db::DataSetState::Edit && !enteredTypeName_.isEmpty() &&
+        text(types, "Name") != enteredTypeName_)
+        renamedTypeFrom_ = enteredTypeName_;
+}
+
+void SystemSetupModel::engineTypePosted(Table& types) {
+    const QString from = std::exchange(renamedTypeFrom_, QString());
+    enteredTypeName_ = text(types, "Name");
+    if (!from.isEmpty())
+        setup::renameEnginesType(dm_, from, enteredTypeName_);
 }
 
 void SystemSetupModel::engineTypeEntered() {
+    enteredTypeName_ = hasEngineTypes() ? engineTypeName() : QString();
     firing_ = hasEngineTypes() ? setup::FiringList::parse(text(dm_.TBL_EngineTypes, "FiringOrder"))
                                : setup::FiringList{};
     if (onEngineTypeEntered)

@@ -59,6 +59,8 @@ void SystemSetupModel::create() {
     engineHooks_.setAfterScroll([this](Table&) { engineEntered(); });
     typeHooks_.setBeforePost([this](Table& t) { engineTypeBeforePost(t); });
     typeHooks_.setAfterScroll([this](Table&) { engineTypeEntered(); });
+    typeAfterPost_ =
+        platform::db::EventLink::afterPost(dm_.TBL_EngineTypes, [this](Table& t) { engineTypePosted(t); });
     typeHooks_.runAfterScroll();
     engineHooks_.runAfterScroll();
 

@@ -7,10 +7,12 @@
 
 #include "app/setup/SetupRules.h"
 #include "platform/dbwidgets/CursorHooks.h"
+#include "platform/dbwidgets/DataBinderLink.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qvnw {
@@ -127,6 +129,7 @@ private:
     void engineTypeBeforePost(platform::db::Table& table);
     void engineBeforePost(platform::db::Table& table);
     void engineTypeEntered();
+    void engineTypePosted(platform::db::Table& table);
     void engineEntered();
     void postPending();
     void setFilterForType(bool on);
@@ -142,6 +145,9 @@ private:
     bool closed_ = false;
     bool filterRemembered_ = false;
     QString enteredName_;
+    QString enteredTypeName_;
+    QString renamedTypeFrom_; // set between the type's before-post and after-post
+    std::unique_ptr<platform::db::EventLink> typeAfterPost_;
     setup::FiringList firing_;
     QStringList dataloggerTypes_;
     QStringList shaftDrivers_;

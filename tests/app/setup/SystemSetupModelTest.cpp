@@ -265,6 +265,36 @@ TEST_F(SystemSetupModelTest, NewTypeHasItsDefaultsAndAskedBeforePost) {
     EXPECT_FALSE(model->addEngineType("VEE12"));
 }
 
+// Engines name their type; a type renamed in place takes its engines along, so none is left pointing at a
+// type that no longer exists. Another type's engines and a post that is refused keep their names.
+TEST_F(SystemSetupModelTest, RenamedTypeTakesItsEnginesAlong) {
+    addThreeEngines();
+    addType("Vee8", 8, "1-2-3-4-5-6-7-8", "Vee");
+    selectEngine(3);
+    platform::db::editAndPost(dm().TBL_Engines,
+                              [&] { dm().TBL_Engines.FieldByName("EngineType").setAsString("Vee8"); });
+    auto model = open();
+    platform::db::Table& types = dm().TBL_EngineTypes;
+    types.First();
+    while (types.FieldByName("Name").AsString() != "Inline6")
+        types.Next();
+    selectEngine(2);
+    ScriptedResponder responder;
+    responder.expectMessage("Save changes to \"Inline6 Mk2\" ?", mrYes);
+    platform::db::editAndPost(types, [&] { types.FieldByName("Name").setAsString("Inline6 Mk2"); });
+    EXPECT_EQ(sql("Engines.DB", "SELECT Name || ':' || EngineType FROM Engines ORDER BY IDNumber"),
+              QStringList({"A:Inline6 Mk2", "B:Inline6 Mk2", "C:Vee8"}));
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("Name").AsString(), "B") << "the engine page stays on its row";
+    EXPECT_EQ(dm().TBL_Engines.FieldByName("EngineType").AsString(), "Inline6 Mk2");
+
+    responder.expectMessage("Save changes to \"Inline6 Mk3\" ?", mrNo);
+    types.Edit();
+    types.FieldByName("Name").setAsString("Inline6 Mk3");
+    EXPECT_FALSE(types.Post());
+    EXPECT_EQ(sql("Engines.DB", "SELECT EngineType FROM Engines WHERE IDNumber = 1"),
+              QStringList({"Inline6 Mk2"}));
+}
+
 // ---- TDC offsets ----
 
 TEST_F(SystemSetupModelTest, OldSystemOffsetGivesAllCylindersByTheFiringOrder) {
