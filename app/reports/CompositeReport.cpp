@@ -1,5 +1,6 @@
 #include "app/reports/CompositeReport.h"
 
+#include "app/views/DiagnosticText.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/PressureDiagramReader.h"
 #include "app/views/QVNW_Diagrams.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 
 namespace qvnw {
 
@@ -226,8 +228,12 @@ std::vector<ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& 
             };
         pages.push_back(balancePage(head, options, balance));
     }
-    if (options.includeAnalysis && several)
+    if (options.includeAnalysis && several) {
+        // The text is written again for the set as it is now, as the diagnostics view does.
+        QTextDocument analysis;
+        GenerateAnalysis(dm, analysis);
         pages.push_back(analysisPage(head, text(dm.TBL_Mean, "Analysis")));
+    }
     if (options.includeCurves) {
         CurveChartBuilder curves = sources.curves;
         if (!curves)

@@ -205,10 +205,15 @@ TEST_F(DemoReportTest, PdfWithoutPrinter) {
     EXPECT_TRUE(pages[3].contains("User comments"));
     EXPECT_TRUE(pages[3].contains("Checked by the chief engineer."));
     EXPECT_TRUE(pages[4].contains("Engine Balance"));
+    // The analysis is written again for the set, not taken as stored: its mean row has no Pmax, so each
+    // cylinder's Pmax (140 + k) lies above the mean by more than the type's 3 bar, and its angle at Pmax (0)
+    // before the type's 4 degrees.
     EXPECT_TRUE(pages[5].contains("Data Analysis"));
-    EXPECT_TRUE(pages[5].contains("Cylinder pressure"));
-    EXPECT_TRUE(pages[5].contains("Compression"));
-    EXPECT_TRUE(pages[5].contains("Pmax of cylinder 3 is high."));
+    EXPECT_FALSE(pages[5].contains("Pmax of cylinder 3 is high.")) << "the stored text was printed";
+    EXPECT_TRUE(pages[5].contains(QRegularExpression(
+        "Cylinder 3\\s+Angle@Pmax is early compared to absolute limit\\s+Value: 0.0 deg Limit: 4.0 deg\\s+"
+        "Maximum cylinder pressure is high compared to mean\\s+Value: 143.0 bar Limit: 3.0 bar")))
+        << pages[5].toStdString();
     EXPECT_TRUE(pages[6].contains("Pressure curves"));
 }
 
