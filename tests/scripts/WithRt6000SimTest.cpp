@@ -98,8 +98,9 @@ TEST_F(WithRt6000Sim, BannerNamesTheSimulatorThatRuns) {
         EXPECT_EQ(script.exitCode(), 0) << out.toStdString() << script.readAllStandardError().constData();
         EXPECT_TRUE(out.startsWith(QStringLiteral("Simulator %1: COM4 is /dev/pts/").arg(c.name)))
             << out.toStdString();
-        if (QByteArray(c.name) != "rt6000-sim")
+        if (QByteArray(c.name) != "rt6000-sim") {
             EXPECT_FALSE(out.contains("RT6000")) << out.toStdString();
+        }
     }
 }
 
