@@ -360,8 +360,10 @@ void TDM_QVNW::CreateReportDataTables() {
         TableDef def;
         def.name = platform::db::tableFileName(QFileInfo(r.table->TableName()).fileName());
         def.fields = r.keys;
+        // Wide enough for any value's text (a number with its decimals, up to about 22 characters) and for
+        // a unit of UnitsConfig.DB in brackets; ten characters cut longer numbers without a word.
         for (const QString& name : variables)
-            def.fields.append(decl::alpha(name, 10));
+            def.fields.append(decl::alpha(name, 30));
         platform::db::createOrReplaceTable(r.table->databaseFolder(), def);
     }
 }

@@ -326,8 +326,10 @@ TEST_F(DemoReportTest, ReportDataOfTheOpenSet) {
     platform::db::Table& measure = dm().TBL_Measure;
     for (measure.First(); !measure.Eof(); measure.Next())
         platform::db::editAndPost(measure, [&] {
+            const int cylinder = measure.FieldByName("CylinderNo").AsInteger();
+            // Cylinder 6's text is longer than the ten characters the cells once had.
             measure.FieldByName("ScavAirPress")
-                .setAsFloat(1.5 + 0.01 * measure.FieldByName("CylinderNo").AsInteger());
+                .setAsFloat(cylinder == 6 ? 123456789.5 : 1.5 + 0.01 * cylinder);
         });
     platform::db::editAndPost(dm().TBL_Mean,
                               [&] { dm().TBL_Mean.FieldByName("ScavAirPress").setAsFloat(1.535); });
@@ -344,6 +346,7 @@ TEST_F(DemoReportTest, ReportDataOfTheOpenSet) {
     // The units row names the instrument unit; the values have its two decimals.
     EXPECT_EQ(cell("MeasureReportData.DB", "CylinderNo = 0"), "(bar)");
     EXPECT_EQ(cell("MeasureReportData.DB", "CylinderNo = 3"), "1.53");
+    EXPECT_EQ(cell("MeasureReportData.DB", "CylinderNo = 6"), "123456789.50") << "a cell cut short";
     EXPECT_EQ(rowCount("MeanReportData.DB"), 1);
     EXPECT_EQ(cell("MeanReportData.DB", "MeasureKey = 7"), "1.54");
 }

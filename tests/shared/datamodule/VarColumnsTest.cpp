@@ -627,7 +627,7 @@ TEST_F(VarColumnsEnv, ReportDataTablesFollowTheVariablesInKeyOrder) {
     EXPECT_EQ(def.field("CylinderNo")->kind, platform::db::FieldKind::Short);
     EXPECT_TRUE(def.field("CylinderNo")->required);
     EXPECT_EQ(def.field("A")->kind, platform::db::FieldKind::Alpha);
-    EXPECT_EQ(def.field("A")->size, 10);
+    EXPECT_EQ(def.field("A")->size, 30) << "a number or a bracketed unit fits";
     dm.TBL_MeanReportData.Open();
     EXPECT_EQ(dm.TBL_MeanReportData.fieldNames(), (QStringList{"MeasureKey", "A", "B", "C"}));
 }
