@@ -89,9 +89,15 @@ signals:
     // The chooser changed which curves show.
     void chooserChanged();
     void rpmShowValuesToggled(bool shown);
+    // "Print": the page shown is printed while the handlers run; the button is disabled meanwhile.
+    void printClicked();
+    void loadTemplateClicked();
+    // A double click on the red image asks for approval (true), on the green one for taking it back.
+    void approvalRequested(bool approved);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void recordDocking();
