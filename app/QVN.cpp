@@ -6,6 +6,7 @@
 #include "app/QVNW_MainMeasure.h"
 #include "app/QVNW_ScriptedRun.h"
 #include "app/TerminationSignals.h"
+#include "app/errlog/QVNW_ErrLog.h"
 #include "app/measure/QVNW_Measure.h"
 #include "app/measure/QVNW_MeasureSelect.h"
 #include "app/measure/QVNW_Recalc.h"
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
             const qvnw::CylinderChooser shown = toolBox ? toolBox->chooser() : qvnw::CylinderChooser();
             qvnw::runReportDialog(*dataModule, &mainWindow, shown.engineMean, shown.reference);
         });
+        mainWindow.setActionHandler(qvnw::MainAction::ErrorLog,
+                                    [&] { qvnw::runErrLogViewer(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::ConfigureShips,
                                     [&] { qvnw::runConfigureShips(*dataModule, mainWindow); });
         mainWindow.setOfficeShipSelection(
