@@ -173,6 +173,7 @@ bool ErrLogModel::clear() {
                    Buttons::YesNo) != mrYes)
         return false;
     bool emptied = false;
+    QString failure;
     {
         WaitCursor wait;
         DataloggerBinding& binding = dm_.dataloggerBinding();
@@ -180,20 +181,29 @@ bool ErrLogModel::clear() {
                                        ? fieldText(dm_.TBL_General, "DataloggerType")
                                        : QString();
         // The plug-in holds the log open; it comes back whatever happens to the log.
-        binding.FreeDataloggerDLL(true);
         try {
+            binding.FreeDataloggerDLL(true);
             emptied = EmptyErrorLogTable();
-        } catch (...) {
-            binding.LoadDataloggerDLL(datalogger, true);
-            throw;
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
         }
-        binding.LoadDataloggerDLL(datalogger, true);
+        try {
+            binding.LoadDataloggerDLL(datalogger, true);
+        } catch (const std::exception& e) {
+            failure += QStringLiteral("\rThe datalogger plug-in \"%1\" could not be loaded again: %2")
+                           .arg(datalogger, QString::fromUtf8(e.what()));
+        }
     }
     reload();
     if (!emptied)
-        MessageDlg(QStringLiteral("The error log could not be emptied; its newest row says why. Close the "
-                                  "error log, check that the vessel's data folder can be written, and try "
-                                  "again."),
+        MessageDlg(QStringLiteral("The error log could not be emptied; %1\r\rClose the error log, check that "
+                                  "the vessel's data folder can be written, and try again.")
+                       .arg(failure.isEmpty() || failure.startsWith(u'\r')
+                                ? QStringLiteral("its newest row says why.") + failure
+                                : failure),
+                   DialogType::Error, Buttons::OK);
+    else if (!failure.isEmpty())
+        MessageDlg(failure.mid(1) + QStringLiteral("\r\rRestart Ventrix before you measure."),
                    DialogType::Error, Buttons::OK);
     return emptied;
 }
@@ -230,6 +240,9 @@ void ErrLogModel::printPreview() {
                    DialogType::Error, Buttons::OK);
     } catch (const ReportError& e) {
         MessageDlg(e.message(), DialogType::Error, Buttons::OK);
+    } catch (const std::exception& e) {
+        MessageDlg(QStringLiteral("The error log could not be printed:\r%1").arg(QString::fromUtf8(e.what())),
+                   DialogType::Error, Buttons::OK);
     }
 }
 

@@ -95,6 +95,12 @@ void runErrLogViewer(TDM_QVNW& dm, QWidget* parent) {
         platform::ui::ShowMessage(
             QStringLiteral("The error log is too large to show with the memory free now. "
                            "Close other programs and open it again."));
+    } catch (const std::exception& e) {
+        platform::ui::MessageDlg(
+            QStringLiteral("The error log could not be shown:\r%1\r\rVerify the vessel's "
+                           "tables (Verify tables), then open the error log again.")
+                .arg(QString::fromUtf8(e.what())),
+            platform::ui::DialogType::Error, platform::ui::Buttons::OK);
     }
 }
 

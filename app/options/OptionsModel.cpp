@@ -125,7 +125,8 @@ std::optional<QString> OptionsModel::validate() const {
         QStringList offered;
         dm_.FillUnitSelectList(u.kind, offered);
         const QString chosen = unit(u.kind);
-        if (!offered.contains(chosen))
+        // A unit never set stays unset; the views say so where they need one.
+        if (!chosen.isEmpty() && !offered.contains(chosen))
             return QStringLiteral("The %1 unit \"%2\" is not one Ventrix can show. Choose %3 and press OK "
                                   "again.")
                 .arg(QLatin1String(u.name), chosen, offered.join(QStringLiteral(", ")));
@@ -133,7 +134,7 @@ std::optional<QString> OptionsModel::validate() const {
     return std::nullopt;
 }
 
-bool OptionsModel::ok() {
+bool OptionsModel::store() {
     if (const std::optional<QString> refusal = validate()) {
         platform::ui::MessageDlg(*refusal, platform::ui::DialogType::Warning, platform::ui::Buttons::OK);
         return false;
@@ -153,12 +154,15 @@ bool OptionsModel::ok() {
                 platform::db::editAndPost(
                     types, [&] { types.FieldByName(QStringLiteral("CurveSmoothing")).setAsBoolean(row.on); });
     }
+    return true;
+}
+
+void OptionsModel::recalculateClicked() {
     if (clicked_.isEmpty())
-        return true;
+        return;
     platform::ui::WaitCursor wait;
     for (const QString& type : clicked_)
         recalculateType(type);
-    return true;
 }
 
 void OptionsModel::recalculateType(const QString& type) {

@@ -55,10 +55,12 @@ public:
     // ---- buttons ----
     // Why OK cannot close yet (a message the widget shows), or none when every value can be stored.
     std::optional<QString> validate() const;
-    // Validates (a refusal is shown and nothing is written: false), writes General.DB and the smoothing
-    // flags, then recalculates every engine of each clicked type in click order. A failing recalculation
-    // passes on after Engines.DB's filter is put back.
-    bool ok();
+    // OK, first step: validates (a refusal is shown and nothing is written: false), then writes General.DB
+    // and the smoothing flags. A table that refuses the write raises.
+    bool store();
+    // OK, second step: every engine of each clicked type, in click order. A failing recalculation passes
+    // on after Engines.DB's filter is put back.
+    void recalculateClicked();
 
 private:
     void recalculateType(const QString& type);

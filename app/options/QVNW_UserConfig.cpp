@@ -69,16 +69,25 @@ void TFRM_Options::fillSmoothingGrid() {
 }
 
 void TFRM_Options::okClicked() {
+    using namespace platform::ui;
     try {
-        if (!model_.ok())
+        if (!model_.store())
             return;
     } catch (const std::exception& e) {
-        // The settings are stored; only the recalculation stopped.
-        platform::ui::MessageDlg(
+        MessageDlg(QStringLiteral("The options could not be saved:\r%1\r\rClose other programs that use the "
+                                  "vessel's tables and press OK again, or Cancel to leave them as they were.")
+                       .arg(QString::fromUtf8(e.what())),
+                   DialogType::Error, Buttons::OK);
+        return;
+    }
+    try {
+        model_.recalculateClicked();
+    } catch (const std::exception& e) {
+        MessageDlg(
             QStringLiteral("The options were saved, but the data sets could not all be recalculated:\r%1\r\r"
                            "Recalculate the engines of the changed types with \"Recalculate data\".")
                 .arg(QString::fromUtf8(e.what())),
-            platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+            DialogType::Error, Buttons::OK);
     }
     accept();
 }
@@ -89,8 +98,16 @@ void TFRM_Options::keyPressEvent(QKeyEvent* event) {
 }
 
 void runOptions(TDM_QVNW& dm, QWidget* parent) {
-    TFRM_Options options(dm, parent);
-    platform::ui::execModal(options);
+    try {
+        TFRM_Options options(dm, parent);
+        platform::ui::execModal(options);
+    } catch (const std::exception& e) {
+        platform::ui::MessageDlg(
+            QStringLiteral("Options could not be opened:\r%1\r\rVerify the vessel's tables "
+                           "(Verify tables), then open Options again.")
+                .arg(QString::fromUtf8(e.what())),
+            platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+    }
 }
 
 } // namespace qvnw

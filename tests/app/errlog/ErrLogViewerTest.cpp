@@ -15,6 +15,7 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace qvnw::apptest {
 namespace {
@@ -26,11 +27,14 @@ public:
     }
     void LoadDataloggerDLL(const QString& fileName, bool withMainDataModule) override {
         calls << QStringLiteral("load %1 %2").arg(fileName).arg(withMainDataModule);
+        if (loadFails)
+            throw std::runtime_error("the library has no Datalogger_CreateDatamodule");
     }
     void CorvelFreeDatafilesDM() override {}
     void CorvelFreeDM() override {}
     bool CorvelCreateDM(uint8_t) override { return true; }
     QStringList calls;
+    bool loadFails = false;
 };
 
 class ErrLogViewerTest : public VesselEnv {
@@ -148,6 +152,18 @@ TEST_F(ErrLogViewerTest, ClearThatFailsSaysSoAndKeepsTheRows) {
     EXPECT_GE(int(model.rows().size()), 3);
 }
 
+TEST_F(ErrLogViewerTest, PluginThatCannotBeLoadedAgainIsSaid) {
+    addFixture();
+    ASSERT_TRUE(CorvelCreateDM(corvel::dmErrorLogAndUnits));
+    binding.loadFails = true;
+    ErrLogModel model(dm());
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("Are you sure you want to delete the Error-log?", platform::ui::mrYes);
+    responder.expectMessage("could not be loaded again: the library has no Datalogger_CreateDatamodule");
+    EXPECT_TRUE(model.clear());
+    EXPECT_EQ(rowsInFile(), 0);
+}
+
 TEST_F(ErrLogViewerTest, ReportOfALogLongerThanAPage) {
     const int count = 90;
     const QString longMessage = QStringLiteral("Could not read the channel because the box did not answer "
@@ -166,6 +182,7 @@ TEST_F(ErrLogViewerTest, ReportOfALogLongerThanAPage) {
         const QStringList text = page.text();
         EXPECT_TRUE(text.contains("Ventrix Error Log")) << p;
         EXPECT_TRUE(text.contains("Vessel : Anna")) << p;
+        EXPECT_TRUE(text.contains("Error message")) << "the column header on every page";
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1").arg(p + 1))) << text.join('|').toStdString();
         EXPECT_TRUE(text.contains("Report printed on 03-Mar-2026 12:00")) << p;
         all << text;

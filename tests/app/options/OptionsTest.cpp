@@ -185,13 +185,17 @@ TEST_F(OptionsTest, RefusedValuesAreNamedAndNothingIsStored) {
         EXPECT_EQ(general("ShipName"), "Anna");
     }
     OptionsModel model(dm(), services);
-    model.setUnit(ukPressure, "bar");
+    model.setUnit(ukPressure, ""); // never set: stays so, no refusal
     model.setShipName(QString(51, u'x'));
     ventrix::test::ScriptedResponder responder;
     responder.expectMessage("The ship name has 51 characters; it may have at most 50");
-    EXPECT_FALSE(model.ok());
+    EXPECT_FALSE(model.store());
     EXPECT_EQ(general("ShipName"), "Anna");
     EXPECT_EQ(general("UnitPressure"), "atm");
+    model.setShipName("Bella");
+    EXPECT_TRUE(model.store());
+    EXPECT_EQ(general("ShipName"), "Bella");
+    EXPECT_EQ(general("UnitPressure"), "");
 }
 
 TEST_F(OptionsTest, FailingRecalculationKeepsTheSettingsAndSaysSo) {
