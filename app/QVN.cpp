@@ -15,6 +15,7 @@
 #include "app/office/QVNW_ImportData.h"
 #include "app/office/QVNW_OfficeConfigVessels.h"
 #include "app/office/QVNW_OfficeSelectShip.h"
+#include "app/options/PrinterSetup.h"
 #include "app/options/QVNW_UserConfig.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/setup/QVNW_SystemSetup.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
                                     [&] { qvnw::runErrLogViewer(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::Options,
                                     [&] { qvnw::runOptions(*dataModule, &mainWindow); });
+        mainWindow.setActionHandler(qvnw::MainAction::PrinterSetup,
+                                    [&] { qvnw::runPrinterSetup(&mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::ConfigureShips,
                                     [&] { qvnw::runConfigureShips(*dataModule, mainWindow); });
         mainWindow.setOfficeShipSelection(
