@@ -186,6 +186,29 @@ TEST_F(TDCAdjustViewTest, CylinderButtonsStepThroughTheCylinders) {
     EXPECT_EQ(errorMessages(), QStringList{});
 }
 
+// On a vee engine numbered by bank the buttons follow the display order: bank A's cylinders (odd crank
+// numbers) first, then bank B's.
+TEST_F(TDCAdjustViewTest, CylinderButtonsFollowTheDisplayOrderOfAVeeEngine) {
+    addEngineType("V6", 6, true, {{"CylStroke", 200.0}, {"ConnectingRod", 500.0}});
+    platform::db::editAndPost(dm().TBL_Engines,
+                              [&] { dm().TBL_Engines.FieldByName("EngineType").setAsString("V6"); });
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = adjust(responder, kDataKey, 1, {"0", "0", "0", "0", "0", "0"});
+    const struct {
+        const char* button;
+        int cylinder;
+        const char* shown;
+    } steps[] = {{"SBTN_TDCAdjust_CylNext", 3, "A2"}, {"SBTN_TDCAdjust_CylNext", 5, "A3"},
+                 {"SBTN_TDCAdjust_CylNext", 2, "B1"}, {"SBTN_TDCAdjust_CylPrev", 5, "A3"},
+                 {"SBTN_TDCAdjust_CylLast", 6, "B3"}, {"SBTN_TDCAdjust_CylPrev", 4, "B2"}};
+    for (const auto& step : steps) {
+        click(step.button);
+        EXPECT_EQ(dm().CurrentCylinder, step.cylinder) << step.shown;
+        EXPECT_EQ(w.viewTitle(), QStringLiteral("Adjust TDC offset - Cylinder ") + step.shown);
+    }
+    EXPECT_EQ(errorMessages(), QStringList{});
+}
+
 TEST_F(TDCAdjustViewTest, TheViewShownIsDrawnAgainOrToldUndefined) {
     ScriptedResponder responder;
     TFRM_QVNMain& w = adjust(responder, kDataKey, 3, {"0", "0", "-170", "0", "0", "0"});
