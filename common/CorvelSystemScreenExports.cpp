@@ -30,10 +30,18 @@ void GetSystemScreenTabs(ShortString* tabs, uint8_t capacity) {
 }
 
 void ShowSystemScreenSetup(uint8_t screen) {
-    try {
-        corvel::ShowSystemScreenSetup(screen);
-    } catch (...) {
-    }
+    // The administrator is told why nothing opened, in the box of the row that records it.
+    ventrix::guardedVoid(
+        "CorvelScreenSystem", "ShowSystemScreenSetup",
+        [&] {
+            try {
+                corvel::ShowSystemScreenSetup(screen);
+            } catch (const std::exception& e) {
+                throw platform::Exception(QStringLiteral("The system screen setup could not be opened: ") +
+                                          QString::fromUtf8(e.what()));
+            }
+        },
+        corvel::errSimpleBox);
 }
 
 } // extern "C"

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <functional>
 
 namespace corvel::test {
 namespace {
@@ -312,6 +313,44 @@ TEST_F(ScreenSetupTest, AScreenLaidOutInTheEditorShowsOnTheGeneratedScreen) {
         }
     EXPECT_EQ(shown, (QStringList{"Engine / Pressures", "  Mean pressure Pmi@1", "Engine / Cooling",
                                   "  Draught aft Draught@1", "Ship / ", "  Air Tair@1"}));
+}
+
+TEST_F(ScreenSetupTest, AnEditorThatCannotOpenSaysWhyAndLogsIt) {
+    struct Case {
+        const char* what;
+        std::function<void(TDM_Corvel&)> arrange;
+        uint8_t screen;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"table closed", [](TDM_Corvel& dm) { dm.Tab_Screen_System.Close(); }, kScreenSystemConstants,
+         "Screen_System.DB is not open in the Corvel data module."},
+        {"no screen named yet", [](TDM_Corvel&) {}, 4, "There is no system screen 4 to set up"},
+        {"no data module", [](TDM_Corvel&) { CorvelFreeDM(); }, kScreenVariableStatus,
+         "The Corvel data module does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CorvelCreateDM(dmAllTables));
+        screenSetupState() = {};
+        run("DELETE FROM ErrLog");
+        c.arrange(dm());
+        ScriptedResponder responder;
+        QString shown;
+        expectSimpleBox(responder, shown);
+        ::ShowSystemScreenSetup(c.screen);
+        responder.verifyAllUsed();
+        const QString message = QStringLiteral("The system screen setup could not be opened: ");
+        EXPECT_TRUE(shown.startsWith(message + QString::fromLatin1(c.reason))) << shown.toStdString();
+        // Written to the fallback log when there is no module: read it back through a new one.
+        if (!DM_Corvel()) {
+            ASSERT_TRUE(CorvelCreateDM(dmAllTables));
+        }
+        const QStringList rows = errRows();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0],
+                  QStringLiteral("CorvelScreenSystem|ShowSystemScreenSetup|") + shown + QStringLiteral("|1"));
+    }
 }
 
 TEST_F(ScreenSetupTest, HelpPointsAtTheInstallationManual) {
