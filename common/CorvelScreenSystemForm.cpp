@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
@@ -104,6 +105,7 @@ TFrm_ScreenSystem::TFrm_ScreenSystem(ScreenSetupModel& model, QWidget* parent)
     view->setColumnWidth(kVariableColumn, 137);
     view->verticalHeader()->hide();
     grid_->followSelection(view->selectionModel());
+    view->installEventFilter(this);
     connect(grid_, &platform::db::TableModel::errorOccurred, this, [](const QString& message) {
         platform::ui::MessageDlg(message, platform::ui::DialogType::Error, platform::ui::Buttons::OK);
     });
@@ -154,6 +156,22 @@ template <typename Action> bool TFrm_ScreenSystem::userAction(const char* routin
         showTabs();
         return false;
     }
+}
+
+bool TFrm_ScreenSystem::eventFilter(QObject* watched, QEvent* event) {
+    QTableView* view = ui_->DBGrid;
+    if (watched != view || event->type() != QEvent::KeyPress || !view->isEnabled())
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int last = grid_->rowCount() - 1;
+    const bool atEnd = view->currentIndex().row() == last || last < 0;
+    if (key != Qt::Key_Insert && !(key == Qt::Key_Down && atEnd))
+        return QDialog::eventFilter(watched, event);
+    // A line already waiting at the end is used, not another one.
+    if (last < 0 || grid_->bookmark(last).isValid())
+        grid_->insertRows(last + 1, 1);
+    view->setCurrentIndex(grid_->index(grid_->rowCount() - 1, 0));
+    return true;
 }
 
 void TFrm_ScreenSystem::showTabs() {

@@ -38,6 +38,10 @@ public:
     QPushButton* Cmd_Cancel() const;
     QPushButton* Cmd_Help() const;
 
+protected:
+    // The grid's keys: Down on its last row or Insert starts a new line at the end.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showTabs();
     void tabChanged(int index);

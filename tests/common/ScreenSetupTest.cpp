@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <functional>
 
 namespace corvel::test {
@@ -267,6 +268,28 @@ TEST_F(ScreenSetupTest, RowsTypedIntoTheGridBelongToTheTabOnShow) {
     responder.verifyAllUsed();
     // Cancel keeps what was posted.
     EXPECT_EQ(screenRows().value(4), "System Constants|Ship|Air temperature|Tair");
+    EXPECT_EQ(screenRows().size(), 5);
+}
+
+TEST_F(ScreenSetupTest, DownOnTheLastLineStartsANewOneOnTheTabOnShow) {
+    twoTabs();
+    ScriptedResponder responder;
+    responder.expectModal("TFrm_ScreenSystem", [](QDialog& form) {
+        child<QTabBar>(form, "TabCtr")->setCurrentIndex(1);
+        QTableView* view = child<QTableView>(form, "DBGrid");
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Down);
+        // A second Down on the waiting line makes no other.
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_EQ(view->model()->rowCount(), 2);
+        EXPECT_EQ(view->currentIndex().row(), 1);
+        EXPECT_TRUE(view->model()->setData(view->currentIndex(), "Trim"));
+        child<QPushButton>(form, "Cmd_OK")->click();
+        return mrNone;
+    });
+    ::ShowSystemScreenSetup(kScreenSystemConstants);
+    responder.verifyAllUsed();
+    EXPECT_EQ(screenRows().value(4), "System Constants|Ship|Trim|");
     EXPECT_EQ(screenRows().size(), 5);
 }
 
