@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -260,7 +261,20 @@ TEST_F(ScreenSetupTest, RowsTypedIntoTheGridBelongToTheTabOnShow) {
         const int row = grid->rowCount();
         EXPECT_TRUE(grid->insertRows(row, 1));
         EXPECT_TRUE(grid->setData(grid->index(row, 0), "Air temperature"));
-        EXPECT_TRUE(grid->setData(grid->index(row, 1), "Tair"));
+        // The variable is chosen from VarConfig.DB's names, an empty one first for a heading.
+        const QModelIndex variable = grid->index(row, 1);
+        view->setCurrentIndex(variable);
+        view->edit(variable);
+        auto* combo = view->findChild<QComboBox*>("Cmb_Variable");
+        EXPECT_NE(combo, nullptr);
+        if (combo) {
+            QStringList names;
+            for (int i = 0; i < combo->count(); ++i)
+                names << combo->itemText(i);
+            EXPECT_EQ(names, (QStringList{"", "Draught", "Pmi", "Tair"}));
+            combo->setCurrentText("Tair");
+            view->itemDelegateForColumn(1)->setModelData(combo, grid, variable);
+        }
         child<QPushButton>(form, "Cmd_Cancel")->click();
         return mrNone;
     });
