@@ -652,6 +652,10 @@ TEST_F(MainWindowTest, TDCCalibrationWithoutADataloggerOnlyAdjusts) {
     window->ACT_TDCCalibrationExecute();
 
     addCalibrationSet();
+    // Offsets stored for every cylinder: nothing is pending when the adjustment opens.
+    platform::db::editAndPost(dm().TBL_Engines, [&] {
+        dm().TBL_Engines.FieldByName("TDCOffsets").setAsString("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    });
     responder.expectModal("TDCCalibrate", [](QDialog& d) {
         const QCheckBox* adjust = d.findChild<QCheckBox*>("CHK_AdjustExisting");
         EXPECT_TRUE(adjust->isChecked());
