@@ -29,7 +29,6 @@ public:
 
     // Shows the model's state again: enabling, pick lists, grids.
     void refresh();
-    Ui::TFRM_DataloggerSetup& form() const { return *ui; }
 
     void reject() override;
 

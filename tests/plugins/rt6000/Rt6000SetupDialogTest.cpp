@@ -1,0 +1,76 @@
+// The set-up window as the entry points show it: which body and page each form opens with, what the grids
+// show, and OK saving what the fields changed.
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupDialog.h"
+#include "tests/plugins/rt6000/Rt6000SetupFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace rt6000::test {
+namespace {
+
+using ventrix::test::ScriptedResponder;
+
+class SetupDialogTest : public SetupFixture {};
+
+TEST_F(SetupDialogTest, EachEntryPointOpensItsForm) {
+    const struct {
+        const char* name;
+        std::function<void()> entry;
+        bool panel;
+        int page;
+    } cases[] = {
+        {"full", [] { RunSetup(false); }, false, PageCommunication},
+        {"serial port only", [] { RunSetup(true); }, true, PageCommunication},
+        {"engine page", [] { RunEngineSpecificSetup(); }, false, PageEngineSetup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponder responder;
+        bool panel = !c.panel;
+        bool pages = c.panel;
+        int page = -1;
+        QString caption;
+        responder.expectModal("FRM_DataloggerSetup", [&](QDialog& dialog) {
+            auto* tabs = dialog.findChild<QTabWidget*>("PageControl_DataloggerSetup");
+            panel = dialog.findChild<QWidget*>("Panel_UserConfig")->isVisible();
+            pages = tabs->isVisible();
+            page = tabs->currentIndex();
+            caption = dialog.windowTitle();
+            dialog.findChild<QPushButton*>("BTN_Cancel")->click();
+            return platform::ui::mrNone;
+        });
+        c.entry();
+        responder.verifyAllUsed();
+        EXPECT_EQ(panel, c.panel);
+        EXPECT_EQ(pages, !c.panel);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(caption, "QVN-6000 Datalogger Setup");
+    }
+    EXPECT_FALSE(dl().TBL_ABoxes.AfterScroll()) << "the set-up's handler is gone with it";
+}
+
+TEST_F(SetupDialogTest, OkSavesWhatTheFieldsChanged) {
+    ScriptedResponder responder;
+    int boxesShown = 0;
+    responder.expectModal("FRM_DataloggerSetup", [&](QDialog& dialog) {
+        dialog.findChild<QTabWidget*>("PageControl_DataloggerSetup")->setCurrentIndex(PageEngineDataloggers);
+        boxesShown = dialog.findChild<QTableView*>("DBGrid_EngineDataloggers")->model()->rowCount();
+        auto* location = dialog.findChild<QLineEdit*>("EDT_Location");
+        location->setText("Engine room");
+        emit location->editingFinished();
+        dialog.findChild<QPushButton*>("BTN_OK")->click();
+        return platform::ui::mrNone;
+    });
+    RunSetup(false);
+    responder.verifyAllUsed();
+    EXPECT_EQ(boxesShown, 1);
+    EXPECT_EQ(rowsOf(dl().TBL_BBoxes, {"SerialNo", "Location"}), QStringList{"1234|Engine room"});
+}
+
+} // namespace
+} // namespace rt6000::test
