@@ -135,8 +135,16 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
                     {"Slope", "Slope"},
                     {"Offset", "Offset"}});
     analog_->setColumnReadOnly(0, true);
+    // Units are chosen from UnitsConfig.DB.
+    const auto units = [&dl] {
+        QStringList names;
+        Table& u = dl.TBL_Units;
+        for (u.First(); u.Active() && !u.Eof(); u.Next())
+            names << u.FieldByName("UnitName").AsString();
+        return names;
+    };
     ui->DBGrid_Analog->setItemDelegate(
-        new PickListDelegate({{4, [this] { return setup_.analogTypes; }}}, ui->DBGrid_Analog));
+        new PickListDelegate({{3, units}, {4, [this] { return setup_.analogTypes; }}}, ui->DBGrid_Analog));
     counters_ = grid(ui->DBGrid_Counter, dl.TBL_Counters,
                      {{"Counter", "Cntr"},
                       {"Pulses/Unit", "Pulses/Unit"},
@@ -144,6 +152,7 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
                       {"MaxInst", "Max inst."},
                       {"InstUnit", "Inst. unit"}});
     counters_->setColumnReadOnly(0, true);
+    ui->DBGrid_Counter->setItemDelegate(new PickListDelegate({{2, units}, {4, units}}, ui->DBGrid_Counter));
     grid(ui->DBGrid_Dataloggers, dl.TBL_CBoxes, {{"SerialNo", "Serial number"}});
     TableModel* engines = grid(ui->DBGrid_Engines, dm.TBL_Engines, {{"Name", "Engine"}});
     engines->setReadOnly(true);
@@ -220,13 +229,21 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
                 [this, h = handler] { action([this, h] { (setup_.*h)(); }); });
     connect(ui->BTN_BBoxAutoPulseCount, &QPushButton::clicked, this, [this] {
         const bool starting = !setup_.pulseCountRunning();
+        // While the detection runs only its own button (now "Cancel") may act: closing the window or
+        // changing rows under it would pull the tables from under the running count.
+        const QList<QWidget*> locked{ui->BTN_OK, ui->BTN_Cancel, ui->DBGrid_Engines,
+                                     ui->GROUP_EngineChannels};
         if (starting) {
             ui->BTN_BBoxAutoPulseCount->setText(QStringLiteral("Cancel"));
+            for (QWidget* w : locked)
+                w->setEnabled(false);
             QApplication::setOverrideCursor(Qt::WaitCursor);
         }
         action([this] { setup_.AutoPulseCount(); });
         if (starting) {
             QApplication::restoreOverrideCursor();
+            for (QWidget* w : locked)
+                w->setEnabled(true);
             ui->BTN_BBoxAutoPulseCount->setText(setup_.pulseCountCaption());
         }
     });
@@ -353,6 +370,11 @@ void TFRM_DataloggerSetup::refresh() {
 }
 
 void TFRM_DataloggerSetup::reject() {
+    if (setup_.pulseCountRunning()) {
+        // Escape or the title bar's close while counting: the count ends first, the window stays.
+        setup_.AutoPulseCount();
+        return;
+    }
     setup_.Cancel();
     QDialog::reject();
 }

@@ -276,6 +276,67 @@ TEST_F(SetupTest, EngineChannelOfAnotherKindLosesSourceAndChannel) {
     }
 }
 
+TEST_F(SetupTest, NetworksAreAddedWithRs232DefaultsAndDeletedOnYes) {
+    open();
+    const struct {
+        std::optional<QString> answer;
+        const char* message;
+    } refused[] = {
+        {std::nullopt, nullptr},
+        {QString(), "You must specify a unique network ID"},
+        {QStringLiteral("Net1"), "You must specify a unique network ID"},
+    };
+    for (const auto& c : refused) {
+        ScriptedResponder responder;
+        responder.expectInput("New network name", c.answer);
+        if (c.message)
+            responder.expectMessage(c.message);
+        setup->AddNetwork();
+        responder.verifyAllUsed();
+    }
+    {
+        ScriptedResponder responder;
+        responder.expectInput("New network name", QStringLiteral("Net2"));
+        setup->AddNetwork();
+    }
+    EXPECT_EQ(setup->commDetailsPage(), 0);
+    ASSERT_TRUE(setup->OK());
+    const QStringList fields{"NetworkID",      "PCConnectionType", "SerialBaudRate",
+                             "SerialDataBits", "SerialStopBits",   "SerialParity"};
+    EXPECT_EQ(rowsOf(dl().TBL_ABoxes, fields),
+              (QStringList{"Net1|RS-232|115200|8|1|None", "Net2|RS-232|115200|8|1|None"}));
+    ASSERT_TRUE(dl().TBL_ABoxes.FindKey({"Net2"}));
+    ScriptedResponder responder;
+    responder.expectMessage("Are you sure that you want to delete network \"Net2\"", mrYes);
+    setup->DeleteNetwork();
+    responder.verifyAllUsed();
+    EXPECT_EQ(rowsOf(dl().TBL_ABoxes, {"NetworkID"}), QStringList{"Net1"});
+}
+
+TEST_F(SetupTest, LeavingAChannelColumnStoresItsEngineAndVariableType) {
+    platform::db::Table& ch = dm().TBL_EngineChannels;
+    open();
+    ch.First();
+    platform::db::editAndPost(ch, [&] {
+        set(ch, "EngineName", "");
+        set(ch, "VarType", "Calculated");
+    });
+    setup->engineChannelsColExit();
+    EXPECT_EQ(rowsOf(ch, {"EngineName", "Variable", "VarType"}), QStringList{"ME1|PScav|Off-Line"});
+}
+
+TEST_F(SetupTest, DynamicReportIsStoredRelativeToTheDataFolder) {
+    open();
+    const QString folder = dl().TBL_ABoxes.databaseFolder();
+    ScriptedResponder responder;
+    responder.expectFile(platform::ui::PromptKind::OpenFile, "", folder + "/Reports/Dyn.QR2");
+    setup->BrowseDynamicReport();
+    responder.verifyAllUsed();
+    ASSERT_FALSE(responder.prompts().empty());
+    EXPECT_EQ(responder.prompts()[0].initialDir, folder);
+    EXPECT_EQ(rowsOf(dm().TBL_Engines, {"DynamicReportFileName"}), QStringList{"Reports/Dyn.QR2"});
+}
+
 TEST_F(SetupTest, OkThatCannotSaveKeepsTheSetupOpenWithARow) {
     open();
     ScriptedResponder responder;
