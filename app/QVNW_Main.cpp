@@ -640,6 +640,9 @@ void TFRM_QVNMain::trigger(MainAction a) {
     case A::TDCCalibration:
         ACT_TDCCalibrationExecute();
         return;
+    case A::SensorTest:
+        ACT_SensorTestExecute();
+        return;
     case A::ExtendedMenus:
         ACT_ExtendedMenusExecute();
         return;
@@ -810,16 +813,23 @@ void TFRM_QVNMain::ACT_PrintReportExecute() {
         showNotAvailable(MainAction::PrintReport);
 }
 
+namespace {
+
+void sayNoDatalogger(const QString& cannot) {
+    platform::ui::MessageDlg(
+        QStringLiteral("No datalogger plug-in is bound, so %1.\r\rCheck the datalogger type in system set-up "
+                       "and that its plug-in lies in the program folder, then start Ventrix again.")
+            .arg(cannot),
+        platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+}
+
+} // namespace
+
 void TFRM_QVNMain::ACT_MeasureEngineExecute() {
-    using namespace platform::ui;
     if (!tdcCheck())
         return;
     if (!measureEngine_ || !dataloggerBound_) {
-        MessageDlg(
-            QStringLiteral("No datalogger plug-in is bound, so the engine cannot be measured.\r\rCheck the "
-                           "datalogger type in system set-up and that its plug-in lies in the program "
-                           "folder, then start Ventrix again."),
-            DialogType::Error, Buttons::OK);
+        sayNoDatalogger(QStringLiteral("the engine cannot be measured"));
         return;
     }
     runMeasurement(QStringLiteral("ACT_MeasureEngineExecute"), [this] { measureEngine_(*this); });
@@ -842,6 +852,18 @@ bool TFRM_QVNMain::anyTDCCalibrationSet() const {
     mean.setFilter(QStringLiteral("MeasureKey < 0"));
     mean.setFiltered(true);
     return !mean.IsEmpty();
+}
+
+void TFRM_QVNMain::ACT_SensorTestExecute() {
+    if (!tdcCheck())
+        return;
+    if (!sensorTest_ || !dataloggerBound_) {
+        sayNoDatalogger(QStringLiteral("the sensors cannot be tested"));
+        return;
+    }
+    sensorTest_();
+    UpdateStatusBar();
+    applyActionStates();
 }
 
 void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
