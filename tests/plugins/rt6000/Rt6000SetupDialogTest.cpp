@@ -1,6 +1,7 @@
 // The set-up window as the entry points show it: which body and page each form opens with, what the grids
 // show, and OK saving what the fields changed.
 
+#include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupDialog.h"
 #include "tests/plugins/rt6000/Rt6000SetupFixture.h"
 
@@ -70,6 +71,45 @@ TEST_F(SetupDialogTest, OkSavesWhatTheFieldsChanged) {
     responder.verifyAllUsed();
     EXPECT_EQ(boxesShown, 1);
     EXPECT_EQ(rowsOf(dl().TBL_BBoxes, {"SerialNo", "Location"}), QStringList{"1234|Engine room"});
+}
+
+// Closing the window while the pulse count runs cancels the count and keeps the window, whose buttons are
+// locked meanwhile.
+TEST_F(SetupDialogTest, ClosingWhileCountingCancelsTheCountOnly) {
+    ventrix::sim::Fault silence;
+    silence.command = "PLS";
+    silence.kind = ventrix::sim::FaultKind::Silence;
+    sim->addFault(silence);
+    ScriptedResponder responder; // neither the two-pulse question nor the success message
+    bool okLocked = false, stayedOpen = false, okBack = false;
+    QString captionAfter;
+    responder.expectModal("FRM_DataloggerSetup", [&](QDialog& dialog) {
+        auto* ok = dialog.findChild<QPushButton*>("BTN_OK");
+        auto* autoCount = dialog.findChild<QPushButton*>("BTN_BBoxAutoPulseCount");
+        platform::time::Timer close([&] {
+            if (sim->received("PLS").empty())
+                return;
+            close.stop();
+            okLocked = !ok->isEnabled();
+            dialog.reject();
+            stayedOpen = dialog.isVisible();
+        });
+        close.start(2);
+        autoCount->click();
+        close.stop();
+        okBack = ok->isEnabled();
+        captionAfter = autoCount->text();
+        dialog.findChild<QPushButton*>("BTN_Cancel")->click();
+        return platform::ui::mrNone;
+    });
+    RunEngineSpecificSetup();
+    responder.verifyAllUsed();
+    EXPECT_TRUE(okLocked);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(okBack);
+    EXPECT_EQ(captionAfter, "Auto");
+    EXPECT_TRUE(sim->received("RPM").empty());
+    EXPECT_EQ(rowsOf(dm().TBL_Engines, {"RpmPulsesPerRev"}), QStringList{"60"}) << "the engine as it was";
 }
 
 } // namespace
