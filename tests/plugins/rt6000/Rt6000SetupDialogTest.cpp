@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace rt6000::test {
@@ -71,6 +72,34 @@ TEST_F(SetupDialogTest, OkSavesWhatTheFieldsChanged) {
     responder.verifyAllUsed();
     EXPECT_EQ(boxesShown, 1);
     EXPECT_EQ(rowsOf(dl().TBL_BBoxes, {"SerialNo", "Location"}), QStringList{"1234|Engine room"});
+}
+
+TEST_F(SetupDialogTest, ArrowKeyToTheNextEngineBoxShowsItsChannels) {
+    for (int serial : {1234, 2200})
+        for (int channel = 0; channel < (serial == 1234 ? 1 : 3); ++channel)
+            platform::db::appendAndPost(dl().TBL_Analog, [&] {
+                set(dl().TBL_Analog, "SerialNo", serial);
+                set(dl().TBL_Analog, "Channel", channel);
+            });
+    platform::db::appendAndPost(dl().TBL_BBoxes, [&] { set(dl().TBL_BBoxes, "SerialNo", 2200); });
+    ScriptedResponder responder;
+    int before = -1, after = -1;
+    responder.expectModal("FRM_DataloggerSetup", [&](QDialog& dialog) {
+        dialog.findChild<QTabWidget*>("PageControl_DataloggerSetup")->setCurrentIndex(PageEngineDataloggers);
+        auto* boxes = dialog.findChild<QTableView*>("DBGrid_EngineDataloggers");
+        auto* analog = dialog.findChild<QTableView*>("DBGrid_Analog");
+        boxes->setFocus();
+        boxes->setCurrentIndex(boxes->model()->index(0, 0));
+        before = analog->model()->rowCount();
+        QTest::keyClick(boxes, Qt::Key_Down);
+        after = analog->model()->rowCount();
+        dialog.findChild<QPushButton*>("BTN_Cancel")->click();
+        return platform::ui::mrNone;
+    });
+    RunSetup(false);
+    responder.verifyAllUsed();
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 3);
 }
 
 // Closing the window while the pulse count runs cancels the count and keeps the window, whose buttons are

@@ -230,6 +230,20 @@ TEST_F(SetupTest, NewPortableDataloggerTakesTheFirstCatalogueRowOfItsSensor) {
               (QStringList{"1001||10|mV/bar|N/A||170", "2002|6613CA|10|mV/bar|PT-1000|62.5|170"}));
 }
 
+TEST_F(SetupTest, EmptyCatalogueLeavesANewPortableDataloggerWithoutSensors) {
+    open();
+    EXPECT_TRUE(setup->cylSensorTypes.isEmpty());
+    EXPECT_TRUE(setup->fuelSensorTypes.isEmpty());
+    EXPECT_TRUE(setup->cylTempSensorTypes.isEmpty());
+    ScriptedResponder responder; // nothing to say about a sensor without a name
+    responder.expectInput("New datalogger serial number", QStringLiteral("2002"));
+    setup->AddDatalogger();
+    responder.verifyAllUsed();
+    ASSERT_TRUE(setup->OK());
+    EXPECT_EQ(rowsOf(dl().TBL_CBoxes, {"SerialNo", "CylSensorType", "FuelSensorType"}),
+              (QStringList{"1001||N/A", "2002||"}));
+}
+
 TEST_F(SetupTest, SensorMissingFromTheCatalogueIsSaidAndClearsTheValues) {
     open();
     platform::db::Table& c = dl().TBL_CBoxes;
