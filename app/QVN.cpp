@@ -6,6 +6,7 @@
 #include "app/QVNW_MainMeasure.h"
 #include "app/QVNW_ScriptedRun.h"
 #include "app/TerminationSignals.h"
+#include "app/errlog/QVNW_ErrLog.h"
 #include "app/measure/QVNW_Measure.h"
 #include "app/measure/QVNW_MeasureSelect.h"
 #include "app/measure/QVNW_Recalc.h"
@@ -14,6 +15,8 @@
 #include "app/office/QVNW_ImportData.h"
 #include "app/office/QVNW_OfficeConfigVessels.h"
 #include "app/office/QVNW_OfficeSelectShip.h"
+#include "app/options/PrinterSetup.h"
+#include "app/options/QVNW_UserConfig.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/setup/QVNW_SystemSetup.h"
 #include "app/views/QVNW_ToolBox.h"
@@ -168,6 +171,12 @@ int main(int argc, char** argv) {
             const qvnw::CylinderChooser shown = toolBox ? toolBox->chooser() : qvnw::CylinderChooser();
             qvnw::runReportDialog(*dataModule, &mainWindow, shown.engineMean, shown.reference);
         });
+        mainWindow.setActionHandler(qvnw::MainAction::ErrorLog,
+                                    [&] { qvnw::runErrLogViewer(*dataModule, &mainWindow); });
+        mainWindow.setActionHandler(qvnw::MainAction::Options,
+                                    [&] { qvnw::runOptions(*dataModule, &mainWindow); });
+        mainWindow.setActionHandler(qvnw::MainAction::PrinterSetup,
+                                    [&] { qvnw::runPrinterSetup(&mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::ConfigureShips,
                                     [&] { qvnw::runConfigureShips(*dataModule, mainWindow); });
         mainWindow.setOfficeShipSelection(

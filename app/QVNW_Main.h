@@ -73,6 +73,15 @@ public:
     bool SetExtendedMenus(bool value);
     void SaveComments();
 
+    // The TDC-adjust state for CurrentCylinder. Enter: the tool window's TDC page with the cylinder's
+    // offsets and buttons, the title naming the cylinder. Leave (false): the cylinder recalculated with its
+    // TDC-offset list line and the engine means. Both then draw the current view again.
+    void ShowTDCAdjust(bool Enter);
+    // The recalculation ShowTDCAdjust (false) runs; unset: RecalculateTDCCylinder.
+    void setTDCRecalculation(std::function<void(qvnw::TDM_QVNW&, int cylNo)> recalculate) {
+        tdcRecalculation_ = std::move(recalculate);
+    }
+
     // The actions. Those returning bool tell whether they went through (false: the user stopped them).
     void ACT_OpenExecute();
     bool ACT_CloseExecute();
@@ -107,7 +116,7 @@ public:
     // The tool window's "Load template": after the warning, the comments editor gets the engine type's
     // template; a file that is missing or unreadable is a message naming it.
     void loadCommentTemplate();
-    // The tool window's "Print": what the page shown prints (PagePrint.h), on the default printer.
+    // The tool window's "Print": what the page shown prints (PagePrint.h), on the printer the run prints on.
     void printToolPage();
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
@@ -237,6 +246,7 @@ private:
     std::function<void(TFRM_QVNMain&)> measureEngine_;
     std::function<void()> sensorTest_;
     MeasureCylData measureCylData_;
+    std::function<void(qvnw::TDM_QVNW&, int)> tdcRecalculation_;
     std::function<void(TFRM_QVNMain&)> officeShipSelection_;
 };
 

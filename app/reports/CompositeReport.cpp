@@ -71,7 +71,7 @@ constexpr const char* kTableColumns[][2] = {
 
 void readTableAndSummary(TDM_QVNW& dm, ReportTable& table, ReportSummary& summary, QList<int>& cylinders,
                          QStringList& ids) {
-    const NumericSummary s = buildNumericSummary(dm, corvelChannelValueReader());
+    const NumericSummary s = buildNumericSummary(dm, channelValueReader(dm));
     summary.indicatedPower = s.indicatedPower;
     summary.engineSpeed = s.engineSpeed;
     summary.shaftPower = s.shaftPower;
@@ -286,7 +286,7 @@ void PrepareReportData(TDM_QVNW& dm) {
         const bool found = dm.TBL_UnitsConfig.FindKey({unit});
         return QLatin1Char('(') + (found ? text(dm.TBL_UnitsConfig, "Displayed") : unit) + QLatin1Char(')');
     });
-    const ChannelValueReader read = corvelChannelValueReader();
+    const ChannelValueReader read = channelValueReader(dm);
     platform::db::SavedCursorState savedMeasure(dm.TBL_Measure);
     for (dm.TBL_Measure.First(); !dm.TBL_Measure.Eof(); dm.TBL_Measure.Next()) {
         const int cylinder = dm.TBL_Measure.FieldByName(QStringLiteral("CylinderNo")).AsInteger();

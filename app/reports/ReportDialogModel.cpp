@@ -11,7 +11,6 @@
 #include "shared/general/QVNW_General.h"
 
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace qvnw {
 
@@ -27,7 +26,7 @@ const QString kNoWizard = QStringLiteral(
 ReportDialogModel::ReportDialogModel(TDM_QVNW& dm, bool dataSetOpen, CompositeSources sources)
     : dm_(dm), sources_(std::move(sources)), dataSetOpen_(dataSetOpen) {
     if (PrintersInstalled()) {
-        printerName_ = QPrinterInfo::defaultPrinter().printerName();
+        printerName_ = platform::os::Printers::currentPrinter();
         if (printerName_.isEmpty())
             printerName_ = platform::os::Printers::printerNames().value(0);
         printerText_ = printerName_;
@@ -66,6 +65,8 @@ QString ReportDialogModel::description() {
 void ReportDialogModel::printerChosen(const QString& name) {
     if (name.isEmpty())
         return;
+    // As the main window's printer set-up: the run's other printing goes there too.
+    platform::os::Printers::setCurrentPrinter(name);
     printerName_ = name;
     printerText_ = name;
     previewEnabled_ = true;

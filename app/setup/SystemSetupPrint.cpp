@@ -13,7 +13,6 @@
 #include "shared/general/QVNW_General.h"
 
 #include <QCoreApplication>
-#include <QPrinterInfo>
 
 namespace qvnw {
 
@@ -22,7 +21,7 @@ namespace {
 // The current printer's place in the printer list the plug-in is given.
 int currentPrinterIndex() {
     const int index =
-        int(platform::os::Printers::printerNames().indexOf(QPrinterInfo::defaultPrinter().printerName()));
+        int(platform::os::Printers::printerNames().indexOf(platform::os::Printers::currentPrinter()));
     return std::max(index, 0);
 }
 

@@ -187,6 +187,44 @@ ChannelValueReader corvelChannelValueReader() {
     };
 }
 
+ChannelValueReader storedChannelValueReader(TDM_QVNW& dm) {
+    return [&dm](platform::db::Table& table, const QString& variable) -> std::optional<QString> {
+        platform::db::Table& vars = dm.TBL_VarConfig;
+        const platform::db::Field* column = table.FindField(variable);
+        if (!column || !vars.Active())
+            return std::nullopt;
+        const QVariant found =
+            vars.Lookup(QStringLiteral("VarName"), {variable}, QStringLiteral("InstUnit;InstDecimals"));
+        if (!found.isValid())
+            return std::nullopt;
+        const QString unit = found.toList().value(0).toString().left(10);
+        const int decimals = found.toList().value(1).toInt();
+        TUnitConvertInfo info{1.0, 0.0, 0.0}; // an empty unit converts unchanged
+        if (!unit.isEmpty()) {
+            const QVariant factors =
+                dm.TBL_UnitsConfig.Active()
+                    ? dm.TBL_UnitsConfig.Lookup(QStringLiteral("UnitName"), {unit},
+                                                QStringLiteral("FactorPos;FactorNeg;Offset"))
+                    : QVariant();
+            if (!factors.isValid())
+                return std::nullopt;
+            const QVariantList f = factors.toList();
+            info = {f.value(0).toDouble(), f.value(1).toDouble(), f.value(2).toDouble()};
+        }
+        // An empty cell reads as 0, as the library reads it.
+        const double value = column->IsNull() ? 0.0 : column->AsFloat();
+        const QString format =
+            decimals <= 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, u'0');
+        return platform::rtl::FormatFloat(format, FastConvertFromSI(info, value));
+    };
+}
+
+ChannelValueReader channelValueReader(TDM_QVNW& dm) {
+    if (dm.ProgramMode == ProgramMode::Office)
+        return storedChannelValueReader(dm);
+    return corvelChannelValueReader();
+}
+
 NumericSummary buildNumericSummary(TDM_QVNW& dm, const ChannelValueReader& readChannel, int tdcCylinder) {
     NumericSummary summary;
     platform::db::Table& mean = dm.TBL_Mean;

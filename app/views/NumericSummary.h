@@ -74,6 +74,12 @@ std::vector<int> numericColumnWidths(const NumericSummary& summary,
 using ChannelValueReader =
     std::function<std::optional<QString>(platform::db::Table& table, const QString& variable)>;
 ChannelValueReader corvelChannelValueReader();
+// The same text without Corvel's data tables: the stored SI value converted by the unit's row of the main
+// data module's UnitsConfig.DB and written with the variable's InstDecimals. None for a variable without a
+// VarConfig.DB row or a column, or a unit the vessel lacks.
+ChannelValueReader storedChannelValueReader(TDM_QVNW& dm);
+// The reader the program mode allows: office mode 2 creates Corvel's module without tables.
+ChannelValueReader channelValueReader(TDM_QVNW& dm);
 
 // The summary of the open data set (MeanData.DB and MeasData.DB filtered on it, Engines.DB and
 // EngineTypes.DB on its engine and type). tdcCylinder: the crank number selected during TDC adjustment, or

@@ -23,8 +23,8 @@ namespace qvnw {
 namespace {
 const QString kLoadTemplateQuestion =
     QStringLiteral("Are you sure you want to load template file?\rThis will delete your current comments.");
-// An index outside the printer list: the default printer.
-constexpr int kDefaultPrinter = -1;
+// An index outside the printer list: the printer this run prints on.
+constexpr int kCurrentPrinter = -1;
 } // namespace
 
 void TFRM_QVNMain::setOpenSetApproved(bool approved) {
@@ -87,7 +87,7 @@ void TFRM_QVNMain::printToolPage() {
             const QTextEdit* editor = page == ToolPage::Analysis ? analysisEditor_ : commentEditor_;
             printOnPrinter(
                 richTextPages(plan.jobTitle, platform::richtext::writeRtfText(*editor->document())),
-                kDefaultPrinter);
+                kCurrentPrinter);
             return;
         }
         case PagePrintKind::Diagram: {
@@ -95,7 +95,7 @@ void TFRM_QVNMain::printToolPage() {
                 return;
             platform::chart::ChartWidget* chart = page == ToolPage::Balance ? balanceChart_ : pressureChart_;
             printOnPrinter(diagramPage(plan.jobTitle, diagramHeaderOf(*dm_), chart->chart()),
-                           kDefaultPrinter);
+                           kCurrentPrinter);
             chart->update();
             return;
         }

@@ -110,7 +110,7 @@ void TFRM_QVNMain::ACT_ViewNumericExecute() {
     switchView(MainView::Numeric, numericPanel_);
     const bool tdc = toolBox_ && toolBox_->isTDCAdjustPageActive();
     const qvnw::NumericSummary summary =
-        qvnw::buildNumericSummary(*dm_, qvnw::corvelChannelValueReader(), tdc ? dm_->CurrentCylinder : 0);
+        qvnw::buildNumericSummary(*dm_, qvnw::channelValueReader(*dm_), tdc ? dm_->CurrentCylinder : 0);
     const QString fields[] = {summary.indicatedPower, summary.engineSpeed, summary.shaftPower,
                               summary.shaftSpeed, summary.mechEff};
     for (std::size_t i = 0; i < 5; ++i) {

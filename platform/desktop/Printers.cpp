@@ -11,6 +11,7 @@ namespace {
 
 QMutex overrideMutex;
 std::optional<QStringList> installedNames;
+QString chosenPrinter;
 
 } // namespace
 
@@ -21,6 +22,22 @@ QStringList Printers::printerNames() {
             return *installedNames;
     }
     return QPrinterInfo::availablePrinterNames();
+}
+
+QString Printers::currentPrinter() {
+    QString chosen;
+    {
+        QMutexLocker lock(&overrideMutex);
+        chosen = chosenPrinter;
+    }
+    if (!chosen.isEmpty() && printerNames().contains(chosen))
+        return chosen;
+    return QPrinterInfo::defaultPrinter().printerName();
+}
+
+void Printers::setCurrentPrinter(const QString& name) {
+    QMutexLocker lock(&overrideMutex);
+    chosenPrinter = name;
 }
 
 Printers::Override::Override(QStringList names) {

@@ -11,6 +11,11 @@ public:
     // The names of the installed printers, or the list a test installed.
     static QStringList printerNames();
 
+    // The printer this run prints on: the one chosen in the printer set-up while it is still installed,
+    // else the system's default one (empty when there is none).
+    static QString currentPrinter();
+    static void setCurrentPrinter(const QString& name);
+
     // Installs a printer list for its lifetime; the previous state comes back on destruction.
     class Override {
     public:

@@ -4,7 +4,6 @@
 #include "platform/report/ReportRender.h"
 
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace platform::report {
 
@@ -36,7 +35,7 @@ void printOnPrinter(const PageModel& pages, int printerIndex) {
     printer.setDocName(pages.title);
     printer.setPrinterName(printerIndex >= 0 && printerIndex < names.size()
                                ? names[printerIndex]
-                               : QPrinterInfo::defaultPrinter().printerName());
+                               : platform::os::Printers::currentPrinter());
     printPages(pages, printer);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/report/ReportPreview.h"
 
+#include "platform/desktop/Printers.h"
 #include "platform/report/ReportRender.h"
 #include "platform/ui/Dialogs.h"
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -74,7 +74,7 @@ void ReportPreview::print() {
     if (options_.printerSetup)
         options_.printerSetup(printer);
     else
-        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+        printer.setPrinterName(platform::os::Printers::currentPrinter());
     try {
         printPages(model_, printer);
     } catch (const ReportError& e) {

@@ -351,6 +351,71 @@ TEST_F(DemoReportTest, ReportDataOfTheOpenSet) {
     EXPECT_EQ(cell("MeanReportData.DB", "MeasureKey = 7"), "1.54");
 }
 
+// Office mode 2 makes the library's module without tables, so its GetValue cannot serve; the cells come
+// from the stored columns in the instrument unit of the office's own UnitsConfig.DB.
+TEST_F(DemoReportTest, ReportDataInOfficeModeWithoutTheLibrarysTables) {
+    ASSERT_FALSE(dm().FirstGenDatalogger);
+    dm().UpdateMeanMeasTables(dm().TBL_Mean, QString(), QString());
+    dm().UpdateMeanMeasTables(dm().TBL_Measure, QString(), QString());
+    platform::db::appendAndPost(dm().TBL_UnitsConfig, [&] {
+        dm().TBL_UnitsConfig.FieldByName("UnitName").setAsString("mbar");
+        dm().TBL_UnitsConfig.FieldByName("Displayed").setAsString("mbar");
+        dm().TBL_UnitsConfig.FieldByName("FactorPos").setAsFloat(1000);
+        dm().TBL_UnitsConfig.FieldByName("FactorNeg").setAsFloat(0);
+        dm().TBL_UnitsConfig.FieldByName("Offset").setAsFloat(0);
+    });
+    platform::db::Table& vars = dm().TBL_VarConfig;
+    const auto setUnit = [&](const char* var, const char* unit) {
+        ASSERT_TRUE(vars.Locate("VarName", var));
+        platform::db::editAndPost(vars, [&] { vars.FieldByName("InstUnit").setAsString(unit); });
+    };
+    setUnit("ScavAirPress", "mbar");
+    setUnit("LubOilPress", "psi"); // a unit the vessel lacks
+    ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            const int cylinder = measure.FieldByName("CylinderNo").AsInteger();
+            measure.FieldByName("ScavAirPress").setAsFloat(1.5 + 0.01 * cylinder);
+            measure.FieldByName("ExhGasTempTC").setAsFloat(380.4 + cylinder * 0.3);
+            measure.FieldByName("LubOilPress").setAsFloat(2.5);
+        });
+    platform::db::editAndPost(dm().TBL_Mean, [&] {
+        dm().TBL_Mean.FieldByName("ScavAirPress").setAsFloat(1.535);
+        dm().TBL_Mean.FieldByName("CoolWaterTemp").setAsFloat(82.26);
+    });
+
+    dm().ProgramMode = ProgramMode::Office;
+    ASSERT_TRUE(CorvelCreateDM(corvel::dmModuleOnly));
+    PrepareReportData(dm());
+    CorvelFreeDM();
+    const auto cell = [&](const char* table, const char* column, const char* where) {
+        return sql(table, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(column, platform::db::tableBaseName(table), where))
+            .value(0);
+    };
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* where;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"MeasureReportData.DB", "ScavAirPress", "CylinderNo = 0", "(mbar)"},
+        {"MeasureReportData.DB", "ScavAirPress", "CylinderNo = 3", "1530.00"}, // 1.53 bar × 1000, 2 decimals
+        {"MeasureReportData.DB", "ExhGasTempTC", "CylinderNo = 4", "382"},     // 381.6, no decimals
+        {"MeasureReportData.DB", "ExhGasTempTC", "CylinderNo = 1", "381"},     // 380.7
+        {"MeasureReportData.DB", "CoolWaterTemp", "CylinderNo = 2", "0.0"},    // empty reads as 0
+        {"MeasureReportData.DB", "LubOilPress", "CylinderNo = 0", "(psi)"},
+        {"MeasureReportData.DB", "LubOilPress", "CylinderNo = 5", ""}, // no number in an unknown unit
+        {"MeanReportData.DB", "ScavAirPress", "MeasureKey = 7", "1535.00"},
+        {"MeanReportData.DB", "CoolWaterTemp", "MeasureKey = 7", "82.3"},
+    };
+    EXPECT_EQ(rowCount("MeasureReportData.DB"), 7);
+    for (const Case& c : cases)
+        EXPECT_EQ(cell(c.table, c.column, c.where), QString(c.text)) << c.column << " where " << c.where;
+}
+
 TEST_F(DemoReportTest, DialogButtonsFollowTheKeyboard) {
     setDefinition("SystemReport", true);
     platform::db::appendAndPost(dm().TBL_Reports,
