@@ -68,6 +68,7 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
         qvnw::QVNW_Measure measure(dm);
         qvnw::RunMeasureEngine(dm, measure, main);
     });
+    window.setSensorTest([] { qvnw::dataloggerInterface().entryPoints().Datalogger_RunSensorTest(); });
     window.setActionHandler(qvnw::MainAction::RecalculateData, [&dm, &window] {
         qvnw::TFRM_Recalc recalc(dm, &window);
         platform::ui::execModal(recalc);

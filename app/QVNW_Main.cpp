@@ -252,6 +252,8 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
     connect(toolBox_, &TFRM_ToolBox::chooserChanged, this, &TFRM_QVNMain::applyChartChoice);
     connect(toolBox_, &TFRM_ToolBox::zoomFullClicked, this, [this] { pressureChart_->undoZoom(); });
+    connect(toolBox_, &TFRM_ToolBox::tdcCylinderChosen, this, [this] { ShowTDCAdjust(true); });
+    connect(toolBox_, &TFRM_ToolBox::tdcOffsetEntered, this, [this] { ShowTDCAdjust(false); });
     connect(toolBox_, &TFRM_ToolBox::rpmShowValuesToggled, this, [this](bool shown) {
         for (platform::chart::Series& s : rpmChart_->chart().series())
             if (s.kind == platform::chart::SeriesKind::Bar)
@@ -640,6 +642,9 @@ void TFRM_QVNMain::trigger(MainAction a) {
     case A::TDCCalibration:
         ACT_TDCCalibrationExecute();
         return;
+    case A::SensorTest:
+        ACT_SensorTestExecute();
+        return;
     case A::ExtendedMenus:
         ACT_ExtendedMenusExecute();
         return;
@@ -810,16 +815,23 @@ void TFRM_QVNMain::ACT_PrintReportExecute() {
         showNotAvailable(MainAction::PrintReport);
 }
 
+namespace {
+
+void sayNoDatalogger(const QString& cannot) {
+    platform::ui::MessageDlg(
+        QStringLiteral("No datalogger plug-in is bound, so %1.\r\rCheck the datalogger type in system set-up "
+                       "and that its plug-in lies in the program folder, then start Ventrix again.")
+            .arg(cannot),
+        platform::ui::DialogType::Error, platform::ui::Buttons::OK);
+}
+
+} // namespace
+
 void TFRM_QVNMain::ACT_MeasureEngineExecute() {
-    using namespace platform::ui;
     if (!tdcCheck())
         return;
     if (!measureEngine_ || !dataloggerBound_) {
-        MessageDlg(
-            QStringLiteral("No datalogger plug-in is bound, so the engine cannot be measured.\r\rCheck the "
-                           "datalogger type in system set-up and that its plug-in lies in the program "
-                           "folder, then start Ventrix again."),
-            DialogType::Error, Buttons::OK);
+        sayNoDatalogger(QStringLiteral("the engine cannot be measured"));
         return;
     }
     runMeasurement(QStringLiteral("ACT_MeasureEngineExecute"), [this] { measureEngine_(*this); });
@@ -842,6 +854,18 @@ bool TFRM_QVNMain::anyTDCCalibrationSet() const {
     mean.setFilter(QStringLiteral("MeasureKey < 0"));
     mean.setFiltered(true);
     return !mean.IsEmpty();
+}
+
+void TFRM_QVNMain::ACT_SensorTestExecute() {
+    if (!tdcCheck())
+        return;
+    if (!sensorTest_ || !dataloggerBound_) {
+        sayNoDatalogger(QStringLiteral("the sensors cannot be tested"));
+        return;
+    }
+    sensorTest_();
+    UpdateStatusBar();
+    applyActionStates();
 }
 
 void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
@@ -921,42 +945,6 @@ void TFRM_QVNMain::endProgram() {
     }
     if (!close())
         platform::os::clearRunAbortRequest(); // its close refused, the program goes on and may measure
-}
-
-// The TDC-adjust state: the tool window's page with the cylinder's offsets, the title naming it and the
-// cylinder's pressure curve.
-void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
-    currentView_ = qvnw::MainView::None;
-    if (toolBox_) {
-        toolBox_->setSaveOffsetEnabled(saveOffsetEnabled);
-        toolBox_->setTDCAdjustPageActive(true);
-        // A calibration of cylinder 1 alone has one row, whatever its Cylinders text says.
-        const int rows = dm_->TBL_Measure.Active() ? dm_->TBL_Measure.RecordCount() : 0;
-        const int cylinders =
-            hasRow(dm_->TBL_EngineTypes)
-                ? dm_->TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger()
-                : 0;
-        toolBox_->setTDCCylinderButtons(qvnw::tdcCylinderButtons(rows, dm_->CurrentCylinder, cylinders));
-        const int line = dm_->CurrentCylinder - 1;
-        const QStringList stored =
-            hasRow(dm_->TBL_Engines)
-                ? dm_->TBL_Engines.FieldByName(QStringLiteral("TDCOffsets")).AsString().split(u'\n')
-                : QStringList();
-        const QString existing = line >= 0 && line < stored.size() && !stored[line].trimmed().isEmpty()
-                                     ? stored[line].trimmed()
-                                     : QStringLiteral("0");
-        toolBox_->showTDCOffsets(existing, dm_->TDCOffsetList.value(line));
-    }
-    if (hasRow(dm_->TBL_EngineTypes)) {
-        QString id;
-        dm_->CylNoCrankToCylDisplayID(dm_->CurrentCylinder, id);
-        viewTitle_->setText(QStringLiteral("Adjust TDC offset - Cylinder ") + id);
-        viewTitle_->show();
-    }
-    // The cylinder's curve with its adjusted offset, under the title that names it.
-    if (dm_->OpenMeasureKey != 0 && dm_->TBL_Measure.Active() && dm_->TBL_Measure.RecordCount() > 0)
-        ACT_ViewPressureAngleExecute();
-    applyActionStates();
 }
 
 void TFRM_QVNMain::ACT_ExtendedMenusExecute() {

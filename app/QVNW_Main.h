@@ -43,6 +43,8 @@ public:
     void setDataloggerFreer(std::function<void()> freer) { dataloggerFreer_ = std::move(freer); }
     // "&Measure engine" after its TDC check: the measurement selection and the run.
     void setMeasureEngine(std::function<void(TFRM_QVNMain&)> measure) { measureEngine_ = std::move(measure); }
+    // "&Sensor test" after its TDC check: the bound plug-in's sensor-test window.
+    void setSensorTest(std::function<void()> sensorTest) { sensorTest_ = std::move(sensorTest); }
     // The TDC-calibration run: MeasureCylData(first, last, TDC mode, with fuel); true on success.
     using MeasureCylData = std::function<bool(int first, int last, bool tdcMode, bool withFuel)>;
     void setMeasureCylData(MeasureCylData measure) { measureCylData_ = std::move(measure); }
@@ -71,10 +73,20 @@ public:
     bool SetExtendedMenus(bool value);
     void SaveComments();
 
+    // The TDC-adjust state for CurrentCylinder. Enter: the tool window's TDC page with the cylinder's
+    // offsets and buttons, the title naming the cylinder. Leave (false): the cylinder recalculated with its
+    // TDC-offset list line and the engine means. Both then draw the current view again.
+    void ShowTDCAdjust(bool Enter);
+    // The recalculation ShowTDCAdjust (false) runs; unset: RecalculateTDCCylinder.
+    void setTDCRecalculation(std::function<void(qvnw::TDM_QVNW&, int cylNo)> recalculate) {
+        tdcRecalculation_ = std::move(recalculate);
+    }
+
     // The actions. Those returning bool tell whether they went through (false: the user stopped them).
     void ACT_OpenExecute();
     bool ACT_CloseExecute();
     void ACT_TDCCalibrationExecute();
+    void ACT_SensorTestExecute();
     void ACT_MeasureEngineExecute();
     void ACT_PrintReportExecute();
     void ACT_ExtendedMenusExecute();
@@ -224,7 +236,9 @@ private:
     DataloggerLoader dataloggerLoader_;
     std::function<void()> dataloggerFreer_;
     std::function<void(TFRM_QVNMain&)> measureEngine_;
+    std::function<void()> sensorTest_;
     MeasureCylData measureCylData_;
+    std::function<void(qvnw::TDM_QVNW&, int)> tdcRecalculation_;
     std::function<void(TFRM_QVNMain&)> officeShipSelection_;
 };
 

@@ -534,6 +534,29 @@ TEST_F(MainWindowTest, MeasureSaysSoWithoutADataloggerAndRunsTheBoundMeasurement
     EXPECT_TRUE(freed) << "freed with the window";
 }
 
+// "&Sensor test" hands over to the bound plug-in's window, after the TDC check; without a plug-in it says
+// what is missing and calls nothing.
+TEST_F(MainWindowTest, SensorTestRunsTheBoundPluginsWindowOrSaysWhyNot) {
+    ScriptedResponder responder;
+    int tests = 0;
+    {
+        auto window =
+            createWindow(responder, [&](qvnw::TFRM_QVNMain& w) { w.setSensorTest([&] { ++tests; }); });
+        EXPECT_FALSE(window->isDataloggerBound());
+        responder.expectMessage("No datalogger plug-in is bound, so the sensors cannot be tested");
+        window->trigger(MainAction::SensorTest);
+        EXPECT_EQ(tests, 0);
+    }
+    auto window = createWindow(responder, [&](qvnw::TFRM_QVNMain& w) {
+        w.setDataloggerLoader([](const QString&) { return true; });
+        w.setSensorTest([&] { ++tests; });
+    });
+    const std::size_t promptsBefore = responder.prompts().size();
+    window->trigger(MainAction::SensorTest);
+    EXPECT_EQ(tests, 1);
+    EXPECT_EQ(responder.prompts().size(), promptsBefore) << "nothing asked on the way";
+}
+
 // The run's loop still uses the window: a close during a run asks whether to abort, and the window goes only
 // after the run has returned. Yes, or a termination signal (which asks nothing), aborts the run as the
 // status window's Abort does; No lets it go on and the window stays.
@@ -608,6 +631,10 @@ TEST_F(MainWindowTest, TDCCalibrationWithoutADataloggerOnlyAdjusts) {
     window->ACT_TDCCalibrationExecute();
 
     addCalibrationSet();
+    // Offsets stored for every cylinder: nothing is pending when the adjustment opens.
+    platform::db::editAndPost(dm().TBL_Engines, [&] {
+        dm().TBL_Engines.FieldByName("TDCOffsets").setAsString("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    });
     responder.expectModal("TDCCalibrate", [](QDialog& d) {
         const QCheckBox* adjust = d.findChild<QCheckBox*>("CHK_AdjustExisting");
         EXPECT_TRUE(adjust->isChecked());
