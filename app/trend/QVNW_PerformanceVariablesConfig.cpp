@@ -1,5 +1,6 @@
 #include "app/trend/QVNW_PerformanceVariablesConfig.h"
 
+#include "app/trend/TrendForms.h"
 #include "platform/db/Table.h"
 #include "platform/dbwidgets/TableModel.h"
 #include "platform/ui/Dialogs.h"
@@ -22,9 +23,7 @@ TFRM_PerformanceVariablesConfig::TFRM_PerformanceVariablesConfig(TDM_QVNW& dm, Q
     ui->DB_PerfVars->setModel(grid_);
     ui->DB_PerfVars->verticalHeader()->hide();
     grid_->followSelection(ui->DB_PerfVars->selectionModel());
-    connect(grid_, &platform::db::TableModel::errorOccurred, this, [](const QString& message) {
-        platform::ui::MessageDlg(message, platform::ui::DialogType::Error, platform::ui::Buttons::OK);
-    });
+    showGridErrors(grid_, this);
     ui->ComboBox_VarName->addItems(model_.nameChoices());
     ui->ComboBox_VarName->setCurrentIndex(-1);
     connect(ui->BTN_Add, &QPushButton::clicked, this, &TFRM_PerformanceVariablesConfig::add);

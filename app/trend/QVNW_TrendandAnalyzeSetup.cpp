@@ -1,5 +1,6 @@
 #include "app/trend/QVNW_TrendandAnalyzeSetup.h"
 
+#include "app/trend/TrendForms.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/dbwidgets/TableModel.h"
@@ -31,9 +32,7 @@ TFRM_TrendandAnalyzeSetup::TFRM_TrendandAnalyzeSetup(TDM_QVNW& dm, QWidget* pare
     ui->DBGrid_AnalyzeRangeSetup->setModel(grid_);
     ui->DBGrid_AnalyzeRangeSetup->verticalHeader()->hide();
     grid_->followSelection(ui->DBGrid_AnalyzeRangeSetup->selectionModel());
-    connect(grid_, &platform::db::TableModel::errorOccurred, this, [](const QString& message) {
-        platform::ui::MessageDlg(message, platform::ui::DialogType::Error, platform::ui::Buttons::OK);
-    });
+    showGridErrors(grid_, this);
     model_.setOkEnabledHandler([this] { ui->Cmd_OK->setEnabled(true); });
     connect(tabs_, &QTabBar::currentChanged, this, &TFRM_TrendandAnalyzeSetup::showEngine);
     connect(ui->BTN_AutoGenerate, &QPushButton::clicked, this, &TFRM_TrendandAnalyzeSetup::autoFill);

@@ -1,5 +1,7 @@
 #include "app/trend/QVNW_ViewTrendAndAnalyzes.h"
 
+#include "app/trend/QVNW_SelectAnalyzeMeasurements.h"
+
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "ui_QVNW_ViewTrendAndAnalyzes.h"
@@ -42,10 +44,14 @@ TFRM_ViewTrendAndAnalyzes::TFRM_ViewTrendAndAnalyzes(TDM_QVNW& dm, QWidget* pare
     for (QComboBox* box :
          {ui->ComboBox_PowerRPM, ui->ComboBox_SelectedRangeArea, ui->ComboBox_TandA_PlusMinus})
         connect(box, &QComboBox::currentTextChanged, this, &TFRM_ViewTrendAndAnalyzes::rangeChanged);
-    connect(ui->Btn_SelectDataset, &QPushButton::clicked, this, [] {
-        platform::ui::MessageDlg(
-            QStringLiteral("\"Select measurements\" is not available in this version yet."),
-            platform::ui::DialogType::Information, platform::ui::Buttons::OK);
+    connect(ui->Btn_SelectDataset, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        {
+            TFRM_SelectAnalyzeDataset list(model_, this);
+            ok = platform::ui::execModal(list) == platform::ui::mrOk;
+        }
+        model_.closeTickedList(ok);
+        showCount();
     });
     connect(ui->Cmd_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->Cmd_Cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -142,8 +142,20 @@ void TrendSelectionModel::recount() {
     }
 }
 
-void TrendSelectionModel::tickedListClosed() {
-    count_ = countDataSets(dm_.QVNSession, dataAlias(), countSql(TickedSelection{engineNo_, cylinders_}));
+platform::db::Table& TrendSelectionModel::openTickedList() {
+    platform::db::Table& mean = dm_.TBL_Mean;
+    mean.setFilter(QStringLiteral("EngineNo = %1 and MeasureKey > 0 and Cylinders = '1..%2'")
+                       .arg(engineNo_)
+                       .arg(cylinders_));
+    mean.setFiltered(true);
+    mean.First();
+    return mean;
+}
+
+void TrendSelectionModel::closeTickedList(bool ok) {
+    dm_.TBL_Mean.setFiltered(false);
+    if (ok)
+        count_ = countDataSets(dm_.QVNSession, dataAlias(), countSql(TickedSelection{engineNo_, cylinders_}));
 }
 
 std::optional<TrendSql> TrendSelectionModel::trendQuery() const {

@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace platform::db {
+class Table;
+}
+
 namespace qvnw {
 
 class TDM_QVNW;
@@ -51,8 +55,10 @@ public:
     void setMargin(int percent);
     bool marginEnabled() const { return rangeType_ != QLatin1String("RPM"); }
 
-    // The ticked sets as counted after the selection list closed with OK.
-    void tickedListClosed();
+    // The list to tick sets in: MeanData.DB filtered on the engine's stored sets of every cylinder; a tick
+    // is stored at once. Closing switches the filter off; with OK the ticked sets are counted.
+    platform::db::Table& openTickedList();
+    void closeTickedList(bool ok);
 
     // The number of selected sets, or none ("--") before anything is counted. A failed count is logged
     // and counts 0.

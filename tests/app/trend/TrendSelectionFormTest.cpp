@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +67,27 @@ TEST_F(TrendSelectionFormTest, TheCountEnablesOkFromTwoSets) {
     EXPECT_TRUE(ok->isEnabled());
     choose(child<QComboBox>(form, "ComboBox_PowerRPM"), "RPM");
     EXPECT_FALSE(margin->isEnabled());
+}
+
+TEST_F(TrendSelectionFormTest, TicksInTheListCountWhenItClosesWithOk) {
+    add({3, 1, QDate(2026, 3, 3), QTime(8, 0), "1..6", {{"IncludeAnalyze", true}}});
+    add({4, 1, QDate(2026, 3, 4), QTime(8, 0), "1..6", {{"IncludeAnalyze", true}}});
+    qvnw::TFRM_ViewTrendAndAnalyzes form(dm());
+    emit child<QComboBox>(form, "ComboBox_SelectEngines")->activated(0);
+    child<QRadioButton>(form, "RadioButton_ViewSpesific")->click();
+    EXPECT_TRUE(child<QPushButton>(form, "Btn_SelectDataset")->isEnabled());
+    {
+        ScriptedResponder responder;
+        responder.expectModal("FRM_SelectAnalyzeDataset", [](QDialog& list) {
+            return list.findChild<QTableView*>("DBGrid_Datasets")->model()->rowCount() == 4
+                       ? platform::ui::mrOk
+                       : platform::ui::mrCancel;
+        });
+        child<QPushButton>(form, "Btn_SelectDataset")->click();
+    }
+    EXPECT_EQ(child<QLabel>(form, "LBL_NoSelected")->text(), "2");
+    EXPECT_TRUE(child<QPushButton>(form, "Cmd_OK")->isEnabled());
+    EXPECT_FALSE(dm().TBL_Mean.Filtered());
 }
 
 } // namespace

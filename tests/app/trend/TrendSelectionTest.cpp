@@ -106,14 +106,29 @@ TEST_F(TrendSelectionTest, OkNeedsTwoSetsInThePeriodsRange) {
     EXPECT_TRUE(model.trendQuery().has_value());
 }
 
-TEST_F(TrendSelectionTest, TickedSetsAreCountedWhenTheListCloses) {
+TEST_F(TrendSelectionTest, TickedSetsAreCountedWhenTheListClosesWithOk) {
     add({1, 1, QDate(2026, 3, 1), QTime(8, 0), "1..6", {{"IncludeAnalyze", true}}});
-    add({2, 1, QDate(2026, 3, 2), QTime(8, 0), "1..6", {{"IncludeAnalyze", true}}});
+    add({2, 1, QDate(2026, 3, 2), QTime(8, 0), "1..6", {}});
     add({3, 1, QDate(2026, 3, 3), QTime(8, 0), "1..3", {{"IncludeAnalyze", true}}});
+    add({4, 2, QDate(2026, 3, 4), QTime(8, 0), "1..6", {}});
+    add({-5, 1, QDate(2026, 3, 5), QTime(8, 0), "1..6", {}});
     Model model(dm());
     ASSERT_TRUE(model.chooseEngine("ME"));
     model.chooseTicked();
-    model.tickedListClosed();
+    // The list offers the engine's stored sets of all six cylinders only.
+    platform::db::Table& list = model.openTickedList();
+    QList<int> keys;
+    for (list.First(); !list.Eof(); list.Next())
+        keys << int(list.FieldByName("MeasureKey").AsInteger());
+    EXPECT_EQ(keys, (QList<int>{1, 2}));
+    ASSERT_TRUE(list.Locate("MeasureKey", 2));
+    platform::db::editAndPost(list, [&] { list.FieldByName("IncludeAnalyze").setAsBoolean(true); });
+    model.closeTickedList(false);
+    EXPECT_FALSE(dm().TBL_Mean.Filtered());
+    EXPECT_FALSE(model.count().has_value()); // Cancel counts nothing; the tick is stored all the same
+
+    model.openTickedList();
+    model.closeTickedList(true);
     EXPECT_EQ(model.count(), 2);
     EXPECT_TRUE(model.okEnabled());
     ASSERT_TRUE(model.trendQuery().has_value());
