@@ -681,6 +681,12 @@ void TFRM_QVNMain::trigger(MainAction a) {
     case A::SetManualInputs:
         ::ShowSystemScreen(0, "");
         return;
+    case A::ScreenSetupOnlineOffline:
+        ::ShowSystemScreenSetup(1);
+        return;
+    case A::ScreenSetupManualInput:
+        ::ShowSystemScreenSetup(0);
+        return;
     case A::Exit:
         close();
         return;
