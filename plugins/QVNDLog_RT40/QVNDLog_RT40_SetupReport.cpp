@@ -2,10 +2,9 @@
 
 #include "common/CorvelConstants.h"
 #include "platform/db/Table.h"
-#include "platform/report/PrintJob.h"
-#include "platform/report/ReportLayout.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/dataloggerkit/DataloggerReport.h"
+#include "plugins/dataloggerkit/DataloggerTables.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt40 {
@@ -15,7 +14,6 @@ using namespace platform::report;
 namespace {
 
 constexpr double kLine = 4.5;
-constexpr double kWidth = 180.0;
 
 // Rows of caption, value and unit down the detail band.
 class Rows {
@@ -52,20 +50,9 @@ private:
 ReportDefinition setupReport(const platform::db::Table& chains, const QString& shipName,
                              const QString& version) {
     ReportDefinition report;
+    ventrix::dataloggerkit::beginSetupReport(report, QStringLiteral("Ventrix - QVN40 datalogger setup"),
+                                             shipName, version);
     report.title = QString::fromLatin1(kSetupReportTitle);
-    report.page.margins = QMarginsF(15, 10, 15, 10);
-
-    Band& header = report.addBand(BandKind::PageHeader, 20);
-    header.add(label(0, 0, 120, 6, QStringLiteral("Ventrix - QVN40 datalogger setup"), arialFont(12, true)));
-    Element page = pageNumber(120, 0, 60, 6, QStringLiteral("Page "), arialFont());
-    page.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    header.add(page);
-    header.add(label(0, 7, 120, kLine, QStringLiteral("Vessel: ") + shipName, arialFont()));
-    header.add(label(0, 7 + kLine, 120, kLine, QStringLiteral("Version ") + version, arialFont()));
-    Element code = label(120, 7 + kLine, 60, kLine, QStringLiteral("QA-QVN-13.01-Form3"), arialFont());
-    code.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    header.add(code);
-    header.add(shape(0, 18, kWidth, 0, ShapeKind::HorizontalLine));
 
     Band& group = report.addBand(BandKind::Title, 8);
     group.add(label(0, 0, 40, 6, QStringLiteral("Settings"), arialFont(11, true)));
@@ -113,12 +100,10 @@ void PrintSetupReport(int PrinterIndex, int FirstPageNo) {
             corvel::errLogOnly);
         return;
     }
-    QString shipName;
-    if (qvnw::TDM_QVNW* dm = mainDataModule(); dm && dm->TBL_General.Active())
-        shipName = dm->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
     ReportDefinition report =
-        setupReport(dl->TBL_Datalogging, shipName, ventrix::dataloggerkit::programVersionOfHost());
-    printOnPrinter(layoutReport(report, FirstPageNo), PrinterIndex);
+        setupReport(dl->TBL_Datalogging, ventrix::dataloggerkit::shipName(mainDataModule()),
+                    ventrix::dataloggerkit::programVersionOfHost());
+    ventrix::dataloggerkit::printSetupReport(report, PrinterIndex, FirstPageNo);
 }
 
 } // namespace rt40

@@ -6,6 +6,8 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupDialog.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
 
 namespace {
@@ -77,8 +79,8 @@ extern "C" bool Datalogger_EngineFuelEnabled(const ShortString*, const ShortStri
                    [] { return rt6000::engineFuelEnabled(); });
 }
 
-extern "C" void Datalogger_RunSetup(bool) {
-    guardedVoid(kPluginUnit, "Datalogger_RunSetup", [] { notAvailable("Datalogger_RunSetup"); });
+extern "C" void Datalogger_RunSetup(bool UserConfigOnly) {
+    guardedVoid(kPluginUnit, "Datalogger_RunSetup", [&] { rt6000::RunSetup(UserConfigOnly); });
 }
 
 extern "C" void Datalogger_GetDataloggerChainsData(TDataloggerChainArray*) {
@@ -91,13 +93,12 @@ extern "C" void Datalogger_RunSensorTest() {
 }
 
 extern "C" void Datalogger_RunEngineSpecificSetup() {
-    guardedVoid(kPluginUnit, "Datalogger_RunEngineSpecificSetup",
-                [] { notAvailable("Datalogger_RunEngineSpecificSetup"); });
+    guardedVoid(kPluginUnit, "Datalogger_RunEngineSpecificSetup", [] { rt6000::RunEngineSpecificSetup(); });
 }
 
-extern "C" void Datalogger_PrintSetupReport(int32_t, int32_t) {
+extern "C" void Datalogger_PrintSetupReport(int32_t PrinterIndex, int32_t FirstPageNo) {
     guardedVoid(kPluginUnit, "Datalogger_PrintSetupReport",
-                [] { notAvailable("Datalogger_PrintSetupReport"); });
+                [&] { rt6000::PrintSetupReport(PrinterIndex, FirstPageNo); });
 }
 
 extern "C" void Datalogger_GetConfigFiles(const TStringListRef* List) {

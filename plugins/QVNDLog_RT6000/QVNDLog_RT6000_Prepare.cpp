@@ -97,6 +97,8 @@ bool positionConfiguration(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, int32_t Engin
     }
 }
 
+} // namespace
+
 TEngineSetup engineSetup(qvnw::TDM_QVNW& dm) {
     TEngineSetup setup;
     setup.Stroke = dm.TBL_EngineTypes.FieldByName(QStringLiteral("Stroke")).AsInteger();
@@ -106,6 +108,8 @@ TEngineSetup engineSetup(qvnw::TDM_QVNW& dm) {
     setup.RpmIndexPulsePos = dm.TBL_Engines.FieldByName(QStringLiteral("RpmIndexPulsePos")).AsFloat();
     return setup;
 }
+
+namespace {
 
 // A serial number no box can have stops the preparation, with a box saying what to correct.
 bool serialCanBeSent(const QString& serial) {

@@ -101,14 +101,19 @@ qvnw::TDM_QVNW* DataloggerLife::mainDataModule() const {
 }
 
 bool DataloggerLife::measuringAllowed(const char* entryPoint) const {
+    return mainDataModuleReady(entryPoint, QStringLiteral("measure"));
+}
+
+bool DataloggerLife::mainDataModuleReady(const char* entryPoint, const QString& task) const {
     if (withMainDataModule())
         return true;
     row(entryPoint,
-        exists_
-            ? QStringLiteral("The datalogger plug-in was created without the main data module, so it "
-                             "cannot measure. Load it with its main data module first.")
-            : QStringLiteral("The datalogger plug-in has no data module, so it cannot measure. Create its "
-                             "data module first."),
+        exists_ ? QStringLiteral("The datalogger plug-in was created without the main data module, so it "
+                                 "cannot %1. Load it with its main data module first.")
+                      .arg(task)
+                : QStringLiteral("The datalogger plug-in has no data module, so it cannot %1. Create its "
+                                 "data module first.")
+                      .arg(task),
         corvel::errLogOnly);
     return false;
 }

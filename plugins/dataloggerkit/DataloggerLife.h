@@ -81,6 +81,8 @@ public:
     // Whether a measurement entry point may work: only with the copy of the main data module; otherwise a
     // row for the entry point says what is missing.
     bool measuringAllowed(const char* entryPoint) const;
+    // The same for any other work that needs the copy (a set-up, a report): task says what cannot be done.
+    bool mainDataModuleReady(const char* entryPoint, const QString& task) const;
     // One measurement step: refused without the copy, the abort flag as the rule says, and a step that
     // fails or raises sets the flag, so the rest of the run ends at once.
     bool step(const char* entryPoint, AbortRule rule, const std::function<bool()>& work) const;

@@ -2,6 +2,7 @@
 
 #include "base/versioninfo/VersionInfo.h"
 #include "platform/desktop/Printers.h"
+#include "platform/report/PrintJob.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
 #include "platform/ui/Dialogs.h"
@@ -81,6 +82,32 @@ bool printReport(platform::report::ReportDefinition report, const QString& what)
                                   QStringLiteral("\rCheck the printer and try again."));
     }
     return false;
+}
+
+double beginSetupReport(platform::report::ReportDefinition& report, const QString& title,
+                        const QString& shipName, const QString& version) {
+    using namespace platform::report;
+    constexpr double kLine = 4.5;
+    report.title = title;
+    report.page.margins = QMarginsF(15, 10, 15, 10);
+    const double width = report.page.pageSize().width() - 30;
+    Band& header = report.addBand(BandKind::PageHeader, 20);
+    header.add(label(0, 0, 120, 6, title, arialFont(12, true)));
+    Element page = pageNumber(120, 0, width - 120, 6, QStringLiteral("Page "), arialFont());
+    page.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    header.add(page);
+    header.add(label(0, 7, 120, kLine, QStringLiteral("Vessel: ") + shipName, arialFont()));
+    header.add(label(0, 7 + kLine, 120, kLine, QStringLiteral("Version ") + version, arialFont()));
+    Element code =
+        label(120, 7 + kLine, width - 120, kLine, QStringLiteral("QA-QVN-13.01-Form3"), arialFont());
+    code.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    header.add(code);
+    header.add(shape(0, 18, width, 0, ShapeKind::HorizontalLine));
+    return width;
+}
+
+void printSetupReport(platform::report::ReportDefinition& report, int PrinterIndex, int FirstPageNo) {
+    platform::report::printOnPrinter(platform::report::layoutReport(report, FirstPageNo), PrinterIndex);
 }
 
 QString programVersionOfHost() {

@@ -38,4 +38,13 @@ bool printReport(platform::report::ReportDefinition report, const QString& what)
 // FileVersion of the running program (the host of the plug-in).
 QString programVersionOfHost();
 
+// The page header of a plug-in's set-up report, as the system set-up report's pages look: the title in bold
+// and the page label on the right, "Vessel: " and "Version " lines, the form number, a rule. The report is
+// A4 portrait with 15 mm side margins; returns the width between them.
+double beginSetupReport(platform::report::ReportDefinition& report, const QString& title,
+                        const QString& shipName, const QString& version);
+// Lays the set-up report out with its first page numbered FirstPageNo and prints it on printer
+// PrinterIndex (or into the host's page capture).
+void printSetupReport(platform::report::ReportDefinition& report, int PrinterIndex, int FirstPageNo);
+
 } // namespace ventrix::dataloggerkit

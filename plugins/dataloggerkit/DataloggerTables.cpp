@@ -45,4 +45,10 @@ QString dataloggerFileVersion(qvnw::TDM_QVNW& dm) {
     return info.FileVersion;
 }
 
+QString shipName(const qvnw::TDM_QVNW* dm) {
+    if (!dm || !dm->TBL_General.Active())
+        return {};
+    return dm->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
+}
+
 } // namespace ventrix::dataloggerkit

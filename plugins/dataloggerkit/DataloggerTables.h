@@ -24,4 +24,7 @@ TdcOffset engineTdcOffset(qvnw::TDM_QVNW& dm, int CylNo);
 // the name is no bare file name or the file has no version block.
 QString dataloggerFileVersion(qvnw::TDM_QVNW& dm);
 
+// ShipName of General.DB through the copy; empty without the copy or the table.
+QString shipName(const qvnw::TDM_QVNW* dm);
+
 } // namespace ventrix::dataloggerkit

@@ -21,25 +21,6 @@ protected:
         start(scenario());
         DM_Datalogger()->TBL_ABoxes.First();
     }
-    // Runs action on the main thread once the port is open and the wait for the box has begun: the port
-    // settles for 5 s after opening, so a second after that.
-    void whenWaiting(std::function<void()> action) {
-        openedAt = -1;
-        poll = std::make_unique<platform::time::Timer>([this, action] {
-            if (!DM_Datalogger()->Comm.isOpen())
-                return;
-            if (openedAt < 0)
-                openedAt = platform::time::tickMs();
-            if (platform::time::tickMs() - openedAt < 6000)
-                return;
-            poll->stop();
-            action();
-        });
-        poll->start(20);
-    }
-
-    std::unique_ptr<platform::time::Timer> poll;
-    qint64 openedAt = -1;
 };
 
 TEST_F(EngineBoxIDTest, TestButtonGivesTheSerialNumber) {

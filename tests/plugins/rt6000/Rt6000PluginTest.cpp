@@ -78,16 +78,35 @@ TEST_F(Rt6000PluginTest, ChainsStayEmpty) {
 
 TEST_F(Rt6000PluginTest, EntryPointsNotYetCarriedFailWithAClearRow) {
     b.Datalogger_CreateDatamodule(false);
-    b.Datalogger_RunSetup(false);
     b.Datalogger_RunSensorTest();
+    const QStringList rows = rowsOf(QStringLiteral("Datalogger_RunSensorTest"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].startsWith("Datalogger_RunSensorTest is not available in this version"))
+        << rows[0].toStdString();
+    EXPECT_TRUE(recorder.rows.empty());
+    b.Datalogger_FreeDatamodule(false);
+}
+
+// The set-up and its report work on the copy of the main data module: without it they say why.
+TEST_F(Rt6000PluginTest, SetupEntryPointsRefuseWithoutTheMainDataModule) {
+    b.Datalogger_CreateDatamodule(false);
+    b.Datalogger_RunSetup(false);
+    b.Datalogger_RunSetup(true);
     b.Datalogger_RunEngineSpecificSetup();
     b.Datalogger_PrintSetupReport(0, 1);
-    for (const char* name : {"Datalogger_RunSetup", "Datalogger_RunSensorTest",
-                             "Datalogger_RunEngineSpecificSetup", "Datalogger_PrintSetupReport"}) {
-        const QStringList rows = rowsOf(QString::fromLatin1(name));
-        ASSERT_EQ(rows.size(), 1) << name;
-        EXPECT_TRUE(rows[0].startsWith(QString::fromLatin1(name) + " is not available in this version"))
-            << rows[0].toStdString();
+    const struct {
+        const char* entryPoint;
+        int rows;
+        const char* says;
+    } cases[] = {
+        {"Datalogger_RunSetup", 2, "created without the main data module, so it cannot show its setup"},
+        {"Datalogger_RunEngineSpecificSetup", 1, "cannot show its setup"},
+        {"Datalogger_PrintSetupReport", 1, "cannot print its setup report"},
+    };
+    for (const auto& c : cases) {
+        const QStringList rows = rowsOf(QString::fromLatin1(c.entryPoint));
+        ASSERT_EQ(rows.size(), c.rows) << c.entryPoint;
+        EXPECT_TRUE(rows[0].contains(c.says)) << rows[0].toStdString();
     }
     EXPECT_TRUE(recorder.rows.empty());
     b.Datalogger_FreeDatamodule(false);

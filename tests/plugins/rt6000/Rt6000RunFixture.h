@@ -5,6 +5,7 @@
 // the run's error-log rows recorded.
 
 #include "platform/db/Table.h"
+#include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
@@ -45,6 +46,7 @@ struct Plant {
 class RunFixture : public ventrix::plugins::test::DataloggerRunFixture<ventrix::sim::Rt6000Simulator> {
 protected:
     void TearDown() override {
+        poll.reset();
         setEngineBoxesDisabled(false);
         DataloggerRunFixture::TearDown();
     }
@@ -160,6 +162,25 @@ protected:
     QString varType(const QString& variable) {
         return mainDataModule()->TBL_VarConfig.Lookup("VarName", {variable}, "VarType").toString();
     }
+    // Runs action on the main thread once the port is open and the wait for the box has begun: the port
+    // settles for 5 s after opening, so a second after that.
+    void whenWaiting(std::function<void()> action) {
+        openedAt = -1;
+        poll = std::make_unique<platform::time::Timer>([this, action] {
+            if (!DM_Datalogger()->Comm.isOpen())
+                return;
+            if (openedAt < 0)
+                openedAt = platform::time::tickMs();
+            if (platform::time::tickMs() - openedAt < 6000)
+                return;
+            poll->stop();
+            action();
+        });
+        poll->start(20);
+    }
+    std::unique_ptr<platform::time::Timer> poll;
+    qint64 openedAt = -1;
+
     QString channelVarType(const QString& channel) {
         platform::db::Table& t = mainDataModule()->TBL_EngineChannels;
         t.setFiltered(false);
