@@ -16,6 +16,8 @@
 #include "app/office/QVNW_OfficeSelectShip.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/setup/QVNW_SystemSetup.h"
+#include "app/setup/QVNW_UnitMain.h"
+#include "app/setup/QVNW_VarMain.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
@@ -74,6 +76,12 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
     window.setActionHandler(qvnw::MainAction::SystemSetup, [&dm, &window] {
         qvnw::TFRM_SystemSetup setup(dm, &window);
         platform::ui::execModal(setup);
+    });
+    window.setActionHandler(qvnw::MainAction::Variables,
+                            [&dm, &window] { qvnw::runVariableMaintenance(dm, &window); });
+    window.setActionHandler(qvnw::MainAction::Units, [&dm, &window] {
+        qvnw::TFrm_Units units(dm, &window);
+        platform::ui::execModal(units);
     });
     window.setMeasureCylData([&dm](int first, int last, bool tdcMode, bool withFuel) {
         qvnw::QVNW_Measure measure(dm);
