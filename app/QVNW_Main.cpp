@@ -252,6 +252,8 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
     connect(toolBox_, &TFRM_ToolBox::chooserChanged, this, &TFRM_QVNMain::applyChartChoice);
     connect(toolBox_, &TFRM_ToolBox::zoomFullClicked, this, [this] { pressureChart_->undoZoom(); });
+    connect(toolBox_, &TFRM_ToolBox::tdcCylinderChosen, this, [this] { ShowTDCAdjust(true); });
+    connect(toolBox_, &TFRM_ToolBox::tdcOffsetEntered, this, [this] { ShowTDCAdjust(false); });
     connect(toolBox_, &TFRM_ToolBox::rpmShowValuesToggled, this, [this](bool shown) {
         for (platform::chart::Series& s : rpmChart_->chart().series())
             if (s.kind == platform::chart::SeriesKind::Bar)
@@ -679,6 +681,12 @@ void TFRM_QVNMain::trigger(MainAction a) {
     case A::SetManualInputs:
         ::ShowSystemScreen(0, "");
         return;
+    case A::ScreenSetupOnlineOffline:
+        ::ShowSystemScreenSetup(1);
+        return;
+    case A::ScreenSetupManualInput:
+        ::ShowSystemScreenSetup(0);
+        return;
     case A::Exit:
         close();
         return;
@@ -943,42 +951,6 @@ void TFRM_QVNMain::endProgram() {
     }
     if (!close())
         platform::os::clearRunAbortRequest(); // its close refused, the program goes on and may measure
-}
-
-// The TDC-adjust state: the tool window's page with the cylinder's offsets, the title naming it and the
-// cylinder's pressure curve.
-void TFRM_QVNMain::enterTDCAdjust(bool saveOffsetEnabled) {
-    currentView_ = qvnw::MainView::None;
-    if (toolBox_) {
-        toolBox_->setSaveOffsetEnabled(saveOffsetEnabled);
-        toolBox_->setTDCAdjustPageActive(true);
-        // A calibration of cylinder 1 alone has one row, whatever its Cylinders text says.
-        const int rows = dm_->TBL_Measure.Active() ? dm_->TBL_Measure.RecordCount() : 0;
-        const int cylinders =
-            hasRow(dm_->TBL_EngineTypes)
-                ? dm_->TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger()
-                : 0;
-        toolBox_->setTDCCylinderButtons(qvnw::tdcCylinderButtons(rows, dm_->CurrentCylinder, cylinders));
-        const int line = dm_->CurrentCylinder - 1;
-        const QStringList stored =
-            hasRow(dm_->TBL_Engines)
-                ? dm_->TBL_Engines.FieldByName(QStringLiteral("TDCOffsets")).AsString().split(u'\n')
-                : QStringList();
-        const QString existing = line >= 0 && line < stored.size() && !stored[line].trimmed().isEmpty()
-                                     ? stored[line].trimmed()
-                                     : QStringLiteral("0");
-        toolBox_->showTDCOffsets(existing, dm_->TDCOffsetList.value(line));
-    }
-    if (hasRow(dm_->TBL_EngineTypes)) {
-        QString id;
-        dm_->CylNoCrankToCylDisplayID(dm_->CurrentCylinder, id);
-        viewTitle_->setText(QStringLiteral("Adjust TDC offset - Cylinder ") + id);
-        viewTitle_->show();
-    }
-    // The cylinder's curve with its adjusted offset, under the title that names it.
-    if (dm_->OpenMeasureKey != 0 && dm_->TBL_Measure.Active() && dm_->TBL_Measure.RecordCount() > 0)
-        ACT_ViewPressureAngleExecute();
-    applyActionStates();
 }
 
 void TFRM_QVNMain::ACT_ExtendedMenusExecute() {

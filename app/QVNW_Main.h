@@ -73,6 +73,15 @@ public:
     bool SetExtendedMenus(bool value);
     void SaveComments();
 
+    // The TDC-adjust state for CurrentCylinder. Enter: the tool window's TDC page with the cylinder's
+    // offsets and buttons, the title naming the cylinder. Leave (false): the cylinder recalculated with its
+    // TDC-offset list line and the engine means. Both then draw the current view again.
+    void ShowTDCAdjust(bool Enter);
+    // The recalculation ShowTDCAdjust (false) runs; unset: RecalculateTDCCylinder.
+    void setTDCRecalculation(std::function<void(qvnw::TDM_QVNW&, int cylNo)> recalculate) {
+        tdcRecalculation_ = std::move(recalculate);
+    }
+
     // The actions. Those returning bool tell whether they went through (false: the user stopped them).
     void ACT_OpenExecute();
     bool ACT_CloseExecute();
@@ -229,6 +238,7 @@ private:
     std::function<void(TFRM_QVNMain&)> measureEngine_;
     std::function<void()> sensorTest_;
     MeasureCylData measureCylData_;
+    std::function<void(qvnw::TDM_QVNW&, int)> tdcRecalculation_;
     std::function<void(TFRM_QVNMain&)> officeShipSelection_;
 };
 

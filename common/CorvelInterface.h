@@ -225,5 +225,11 @@ void ShowSystemScreen(uint8_t screen, const char* startTab);
 // left on the table, which stays), in order of first appearance, joined with "," and cut to capacity
 // characters. Empty when the data module with Screen_System.DB is not open (logged with criticality 3).
 void GetSystemScreenTabs(ShortString* tabs, uint8_t capacity);
+// Opens the set-up editor of a system screen modally (0 "System Constants", 1 "Variable Status",
+// 2 "Instant Values", 3 "Accumulated Values"; another number opens the screen of the last call), in which
+// the screen's rows of Screen_System.DB are arranged into tabs. Every change is posted as it is made.
+// Needs the data module with all its tables (mode 2); when the editor cannot open, the simple error box
+// says why and the row is logged (criticality 1). Leaves a filter on the library's Screen_System.DB.
+void ShowSystemScreenSetup(uint8_t screen);
 
 } // extern "C"

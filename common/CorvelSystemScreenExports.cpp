@@ -1,6 +1,7 @@
 // The system-screen entry points. Each catches everything (common/EntryGuard.h); a failure is logged.
 
 #include "common/CorvelInterface.h"
+#include "common/CorvelScreenSystem.h"
 #include "common/CorvelScreens.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
@@ -26,6 +27,21 @@ void GetSystemScreenTabs(ShortString* tabs, uint8_t capacity) {
         *tabs = corvel::toShortString(corvel::systemScreenTabs(*dm).left(capacity));
         return true;
     });
+}
+
+void ShowSystemScreenSetup(uint8_t screen) {
+    // The administrator is told why nothing opened, in the box of the row that records it.
+    ventrix::guardedVoid(
+        "CorvelScreenSystem", "ShowSystemScreenSetup",
+        [&] {
+            try {
+                corvel::ShowSystemScreenSetup(screen);
+            } catch (const std::exception& e) {
+                throw platform::Exception(QStringLiteral("The system screen setup could not be opened: ") +
+                                          QString::fromUtf8(e.what()));
+            }
+        },
+        corvel::errSimpleBox);
 }
 
 } // extern "C"

@@ -69,11 +69,9 @@ template <typename Action> void TFrm_InputSettings::userAction(const char* routi
     try {
         action();
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        corvel::logLibraryError(QStringLiteral("CorvelInputSettings"), QString::fromLatin1(routine), message,
-                                corvel::errLogOnly);
-        platform::ui::ShowMessage(QStringLiteral("The system screen could not do this: ") + message +
-                                  QStringLiteral("\nCheck the variable tables and try again."));
+        reportFormFailure(QStringLiteral("CorvelInputSettings"), routine, e,
+                          QStringLiteral("The system screen could not do this: "),
+                          QStringLiteral("Check the variable tables and try again."));
     }
 }
 

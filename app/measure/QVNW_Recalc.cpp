@@ -136,6 +136,14 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
     }
 }
 
+void RecalculateTDCCylinder(TDM_QVNW& dm, int CylNo, CylinderFilter* filter) {
+    const bool withFuel =
+        !dm.TBL_Mean.IsEmpty() && dm.TBL_Mean.FieldByName(QStringLiteral("WithFuel")).AsBoolean();
+    QVNW_Calculate calculation(dm, filter ? filter : &pluginCylinderFilter());
+    calculation.CalculateCylinderData(CylNo, withFuel, 2);
+    calculation.CalculateMeanData();
+}
+
 // ---- progress window ----
 
 TFRM_RecalcInfo::TFRM_RecalcInfo(TDM_QVNW& dm, QWidget* parent)

@@ -50,6 +50,10 @@ struct RecalculateOptions {
 // which then passes on.
 void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOptions& options = {});
 
+// The TDC adjustment's recalculation: cylinder CylNo of the open data set with the offset of its
+// TDCOffsetList line (the row's stored TDCOffset stays), then the engine means. A failure passes on.
+void RecalculateTDCCylinder(TDM_QVNW& dm, int CylNo, CylinderFilter* filter = nullptr);
+
 // The progress window "Recalculating".
 class TFRM_RecalcInfo : public QDialog, public RecalcProgress {
     Q_OBJECT

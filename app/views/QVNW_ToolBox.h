@@ -5,6 +5,7 @@
 // ToolBoxModel.h; this widget presents it.
 
 #include "app/views/PressureSeriesLists.h"
+#include "app/views/TDCAdjustModel.h"
 #include "app/views/ToolBoxModel.h"
 #include "app/views/ViewRules.h"
 
@@ -48,9 +49,16 @@ public:
     // "Existing offset:" (with the degree sign) and the offset field.
     void showTDCOffsets(const QString& existing, const QString& offset);
     // "Save offset": stores the TDC-offset list as the engine's TDCOffsets (all cylinders from cylinder 1
-    // when only that one was calibrated), disables the button and says that the engine's data sets were not
-    // recalculated. A failure (no data module, a database error) passes with the button still enabled.
+    // when only that one was calibrated), shows the cylinder's stored offset, disables the button and
+    // recalculates the engine's data sets (the user is asked whether the ordinary ones too). A failure to
+    // store passes with the button still enabled; a failed recalculation is told and logged here.
     void saveOffset();
+    // Enter in the offset field: a changed text becomes the list's line for CurrentCylinder (two decimals),
+    // tdcOffsetEntered follows and "Save offset" is enabled. A text that is no number is told; nothing
+    // changes.
+    void enterTDCOffset();
+    // A spinner click: the field's offset moved by step, within 0 .. 360, then applied as Enter.
+    void spinTDCOffset(double step, qvnw::SpinDirection direction);
     // No page is active afterwards.
     void clearActivePage() { activePage_ = qvnw::ToolPage::Unchanged; }
 
@@ -89,12 +97,19 @@ signals:
     // The chooser changed which curves show.
     void chooserChanged();
     void rpmShowValuesToggled(bool shown);
+    // A cylinder button moved CurrentCylinder: the main window shows the TDC-adjust view for it.
+    void tdcCylinderChosen();
+    // The TDC-offset list's line of CurrentCylinder changed: the main window recalculates and redraws.
+    void tdcOffsetEntered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void recordDocking();
+    void connectTDCPage();
+    void moveTDCCylinder(qvnw::TDCCylinderMove move);
+    void BTN_TDCOffsetSaveClick();
 
     std::unique_ptr<Ui::TFRM_ToolBoxForm> ui;
     qvnw::TDM_QVNW* dm_ = nullptr;

@@ -30,11 +30,13 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -232,7 +234,8 @@ TEST_F(MainWindowTest, SecondGenerationMakesTheFullModuleAndUpdatesTheDataTables
     }
 }
 
-// The two system screens of a second-generation vessel open from the File menu.
+// The two system screens of a second-generation vessel open from the File menu, their set-ups from
+// Administration.
 TEST_F(MainWindowTest, SystemScreensOpenFromTheFileMenu) {
     platform::db::editAndPost(dm().TBL_General, [&] {
         dm().TBL_General.FieldByName("DataloggerType").setAsString("QVNDLog_RT6000.dll");
@@ -259,6 +262,24 @@ TEST_F(MainWindowTest, SystemScreensOpenFromTheFileMenu) {
         });
         window->trigger(action);
         EXPECT_EQ(shown, caption);
+    }
+    // Their set-ups open the editor on each screen's own rows.
+    for (const auto& [action, heading, tabs] :
+         {std::tuple{MainAction::ScreenSetupOnlineOffline, "Variable Status", QStringList{}},
+          std::tuple{MainAction::ScreenSetupManualInput, "System Constants", QStringList{"Engine"}}}) {
+        EXPECT_TRUE(visible(*window, action)) << heading;
+        QString shown;
+        QStringList shownTabs;
+        responder.expectModal("TFrm_ScreenSystem", [&](QDialog& d) {
+            shown = d.findChild<QLabel*>("Lbl_Heading")->text();
+            const QTabBar* bar = d.findChild<QTabBar*>("TabCtr");
+            for (int i = 0; i < bar->count(); ++i)
+                shownTabs << bar->tabText(i);
+            return mrCancel;
+        });
+        window->trigger(action);
+        EXPECT_EQ(shown, heading);
+        EXPECT_EQ(shownTabs, tabs) << heading;
     }
     responder.verifyAllUsed();
 }
@@ -631,6 +652,10 @@ TEST_F(MainWindowTest, TDCCalibrationWithoutADataloggerOnlyAdjusts) {
     window->ACT_TDCCalibrationExecute();
 
     addCalibrationSet();
+    // Offsets stored for every cylinder: nothing is pending when the adjustment opens.
+    platform::db::editAndPost(dm().TBL_Engines, [&] {
+        dm().TBL_Engines.FieldByName("TDCOffsets").setAsString("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    });
     responder.expectModal("TDCCalibrate", [](QDialog& d) {
         const QCheckBox* adjust = d.findChild<QCheckBox*>("CHK_AdjustExisting");
         EXPECT_TRUE(adjust->isChecked());

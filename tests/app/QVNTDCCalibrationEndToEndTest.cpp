@@ -63,8 +63,7 @@ TEST_F(QVNTDCCalibrationEndToEnd, CalibrationStoresItsSetAndTheEnginesOffsets) {
     const QvnRun run = runQvn(R"({"actions": ["ACT_TDCCalibration", "ACT_Close"],
         "prompts": [{"kind": "modal", "contains": "TDCCalibrate",
                      "click": ["RB_FuelPumpNormal", "RB_MeasureAllCylinders", "BTN_OK"], "answer": "ok"},
-                    {"kind": "message", "contains": "TDC offsets have changed", "answer": "yes"},
-                    {"kind": "message", "contains": "were not recalculated", "answer": "ok"}]})");
+                    {"kind": "message", "contains": "TDC offsets have changed", "answer": "yes"}]})");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(errLog(), QStringList{}) << run.err.toStdString();
 
@@ -81,6 +80,13 @@ TEST_F(QVNTDCCalibrationEndToEnd, CalibrationStoresItsSetAndTheEnginesOffsets) {
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(samples.size(), kCylinders);
     ASSERT_EQ(engineOffsets.size(), kCylinders) << engineOffsets.join(" / ").toStdString();
+    // The save recalculated the calibration set (the engine has no other) with the stored offsets.
+    const QStringList rowOffsets =
+        sql(ventrix::schema::kMeasDataTable,
+            "SELECT TDCOffset FROM MeasData WHERE MeasureKey = -1 ORDER BY CylinderNo");
+    ASSERT_EQ(rowOffsets.size(), kCylinders);
+    for (int c = 0; c < kCylinders; ++c)
+        EXPECT_NEAR(rowOffsets[c].toDouble(), engineOffsets[c].toDouble(), 1e-9) << "cylinder " << c + 1;
 
     for (int c = 0; c < kCylinders; ++c) {
         SCOPED_TRACE(c + 1);

@@ -598,10 +598,9 @@ TEST_P(CheckTDCOffsetSavedAnswer, AnswerDecides) {
     ScriptedResponder script;
     script.expectMessage("TDC offsets have changed", c.answer);
     const bool saving = c.answer == mrYes;
-    if (saving)
-        script.expectMessage("were not recalculated");
+    // The engine has no ordinary data set: the recalculation that follows a save asks nothing.
     EXPECT_EQ(qvnw::CheckTDCOffsetSaved(toolBox), c.goesOn);
-    ASSERT_EQ(script.prompts().size(), saving ? 2u : 1u);
+    ASSERT_EQ(script.prompts().size(), 1u);
     const platform::ui::Prompt& asked = script.prompts()[0];
     EXPECT_EQ(asked.text, kQuestion);
     EXPECT_EQ(asked.type, platform::ui::DialogType::Confirmation);
