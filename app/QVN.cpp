@@ -19,6 +19,10 @@
 #include "app/options/QVNW_UserConfig.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/setup/QVNW_SystemSetup.h"
+#include "app/setup/QVNW_UnitMain.h"
+#include "app/setup/QVNW_VarMain.h"
+#include "app/trend/QVNW_PerformanceVariablesConfig.h"
+#include "app/trend/QVNW_TrendandAnalyzeSetup.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
@@ -77,6 +81,20 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
     window.setActionHandler(qvnw::MainAction::SystemSetup, [&dm, &window] {
         qvnw::TFRM_SystemSetup setup(dm, &window);
         platform::ui::execModal(setup);
+    });
+    window.setActionHandler(qvnw::MainAction::PerformanceVariableSetup, [&dm, &window] {
+        qvnw::TFRM_PerformanceVariablesConfig form(dm, &window);
+        platform::ui::execModal(form);
+    });
+    window.setActionHandler(qvnw::MainAction::TrendAnalysisRangeSetup, [&dm, &window] {
+        qvnw::TFRM_TrendandAnalyzeSetup form(dm, &window);
+        platform::ui::execModal(form);
+    });
+    window.setActionHandler(qvnw::MainAction::Variables,
+                            [&dm, &window] { qvnw::runVariableMaintenance(dm, &window); });
+    window.setActionHandler(qvnw::MainAction::Units, [&dm, &window] {
+        qvnw::TFrm_Units units(dm, &window);
+        platform::ui::execModal(units);
     });
     window.setMeasureCylData([&dm](int first, int last, bool tdcMode, bool withFuel) {
         qvnw::QVNW_Measure measure(dm);

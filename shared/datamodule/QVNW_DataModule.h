@@ -137,6 +137,11 @@ private:
     DataloggerBinding* dataloggerBinding_ = nullptr;
 };
 
+// Why name cannot be the name of a variable, which is also a column of MeanData.DB and MeasData.DB:
+// empty, too long, a character that no column name may hold, or a fixed field of those tables. Empty when
+// it can.
+QString variableNameProblem(const QString& name);
+
 // The second-generation datalogger's plug-in, as General.DB names it.
 inline const QString kSecondGenDatalogger = QStringLiteral("QVNDLog_RT6000.dll");
 

@@ -238,6 +238,31 @@ void applyPlan(const QString& folder, const QString& fileName, const QString& pa
 
 } // namespace
 
+QString variableNameProblem(const QString& name) {
+    // Paradox limits a field name to 25 characters.
+    constexpr int kMaxColumnName = 25;
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("A variable needs a name.");
+    if (name != name.trimmed())
+        return QStringLiteral("The variable name \"%1\" begins or ends with a blank.").arg(name);
+    if (name.size() > kMaxColumnName)
+        return QStringLiteral("The variable name \"%1\" is longer than %2 characters.")
+            .arg(name)
+            .arg(kMaxColumnName);
+    // Quotes and brackets delimit names in SQL and filter texts; ";" ends a statement.
+    static const QString kRefused = QStringLiteral("\"'`[];");
+    for (const QChar c : name)
+        if (kRefused.contains(c) || c.category() == QChar::Other_Control)
+            return QStringLiteral(
+                       "The variable name \"%1\" holds the character '%2', which no field name may "
+                       "hold.")
+                .arg(name, c);
+    if (isFixedFieldName(name))
+        return QStringLiteral("The variable name \"%1\" is the name of a fixed field of the data tables.")
+            .arg(name);
+    return {};
+}
+
 void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const QString& NewName) {
     const QString T = table.TableName();
     DataloggerBinding& binding = dataloggerBinding();

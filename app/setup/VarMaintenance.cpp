@@ -1,0 +1,242 @@
+#include "app/setup/VarMaintenance.h"
+
+#include "common/CorvelInterface.h"
+#include "platform/db/DbErrors.h"
+#include "platform/rtl/Exception.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+
+namespace qvnw {
+
+using platform::db::Table;
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kVarName = QStringLiteral("VarName");
+
+QString nameOf(const Table& t) {
+    return t.Active() && !t.IsEmpty() ? t.FieldByName(kVarName).AsString() : QString();
+}
+
+void warn(const QString& text) {
+    ui::MessageDlg(text, ui::DialogType::Warning, ui::Buttons::OK);
+}
+
+// Every post of a variable goes through here: a key violation becomes the warning, anything else reaches
+// the user as it is.
+bool postVariable(Table& vars) {
+    try {
+        platform::db::postOrRaise(vars);
+        return true;
+    } catch (const platform::db::EKeyViolation&) {
+        warn(QStringLiteral("The variable you are trying to add already exists. The 'Add' operation is "
+                            "cancled."));
+        if (vars.State() != platform::db::DataSetState::Browse)
+            vars.Cancel();
+        return false;
+    }
+}
+
+void moveColumns(TDM_QVNW& dm, const QString& oldName, const QString& newName) {
+    ui::WaitCursor wait;
+    dm.UpdateMeanMeasTables(dm.TBL_Mean, oldName, newName);
+    dm.UpdateMeanMeasTables(dm.TBL_Measure, oldName, newName);
+}
+
+} // namespace
+
+const QStringList& variableTypes() {
+    static const QStringList types = {QStringLiteral("Off-Line"), QStringLiteral("Manual input"),
+                                      QStringLiteral("Calculated"), QStringLiteral("On-Line")};
+    return types;
+}
+
+QStringList fieldOfEveryRow(const Table& like, const QString& field) {
+    Table t(like.session());
+    t.setDatabaseName(like.DatabaseName());
+    t.setTableName(like.TableName());
+    t.Open();
+    QStringList values;
+    for (t.First(); !t.Eof(); t.Next())
+        values << t.FieldByName(field).AsString();
+    return values;
+}
+
+QString variableNameClash(const Table& vars, const QString& name, bool sameSpelling) {
+    Table other(vars.session());
+    other.setDatabaseName(vars.DatabaseName());
+    other.setTableName(vars.TableName());
+    other.Open();
+    const qint64 own =
+        vars.State() == platform::db::DataSetState::Insert || vars.IsEmpty() ? 0 : vars.GetBookmark().rowid;
+    for (other.First(); !other.Eof(); other.Next()) {
+        const QString existing = other.FieldByName(kVarName).AsString();
+        if (existing.compare(name, Qt::CaseInsensitive) == 0 && (sameSpelling || existing != name) &&
+            other.GetBookmark().rowid != own)
+            return existing == name ? QStringLiteral("The variable \"%1\" exists already.").arg(existing)
+                                    : QStringLiteral("The variable \"%1\" exists already; names that differ "
+                                                     "only in letter case would share one field of the data "
+                                                     "tables.")
+                                          .arg(existing);
+    }
+    return {};
+}
+
+// ---- the list ----
+
+VarListModel::VarListModel(TDM_QVNW& dm) : dm_(dm) {
+    table().First();
+}
+
+Table& VarListModel::table() const {
+    return dm_.TBL_VarConfig;
+}
+
+QString VarListModel::add() {
+    Table& vars = table();
+    const bool fromSource =
+        !vars.IsEmpty() &&
+        ui::MessageDlg(QStringLiteral("Do you want to use the values from \"") + nameOf(vars) +
+                           QStringLiteral("\" as source for your new variable?"),
+                       ui::DialogType::Confirmation, ui::Buttons::YesNo.withHelp()) == ui::mrYes;
+    QStringList source;
+    if (fromSource)
+        for (int i = 1; i < vars.FieldCount(); ++i)
+            source << vars.Fields(i).AsString();
+    platform::db::appendAndPost(vars, [] {});
+    if (fromSource)
+        platform::db::editAndPost(vars, [&] {
+            for (int i = 1; i < vars.FieldCount(); ++i)
+                vars.Fields(i).setAsString(source[i - 1]);
+        });
+    return QString::fromLatin1(kAddVariableHeader);
+}
+
+void VarListModel::deleteCurrent() {
+    Table& vars = table();
+    if (vars.IsEmpty())
+        return;
+    if (ui::MessageDlg(QStringLiteral("Are you sure you want to delete the variable : ") + nameOf(vars),
+                       ui::DialogType::Confirmation, ui::Buttons::YesNo) != ui::mrYes)
+        return;
+    try {
+        platform::db::deleteOrRaise(vars);
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const platform::Exception*>(&e);
+        corvel::logError(QStringLiteral("QVNW_VarMain"), QStringLiteral("Cmd_DeleteClick"),
+                         own ? own->message() : QString::fromUtf8(e.what()), 0);
+    }
+}
+
+void VarListModel::closed() {
+    ui::WaitCursor wait;
+    dm_.UpdateMeanMeasTables(dm_.TBL_Mean, QString(), QString());
+    dm_.UpdateMeanMeasTables(dm_.TBL_Measure, QString(), QString());
+    for (Table* t : {&dm_.TBL_Mean, &dm_.TBL_Measure})
+        if (t->Active())
+            t->Refresh();
+    dm_.CreateReportDataTables();
+}
+
+// ---- the details ----
+
+VarEditModel::VarEditModel(TDM_QVNW& dm, const QString& header) : dm_(dm), header_(header) {}
+
+Table& VarEditModel::table() const {
+    return dm_.TBL_VarConfig;
+}
+
+QStringList VarEditModel::unitNames() const {
+    return fieldOfEveryRow(dm_.TBL_UnitsConfig, QStringLiteral("UnitName"));
+}
+
+void VarEditModel::activate() {
+    refreshUnit();
+    okEnabled_ = false;
+    nameEnabled_ = adding();
+}
+
+void VarEditModel::refreshUnit() {
+    const Table& vars = table();
+    const QString unit = vars.IsEmpty() ? QString() : vars.FieldByName(QStringLiteral("InstUnit")).AsString();
+    unitText_ = unit.isEmpty() ? QStringLiteral("N/A") : unit;
+}
+
+void VarEditModel::navigated() {
+    okEnabled_ = false;
+    nameEnabled_ = false;
+    refreshUnit();
+}
+
+bool VarEditModel::ok() {
+    Table& vars = table();
+    if (vars.IsEmpty())
+        return true;
+    // Only a name the user could type is checked: a stored one is left as it is.
+    const QString name = vars.FieldByName(kVarName).AsString();
+    QString problem = nameEnabled_ ? variableNameProblem(name) : QString();
+    if (problem.isEmpty() && nameEnabled_)
+        problem = variableNameClash(vars, name, false);
+    if (!problem.isEmpty()) {
+        warn(problem + QStringLiteral("\rPlease choose another name."));
+        return false;
+    }
+    if (vars.State() == platform::db::DataSetState::Browse)
+        vars.Edit();
+    if (!postVariable(vars))
+        deleteWhenNameless();
+    return true;
+}
+
+void VarEditModel::cancel() {
+    Table& vars = table();
+    if (vars.State() != platform::db::DataSetState::Browse)
+        vars.Cancel();
+    deleteWhenNameless();
+}
+
+void VarEditModel::deleteWhenNameless() {
+    Table& vars = table();
+    if (!vars.IsEmpty() && vars.FieldByName(kVarName).AsString().isEmpty())
+        platform::db::deleteOrRaise(vars);
+}
+
+void VarEditModel::rename() {
+    Table& vars = table();
+    if (vars.IsEmpty())
+        return;
+    if (vars.State() != platform::db::DataSetState::Browse)
+        vars.Cancel();
+    const QString oldName = nameOf(vars);
+    if (ui::MessageDlg(QStringLiteral("Do you want to change variable name of variable: ") + oldName,
+                       ui::DialogType::Confirmation, ui::Buttons::YesNo.withHelp()) != ui::mrYes)
+        return;
+    QString newName = oldName;
+    if (!ui::InputQuery(QStringLiteral("Change variable."),
+                        QStringLiteral("Change vaiable name from ") + oldName + QStringLiteral(" to: \r") +
+                            QStringLiteral("Enter new Variable Name:"),
+                        newName)) {
+        ui::ShowMessage(QStringLiteral("The variable name was not changed."));
+        return;
+    }
+    if (newName == oldName) {
+        ui::ShowMessage(QStringLiteral("The new name is the old one; the variable name was not changed."));
+        return;
+    }
+    QString problem = variableNameProblem(newName);
+    if (problem.isEmpty())
+        problem = variableNameClash(vars, newName, true);
+    if (!problem.isEmpty()) {
+        warn(problem + QStringLiteral("\rThe variable name was not changed."));
+        return;
+    }
+    vars.Edit();
+    vars.FieldByName(kVarName).setAsString(newName);
+    if (!postVariable(vars))
+        return;
+    moveColumns(dm_, oldName, newName);
+    okEnabled_ = false;
+}
+
+} // namespace qvnw
