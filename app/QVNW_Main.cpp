@@ -251,6 +251,9 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     toolBox_->setDataModule(dm_);
     connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
     connect(toolBox_, &TFRM_ToolBox::chooserChanged, this, &TFRM_QVNMain::applyChartChoice);
+    connect(toolBox_, &TFRM_ToolBox::approvalRequested, this, &TFRM_QVNMain::setOpenSetApproved);
+    connect(toolBox_, &TFRM_ToolBox::loadTemplateClicked, this, &TFRM_QVNMain::loadCommentTemplate);
+    connect(toolBox_, &TFRM_ToolBox::printClicked, this, &TFRM_QVNMain::printToolPage);
     connect(toolBox_, &TFRM_ToolBox::zoomFullClicked, this, [this] { pressureChart_->undoZoom(); });
     connect(toolBox_, &TFRM_ToolBox::tdcCylinderChosen, this, [this] { ShowTDCAdjust(true); });
     connect(toolBox_, &TFRM_ToolBox::tdcOffsetEntered, this, [this] { ShowTDCAdjust(false); });

@@ -110,6 +110,14 @@ public:
     // The tool window's export of the numeric grid: the save dialog, then the file; a file that cannot be
     // written is a message naming it.
     void exportNumeric();
+    // The tool window's approval images: Approved of the open set's rows in one transaction, then the
+    // image; a refused row is told and logged and nothing changes.
+    void setOpenSetApproved(bool approved);
+    // The tool window's "Load template": after the warning, the comments editor gets the engine type's
+    // template; a file that is missing or unreadable is a message naming it.
+    void loadCommentTemplate();
+    // The tool window's "Print": what the page shown prints (PagePrint.h), on the printer the run prints on.
+    void printToolPage();
     // Runs an action as its menu item does.
     void trigger(qvnw::MainAction action);
 

@@ -3,6 +3,7 @@
 
 #include "app/QVNW_Main.h"
 #include "app/views/DiagnosticText.h"
+#include "app/views/MainFailure.h"
 #include "app/views/NumericExport.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/NumericSummary.h"
@@ -27,14 +28,13 @@ namespace qvnw {
 namespace {
 const QString kUnit = QStringLiteral("FRM_QVNMain");
 constexpr int kEmptyHelpContext = 10;
+} // namespace
 
-// A failure the user is told of and the error log keeps: what failed, why, and what to do.
 void tellFailure(const QString& routine, const QString& what, const std::exception& e,
                  const QString& advice) {
     corvel::logError(kUnit, routine, what + QString::fromUtf8(e.what()) + QStringLiteral("\r") + advice,
                      corvel::errSimpleBox);
 }
-} // namespace
 
 void TFRM_QVNMain::buildViewPanels() {
     numericPanel_ = new QWidget(viewArea_);

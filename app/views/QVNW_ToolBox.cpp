@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QToolButton>
 
@@ -89,6 +90,14 @@ TFRM_ToolBox::TFRM_ToolBox(QWidget* mainWindow)
         chooser_.reference = on;
         presentChooser();
     });
+    connect(ui->BTN_Print, &QPushButton::clicked, this, [this] {
+        ui->BTN_Print->setEnabled(false);
+        const auto enableAgain = qScopeGuard([this] { ui->BTN_Print->setEnabled(true); });
+        emit printClicked();
+    });
+    connect(ui->BTN_LoadTemplate, &QPushButton::clicked, this, &TFRM_ToolBox::loadTemplateClicked);
+    ui->IMG_Approved->installEventFilter(this);
+    ui->IMG_NotApproved->installEventFilter(this);
     connect(this, &QDockWidget::dockLocationChanged, this, [this] { recordDocking(); });
     connect(this, &QDockWidget::topLevelChanged, this, [this] { recordDocking(); });
     // Shown with a data set (ShowToolBox), never as a plain child of the main window.
@@ -263,6 +272,15 @@ void TFRM_ToolBox::showApproval(bool approvalActive, bool approved) {
     ui->PAN_Top->setFixedHeight(approvalActive ? 129 : 66);
     ui->IMG_Approved->setVisible(approved);
     ui->IMG_NotApproved->setVisible(!approved);
+}
+
+bool TFRM_ToolBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == ui->IMG_Approved || watched == ui->IMG_NotApproved)) {
+        emit approvalRequested(watched == ui->IMG_NotApproved);
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void TFRM_ToolBox::showIsoLabels(bool isoCorrection) {

@@ -101,9 +101,15 @@ signals:
     void tdcCylinderChosen();
     // The TDC-offset list's line of CurrentCylinder changed: the main window recalculates and redraws.
     void tdcOffsetEntered();
+    // "Print": the page shown is printed while the handlers run; the button is disabled meanwhile.
+    void printClicked();
+    void loadTemplateClicked();
+    // A double click on the red image asks for approval (true), on the green one for taking it back.
+    void approvalRequested(bool approved);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void recordDocking();

@@ -359,6 +359,10 @@ private:
 
 } // namespace
 
+double labelLineHeight(const QFont& font) {
+    return text::lineHeight(font);
+}
+
 PageModel layoutReport(ReportDefinition& report, int firstPage) {
     if (report.beforePrint)
         report.beforePrint(report);

@@ -18,6 +18,9 @@ namespace platform::report {
 // Always at least one page. Runs the report's beforePrint first.
 PageModel layoutReport(ReportDefinition& report, int firstPage = 1);
 
+// The height of one line of a label in this font, in millimetres: where a caller stacks lines itself.
+double labelLineHeight(const QFont& font);
+
 // Several reports one after the other, each on pages of its own, with the page numbers running on.
 PageModel layoutComposite(const QString& title, std::vector<ReportDefinition>& reports, int firstPage = 1);
 
