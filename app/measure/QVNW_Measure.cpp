@@ -11,13 +11,13 @@
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableFile.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
 #include "shared/pluginhost/PluginEntryPoints.h"
 
-#include <QFileInfo>
 #include <cerrno>
 #include <memory>
 
@@ -312,10 +312,14 @@ void QVNW_Measure::finalize(Run& run) {
 
         const QString folder = dm_.DataFolder;
         const int stroke = intOf(dm_.TBL_EngineTypes, "Stroke");
-        const QString file = stroke == 2   ? folder + QStringLiteral("QVNCommentsfile.rtf")
-                             : stroke == 4 ? folder + QStringLiteral("QVNCommentsfile4.rtf")
-                                           : QString();
-        if (!file.isEmpty() && QFileInfo::exists(file) && commentLoader_)
+        // Templates come from other computers too, spelled in their letter case.
+        const QString file =
+            stroke == 2
+                ? platform::os::existingPathCaseInsensitive(folder + QStringLiteral("QVNCommentsfile.rtf"))
+            : stroke == 4
+                ? platform::os::existingPathCaseInsensitive(folder + QStringLiteral("QVNCommentsfile4.rtf"))
+                : QString();
+        if (!file.isEmpty() && commentLoader_)
             commentLoader_(file);
     } catch (const std::exception& e) {
         fail(run,

@@ -1,5 +1,6 @@
 #include "app/views/CommentTemplate.h"
 
+#include "platform/os/Folders.h"
 #include "platform/richtext/RichText.h"
 #include "platform/rtl/Exception.h"
 
@@ -9,9 +10,11 @@
 namespace qvnw {
 
 QString CommentTemplatePath(const QString& dataFolder, int stroke) {
-    return QDir(dataFolder)
-        .filePath(stroke == 2 ? QStringLiteral("QVNCommentsfile.rtf")
-                              : QStringLiteral("QVNCommentsfile4.rtf"));
+    const QString name =
+        stroke == 2 ? QStringLiteral("QVNCommentsfile.rtf") : QStringLiteral("QVNCommentsfile4.rtf");
+    // Templates come from other computers too, spelled in their letter case.
+    const QString found = platform::os::findFileCaseInsensitive(dataFolder, name);
+    return found.isEmpty() ? QDir(dataFolder).filePath(name) : found;
 }
 
 void LoadCommentTemplate(const QString& path, QTextDocument& document) {

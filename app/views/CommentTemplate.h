@@ -8,6 +8,7 @@ class QTextDocument;
 
 namespace qvnw {
 
+// The stroke's template in the data folder, found whatever its letter case; the expected name when missing.
 QString CommentTemplatePath(const QString& dataFolder, int stroke);
 
 // Replaces the document's content with the template file. Raises platform::Exception naming the file when

@@ -522,7 +522,8 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"TwoStroke", 2, {"QVNCommentsfile.rtf", "QVNCommentsfile4.rtf"}, "QVNCommentsfile.rtf"},
         TemplateCase{
             "FourStroke", 4, {"QVNCommentsfile.rtf", "QVNCommentsfile4.rtf"}, "QVNCommentsfile4.rtf"},
-        TemplateCase{"FourStrokeWithoutItsFile", 4, {"QVNCommentsfile.rtf"}, ""}),
+        TemplateCase{"FourStrokeWithoutItsFile", 4, {"QVNCommentsfile.rtf"}, ""},
+        TemplateCase{"SpelledInCapitals", 2, {"QVNCOMMENTSFILE.RTF"}, "QVNCOMMENTSFILE.RTF"}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tool window's actions on the open data set, offscreen: approval by double click (both table files
 // read back, a refused row changing nothing), the comment template, and "Print" for each page.
 
+#include "app/views/CommentTemplate.h"
 #include "app/views/PagePrint.h"
 #include "platform/chart/ChartWidget.h"
 #include "platform/desktop/Printers.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -173,6 +175,22 @@ INSTANTIATE_TEST_SUITE_P(Strokes, CommentTemplate,
                          [](const ::testing::TestParamInfo<TemplateCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A template that came from another computer may be spelled in other letter case ("QVNCommentsfile.RTF");
+// it is still the vessel's template. Without one the expected name is kept, so the message can name it.
+TEST(CommentTemplatePath, FindsTheTemplateWhateverItsLetterCase) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    EXPECT_EQ(qvnw::CommentTemplatePath(folder.path(), 2), dir.filePath("QVNCommentsfile.rtf"));
+    EXPECT_EQ(qvnw::CommentTemplatePath(folder.path(), 4), dir.filePath("QVNCommentsfile4.rtf"));
+    for (const char* name : {"QVNCommentsfile.RTF", "qvncommentsFILE4.Rtf"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(qvnw::CommentTemplatePath(folder.path(), 2), dir.filePath("QVNCommentsfile.RTF"));
+    EXPECT_EQ(qvnw::CommentTemplatePath(folder.path(), 4), dir.filePath("qvncommentsFILE4.Rtf"));
+}
 
 TEST_F(ToolBoxActionsTest, AMissingTemplateIsAMessageNamingTheFile) {
     ScriptedResponder responder;
