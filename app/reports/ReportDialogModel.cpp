@@ -26,9 +26,7 @@ const QString kNoWizard = QStringLiteral(
 ReportDialogModel::ReportDialogModel(TDM_QVNW& dm, bool dataSetOpen, CompositeSources sources)
     : dm_(dm), sources_(std::move(sources)), dataSetOpen_(dataSetOpen) {
     if (PrintersInstalled()) {
-        printerName_ = platform::os::Printers::currentPrinter();
-        if (printerName_.isEmpty())
-            printerName_ = platform::os::Printers::printerNames().value(0);
+        printerName_ = platform::os::Printers::printerToUse();
         printerText_ = printerName_;
         previewEnabled_ = dataSetOpen_;
         setupEnabled_ = true;

@@ -35,6 +35,11 @@ QString Printers::currentPrinter() {
     return QPrinterInfo::defaultPrinter().printerName();
 }
 
+QString Printers::printerToUse() {
+    const QString current = currentPrinter();
+    return current.isEmpty() ? printerNames().value(0) : current;
+}
+
 void Printers::setCurrentPrinter(const QString& name) {
     QMutexLocker lock(&overrideMutex);
     chosenPrinter = name;

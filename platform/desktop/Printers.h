@@ -14,6 +14,8 @@ public:
     // The printer this run prints on: the one chosen in the printer set-up while it is still installed,
     // else the system's default one (empty when there is none).
     static QString currentPrinter();
+    // The current printer, or the first installed one when the system names no default (empty when none).
+    static QString printerToUse();
     static void setCurrentPrinter(const QString& name);
 
     // Installs a printer list for its lifetime; the previous state comes back on destruction.

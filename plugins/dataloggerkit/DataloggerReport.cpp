@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace ventrix::dataloggerkit {
 
@@ -22,10 +21,7 @@ ReportPrinterSetup& printerSetup() {
 }
 
 void useCurrentPrinter(QPrinter& printer) {
-    QString name = QPrinterInfo::defaultPrinter().printerName();
-    if (name.isEmpty())
-        name = platform::os::Printers::printerNames().value(0);
-    printer.setPrinterName(name);
+    printer.setPrinterName(platform::os::Printers::printerToUse());
 }
 
 } // namespace
