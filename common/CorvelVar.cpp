@@ -90,9 +90,7 @@ std::optional<VarPlace> findVariable(Table& caller, const QString& varName, cons
 } // namespace
 
 QString varNumberFormat(int decimals) {
-    if (decimals <= 0)
-        return QStringLiteral("0");
-    return QStringLiteral("0.") + QString(decimals, u'0');
+    return platform::rtl::FixedPattern(decimals);
 }
 
 bool outsideRange(double value, double instMin, double instMax) {

@@ -213,9 +213,8 @@ ChannelValueReader storedChannelValueReader(TDM_QVNW& dm) {
         }
         // An empty cell reads as 0, as the library reads it.
         const double value = column->IsNull() ? 0.0 : column->AsFloat();
-        const QString format =
-            decimals <= 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, u'0');
-        return platform::rtl::FormatFloat(format, FastConvertFromSI(info, value));
+        return platform::rtl::FormatFloat(platform::rtl::FixedPattern(decimals),
+                                          FastConvertFromSI(info, value));
     };
 }
 

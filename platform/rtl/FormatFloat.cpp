@@ -381,10 +381,13 @@ double RoundFixed(double value, int decimals) {
         const double magnitude = double(q) / kScaledPowers[decimals];
         return value < 0 ? -magnitude : magnitude;
     }
-    QString pattern = QStringLiteral("0");
-    if (decimals > 0)
-        pattern += u'.' + QString(decimals, u'0');
-    return StrToFloat(FormatFloat(pattern, value));
+    return StrToFloat(FormatFloat(FixedPattern(decimals), value));
+}
+
+QString FixedPattern(int decimals) {
+    if (decimals <= 0)
+        return QStringLiteral("0");
+    return QStringLiteral("0.") + QString(decimals, u'0');
 }
 
 } // namespace platform::rtl

@@ -46,6 +46,9 @@ QString IntToStr(qint64 value);
 // 1E18 and more. NaN and infinities raise EInvalidOp.
 QString FormatFloat(const QString& pattern, double value);
 
+// The plain fixed pattern with `decimals` decimals: "0", "0.0", "0.00", ...; "0" for none or fewer.
+QString FixedPattern(int decimals);
+
 // StrToFloat (FormatFloat (pattern, value)) for the plain fixed pattern with `decimals` decimals ("0",
 // "0.0", "0.00", ...), without the text in the common case: the value a number written that way and read
 // back holds. Raises EInvalidOp for NaN and infinities, as FormatFloat does.
