@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -37,15 +36,12 @@ void logRow(const QString& message, uint8_t criticality) {
     corvel::logError(kUnit, kRoutine, message, criticality);
 }
 
-// Report templates and comment templates of a vessel are the office's own; libraries never come in.
-bool isTemplate(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("\\.QR2$|^QVNCommentsfile.*\\.rtf$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(name).hasMatch();
-}
-
 bool containsName(const QStringList& names, const QString& name) {
     return names.contains(name, Qt::CaseInsensitive);
+}
+
+void removeName(QStringList& names, const QString& name) {
+    names.removeIf([&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 int rowCount(const QString& folder, const QString& name) {
@@ -180,6 +176,7 @@ ImportOutcome ImportDataModel::Import() {
     // What the archive holds is known before anything is closed.
     platform::zip::ZipArchive zip;
     zip.ZipFilename = source_;
+    zip.EntryFilter = vesselFileProblem;
     // The archive's disk not in the drive: the user may insert it (an automatic import asks nothing).
     if (!unattended)
         zip.OnInsertDisk = [](int, const QString& folder) {
@@ -222,24 +219,32 @@ ImportOutcome ImportDataModel::Import() {
             logRow(QStringLiteral("Not taken from %1: \"%2\" (%3)").arg(source_, r.name, r.reason),
                    corvel::errLogOnly);
 
+        // Everything that is moved in is checked first: tables verified, logs read as text.
         QStringList staged;
         for (const QString& name : zip.extractedFiles()) {
-            if (isTemplate(name)) {
+            const QString path = platform::os::joinPath(staging.path(), name);
+            if (isTemplateName(name)) {
                 logRow(QStringLiteral("Not taken from %1: \"%2\" (templates are the office's own)")
                            .arg(source_, name),
                        3);
-                QFile::remove(platform::os::joinPath(staging.path(), name));
+                QFile::remove(path);
                 continue;
             }
-            const QString path = platform::os::joinPath(staging.path(), name);
+            status(QStringLiteral("Verifying ") + name);
             if (name.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive)) {
-                status(QStringLiteral("Verifying ") + name);
                 if (!platform::db::isTableFile(path))
                     return fail(out, QStringLiteral("\"%1\" in the archive is no table.").arg(name));
                 const platform::db::VerifyResult check = platform::db::verifyTable(path);
                 if (check.level != 0)
                     return fail(out, QStringLiteral("The table \"%1\" in the archive is damaged:\r%2")
                                          .arg(name, check.problems.join(u'\r')));
+            } else if (!isTextFile(path)) {
+                logRow(
+                    QStringLiteral("Not taken from %1: \"%2\" (a log that holds no text)").arg(source_, name),
+                    corvel::errLogOnly);
+                QFile::remove(path);
+                ++out.rejectedEntries;
+                continue;
             }
             staged.append(name);
         }
@@ -253,8 +258,8 @@ ImportOutcome ImportDataModel::Import() {
                 if (!platform::os::fileExistsCaseInsensitive(platform::os::joinPath(folder, name)))
                     toMove.append(name);
         }
-        toMove.removeAll(kMeanIncremental);
-        toMove.removeAll(kMeasIncremental);
+        removeName(toMove, kMeanIncremental);
+        removeName(toMove, kMeasIncremental);
 
         if (containsName(staged, kMeanIncremental) && containsName(staged, kMeasIncremental)) {
             status(QStringLiteral("Opening/creating tables"));
@@ -283,8 +288,8 @@ ImportOutcome ImportDataModel::Import() {
                 mergeByName(staging.path(), kMeasIncremental, kMeas);
             }
             out.mergedDataSets = rowCount(staging.path(), kMeanIncremental);
-            toMove.removeAll(kMean);
-            toMove.removeAll(kMeas);
+            removeName(toMove, kMean);
+            removeName(toMove, kMeas);
             toMove << kMean << kMeas;
         }
         status(QStringLiteral("Updating tables, please wait"));
@@ -306,7 +311,7 @@ ImportOutcome ImportDataModel::Import() {
         });
     }
     out.imported = true;
-    out.rejectedEntries = int(zip.rejections().size());
+    out.rejectedEntries += int(zip.rejections().size());
     if (out.rejectedEntries > 0 && !unattended)
         MessageDlg(
             QStringLiteral("%1 file(s) of \"%2\" were not taken; the error log names them and says why.")

@@ -1,5 +1,6 @@
 #include "app/office/OfficeFiles.h"
 
+#include "base/schema/TableNames.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableSnapshot.h"
 #include "platform/os/Folders.h"
@@ -9,9 +10,45 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 namespace qvnw::office {
+
+QString vesselFileProblem(const QString& name) {
+    static const QRegularExpression sideFile(QStringLiteral("-(journal|wal|shm|mj[0-9a-f]{8})$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (sideFile.match(name).hasMatch())
+        return QStringLiteral("a side file of the table engine, which would change the table beside it");
+    if (name.startsWith(QStringLiteral(".vx-"), Qt::CaseInsensitive))
+        return QStringLiteral("a name of the program's own working files");
+    if (name.compare(QLatin1String(ventrix::schema::kMeasureRunsTable), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("the program's record of unfinished measurements, which never travels");
+    const bool known = name.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive) || isTemplateName(name) ||
+                       name.compare(QStringLiteral("RT6000CommLog.txt"), Qt::CaseInsensitive) == 0 ||
+                       name.compare(QStringLiteral("RT6000CommLog.old"), Qt::CaseInsensitive) == 0;
+    if (!known)
+        return QStringLiteral("not a file of a vessel's data");
+    return {};
+}
+
+bool isTemplateName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("\\.QR2$|^QVNCommentsfile.*\\.rtf$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+bool isTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 20);
+        if (chunk.isEmpty() || chunk.contains('\0'))
+            return false;
+    }
+    return true;
+}
 
 QStringList matchingFiles(const QString& folder, const QString& pattern) {
     QDir dir(folder);

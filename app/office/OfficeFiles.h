@@ -18,6 +18,19 @@ QStringList matchingFiles(const QString& folder, const QString& pattern);
 // table's files may have, as they are spelled in folder.
 QStringList tableFiles(const QString& folder, const QString& tableName);
 
+// Why a file of this name may not come into a vessel's folder from an archive, or empty. Only tables (".DB",
+// verified before they are moved in), the templates the export packs ("*.QR2", "QVNCommentsfile*.rtf") and
+// the communication logs come in. Never a side file of the table engine (a "-journal", "-wal", "-shm" or
+// "-mj" file, which the engine would play into the table beside it), a name of the program's own working
+// files (".vx-...") or its record of unfinished measurements, letter case ignored.
+QString vesselFileProblem(const QString& name);
+
+// Report templates and comment templates: a vessel's office keeps its own.
+bool isTemplateName(const QString& name);
+
+// The file holds text: no zero byte. False when it cannot be read.
+bool isTextFile(const QString& path);
+
 // Copies name from folder to staging: tables as they stand committed, other files as they are. Raises
 // platform::Exception naming the file when it cannot be copied.
 void stageFile(const QString& folder, const QString& name, const QString& staging);

@@ -19,7 +19,7 @@ QString currentShipName(TDM_QVNW& dm) {
     const QString data = QDir(dm.DataFolder).absolutePath();
     for (ships.First(); !ships.Eof(); ships.Next()) {
         const QString directory = ships.FieldByName(QStringLiteral("ShipDirectory")).AsString();
-        if (isPlainShipDirectory(directory) &&
+        if (isPlainName(directory) &&
             QDir(platform::os::joinPath(dm.OfficeRootFolder, directory)).absolutePath() == data)
             return ships.FieldByName(QStringLiteral("ShipName")).AsString();
     }
@@ -32,7 +32,7 @@ QString vesselFolder(const TDM_QVNW& dm, const QString& shipDirectory) {
             QStringLiteral("The office folder is not known. Check the alias \"QVNMaster\" and start again."));
     const QString folder = platform::os::joinPath(dm.OfficeRootFolder, shipDirectory);
     const QFileInfo info(folder);
-    if (!isPlainShipDirectory(shipDirectory) || info.isSymLink() ||
+    if (!isPlainName(shipDirectory) || info.isSymLink() ||
         QDir(info.absolutePath()) != QDir(dm.OfficeRootFolder))
         throw platform::Exception(
             QStringLiteral("The ship's folder \"%1\" is not a folder inside the office folder %2. Nothing "

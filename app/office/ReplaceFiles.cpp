@@ -1,5 +1,6 @@
 #include "app/office/ReplaceFiles.h"
 
+#include "app/office/ShipNames.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
 
@@ -106,9 +107,11 @@ bool recoverReplace(const QString& folder) {
     QString staging;
     for (const QByteArray& line : journal.readAll().split('\n')) {
         const QList<QByteArray> parts = line.split('\t');
-        if (parts.size() == 2 && parts[0] == "staging")
+        // Only names a replacement writes are followed: a journal from elsewhere may name any path.
+        const auto plain = [&parts](int i) { return isPlainName(QString::fromUtf8(parts[i])); };
+        if (parts.size() == 2 && parts[0] == "staging" && plain(1))
             staging = platform::os::joinPath(folder, QString::fromUtf8(parts[1]));
-        if (parts.size() == 3 && parts[0] == "file" && !staging.isEmpty()) {
+        if (parts.size() == 3 && parts[0] == "file" && !staging.isEmpty() && plain(1) && plain(2)) {
             const QString from = platform::os::joinPath(staging, QString::fromUtf8(parts[1]));
             const QString to = platform::os::joinPath(folder, QString::fromUtf8(parts[2]));
             if (QFileInfo::exists(from) && ::rename(native(from).constData(), native(to).constData()) != 0)

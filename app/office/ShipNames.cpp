@@ -21,10 +21,9 @@ QString shipDirectoryCandidate(const QString& shipName, int number) {
     return base + suffix;
 }
 
-bool isPlainShipDirectory(const QString& directory) {
-    return !directory.trimmed().isEmpty() && directory != QLatin1String(".") &&
-           directory != QLatin1String("..") && !directory.contains(u'/') && !directory.contains(u'\\') &&
-           !directory.contains(QChar(0));
+bool isPlainName(const QString& name) {
+    return !name.trimmed().isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
 bool isTransferArchiveOf(const QString& fileName, const QString& cleanedName) {

@@ -18,8 +18,8 @@ QString RemoveInvalidFileChars(const QString& name);
 // with the suffix (" 1", " 2", ... for number above 0).
 QString shipDirectoryCandidate(const QString& shipName, int number);
 
-// True when directory is one plain folder name: not empty, not "." or "..", no separator.
-bool isPlainShipDirectory(const QString& directory);
+// True when name is one plain file or folder name: not blank, not "." or "..", no separator.
+bool isPlainName(const QString& name);
 
 // True when fileName is a transfer archive of the ship whose cleaned name is given:
 // "QVN_Data_" + cleaned name + "_" + day + "_" + month + "_" + year + ".zip", letter case ignored. An empty

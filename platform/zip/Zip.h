@@ -6,8 +6,9 @@
 // whole name is harmless (entryname checks in ZipEntryCheck.h); only regular files are written, each through
 // a file of its own in a staging folder inside the target and a rename that never follows a link; nothing
 // reaches the target until every entry has been read whole with its CRC checked. Archives that are too large
-// for the disk, hold too many entries or compress suspiciously well are refused as a whole. Entries that are
-// refused one by one are listed in rejections() and the result is kResultWarnings.
+// for the disk, hold too many entries or compress suspiciously well (one entry or all of them together) are
+// refused as a whole. Entries that are refused one by one are listed in rejections() and the result is
+// kResultWarnings.
 //
 // Archives are single files (zip64 when large, UTF-8 names); nothing is split over disks.
 
@@ -50,13 +51,19 @@ struct ZipRejection {
     QString reason;
 };
 
-// What unpacking accepts at most; the defaults suit a vessel's data.
+// What unpacking accepts at most; the defaults suit a vessel's data. A vessel of 100,000 data sets of a
+// twelve-cylinder engine (two curves of 3,600 samples a cylinder) holds some 62 GB and packs about 3 to 1;
+// deflate at the export's level 1 never packs better than 229 to 1, even all zeros (a table emptied of its
+// rows), so every archive the export writes passes.
 struct ZipLimits {
-    qint64 maxTotalBytes = qint64(64) * 1024 * 1024 * 1024;
+    qint64 maxTotalBytes = qint64(128) * 1024 * 1024 * 1024;
     qint64 maxEntries = 10000;
-    // An entry larger than ratioFloorBytes may be at most maxRatio times its compressed size.
-    double maxRatio = 200.0;
-    qint64 ratioFloorBytes = 1024 * 1024;
+    // Each entry, and the whole archive, may unpack to at most maxRatio times its packed size plus
+    // ratioSlackBytes (which lets small files of zeros, such as a new table, through).
+    double maxRatio = 250.0;
+    qint64 ratioSlackBytes = 64 * 1024;
+    // What unpacking leaves free at least on the target's disk, so the tables there can still be written.
+    qint64 minFreeBytes = 64 * 1024 * 1024;
 };
 
 class ZipArchive {
@@ -70,6 +77,9 @@ public:
     QString UnzipToFolder;
     // Unzip: an entry whose name the target already holds (letter case ignored) is not extracted.
     bool SkipIfExisting = false;
+    // Unzip and list: the caller's rule of what may come in. Given an entry's bare file name, why it is left
+    // out, or empty to take it. Unset: every harmless name is taken.
+    std::function<QString(const QString& fileName)> EntryFilter;
     // Deflate level 1 to 9.
     int CompressionLevel = 6;
     ZipLimits Limits;

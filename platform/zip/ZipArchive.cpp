@@ -72,6 +72,8 @@ int ZipArchive::ListZipContents(QList<ZipEntryInfo>& entries) {
             zip_file_get_external_attributes(archive.get(), zip_uint64_t(i), 0, &opsys, &attributes);
             info.rejection = specialFileKind(opsys, attributes);
         }
+        if (info.rejection.isEmpty() && EntryFilter)
+            info.rejection = EntryFilter(check.fileName);
         entries.append(info);
     }
     return kResultSuccess;

@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStorageInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,12 @@ public:
 private:
     QString path_;
 };
+
+// Unpacking size bytes from packed ones stays within the ratio the limits allow.
+bool withinRatio(qint64 size, qint64 packed, const ZipLimits& limits) {
+    return double(size) <=
+           limits.maxRatio * double(std::max<qint64>(packed, 0)) + double(limits.ratioSlackBytes);
+}
 
 int readErrorCode(zip_file_t* file) {
     return zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC ? kResultBadCrc : kResultCorrupt;
@@ -104,6 +112,7 @@ int ZipArchive::Unzip() {
 
     // Every entry is judged before anything is written.
     QList<PlannedEntry> planned;
+    qint64 archiveTotal = 0;
     QHash<QString, int> seen; // folded name -> how often
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -118,6 +127,8 @@ int ZipArchive::Unzip() {
             zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes);
             problem = specialFileKind(opsys, attributes);
         }
+        if (problem.isEmpty() && EntryFilter)
+            problem = EntryFilter(check.fileName);
         if (problem.isEmpty() && st.encryption_method != ZIP_EM_NONE)
             problem = QStringLiteral("the entry is encrypted");
         if (problem.isEmpty() && !zip_compression_method_supported(st.comp_method, 0))
@@ -130,16 +141,25 @@ int ZipArchive::Unzip() {
             continue;
         const qint64 size = qint64(st.size);
         const qint64 packed = qint64(st.comp_size);
-        if (size > Limits.ratioFloorBytes && (packed <= 0 || double(size) / double(packed) > Limits.maxRatio))
+        if (!withinRatio(size, packed, Limits))
             return fail(
                 kResultLimitExceeded,
                 QStringLiteral("\"%1\" in \"%2\" would grow from %3 to %4 bytes; nothing was extracted")
                     .arg(name, ZipFilename)
                     .arg(packed)
                     .arg(size));
+        archiveTotal += size;
         ++seen[check.fileName.toCaseFolded()];
         planned.append({zip_uint64_t(i), check.fileName, size, {}});
     }
+
+    // Small entries may each pass and still be many: the archive as a whole is bounded the same way.
+    if (const qint64 packed = QFileInfo(ZipFilename).size(); !withinRatio(archiveTotal, packed, Limits))
+        return fail(kResultLimitExceeded,
+                    QStringLiteral("\"%1\" would grow from %2 to %3 bytes; nothing was extracted")
+                        .arg(ZipFilename)
+                        .arg(packed)
+                        .arg(archiveTotal));
 
     QList<PlannedEntry> toExtract;
     qint64 total = 0;
@@ -169,11 +189,13 @@ int ZipArchive::Unzip() {
                         .arg(total)
                         .arg(Limits.maxTotalBytes));
     const qint64 available = QStorageInfo(target).bytesAvailable();
-    if (available >= 0 && total > available)
+    if (available >= 0 && total > 0 && total > available - Limits.minFreeBytes)
         return fail(kResultLimitExceeded,
-                    QStringLiteral("\"%1\" needs %2 bytes, but only %3 are free in \"%4\"")
+                    QStringLiteral("\"%1\" needs %2 bytes and %3 more must stay free, but only %4 are free "
+                                   "in \"%5\"")
                         .arg(ZipFilename)
                         .arg(total)
+                        .arg(Limits.minFreeBytes)
                         .arg(available)
                         .arg(target));
 

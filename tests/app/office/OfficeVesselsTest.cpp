@@ -48,9 +48,9 @@ TEST(ShipNamesTest, TransferArchivesAreTheShipsOwnByTheirWholeName) {
 
 TEST(ShipNamesTest, AShipDirectoryIsOnePlainFolderName) {
     for (const char* refused : {"", " ", ".", "..", "a/b", "/tmp/x", "..\\up", "a\\b"})
-        EXPECT_FALSE(isPlainShipDirectory(refused)) << refused;
+        EXPECT_FALSE(isPlainName(refused)) << refused;
     for (const char* taken : {"QVNData - Anna", "...", ".hidden", "QVNData - Anna 1"})
-        EXPECT_TRUE(isPlainShipDirectory(taken)) << taken;
+        EXPECT_TRUE(isPlainName(taken)) << taken;
 }
 
 TEST(ShipNamesTest, FilesAreTakenOldestFirst) {

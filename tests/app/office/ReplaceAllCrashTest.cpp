@@ -85,5 +85,37 @@ TEST(ReplaceAllCrashTest, OldOrNewNeverAMix) {
     EXPECT_EQ(seen, QSet<QString>({"old", "new"}));
 }
 
+// A journal that came from elsewhere (an archive, a copied folder) may name any path: recovery follows only
+// bare names inside the vessel's folder, and leaves every file where it is otherwise.
+TEST(ReplaceAllCrashTest, RecoveryFollowsNoPathOutOfTheFolder) {
+    QTemporaryDir root;
+    const QString vessel = root.filePath("vessel");
+    QDir().mkpath(vessel);
+    writeMarkedTable(vessel, "General.DB", "vessel");
+    writeMarkedTable(root.path(), "Outside.DB", "outside");
+    const auto recoverFrom = [&](const QByteArray& text) {
+        QFile journal(vessel + "/.vx-replace-journal");
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write(text);
+        journal.close();
+        recoverReplace(vessel);
+    };
+    // The vessel's own folder as the staging folder.
+    recoverFrom("staging\t.\nfile\tGeneral.DB\t../Stolen.DB\nfile\t../Outside.DB\tMeanData.DB\n");
+    // Paths in the file lines.
+    QDir().mkpath(vessel + "/.vx-import-x");
+    writeMarkedTable(vessel + "/.vx-import-x", "Engines.DB", "staged");
+    recoverFrom("staging\t.vx-import-x\n"
+                "file\tEngines.DB\t../Stolen.DB\n"
+                "file\t../../Outside.DB\tMeanData.DB\n"
+                "file\tEngines.DB\tEngines.DB\n");
+    EXPECT_EQ(markerOf(vessel, "General.DB"), "vessel");
+    EXPECT_EQ(markerOf(root.path(), "Outside.DB"), "outside");
+    EXPECT_FALSE(QFile::exists(root.filePath("Stolen.DB")));
+    EXPECT_FALSE(QFile::exists(vessel + "/MeanData.DB"));
+    EXPECT_EQ(markerOf(vessel, "Engines.DB"), "staged") << "a sound line is still finished";
+    EXPECT_TRUE(QDir(vessel).entryList({".vx-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
 } // namespace
 } // namespace qvnw::office

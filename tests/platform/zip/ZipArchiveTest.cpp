@@ -219,6 +219,39 @@ TEST_F(ZipArchiveTest, SkipIfExistingIgnoresLetterCase) {
     EXPECT_EQ(present, QStringList({"New.DB", "general.db"}));
 }
 
+// What a vessel's export packs passes the bounds whatever its tables hold: the export packs at level 1,
+// which never gets better than 229 to 1 (all zeros), and a table emptied of its rows is zeros but for its
+// page headers. A whole vessel of real curves packs about 3 to 1.
+TEST_F(ZipArchiveTest, ArchivesTheExportWritesPassTheBounds) {
+    QByteArray emptied(16 << 20, '\0');
+    for (int page = 0; page < emptied.size(); page += 4096)
+        emptied[page] = 0x0d; // a page header byte
+    writeFile(QDir(source).filePath("MeasData.DB"), emptied);
+    QByteArray small(20 << 10, '\0');
+    small.replace(0, 16, "SQLite format 3");
+    writeFile(QDir(source).filePath("General.DB"), small);
+    QByteArray curves;
+    for (int i = 0; curves.size() < (4 << 20); ++i)
+        curves += QByteArray::number(20.0 + (i * 7919 % 12000) / 100.0, 'f', 2) + "\r\n";
+    writeFile(QDir(source).filePath("MeanData.DB"), curves);
+    ZipArchive zip;
+    zip.FilesToProcess = {"MeasData.DB", "General.DB", "MeanData.DB"};
+    zip.ZipFilename = archive;
+    zip.BasePath = source;
+    zip.CompressionLevel = 1;
+    ASSERT_EQ(zip.Zip(), kResultSuccess);
+    zip.UnzipToFolder = target;
+    EXPECT_EQ(zip.Unzip(), kResultSuccess) << qPrintable(zip.lastDetail());
+    EXPECT_EQ(readFile(QDir(target).filePath("MeasData.DB")), emptied);
+
+    // Unpacking never leaves the disk without room for the tables' own work.
+    QFile::remove(QDir(target).filePath("MeasData.DB"));
+    zip.Limits.minFreeBytes = qint64(1) << 62;
+    EXPECT_EQ(zip.Unzip(), kResultLimitExceeded);
+    EXPECT_TRUE(zip.lastDetail().contains("QVN_Data.zip")) << qPrintable(zip.lastDetail());
+    EXPECT_FALSE(QFile::exists(QDir(target).filePath("MeasData.DB")));
+}
+
 TEST_F(ZipArchiveTest, MissingArchiveAndResultTexts) {
     ZipArchive zip;
     zip.ZipFilename = root.filePath("none.zip");

@@ -31,9 +31,10 @@ inline CraftEntry storedEntry(const QByteArray& name, const QByteArray& content,
     return e;
 }
 
-// Raw deflate of `mebibytes` MiB of zeros, built from one flushed block repeated, with its CRC.
-inline CraftEntry zeroBomb(const QByteArray& name, quint32 mebibytes) {
-    const QByteArray zeros(1 << 20, '\0');
+// Raw deflate of `blocks` blocks of zeros (1 MiB each unless told), built from one flushed block repeated,
+// with its CRC.
+inline CraftEntry zeroBomb(const QByteArray& name, quint32 blocks, int blockBytes = 1 << 20) {
+    const QByteArray zeros(blockBytes, '\0');
     z_stream z{};
     deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
     QByteArray block(1 << 16, '\0');
@@ -49,13 +50,13 @@ inline CraftEntry zeroBomb(const QByteArray& name, quint32 mebibytes) {
     e.name = name;
     e.method = 8;
     uLong crc = 0;
-    for (quint32 i = 0; i < mebibytes; ++i) {
+    for (quint32 i = 0; i < blocks; ++i) {
         e.data += block;
         crc = crc32_combine(crc, blockCrc, zeros.size());
     }
     e.data += QByteArray("\x01\x00\x00\xff\xff", 5); // the final, empty stored block
     e.crc = quint32(crc);
-    e.size = mebibytes << 20;
+    e.size = blocks * quint32(blockBytes);
     return e;
 }
 

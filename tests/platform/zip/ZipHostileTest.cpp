@@ -57,6 +57,14 @@ QByteArray sizeThatLies() {
     return withOk({lying});
 }
 
+// Many entries of zeros, none larger than blockBytes: each small, together far more than the archive.
+QByteArray zeroEntries(int count, int blockBytes) {
+    QList<CraftEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(test::zeroBomb(QByteArray("z") + QByteArray::number(i) + ".DB", 1, blockBytes));
+    return withOk(entries);
+}
+
 const QList<HostileCase>& hostileCases() {
     static const QList<HostileCase> cases = {
         {"parent", [] { return withOk({storedEntry("../x", "x")}); }, kResultWarnings, {"../x"}},
@@ -86,6 +94,16 @@ const QList<HostileCase>& hostileCases() {
          kResultLimitExceeded,
          {"zeros.bin"}},
         {"100000 entries", manyEntries, kResultLimitExceeded, {"100001 entries"}},
+        // 200 MiB from 0.2 MB: no entry is larger than a mebibyte.
+        {"mebibyte zero entries",
+         [] { return zeroEntries(200, 1 << 20); },
+         kResultLimitExceeded,
+         {"hostile.zip"}},
+        // 188 MiB from 0.5 MB: each entry of 64 KiB unpacks to no more than a small table may.
+        {"small zero entries",
+         [] { return zeroEntries(3000, 64 << 10); },
+         kResultLimitExceeded,
+         {"hostile.zip"}},
         {"bad crc", badCrc, kResultBadCrc, {"Broken.DB"}},
         {"truncated", truncated, kResultCorrupt, {"hostile.zip"}},
         {"size that lies", sizeThatLies, kResultCorrupt, {"small.DB"}},

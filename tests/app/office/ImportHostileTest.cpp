@@ -1,0 +1,196 @@
+// Archives made to harm an office vessel: side files of the table engine that would play an attacker's pages
+// into the vessel's tables, names of the program's own working files, and archives that unpack to far more
+// than they hold. The import refuses them, names them, and the vessel's tables stay as they were.
+
+#include "platform/db/TableRepair.h"
+#include "platform/zip/Zip.h"
+#include "tests/app/office/ImportTestEnv.h"
+#include "tests/app/office/OfficeTestTables.h"
+#include "tests/platform/zip/ZipCraft.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace qvnw::office {
+namespace {
+
+using platform::zip::test::CraftEntry;
+using platform::zip::test::storedEntry;
+using test::filesOf;
+using ventrix::test::ScriptedResponder;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    f.write(bytes);
+}
+
+void execSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+QString textOf(const QString& path, const char* select) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, select, -1, &st, nullptr);
+    QString text;
+    if (st && sqlite3_step(st) == SQLITE_ROW)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return text;
+}
+
+void put32(QByteArray& b, quint32 v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.append(char((v >> shift) & 0xff));
+}
+
+// A hot rollback journal, as a process that died inside a transaction leaves it: SQLite plays its pages
+// back into whatever table file lies beside it when that file is next opened. Its pages are those of the
+// file at path, so the table beside it becomes that file.
+QByteArray hotJournal(const QString& path) {
+    const QByteArray db = readAll(path);
+    int pageSize = (quint8(db[16]) << 8) | quint8(db[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = quint32(db.size() / pageSize);
+    constexpr int kSector = 512;
+    QByteArray journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    put32(journal, pages);             // records
+    put32(journal, 0);                 // checksum nonce
+    put32(journal, pages);             // pages of the file before the transaction
+    put32(journal, kSector);           // sector size
+    put32(journal, quint32(pageSize)); // page size
+    journal.append(kSector - journal.size(), '\0');
+    for (quint32 page = 1; page <= pages; ++page) {
+        const QByteArray data = db.mid(int(page - 1) * pageSize, pageSize);
+        put32(journal, page);
+        journal += data;
+        quint32 checksum = 0;
+        for (int i = pageSize - 200; i > 0; i -= 200)
+            checksum += quint8(data[i]);
+        put32(journal, checksum);
+    }
+    return journal;
+}
+
+class ImportHostileTest : public test::ImportEnv {
+protected:
+    // The ship's tables in the office vessel, so that opening them again after an import makes none.
+    void officeWithTheShipsTables() {
+        makeShip();
+        addSet(101, QDate(2024, 1, 10), 2);
+        switchToOffice();
+        for (const QString& table : QDir(shipDataDir()).entryList({"*.DB"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(shipDataDir() + table, vesselDir() + table));
+    }
+    QString writeArchive(const QString& name, const QList<CraftEntry>& entries) {
+        const QString path = exportDir() + name;
+        writeAll(path, platform::zip::test::craftZip(entries));
+        return path;
+    }
+};
+
+// The attack of a 9 kB archive: journals of General.DB and MeanData.DB whose pages say another ship name and
+// another Pmax, beside the office's own names that steer its crash recovery and its measurement runs. With
+// "replace all" the archive's own tables come in, and the journals must not change them either.
+TEST_F(ImportHostileTest, SideFilesAndTheProgramsOwnNamesNeverComeIn) {
+    officeWithTheShipsTables();
+    const QString forged = root_.filePath("forged");
+    QDir().mkpath(forged);
+    for (const char* table : {"General.DB", "MeanData.DB"})
+        ASSERT_TRUE(QFile::copy(vesselDir() + table, forged + "/" + table));
+    execSql(forged + "/General.DB", "UPDATE General SET ShipName = 'Pirate'");
+    execSql(forged + "/MeanData.DB", "UPDATE MeanData SET MeanPCylMax = 999");
+    test::writeTable(forged, "MeasureRuns.DB", {test::fieldOf("RunKey", platform::db::FieldKind::Long)},
+                     {"RunKey"}, {{101}});
+    test::writeTable(forged, "XYPlot.DB", {test::fieldOf("EngineNo", platform::db::FieldKind::Short)},
+                     {"EngineNo"}, {{1}});
+
+    const QList<CraftEntry> hostile = {
+        storedEntry("General.DB-journal", hotJournal(forged + "/General.DB")),
+        storedEntry("MEANDATA.db-Journal", hotJournal(forged + "/MeanData.DB")),
+        storedEntry("MeasData.DB-wal", "wal frames"),
+        storedEntry("MeasData.db-SHM", "shared memory"),
+        storedEntry(".vx-replace-journal", "staging\t.\nold\tx\nfile\tGeneral.DB\t../stolen.DB\n"),
+        storedEntry(".VX-replace-journal.new", "staging\t.\n"),
+        storedEntry("MeasureRuns.DB", readAll(forged + "/MeasureRuns.DB")),
+        storedEntry("notes.txt", "no file of a vessel"),
+    };
+    const int hostileCount = int(hostile.size());
+    for (const bool replaceAll : {false, true}) {
+        SCOPED_TRACE(replaceAll ? "replace all" : "add what is missing");
+        QList<CraftEntry> entries = hostile;
+        // A table the vessel lacks comes in, verified.
+        entries.append(storedEntry("XYPlot.DB", readAll(forged + "/XYPlot.DB")));
+        if (replaceAll)
+            for (const char* table : {"General.DB", "MeanData.DB", "MeasData.DB"})
+                entries.append(storedEntry(table, readAll(shipDataDir() + table)));
+        const QString archive = writeArchive(QStringLiteral("QVN_Data.zip"), entries);
+        QFile::remove(vesselDir() + "XYPlot.DB");
+        QMap<QString, QByteArray> before = filesOf(vesselDir());
+        const QString pmax = textOf(vesselDir() + "MeanData.DB", "SELECT MeanPCylMax FROM MeanData");
+
+        ScriptedResponder script;
+        if (replaceAll)
+            script.expectMessage("Do you want to replace all existing data?", platform::ui::mrYes);
+        script.expectMessage("were not taken; the error log names them");
+        const ImportOutcome out = import(archive, script);
+        ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+        EXPECT_EQ(out.rejectedEntries, hostileCount);
+
+        EXPECT_EQ(textOf(vesselDir() + "General.DB", "SELECT ShipName FROM General"), "Sea Star");
+        EXPECT_EQ(dm().TBL_General.FieldByName("ShipName").AsString(), "Sea Star");
+        EXPECT_EQ(textOf(vesselDir() + "MeanData.DB", "SELECT MeanPCylMax FROM MeanData"), pmax);
+        for (const char* table : {"General.DB", "MeanData.DB", "MeasData.DB", "XYPlot.DB"})
+            EXPECT_EQ(platform::db::verifyTable(vesselDir() + table).level, 0) << table;
+        QMap<QString, QByteArray> after = filesOf(vesselDir());
+        EXPECT_EQ(after.take("XYPlot.DB"), readAll(forged + "/XYPlot.DB"));
+        if (replaceAll) {
+            // The archive's tables, exactly: the ship's own, which the journals would have rewritten.
+            for (const char* table : {"General.DB", "MeanData.DB", "MeasData.DB"}) {
+                EXPECT_EQ(after.value(table), readAll(shipDataDir() + table)) << table;
+                after.remove(table);
+                before.remove(table);
+            }
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(QFile::exists(officeDir() + "stolen.DB"));
+    }
+}
+
+// 200 MiB of zeros in 0.2 MB, none of its entries over a mebibyte: refused as a whole, naming the archive.
+TEST_F(ImportHostileTest, AZipBombIsRefusedByName) {
+    officeWithTheShipsTables();
+    QList<CraftEntry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.append(platform::zip::test::zeroBomb(QByteArray("Zeros") + QByteArray::number(i) + ".DB", 1));
+    const QString archive = writeArchive(QStringLiteral("QVN_Data_SeaStar_1_2_2024.ZIP"), entries);
+    const QMap<QString, QByteArray> before = filesOf(vesselDir());
+    ScriptedResponder script;
+    script.expectMessage("QVN_Data_SeaStar_1_2_2024.ZIP");
+    const ImportOutcome out = import(archive, script);
+    EXPECT_FALSE(out.imported);
+    EXPECT_TRUE(out.failure.contains(archive)) << qPrintable(out.failure);
+    EXPECT_TRUE(out.failure.contains("compressed suspiciously well")) << qPrintable(out.failure);
+    EXPECT_EQ(filesOf(vesselDir()), before);
+}
+
+} // namespace
+} // namespace qvnw::office
