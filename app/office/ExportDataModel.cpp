@@ -290,11 +290,10 @@ ExportOutcome ExportDataModel::Export() {
         zip.OnFileStatus = [this](const QString& name) { status(QStringLiteral("Compressing ") + name); };
         zip.OnProgress = onProgress;
         // The target lost since it was tried (a disk taken out): the user may make it reachable again.
-        zip.OnInsertDisk = [this](int, const QString&) {
-            return MessageDlg(QStringLiteral("Cannot access drive ") + target_ + "\r" +
+        zip.OnInsertDisk = [this](int, const QString& folder) {
+            return askForDisk(QStringLiteral("Cannot access drive ") + target_ + "\r" +
                                   driveProblemText(target_),
-                              DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help},
-                              kHelpContext) == mrOk;
+                              folder, kHelpContext);
         };
         status(QStringLiteral("Preparing ZIP file"));
         outcome.zipResult = zip.Zip();

@@ -181,10 +181,9 @@ ImportOutcome ImportDataModel::Import() {
     if (!unattended)
         zip.OnInsertDisk = [](int, const QString& folder) {
             const QString drive = folder.endsWith(u'/') ? folder : folder + u'/';
-            return MessageDlg(QStringLiteral("Please insert the last disk of the spanned disk set into ") +
+            return askForDisk(QStringLiteral("Please insert the last disk of the spanned disk set into ") +
                                   drive,
-                              DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help},
-                              kHelpContext) == mrOk;
+                              folder, kHelpContext);
         };
     QList<platform::zip::ZipEntryInfo> entries;
     if (const int code = zip.ListZipContents(entries); code != platform::zip::kResultSuccess)

@@ -4,8 +4,11 @@
 #include "platform/db/Table.h"
 #include "platform/db/TableSnapshot.h"
 #include "platform/os/Folders.h"
+#include "platform/os/Termination.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/time/Wait.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +105,20 @@ QString lastDateText(const QDateTime& when) {
     if (!when.isValid() || when.date() <= QDate(1899, 12, 30))
         return QStringLiteral("(Never)");
     return platform::rtl::FormatDateTime(QStringLiteral("dd mmm yyyy  hh:nn"), when);
+}
+
+bool askForDisk(const QString& text, const QString& folder, int helpContext) {
+    using namespace platform::ui;
+    constexpr qint64 kMountWaitMs = 3000;
+    constexpr qint64 kMountPollMs = 250;
+    if (MessageDlg(text, DialogType::Information, Buttons{Button::OK, Button::Cancel, Button::Help},
+                   helpContext) != mrOk)
+        return false;
+    // The wait lets events run, so a termination signal is served here too.
+    platform::time::waitUntil(
+        [&folder] { return platform::os::terminationRequested() || QFileInfo(folder).isDir(); }, kMountWaitMs,
+        kMountPollMs);
+    return !platform::os::terminationRequested();
 }
 
 QString driveProblemText(const QString& folder) {

@@ -44,6 +44,11 @@ QDateTime measureDateTime(const platform::db::Table& mean);
 // "dd MMM yyyy  hh:nn", or "(Never)" for an invalid or zero date.
 QString lastDateText(const QDateTime& when);
 
+// The zip layer's request for the disk of an archive's folder (ZipArchive::OnInsertDisk): asks with text
+// (OK, Cancel, Help); after OK it waits a moment for the folder to appear, as a disk just put in takes one to
+// mount. True to look again; false on Cancel and once the program is ending.
+bool askForDisk(const QString& text, const QString& folder, int helpContext);
+
 // Why a folder cannot be reached, by the kind of drive it lies on: "Drive does not exist" (not there), "No
 // disk inserted or the disk may be write protected" (removable or read-only), "Hard disk failure" (fixed),
 // "Possible network failure" (remote), "Cannot write to CD-ROM drive", "(Unknown drive type)", and nothing

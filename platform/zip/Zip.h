@@ -33,6 +33,9 @@ enum ZipResult : int {
     kResultWarnings = 526,      // done, but some files or entries were left out (see rejections())
 };
 
+// How often an unreachable archive folder is asked for (OnInsertDisk) before the operation gives up.
+inline constexpr int kMaxDiskRequests = 5;
+
 // The text for a result code ("Unknown result code 999" for others).
 QString describeResult(int code);
 
@@ -90,7 +93,8 @@ public:
     // Overall progress 0 to 100.
     std::function<void(int percent)> OnProgress;
     // The archive's folder cannot be reached (disk 0; no split sets are written or read, so no other disk is
-    // ever asked for): true retries, false gives kResultUserAbort. Unset: kResultNotAccessible at once.
+    // ever asked for): true retries, false gives kResultUserAbort. Unset: kResultNotAccessible at once; after
+    // kMaxDiskRequests asks too. A termination request (platform::os) ends the asking as false does.
     std::function<bool(int disk, const QString& folder)> OnInsertDisk;
 
     // ---- operations ----

@@ -1,4 +1,5 @@
 #include "platform/os/Folders.h"
+#include "platform/os/Termination.h"
 #include "platform/zip/Zip.h"
 #include "platform/zip/ZipEntryCheck.h"
 #include "platform/zip/ZipInternal.h"
@@ -99,24 +100,32 @@ QString errorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
+int reachFolder(const QString& folder, bool forWriting,
+                const std::function<bool(int disk, const QString& folder)>& onInsertDisk, QString& detail) {
+    for (int asked = 0;; ++asked) {
+        const QString problem = folderProblem(folder, forWriting);
+        if (problem.isEmpty())
+            return kResultSuccess;
+        detail = problem;
+        if (!onInsertDisk)
+            return kResultNotAccessible;
+        // Where nobody sees the box it answers OK at once: the count, not a user, ends the loop.
+        if (asked == kMaxDiskRequests) {
+            detail += QStringLiteral(" (asked %1 times for it)").arg(asked);
+            return kResultNotAccessible;
+        }
+        if (platform::os::terminationRequested() || !onInsertDisk(0, folder) ||
+            platform::os::terminationRequested())
+            return kResultUserAbort;
+    }
+}
+
 ArchivePtr openForReading(const QString& path,
                           const std::function<bool(int disk, const QString& folder)>& onInsertDisk, int& code,
                           QString& detail) {
-    const QString folder = QFileInfo(path).absolutePath();
-    for (;;) {
-        const QString problem = folderProblem(folder, false);
-        if (problem.isEmpty())
-            break;
-        detail = problem;
-        if (!onInsertDisk) {
-            code = kResultNotAccessible;
-            return {};
-        }
-        if (!onInsertDisk(0, folder)) {
-            code = kResultUserAbort;
-            return {};
-        }
-    }
+    code = reachFolder(QFileInfo(path).absolutePath(), false, onInsertDisk, detail);
+    if (code != kResultSuccess)
+        return {};
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive) {

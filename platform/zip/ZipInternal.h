@@ -21,9 +21,14 @@ using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 // Why the folder cannot be used (missing, not a folder, not writable when forWriting), or empty.
 QString folderProblem(const QString& folder, bool forWriting);
 
-// Opens the archive for reading. While its folder cannot be reached, onInsertDisk (when set) is asked for
-// the disk: true tries again, false gives kResultUserAbort. On failure the result is null and code and
-// detail say why.
+// Waits until the folder can be used, asking onInsertDisk (when set) while it cannot: kResultSuccess;
+// kResultUserAbort on its false or a termination request; kResultNotAccessible without it or after
+// kMaxDiskRequests asks. detail says what is wrong with the folder.
+int reachFolder(const QString& folder, bool forWriting,
+                const std::function<bool(int disk, const QString& folder)>& onInsertDisk, QString& detail);
+
+// Opens the archive for reading, once its folder can be reached (reachFolder). On failure the result is null
+// and code and detail say why.
 ArchivePtr openForReading(const QString& path,
                           const std::function<bool(int disk, const QString& folder)>& onInsertDisk, int& code,
                           QString& detail);

@@ -68,16 +68,10 @@ void reportProgress(zip_t*, double fraction, void* data) {
 
 int ZipArchive::Zip() {
     reset();
-    const QString folder = QFileInfo(ZipFilename).absolutePath();
-    for (;;) {
-        const QString problem = detail::folderProblem(folder, true);
-        if (problem.isEmpty())
-            break;
-        if (!OnInsertDisk)
-            return fail(kResultNotAccessible, problem);
-        if (!OnInsertDisk(0, folder))
-            return fail(kResultUserAbort, problem);
-    }
+    if (const int code =
+            detail::reachFolder(QFileInfo(ZipFilename).absolutePath(), true, OnInsertDisk, detail_);
+        code != kResultSuccess)
+        return code;
 
     QList<FileToZip> files;
     QSet<QString> names;

@@ -1,5 +1,6 @@
 // Writing, testing, listing and unpacking archives of a data folder.
 
+#include "platform/os/Termination.h"
 #include "platform/zip/Zip.h"
 #include "platform/zip/ZipEntryCheck.h"
 
@@ -191,6 +192,43 @@ TEST_F(ZipArchiveTest, ReadingAnArchiveOnAMissingDiskAsksForIt) {
     zip.UnzipToFolder = target;
     EXPECT_EQ(zip.Unzip(), kResultSuccess);
     EXPECT_EQ(readFile(QDir(target).filePath("General.DB")), "general");
+}
+
+// A disk that never comes: asked for a bounded number of times, whoever answers OK (nobody does where no
+// one can see the box: it takes its default answer at once); a termination request ends it at once. Writing
+// and reading alike.
+TEST_F(ZipArchiveTest, AMissingDiskIsAskedForABoundedNumberOfTimes) {
+    writeFile(QDir(source).filePath("General.DB"), "general");
+    for (const bool writing : {true, false}) {
+        for (const bool terminate : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1%2")
+                             .arg(writing ? "zip" : "unzip", terminate ? ", termination requested" : "")
+                             .toStdString());
+            ZipArchive zip;
+            zip.FilesToProcess = {"General.DB"};
+            zip.ZipFilename = root.filePath("gone/QVN_Data.zip");
+            zip.BasePath = source;
+            zip.UnzipToFolder = target;
+            int asked = 0;
+            zip.OnInsertDisk = [&](int disk, const QString& folder) {
+                EXPECT_EQ(disk, 0);
+                EXPECT_EQ(folder, root.filePath("gone"));
+                if (terminate)
+                    platform::os::noteTerminationRequest();
+                return ++asked < 1000; // the old loop's guard: it never ended by itself
+            };
+            const int code = writing ? zip.Zip() : zip.Unzip();
+            platform::os::clearTerminationRequest();
+            if (terminate) {
+                EXPECT_EQ(code, kResultUserAbort);
+                EXPECT_EQ(asked, 1);
+            } else {
+                EXPECT_EQ(code, kResultNotAccessible);
+                EXPECT_EQ(asked, kMaxDiskRequests);
+                EXPECT_TRUE(zip.lastDetail().contains(root.filePath("gone"))) << qPrintable(zip.lastDetail());
+            }
+        }
+    }
 }
 
 TEST_F(ZipArchiveTest, SkipIfExistingIgnoresLetterCase) {
