@@ -326,10 +326,25 @@ ExportOutcome ExportDataModel::Export() {
         if (transfer)
             setLastIncrementalExport(selectedAt);
         platform::os::Registry().writeString(kExportDirValue, target_);
-        if (transfer && outcome.newDataSets > 0)
+        // The end names the archive, where it went and what it holds.
+        const QString archive = archivePlaceText(outcome.archivePath);
+        const int files = int(names.size() - zip.rejections().size());
+        if (transfer && outcome.newDataSets > 0) {
             MessageDlg(QStringLiteral("The system has now exported ") + QString::number(outcome.newDataSets) +
-                           " new measurement(s)." + "\r\r" + "Press OK to continue",
+                           " new measurement(s)." + "\r\r" +
+                           QStringLiteral("The archive is %1: %2 file(s).").arg(archive).arg(files) + "\r\r" +
+                           "Press OK to continue",
                        DialogType::Information, Buttons::OK);
+        } else {
+            const int sets = transfer || !names.contains(QStringLiteral("MeanData.DB"), Qt::CaseInsensitive)
+                                 ? 0
+                                 : tableRowCount(staging.path(), QStringLiteral("MeanData.DB"));
+            MessageDlg(QStringLiteral("The data have been exported to %1: %2 file(s), %3 data set(s).")
+                           .arg(archive)
+                           .arg(files)
+                           .arg(sets),
+                       DialogType::Information, Buttons::OK);
+        }
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
         corvel::logError(kUnit, kRoutine, text, corvel::errLogOnly);

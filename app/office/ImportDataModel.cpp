@@ -1,5 +1,6 @@
 #include "app/office/ImportDataModel.h"
 
+#include "app/office/ExportDataModel.h"
 #include "app/office/OfficeFiles.h"
 #include "app/office/OfficeVessels.h"
 #include "app/office/ReplaceFiles.h"
@@ -42,12 +43,6 @@ bool containsName(const QStringList& names, const QString& name) {
 
 void removeName(QStringList& names, const QString& name) {
     names.removeIf([&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
-}
-
-int rowCount(const QString& folder, const QString& name) {
-    platform::db::Table table;
-    openTableIn(table, folder, name);
-    return table.RecordCount();
 }
 
 // A row for every office data set that an incoming one of another date or time replaces.
@@ -102,8 +97,23 @@ ImportDataModel::ImportDataModel(TDM_QVNW& dm, QString shipName)
         directory = ships.FieldByName(QStringLiteral("SourceDirectory")).AsString();
         file = ships.FieldByName(QStringLiteral("SourceFile")).AsString();
     }
-    source_ = platform::os::joinPath(directory.isEmpty() ? QDir::homePath() : directory,
-                                     file.isEmpty() ? QStringLiteral("QVN_Data.ZIP") : file);
+    if (directory.isEmpty())
+        directory = QDir::homePath();
+    // The backup the ship's export writes; an archive's name matches in any letter case.
+    if (file.isEmpty())
+        file = QString::fromLatin1(ExportDataModel::kBackupArchiveName);
+    const QString found = platform::os::findFileCaseInsensitive(directory, file);
+    source_ = found.isEmpty() ? platform::os::joinPath(directory, file) : found;
+}
+
+bool ImportDataModel::Browse() {
+    QString file = source_;
+    if (!platform::ui::PromptForFileName(file, QStringLiteral("ZIP Files|*.ZIP;*.zip|All Files|*.*"),
+                                         QStringLiteral("ZIP"), QStringLiteral("Source file"),
+                                         QFileInfo(file).absolutePath(), false))
+        return false;
+    source_ = file;
+    return true;
 }
 
 QString ImportDataModel::lastImportText() const {
@@ -154,6 +164,7 @@ void ImportDataModel::reopenConnections() {
 }
 
 ImportOutcome ImportDataModel::fail(ImportOutcome outcome, const QString& reason) {
+    status(QStringLiteral("Nothing was imported from ") + QFileInfo(source_).fileName());
     outcome.failure =
         QStringLiteral("The data could not be imported from \"%1\":\r%2\r\rNothing of the data of %3 "
                        "was changed.")
@@ -253,12 +264,18 @@ ImportOutcome ImportDataModel::Import() {
             toMove = staged;
             out.replacedAll = true;
         } else {
-            for (const QString& name : std::as_const(staged))
+            for (const QString& name : std::as_const(staged)) {
                 if (!platform::os::fileExistsCaseInsensitive(platform::os::joinPath(folder, name)))
                     toMove.append(name);
+                else
+                    ++out.keptFiles;
+            }
         }
         removeName(toMove, kMeanIncremental);
         removeName(toMove, kMeasIncremental);
+        // A backup's data sets, when its data tables come in whole.
+        if (containsName(toMove, kMean))
+            out.dataSets = tableRowCount(staging.path(), kMean);
 
         if (containsName(staged, kMeanIncremental) && containsName(staged, kMeasIncremental)) {
             status(QStringLiteral("Opening/creating tables"));
@@ -286,13 +303,15 @@ ImportOutcome ImportDataModel::Import() {
                 status(QStringLiteral("Moving measured data"));
                 mergeByName(staging.path(), kMeasIncremental, kMeas);
             }
-            out.mergedDataSets = rowCount(staging.path(), kMeanIncremental);
+            out.mergedDataSets = tableRowCount(staging.path(), kMeanIncremental);
+            out.dataSets = out.mergedDataSets;
             removeName(toMove, kMean);
             removeName(toMove, kMeas);
             toMove << kMean << kMeas;
         }
         status(QStringLiteral("Updating tables, please wait"));
         replaceFiles(folder, staging.path(), toMove);
+        out.files = int(toMove.size());
     } catch (const std::exception& e) {
         return fail(out, QString::fromUtf8(e.what()));
     }
@@ -311,14 +330,31 @@ ImportOutcome ImportDataModel::Import() {
     }
     out.imported = true;
     out.rejectedEntries += int(zip.rejections().size());
-    if (out.rejectedEntries > 0 && !unattended)
-        MessageDlg(
-            QStringLiteral("%1 file(s) of \"%2\" were not taken; the error log names them and says why.")
-                .arg(out.rejectedEntries)
-                .arg(source_),
-            DialogType::Warning, Buttons::OK);
-    status({});
+    status(QStringLiteral("Imported from %1: %2 data set(s), %3 file(s)")
+               .arg(QFileInfo(source_).fileName())
+               .arg(out.dataSets)
+               .arg(out.files));
+    if (!unattended)
+        tellOutcome(out);
     return out;
+}
+
+void ImportDataModel::tellOutcome(const ImportOutcome& out) const {
+    using namespace platform::ui;
+    QString text = QStringLiteral("The data of %1 have been imported from %2: %3 data set(s), %4 file(s).")
+                       .arg(ship_, archivePlaceText(source_))
+                       .arg(out.dataSets)
+                       .arg(out.files);
+    if (out.keptFiles > 0)
+        text += QStringLiteral("\r\r%1 file(s) that %2 has already were kept as they are.")
+                    .arg(out.keptFiles)
+                    .arg(ship_);
+    if (out.rejectedEntries > 0)
+        text +=
+            QStringLiteral("\r\r%1 file(s) of \"%2\" were not taken; the error log names them and says why.")
+                .arg(out.rejectedEntries)
+                .arg(source_);
+    MessageDlg(text, out.rejectedEntries > 0 ? DialogType::Warning : DialogType::Information, Buttons::OK);
 }
 
 } // namespace qvnw::office

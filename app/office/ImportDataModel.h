@@ -22,6 +22,9 @@ struct ImportOutcome {
     bool fullBackup = false;
     bool replacedAll = false;
     int mergedDataSets = 0;  // transferred data sets merged or made the data tables
+    int dataSets = 0;        // data sets that came in: transferred ones, or a backup's whole data tables
+    int files = 0;           // files moved into the vessel's folder (merged data tables included)
+    int keptFiles = 0;       // files of the archive the vessel had already, kept as they were
     int rejectedEntries = 0; // entries of the archive left out (each in the error log)
     QString failure;         // what the user was told when it failed
 };
@@ -35,9 +38,12 @@ public:
     ImportDataModel(TDM_QVNW& dm, QString shipName);
 
     const QString& shipName() const { return ship_; }
-    // The archive: SourceDirectory (home when empty) + SourceFile ("QVN_Data.ZIP" when empty) at first.
+    // The archive: SourceDirectory (home when empty) + SourceFile (when empty the backup's name,
+    // "QVN_Data.zip"), spelled as the folder spells it, at first.
     const QString& source() const { return source_; }
     void setSource(const QString& path) { source_ = path; }
+    // The open dialog for another archive; true when one was chosen.
+    bool Browse();
     // LastImport as "dd MMM yyyy  hh:nn", or "(Never)".
     QString lastImportText() const;
 
@@ -58,6 +64,8 @@ private:
     void closeConnections();
     void reopenConnections();
     ImportOutcome fail(ImportOutcome outcome, const QString& reason);
+    // The box at the end: which archive, from where, and what came in, was kept and was left out.
+    void tellOutcome(const ImportOutcome& out) const;
 
     TDM_QVNW& dm_;
     QString ship_;

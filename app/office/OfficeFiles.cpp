@@ -93,6 +93,20 @@ void openTableIn(platform::db::Table& table, const QString& folder, const QStrin
     table.Open();
 }
 
+int tableRowCount(const QString& folder, const QString& name) {
+    platform::db::Table table;
+    openTableIn(table, folder, name);
+    return table.RecordCount();
+}
+
+QString archivePlaceText(const QString& path) {
+    const QFileInfo info(path);
+    QString folder = info.absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return QStringLiteral("\"%1\" in \"%2\"").arg(info.fileName(), folder);
+}
+
 QDateTime measureDateTime(const platform::db::Table& mean) {
     const QDateTime date = mean.FieldByName(QStringLiteral("MeasureDate")).AsDateTime();
     if (!date.isValid())

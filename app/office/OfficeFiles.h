@@ -37,6 +37,11 @@ void stageFile(const QString& folder, const QString& name, const QString& stagin
 
 // Opens table name of folder (a table file outside any session).
 void openTableIn(platform::db::Table& table, const QString& folder, const QString& name);
+// The rows of table name of folder.
+int tableRowCount(const QString& folder, const QString& name);
+
+// An archive as the end of an export or import names it: "\"QVN_Data.zip\" in \"/media/usb/\"".
+QString archivePlaceText(const QString& path);
 
 // MeasureDate and MeasureTime of the current row as one value; invalid when the date is blank.
 QDateTime measureDateTime(const platform::db::Table& mean);

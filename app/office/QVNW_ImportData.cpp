@@ -54,11 +54,7 @@ void TFRM_ImportData::BTN_ImportClick() {
 }
 
 void TFRM_ImportData::BTN_BrowseClick() {
-    QString file = model_.source();
-    if (platform::ui::PromptForFileName(file, QStringLiteral("ZIP Files|*.ZIP|All Files|*.*"),
-                                        QStringLiteral("ZIP"), QStringLiteral("Source file"),
-                                        QFileInfo(file).absolutePath(), false))
-        model_.setSource(file);
+    model_.Browse();
     refresh();
 }
 

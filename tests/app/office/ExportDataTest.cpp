@@ -96,6 +96,7 @@ TEST_F(ExportDataTest, BackupCarriesTheTablesButNoProgramAndLeavesTheDataFolder)
     model.setType(ExportType::Backup);
     model.includes.logFiles = false;
     ScriptedResponder script;
+    script.expectMessage("have been exported");
     const ExportOutcome out = model.Export();
     script.verifyAllUsed();
     ASSERT_TRUE(out.archiveWritten);
@@ -107,6 +108,43 @@ TEST_F(ExportDataTest, BackupCarriesTheTablesButNoProgramAndLeavesTheDataFolder)
     EXPECT_EQ(QDir(dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(keysIn(unpack(out.archivePath), "MeasData.DB"), QList<int>(6, 101));
     EXPECT_EQ(platform::os::Registry().readString("DataExportDir"), targetDir());
+}
+
+// The end of an export says where its archive went and what it holds.
+TEST_F(ExportDataTest, TheEndNamesTheArchiveItsPlaceAndItsCounts) {
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});
+    addDataSet({102, 1, QDate(2024, 1, 2), QTime(9, 0)});
+    {
+        ExportDataModel model(dm());
+        model.setTargetFolder(targetDir());
+        model.setType(ExportType::Backup);
+        model.includes.logFiles = false;
+        ScriptedResponder script;
+        script.expectMessage(QStringLiteral("\"QVN_Data.zip\" in \"%1\"").arg(targetDir()));
+        const ExportOutcome out = model.Export();
+        script.verifyAllUsed();
+        ASSERT_TRUE(out.archiveWritten);
+        const QString end = script.texts().value(script.texts().size() - 1);
+        EXPECT_TRUE(
+            end.contains(QStringLiteral("%1 file(s), 2 data set(s)").arg(entries(out.archivePath).size())))
+            << qPrintable(end);
+    }
+    // A transfer: the box that counts its new sets names the archive too, before its last line.
+    ExportDataModel model(dm());
+    model.setTargetFolder(targetDir());
+    model.setType(ExportType::Transfer);
+    platform::time::FixedClock clock(QDateTime(QDate(2024, 3, 7), QTime(8, 30)));
+    ScriptedResponder script;
+    script.expectMessage("The system has now exported 2 new measurement(s).");
+    const ExportOutcome out = model.Export();
+    script.verifyAllUsed();
+    ASSERT_TRUE(out.archiveWritten);
+    const QString end = script.texts().value(script.texts().size() - 1);
+    EXPECT_TRUE(end.contains(QStringLiteral("\"QVN_Data_SeaStar_7_3_2024.ZIP\" in \"%1\": %2 file(s)")
+                                 .arg(targetDir())
+                                 .arg(entries(out.archivePath).size())))
+        << qPrintable(end);
+    EXPECT_TRUE(end.endsWith("Press OK to continue")) << qPrintable(end);
 }
 
 TEST_F(ExportDataTest, TransferTakesTheNewDataSetsByKeyAndPostsTheDateAfterwards) {
@@ -216,7 +254,9 @@ TEST_F(ExportDataTest, TargetLostBeforeZippingAsksForTheDisk) {
                 QDir().mkpath(targetDir());
                 return platform::ui::Answer{platform::ui::mrOk, {}};
             });
-        if (!insert)
+        if (insert)
+            script.expectMessage("have been exported");
+        else
             script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
         const ExportOutcome out = model.Export();
         script.verifyAllUsed();
@@ -265,6 +305,8 @@ TEST_F(ExportDataTest, TransferWithoutNewSetsAsksFirst) {
         model.setType(ExportType::Transfer);
         ScriptedResponder script;
         script.expectMessage("can not find any new datasets", answer);
+        if (answer == platform::ui::mrYes)
+            script.expectMessage(": 5 file(s), 0 data set(s).");
         const ExportOutcome out = model.Export();
         script.verifyAllUsed();
         EXPECT_EQ(out.archiveWritten, answer == platform::ui::mrYes);

@@ -34,6 +34,7 @@ TEST_F(ImportDataTest, TransfersArriveWholeAndASecondOneCarriesOnlyTheNewSets) {
     switchToOffice();
     {
         ScriptedResponder script;
+        script.expectMessage("have been imported");
         const ImportOutcome out = import(first, script);
         ASSERT_TRUE(out.imported) << qPrintable(out.failure);
         EXPECT_EQ(out.mergedDataSets, 2);
@@ -44,6 +45,7 @@ TEST_F(ImportDataTest, TransfersArriveWholeAndASecondOneCarriesOnlyTheNewSets) {
         // LastImport keeps whole seconds, as the automatic import compares them.
         const QDateTime at(QDate(2024, 2, 5), QTime(10, 0));
         platform::time::FixedClock clock(at.addMSecs(700));
+        script.expectMessage("have been imported");
         const ImportOutcome out = import(second, script);
         ASSERT_TRUE(out.imported) << qPrintable(out.failure);
         EXPECT_EQ(out.mergedDataSets, 1);
@@ -60,6 +62,78 @@ TEST_F(ImportDataTest, TransfersArriveWholeAndASecondOneCarriesOnlyTheNewSets) {
     EXPECT_TRUE(dm().TBL_Mean.Active());
     EXPECT_EQ(dm().TBL_Mean.RecordCount(), 3);
     EXPECT_TRUE(QDir(vesselDir()).entryList({".vx-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// The end of an import says which archive it took, from where, and what came in; a failed one says that
+// nothing came in, in its box and in its status line.
+TEST_F(ImportDataTest, TheEndNamesTheArchiveAndWhatCameIn) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 6);
+    addSet(102, QDate(2024, 1, 11), 6);
+    const QString archive = transfer(QDateTime(QDate(2024, 1, 12), QTime(8, 0)));
+    switchToOffice();
+    const QMap<QString, QByteArray> before = filesOf(vesselDir());
+    {
+        ScriptedResponder script;
+        script.expectMessage(QStringLiteral("The data of Sea Star have been imported from \"%1\" in \"%2\"")
+                                 .arg(QFileInfo(archive).fileName(), exportDir()));
+        const ImportOutcome out = import(archive, script);
+        ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+        // What the archive brings that the vessel lacked: its incremental tables become the data tables.
+        platform::zip::ZipArchive zip;
+        zip.ZipFilename = archive;
+        QList<platform::zip::ZipEntryInfo> entries;
+        ASSERT_EQ(zip.ListZipContents(entries), platform::zip::kResultSuccess);
+        int arrived = 0;
+        for (const platform::zip::ZipEntryInfo& e : entries)
+            arrived += before.contains(QString(e.name).remove("Incremental")) ? 0 : 1;
+        const QString end = script.texts().value(script.texts().size() - 1);
+        EXPECT_TRUE(end.contains(QStringLiteral(": 2 data set(s), %1 file(s).").arg(arrived)))
+            << qPrintable(end);
+        EXPECT_EQ(statuses_.value(statuses_.size() - 1),
+                  QStringLiteral("Imported from %1: 2 data set(s), %2 file(s)")
+                      .arg(QFileInfo(archive).fileName())
+                      .arg(arrived));
+    }
+    // Again: the vessel has every file now; only the data sets are merged.
+    {
+        ScriptedResponder script;
+        script.expectMessage(": 2 data set(s), 2 file(s).");
+        ASSERT_TRUE(import(archive, script).imported);
+        EXPECT_TRUE(script.texts()
+                        .value(script.texts().size() - 1)
+                        .contains("file(s) that Sea Star has already were kept as they are"));
+    }
+    ScriptedResponder script;
+    script.expectMessage("could not be imported");
+    ASSERT_FALSE(import(exportDir() + "none.zip", script).imported);
+    EXPECT_EQ(statuses_.value(statuses_.size() - 1), "Nothing was imported from none.zip");
+}
+
+// The import's first proposal is the backup the ship's export writes, whatever the letter case of the name
+// stored or found; the file dialog shows archives of either case.
+TEST_F(ImportDataTest, TheFirstProposalIsTheBackupTheExportWrote) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 2);
+    backup();
+    switchToOffice();
+    platform::db::Table& ships = dm().TBL_OfficeShipList;
+    for (const QString& stored : {QString(), QStringLiteral("QVN_DATA.ZIP")}) {
+        ASSERT_TRUE(ships.Locate("ShipName", "Sea Star"));
+        platform::db::editAndPost(ships, [&] {
+            ships.FieldByName("SourceDirectory").setAsString(exportDir());
+            ships.FieldByName("SourceFile").setAsString(stored);
+        });
+        EXPECT_EQ(ImportDataModel(dm(), "Sea Star").source(), exportDir() + "QVN_Data.zip")
+            << qPrintable(stored);
+    }
+    ImportDataModel model(dm(), "Sea Star");
+    ScriptedResponder script;
+    script.expect(platform::ui::PromptKind::OpenFile, "", [](const platform::ui::Prompt& p) {
+        EXPECT_TRUE(p.filter.contains("*.ZIP") && p.filter.contains("*.zip")) << qPrintable(p.filter);
+        return platform::ui::Answer{platform::ui::mrCancel, {}};
+    });
+    EXPECT_FALSE(model.Browse());
 }
 
 // The archive's disk is not in the drive: the user is asked for it; OK reads it once it is there, Cancel
@@ -89,8 +163,7 @@ TEST_F(ImportDataTest, AnArchiveOnAMissingDiskIsAskedFor) {
                 QFile::rename(away, archive);
                 return platform::ui::Answer{platform::ui::mrOk, {}};
             });
-        if (!insert)
-            script.expectMessage(QFileInfo(archive).fileName());
+        script.expectMessage(insert ? QStringLiteral("have been imported") : QFileInfo(archive).fileName());
         const ImportOutcome out = import(archive, script);
         EXPECT_EQ(out.imported, insert) << qPrintable(out.failure);
         const QStringList after = rowsOf(vesselDir() + "MeanData.DB", "MeasureKey");
@@ -112,6 +185,7 @@ TEST_F(ImportDataTest, ABadArchiveIsNamedAndChangesNothing) {
     switchToOffice();
     {
         ScriptedResponder script;
+        script.expectMessage("have been imported");
         ASSERT_TRUE(import(archive, script).imported);
     }
     const QMap<QString, QByteArray> before = filesOf(vesselDir());
@@ -173,6 +247,7 @@ TEST_F(ImportDataTest, ColumnsOfAnotherOrderAndNumberMergeByName) {
     ScriptedResponder script;
     // The office's set 101 of 10 January is replaced by one of 9 January: a row with its box says so.
     script.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+    script.expectMessage(": 2 data set(s), 2 file(s).");
     const ImportOutcome out = import(zip.ZipFilename, script);
     ASSERT_TRUE(out.imported) << qPrintable(out.failure);
     EXPECT_EQ(out.mergedDataSets, 2);
@@ -199,14 +274,7 @@ TEST_F(ImportDataTest, ColumnsOfAnotherOrderAndNumberMergeByName) {
 TEST_F(ImportDataTest, FullBackupReplacesAllWhenTheUserSaysSo) {
     makeShip();
     addSet(101, QDate(2024, 1, 10), 6);
-    {
-        ExportDataModel model(dm());
-        model.setTargetFolder(exportDir());
-        model.setType(ExportType::Backup);
-        model.includes.logFiles = false;
-        ScriptedResponder script;
-        ASSERT_TRUE(model.Export().archiveWritten);
-    }
+    backup();
     const QStringList shipMeas = rowsOf(shipDataDir() + "MeasData.DB", "MeasureKey, CylinderNo");
     switchToOffice();
     // The office vessel has older tables of its own.
@@ -222,6 +290,7 @@ TEST_F(ImportDataTest, FullBackupReplacesAllWhenTheUserSaysSo) {
 
     ScriptedResponder script;
     script.expectMessage("Do you want to replace all existing data?", platform::ui::mrYes);
+    script.expectMessage("have been imported from \"QVN_Data.zip\"");
     const ImportOutcome out = import(exportDir() + "QVN_Data.zip", script);
     ASSERT_TRUE(out.imported) << qPrintable(out.failure);
     EXPECT_TRUE(out.fullBackup);

@@ -91,6 +91,16 @@ protected:
         EXPECT_TRUE(out.archiveWritten);
         return out.archivePath;
     }
+    // The ship's backup into the export folder, without the log files.
+    void backup() {
+        ExportDataModel model(dm());
+        model.setTargetFolder(exportDir());
+        model.setType(ExportType::Backup);
+        model.includes.logFiles = false;
+        ScriptedResponder script;
+        script.expectMessage("have been exported");
+        ASSERT_TRUE(model.Export().archiveWritten);
+    }
     // The ship's module goes; an office module in mode 2 takes the vessel's folder as its data folder.
     void switchToOffice() {
         dm_.reset();
@@ -108,10 +118,14 @@ protected:
         model.setSource(archive);
         model.closeOtherConnections = [] {};
         model.reopenOtherConnections = [] {};
+        model.onStatus = [this](const QString& text) { statuses_ << text; };
         const ImportOutcome out = model.Import();
         script.verifyAllUsed();
         return out;
     }
+
+    // Every status text of the imports so far.
+    QStringList statuses_;
 };
 
 } // namespace qvnw::office::test

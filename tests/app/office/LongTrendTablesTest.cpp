@@ -53,6 +53,7 @@ protected:
         ImportDataModel model(dm(), "Anna");
         model.setSource(archive);
         ScriptedResponder script;
+        script.expectMessage("The data of Anna have been imported from");
         EXPECT_TRUE(model.Import().imported);
     }
     QStringList rowsOf(const QString& folder, const QString& table) {

@@ -34,8 +34,7 @@ inline ExportOutcome exportArchive(TDM_QVNW& dm, const QString& folder, ExportTy
     model.setTargetFolder(folder);
     model.setType(type);
     ventrix::test::ScriptedResponder script;
-    if (type == ExportType::Transfer)
-        script.expectMessage("new measurement(s)");
+    script.expectMessage(type == ExportType::Transfer ? "new measurement(s)" : "have been exported");
     const ExportOutcome out = model.Export();
     EXPECT_TRUE(out.archiveWritten);
     return out;
