@@ -111,12 +111,21 @@ platform::report::PageModel ReportDialogModel::run() {
     return compositeReportPages(dm_, readReportOptions(dm_.TBL_Reports), sources_);
 }
 
+bool ReportDialogModel::canMakeReport() {
+    QString why;
+    if (!dataSetOpen_)
+        why = QStringLiteral("There is no data set to print: open a data set first, then print its report.");
+    else if (dm_.TBL_Reports.IsEmpty())
+        why = QStringLiteral("There is no report to print: no report has been defined for this vessel.");
+    if (why.isEmpty())
+        return true;
+    platform::ui::ShowMessage(why);
+    return false;
+}
+
 void ReportDialogModel::output(const std::function<void(const platform::report::PageModel&)>& write) {
-    if (dm_.TBL_Reports.IsEmpty()) {
-        platform::ui::ShowMessage(
-            QStringLiteral("There is no report to print: choose a report in the list."));
+    if (!canMakeReport())
         return;
-    }
     const bool wasEnabled = previewEnabled_;
     previewEnabled_ = false;
     try {
@@ -166,6 +175,9 @@ void ReportDialogModel::print() {
 }
 
 bool ReportDialogModel::createPdf() {
+    // Said before the file is asked for, not after.
+    if (!canMakeReport())
+        return false;
     QString file;
     if (!platform::ui::PromptForFileName(file, QStringLiteral("Adobe PDF (.pdf)|*.pdf"),
                                          QStringLiteral("pdf"), QStringLiteral("Create PDF"), QString(),

@@ -44,8 +44,9 @@ public:
     // Asks, then deletes the current definition.
     void deleteReport();
 
-    // One run each: the pages of the open data set for the current definition. A report that cannot be
-    // drawn is shown as a message. Create PDF asks for the file first; cancelled, nothing is written.
+    // One run each: the pages of the open data set for the current definition. Without a data set or a
+    // definition, or when the report cannot be drawn, a message says so. Create PDF checks that much before
+    // it asks for the file; cancelled, nothing is written.
     void preview();
     void print();
     bool createPdf();
@@ -55,6 +56,8 @@ public:
 
 private:
     void refreshButtons();
+    // A data set is open and a definition chosen; otherwise says which is missing.
+    bool canMakeReport();
     platform::report::PageModel run();
     void output(const std::function<void(const platform::report::PageModel&)>& write);
 

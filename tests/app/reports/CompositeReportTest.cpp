@@ -266,6 +266,27 @@ TEST_F(DemoReportTest, CancelledPdfWritesNothing) {
     EXPECT_FALSE(model.createPdf());
 }
 
+// Create PDF tells why no report can be made before it asks for a file: the demo vessel as it is written
+// holds no report definition, and the dialog opened from the extended menus has no data set.
+TEST_F(DemoReportTest, CreatePdfSaysWhyNotBeforeAskingForAFile) {
+    platform::os::Printers::Override none({});
+    {
+        ReportDialogModel model(dm(), false);
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage("There is no data set to print: open a data set first");
+        EXPECT_FALSE(model.createPdf());
+    }
+    platform::db::Table& reports = dm().TBL_Reports;
+    while (!reports.IsEmpty()) {
+        reports.First();
+        ASSERT_TRUE(reports.Delete());
+    }
+    ReportDialogModel model(dm(), true);
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("There is no report to print: no report has been defined for this vessel");
+    EXPECT_FALSE(model.createPdf());
+}
+
 TEST_F(DemoReportTest, OneCylinderHasNeitherBalanceNorAnalysis) {
     platform::db::Table& measure = dm().TBL_Measure;
     while (measure.RecordCount() > 1) {
