@@ -439,6 +439,7 @@ TEST_F(CommentToolBar, FormatsAreStoredReadBackAndPrinted) {
     openForPrinting(responder, {"Office PDF"});
     run(MainAction::ViewComments);
     ASSERT_EQ(toolBox_->activePage(), ToolPage::Comments);
+    ASSERT_NE(bar(), nullptr) << "the comments page has its tool bar";
     ASSERT_TRUE(bar()->isVisibleTo(toolBox_));
     ASSERT_TRUE(bar()->isEnabled());
     ASSERT_EQ(bar()->editor(), &editor());
