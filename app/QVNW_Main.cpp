@@ -249,6 +249,7 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     if (!toolBox_)
         return;
     toolBox_->setDataModule(dm_);
+    toolBox_->setCommentEditor(commentEditor_);
     connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
     connect(toolBox_, &TFRM_ToolBox::chooserChanged, this, &TFRM_QVNMain::applyChartChoice);
     connect(toolBox_, &TFRM_ToolBox::approvalRequested, this, &TFRM_QVNMain::setOpenSetApproved);

@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 namespace qvnw {
@@ -31,10 +34,11 @@ TFRM_ToolBox::TFRM_ToolBox(QWidget* mainWindow)
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
                 QDockWidget::DockWidgetClosable);
-    // A narrow strip: the pages are laid out for this width.
-    setMinimumWidth(118);
-    setMaximumWidth(139);
     ui->PageControl->setCurrentWidget(ui->TAB_Numeric);
+    ui->PAN_Top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Narrow margins: the room goes to the texts.
+    for (QLayout* layout : contents->findChildren<QLayout*>())
+        layout->setContentsMargins(3, 3, 3, 3);
     ui->Group_Comments_Approved->hide();
     for (QRadioButton* rb : ui->Group_Balance_View->findChildren<QRadioButton*>())
         connect(rb, &QRadioButton::clicked, this, &TFRM_ToolBox::balanceChoiceClicked);
@@ -100,6 +104,7 @@ TFRM_ToolBox::TFRM_ToolBox(QWidget* mainWindow)
     ui->IMG_NotApproved->installEventFilter(this);
     connect(this, &QDockWidget::dockLocationChanged, this, [this] { recordDocking(); });
     connect(this, &QDockWidget::topLevelChanged, this, [this] { recordDocking(); });
+    fitWidth();
     // Shown with a data set (ShowToolBox), never as a plain child of the main window.
     hide();
 }
@@ -177,6 +182,45 @@ qvnw::TDCCylinderButtons TFRM_ToolBox::tdcCylinderButtons() const {
 void TFRM_ToolBox::showTDCOffsets(const QString& existing, const QString& offset) {
     ui->LBL_TDCOffsetExisting->setText(existing + QChar(0xB0));
     ui->EDIT_TDCOffset->setText(offset);
+    fitWidth();
+}
+
+void TFRM_ToolBox::fitWidth() {
+    // A list holds a vee engine's widest item ("C" or "F", bank and number) with its check box beside the
+    // scroll bar.
+    for (QListWidget* list : {ui->CheckListBox_Diagrams_Cyl, ui->CheckListBox_Diagrams_Fuel}) {
+        QListWidget probe;
+        probe.setFont(list->font());
+        auto* item = new QListWidgetItem(QStringLiteral("CW88"), &probe);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        list->setMinimumWidth(probe.sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() +
+                              2 * list->frameWidth());
+    }
+    // A push button holds its text and its frame, not the width a dialog's buttons get.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = QRect(0, 0, 200, 30);
+        const int frame = option.rect.width() -
+                          style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        const QFontMetrics fm = button->fontMetrics();
+        button->setMinimumWidth(fm.horizontalAdvance(button->text()) + frame + fm.averageCharWidth());
+    }
+    // The original strip ranged from 118 to 139 pixels at its font; here it starts at what this font needs.
+    const int needed = minimumSizeHint().width();
+    setMinimumWidth(needed);
+    setMaximumWidth(needed * 139 / 118);
+}
+
+void TFRM_ToolBox::changeEvent(QEvent* event) {
+    QDockWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitWidth();
+}
+
+void TFRM_ToolBox::setCommentEditor(QTextEdit* editor) {
+    ui->RichTextToolBar_Comments->setEditor(editor);
 }
 
 qvnw::BalanceChoice TFRM_ToolBox::balanceChoice() const {
@@ -268,8 +312,8 @@ void TFRM_ToolBox::UpdateRefCurveHint(const std::optional<qvnw::ReferenceRow>& r
 }
 
 void TFRM_ToolBox::showApproval(bool approvalActive, bool approved) {
+    // The top panel takes the height its buttons and the group need in this font.
     ui->Group_Comments_Approved->setVisible(approvalActive);
-    ui->PAN_Top->setFixedHeight(approvalActive ? 129 : 66);
     ui->IMG_Approved->setVisible(approved);
     ui->IMG_NotApproved->setVisible(!approved);
 }

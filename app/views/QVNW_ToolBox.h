@@ -13,6 +13,7 @@
 #include <memory>
 
 class QMainWindow;
+class QTextEdit;
 
 namespace Ui {
 class TFRM_ToolBoxForm;
@@ -78,6 +79,10 @@ public:
     void fillChartLists(const qvnw::PressureSeriesLists& lists, bool fuelShown, bool volumeView);
     const qvnw::PressureSeriesLists& chartLists() const { return lists_; }
 
+    // ---- comments page ----
+    // The editor the comments page's rich-text tool bar formats (the main window's comments).
+    void setCommentEditor(QTextEdit* editor);
+
     // ---- approval group and ISO labels, when the window shows ----
     void showApproval(bool approvalActive, bool approved);
     void showIsoLabels(bool isoCorrection);
@@ -109,9 +114,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The strip is as wide as its font needs: the lists hold their widest items, every page its texts.
+    void fitWidth();
     void recordDocking();
     void connectTDCPage();
     void moveTDCCylinder(qvnw::TDCCylinderMove move);

@@ -1,10 +1,13 @@
 #include "platform/desktop/Help.h"
 
+#include "platform/desktop/HelpViewer.h"
 #include "platform/os/Folders.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -15,11 +18,37 @@ namespace {
 QMutex openerMutex;
 UrlOpener installedOpener;
 
+// The desktop's opener says only later whether a browser took the page: when it fails, the page shows in
+// the program's own viewer instead.
+bool openWithDesktopOpener(const QUrl& url) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !QCoreApplication::instance())
+        return false;
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, url](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             showHelpInViewer(url);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, url](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         showHelpInViewer(url);
+                         process->deleteLater();
+                     });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+    return true;
+}
+
 UrlOpener currentOpener() {
     QMutexLocker lock(&openerMutex);
     if (installedOpener)
         return installedOpener;
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return &openWithDesktopOpener;
 }
 
 QString htmlName(const QString& helpFileName) {
@@ -51,9 +80,7 @@ bool openHelp(const QString& helpFileName, const QString& anchor) {
     if (!anchor.isEmpty())
         url.setFragment(anchor);
     if (!currentOpener()(url))
-        throw HelpError(QStringLiteral("Unable to open the help file \"%1\" in the web browser. Check that a "
-                                       "default web browser is set up.")
-                            .arg(path));
+        showHelpInViewer(url);
     return true;
 }
 

@@ -344,6 +344,8 @@ private:
         } else if (word == u"plain") {
             ch = CharStyle{};
             state_.font = -1;
+        } else if (word == u"cbpat") {
+            para.background = colorAt(parameter);
         } else if (word == u"pard") {
             para = ParaStyle{};
         } else if (word == u"ql") {

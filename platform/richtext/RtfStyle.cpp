@@ -116,6 +116,8 @@ QTextBlockFormat toBlockFormat(const ParaStyle& style) {
             tabs.append(QTextOption::Tab(twipsToPoints(twips), QTextOption::LeftTab));
         format.setTabPositions(tabs);
     }
+    if (style.background)
+        format.setBackground(QColor::fromRgb(*style.background));
     return format;
 }
 
@@ -140,6 +142,7 @@ ParaStyle paraStyleOf(const QTextBlock& block) {
             break;
         style.tabStopsTwips.append(pointsToTwips(tab.position));
     }
+    style.background = brushColor(format, QTextFormat::BackgroundBrush);
     if (const QTextList* list = block.textList()) {
         const QTextListFormat::Style listStyle = list->format().style();
         style.list = (listStyle == QTextListFormat::ListDisc || listStyle == QTextListFormat::ListCircle ||

@@ -45,6 +45,7 @@ struct ParaStyle {
     int spaceAfterTwips = 0;
     QList<int> tabStopsTwips;
     ListKind list = ListKind::None;
+    std::optional<QRgb> background; // none: the page shows through
     bool operator==(const ParaStyle&) const = default;
 };
 

@@ -66,11 +66,14 @@ private:
             fontIndex_.insert(family, static_cast<int>(fontNames_.size()));
             fontNames_.append(family);
         }
-        for (const std::optional<QRgb>& color : {style.color, style.highlight}) {
-            if (color && !colorIndex_.contains(*color)) {
-                colors_.append(*color);
-                colorIndex_.insert(*color, static_cast<int>(colors_.size()));
-            }
+        noteColor(style.color);
+        noteColor(style.highlight);
+    }
+
+    void noteColor(const std::optional<QRgb>& color) {
+        if (color && !colorIndex_.contains(*color)) {
+            colors_.append(*color);
+            colorIndex_.insert(*color, static_cast<int>(colors_.size()));
         }
     }
 
@@ -79,6 +82,7 @@ private:
         fontIndex_.insert(family, 0);
         fontNames_.append(family);
         for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            noteColor(paraStyleOf(block).background);
             if (block.length() <= 1)
                 noteStyle(charStyleOf(block.charFormat(), defaultFont_));
             for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -122,6 +126,9 @@ private:
         }
         for (int twips : para.tabStopsTwips)
             word("\\tx", twips);
+        // Paragraph shading: a classic control that does not know it shows the text unshaded.
+        if (para.background)
+            word("\\cbpat", colorIndex_.value(*para.background));
         if (block.length() <= 1) {
             writeChanges(charStyleOf(block.charFormat(), defaultFont_));
         } else {

@@ -6,11 +6,21 @@
 #include "app/QVNW_Main.h"
 #include "app/QVNW_OpenDataSet.h"
 #include "app/QVNW_Progress.h"
+#include "app/errlog/QVNW_ErrLog.h"
+#include "app/office/ExportDataModel.h"
+#include "app/office/ImportDataModel.h"
+#include "app/office/QVNW_OfficeConfigVessels.h"
+#include "app/office/QVNW_OfficeSelectShip.h"
+#include "app/options/QVNW_UserConfig.h"
+#include "app/views/QVNW_RefDataSelection.h"
+#include "app/views/QVNW_ToolBox.h"
+#include "app/views/ViewRules.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"
 #include "platform/desktop/Help.h"
 #include "platform/os/Folders.h"
+#include "tests/app/HelpClaims.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -25,6 +35,12 @@
 
 namespace {
 
+using qvnw::MainAction;
+using qvnw::test::choosableItems;
+using qvnw::test::helpSentences;
+using qvnw::test::itemCaption;
+using qvnw::test::itemsCalledUnavailable;
+using qvnw::test::namedItems;
 using ventrix::test::ScriptedResponder;
 
 // The datalogger generations' files (the main program and the datalogger plug-ins) and the common
@@ -76,12 +92,33 @@ TEST(HelpPages, EveryContextAWindowAsksForHasItsOwnSection) {
     };
     std::vector<Topic> topics;
     for (const QString& file : kMainHelpFiles)
-        for (const auto& [context, window] :
-             std::vector<std::pair<int, const char*>>{{kMainWindowContext, "main window"},
-                                                      {qvnw::TFRM_OpenDataSet::HelpContext, "Open data set"},
-                                                      {qvnw::TFRM_Progress::HelpContext, "progress window"},
-                                                      {qvnw::TFRM_About::HelpContext, "About"}})
+        for (const auto& [context, window] : std::vector<std::pair<int, const char*>>{
+                 {kMainWindowContext, "main window"},
+                 {qvnw::TFRM_OpenDataSet::HelpContext, "Open data set"},
+                 {qvnw::TFRM_Progress::HelpContext, "progress window"},
+                 {qvnw::TFRM_About::HelpContext, "About"},
+                 {qvnw::TFRM_Options::HelpContext, "Options"},
+                 {qvnw::TFRM_ErrLog::HelpButtonContext, "Error Log"},
+                 {qvnw::office::ExportDataModel::kHelpContext, "Export data"},
+                 {qvnw::office::ImportDataModel::kHelpContext, "Import data"},
+                 {qvnw::TFRM_OfficeConfigVessels::HelpContext, "Configure Ships"},
+                 {qvnw::TFRM_OfficeSelectShip::HelpContext, "Select ship"},
+                 {qvnw::TFRM_RefDataSelection::HelpContext, "reference data"}})
             topics.push_back({file, context, window});
+    // The views and the tool window's pages, which set the context as they show.
+    qvnw::TFRM_ToolBox toolBox(nullptr);
+    for (const QString& file : kMainHelpFiles) {
+        for (int view = 1; view <= static_cast<int>(qvnw::MainView::RPMAngles); ++view)
+            if (const int context = qvnw::viewInfo(static_cast<qvnw::MainView>(view)).helpContext;
+                context != kMainWindowContext && view != static_cast<int>(qvnw::MainView::TrendAndAnalysis))
+                topics.push_back({file, context, "view"});
+        for (qvnw::ToolPage page :
+             {qvnw::ToolPage::Numeric, qvnw::ToolPage::Balance, qvnw::ToolPage::Analysis,
+              qvnw::ToolPage::Chart, qvnw::ToolPage::Comments}) {
+            toolBox.showPage(page);
+            topics.push_back({file, toolBox.helpContext(), "tool-window page"});
+        }
+    }
     for (uint8_t screen : {corvel::kScreenSystemConstants, corvel::kScreenVariableStatus})
         topics.push_back(
             {kLibraryHelpFile, corvel::SystemScreenModel(screen).helpContext(), "system screen"});
@@ -189,6 +226,51 @@ TEST(HelpPages, TheDemosStartOverRecipeIsTheReadmes) {
     const QStringList readme = recipe(QStringLiteral(README_FILE), "```\n", "```");
     EXPECT_EQ(page, readme);
     EXPECT_TRUE(readme.contains("./run.sh"));
+}
+
+// How the pages' words are read: a table row is one unit, a caption counts whole and in its letter case, a
+// longer caption before a shorter one it contains.
+TEST(HelpClaims, SentencesThatCallAnItemMissingAreFound) {
+    using A = MainAction;
+    struct Case {
+        const char* html;
+        QList<A> unavailable;
+    };
+    const Case cases[] = {
+        {"<tr><td>File</td><td>Export data, Printer setup, Options, Error Log</td>"
+         "<td class=\"later\">not available in this version yet</td></tr>",
+         {A::ExportData, A::PrinterSetup, A::Options, A::ErrorLog}},
+        {"<tr><td>File</td><td>Print report</td><td>says <em>No data to print!</em>; reports come in a later "
+         "version</td></tr>",
+         {A::PrintReport}},
+        {"<p>Trend and Analysis is not built yet. Trend and Analysis Range Setup edits its ranges.</p>",
+         {A::TrendAndAnalysis}},
+        {"<li>Trend and Analysis Range Setup is not available yet.</li>", {A::TrendAnalysisRangeSetup}},
+        {"<p>The RT6000 plug-in has no sensor test yet.</p>", {}},
+        {"<p>Pressure vs. Crank angle for LightSpring is not built. Comments are stored.</p>",
+         {A::ViewLightSpring}},
+        {"<p>Set Online/Offline opens the screen; Online/Offline lays it out.</p>", {}},
+        {"<p>Units are listed. With this box the sensor test is not built.</p>", {}},
+        {"<p>With the extended menus on,\n<strong>View internal\ndata</strong> is not available.</p>",
+         {A::ViewInternalData}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(itemsCalledUnavailable(QString::fromUtf8(c.html)).keys(), c.unavailable);
+    }
+}
+
+// Every item a user can choose is described on the page of each datalogger generation, by its caption.
+TEST(HelpPages, EveryItemOfTheMainWindowIsDescribed) {
+    for (const QString& file : kMainHelpFiles) {
+        SCOPED_TRACE(file.toStdString());
+        QSet<MainAction> named;
+        for (const QString& sentence : helpSentences(pageText(platform::os::helpFilePath(file))))
+            for (MainAction a : namedItems(sentence))
+                named.insert(a);
+        for (MainAction a : choosableItems())
+            EXPECT_TRUE(named.contains(a)) << itemCaption(a).toStdString();
+    }
 }
 
 } // namespace

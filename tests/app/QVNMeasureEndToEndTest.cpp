@@ -2,56 +2,15 @@
 // script (VENTRIX_QVN_SCRIPT) triggers "Measure engine" and answers the measurement dialog; the data set is
 // stored and calculated. The vessel is made by this process's data module before QVN starts on it.
 
-#include "app/QVNW_ScriptedRun.h"
 #include "base/schema/TableNames.h"
 #include "platform/rtl/LineText.h"
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
-#include "tests/app/MeasureTestEnv.h"
-#include "tests/app/QVNProcessEnv.h"
+#include "tests/app/QVNFakeEndToEndEnv.h"
 
 namespace qvnw::test {
 namespace {
 
-class QVNMeasureEndToEnd : public MeasureEnv {
-protected:
-    void SetUp() override {
-        MeasureEnv::SetUp();
-        ASSERT_TRUE(QDir().mkpath(root_.filePath("runtime")));
-        ASSERT_TRUE(QFile::setPermissions(root_.filePath("runtime"),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        addEngine({.driver = kShaftFake});
-        setGeneral("DataloggerType", "QVNDLogFake.dll");
-        // The pressure diagram shown after a run or an open draws in these units.
-        for (auto [field, unit] : {std::pair{"UnitPressure", "bar"},
-                                   {"UnitPower", "kW"},
-                                   {"UnitRotSpeed", "rpm"},
-                                   {"UnitAngle", "deg"}})
-            setGeneral(field, unit);
-        // QVN opens the tables itself.
-        unloadFake();
-        dm_->DM_QVNWDestroy();
-        clearTrace();
-    }
-
-    void writeQvnScript(const QByteArray& json) {
-        QFile file(scriptPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(json);
-    }
-    QString scriptPath() const { return root_.filePath("qvn-script.json"); }
-
-    // Runs QVN to its end; its exit code, and its stderr in err.
-    int runQvn(QString& err) {
-        const ventrix::test::QvnRun run =
-            ventrix::test::runQvnToEnd(root_.filePath("runtime"),
-                                       {{kScriptVariable, scriptPath()},
-                                        {ventrix::fakes::kTraceVariable, tracePath()},
-                                        {ventrix::fakes::kScriptVariable, root_.filePath("script.txt")}},
-                                       60000);
-        err = run.err;
-        return run.exitCode;
-    }
-};
+class QVNMeasureEndToEnd : public FakeEndToEndEnv {};
 
 TEST_F(QVNMeasureEndToEnd, ScriptedMeasurementStoresACalculatedDataSet) {
     writeScript("SP_StopMeasure = 4200 101\n");

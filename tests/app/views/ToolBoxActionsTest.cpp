@@ -7,15 +7,23 @@
 #include "platform/desktop/Printers.h"
 #include "platform/report/PrintJob.h"
 #include "platform/report/ReportRender.h"
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/RichTextToolBar.h"
 #include "tests/app/views/MainViewsEnv.h"
 #include "tests/support/PdfText.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -361,6 +369,149 @@ TEST_F(ToolBoxActionsTest, CommentsAndAnalysisPrintTheirEditors) {
     EXPECT_EQ(capture.pages().title, "Data Analysis");
     ASSERT_FALSE(capture.pages().pages.empty());
     EXPECT_EQ(capture.pages().pages[0].text().value(0), firstLine);
+}
+
+// The comments page's tool bar formats the comments editor; what it formats is what the data set stores
+// (as RTF, read back when the set opens again) and what "Print" puts on paper.
+class CommentToolBar : public ToolBoxActionsTest {
+protected:
+    QTextEdit& editor() { return *window_->commentEditor(); }
+    void select(int from, int to) {
+        QTextCursor c = editor().textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        editor().setTextCursor(c);
+    }
+    int indexOf(const QString& text) { return editor().toPlainText().indexOf(text); }
+    platform::richtext::RichTextToolBar* bar() {
+        return toolBox_->control<platform::richtext::RichTextToolBar>("RichTextToolBar_Comments");
+    }
+    void click(const char* name) {
+        auto* button = bar()->findChild<QToolButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void choose(const char* name, const QString& entry) {
+        auto* button = bar()->findChild<QToolButton*>(name);
+        ASSERT_TRUE(button && button->menu()) << name;
+        for (QAction* action : button->menu()->actions())
+            if (action->text() == entry)
+                return action->trigger();
+        FAIL() << entry.toStdString();
+    }
+    void size(const QString& points) {
+        auto* combo = bar()->findChild<QComboBox*>("CB_FontSize");
+        ASSERT_NE(combo, nullptr);
+        const int index = combo->findText(points);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    static platform::richtext::FormatState formatOf(QTextDocument& doc, const QString& text) {
+        QTextCursor found = doc.find(text);
+        EXPECT_FALSE(found.isNull()) << text.toStdString();
+        QTextCursor inside(&doc);
+        inside.setPosition(found.selectionStart() + 1);
+        return platform::richtext::formatAt(inside);
+    }
+    // What the test formatted: "Liner" bold and red; the second paragraph centred on yellow, "broken" 14 pt
+    // italic; the rest as typed.
+    static void expectFormatted(QTextDocument& doc) {
+        const platform::richtext::FormatState liner = formatOf(doc, "Liner");
+        EXPECT_TRUE(liner.bold);
+        EXPECT_EQ(liner.colour, qRgb(255, 0, 0));
+        const platform::richtext::FormatState wear = formatOf(doc, "wear");
+        EXPECT_FALSE(wear.bold);
+        EXPECT_EQ(wear.colour, std::nullopt);
+        EXPECT_EQ(wear.alignment, Qt::AlignLeft);
+        EXPECT_EQ(wear.paragraphColour, std::nullopt);
+        const platform::richtext::FormatState ring = formatOf(doc, "Ring");
+        EXPECT_EQ(ring.alignment, Qt::AlignHCenter);
+        EXPECT_EQ(ring.paragraphColour, qRgb(255, 255, 0));
+        EXPECT_FALSE(ring.italic);
+        const platform::richtext::FormatState broken = formatOf(doc, "broken");
+        EXPECT_EQ(broken.points, 14);
+        EXPECT_TRUE(broken.italic);
+    }
+};
+
+TEST_F(CommentToolBar, FormatsAreStoredReadBackAndPrinted) {
+    ScriptedResponder responder;
+    openForPrinting(responder, {"Office PDF"});
+    run(MainAction::ViewComments);
+    ASSERT_EQ(toolBox_->activePage(), ToolPage::Comments);
+    ASSERT_NE(bar(), nullptr) << "the comments page has its tool bar";
+    ASSERT_TRUE(bar()->isVisibleTo(toolBox_));
+    ASSERT_TRUE(bar()->isEnabled());
+    ASSERT_EQ(bar()->editor(), &editor());
+
+    editor().insertPlainText("Liner wear within limits\nRing 2 broken");
+    select(0, 5);
+    click("BTN_Bold");
+    choose("BTN_FontColour", "Red");
+    select(indexOf("Ring") + 1, indexOf("Ring") + 1);
+    click("BTN_AlignCenter");
+    choose("BTN_ParagraphColour", "Yellow");
+    select(indexOf("broken"), indexOf("broken") + 6);
+    size("14");
+    click("BTN_Italic");
+    expectFormatted(*editor().document());
+
+    {
+        SCOPED_TRACE("printed");
+        platform::report::PageCapture capture;
+        printButton()->click();
+        ASSERT_EQ(capture.pages().pages.size(), 1u);
+        const platform::report::Page& page = capture.pages().pages[0];
+        const platform::report::PageItem* text = nullptr;
+        for (const platform::report::PageItem& item : page.items)
+            if (item.kind == platform::report::ItemKind::RichText)
+                text = &item;
+        ASSERT_TRUE(text && text->document);
+        expectFormatted(*text->document);
+        // On the paper itself: red letters and a yellow paragraph.
+        QImage paper(QSize(int(page.size.width() * 4), int(page.size.height() * 4)), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        {
+            QPainter painter(&paper);
+            platform::report::drawPage(painter, page, 4.0);
+        }
+        int red = 0, yellow = 0;
+        for (int y = 0; y < paper.height(); ++y)
+            for (int x = 0; x < paper.width(); ++x) {
+                const QColor c = paper.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                yellow += c.red() > 200 && c.green() > 200 && c.blue() < 80;
+            }
+        EXPECT_GT(red, 0);
+        EXPECT_GT(yellow, 100);
+    }
+
+    // Closing the set stores the comments; they come back with the set.
+    run(MainAction::Close);
+    const QStringList stored = sql(ventrix::schema::kMeanDataTable,
+                                   "SELECT Comments FROM MeanData WHERE MeasureKey = ?", {kOpenSet});
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_TRUE(platform::richtext::isRtf(stored[0])) << stored[0].toStdString();
+    {
+        SCOPED_TRACE("stored");
+        QTextDocument doc;
+        platform::richtext::readRtf(stored[0], doc);
+        EXPECT_EQ(doc.toPlainText(), "Liner wear within limits\nRing 2 broken");
+        expectFormatted(doc);
+    }
+    {
+        SCOPED_TRACE("opened again");
+        // The list shows the newest set first.
+        responder.expectModal("FRM_OpenDataSet", [](QDialog& d) {
+            d.findChild<QTableView*>("DBGrid_Mean")->selectRow(0);
+            d.findChild<QPushButton*>("BTN_OK")->click();
+            return platform::ui::mrNone;
+        });
+        window_->trigger(MainAction::Open);
+        ASSERT_EQ(dm().OpenMeasureKey, kOpenSet);
+        run(MainAction::ViewComments);
+        expectFormatted(*editor().document());
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@ if(VENTRIX_FUZZ)
         message(FATAL_ERROR "VENTRIX_FUZZ needs clang (libFuzzer): configure with CXX=clang++")
     endif()
     file(GLOB _richtext_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/richtext/*.cpp)
+    list(FILTER _richtext_sources EXCLUDE REGEX "ToolBar\\.cpp$")
     add_executable(rtf_reader_fuzz EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/fuzz/RtfReaderFuzz.cpp
                                                     ${_richtext_sources})
     target_include_directories(rtf_reader_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
