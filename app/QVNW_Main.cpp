@@ -122,7 +122,9 @@ void TFRM_QVNMain::buildActions() {
         action->setToolTip(plainCaption(a));
         actions_[static_cast<std::size_t>(i)] = action;
     }
+    // A separator with a text is drawn as a heading reading "-".
     action(MainAction::OfficeDivider)->setSeparator(true);
+    action(MainAction::OfficeDivider)->setText(QString());
     action(MainAction::ExtendedMenus)->setCheckable(true);
     // The action of the view shown is checked.
     for (int i = 0; i <= static_cast<int>(qvnw::MainView::RPMAngles); ++i)

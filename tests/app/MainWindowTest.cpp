@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -834,6 +835,24 @@ TEST_F(MainWindowTest, OfficeModesHideTheShipItemsUntilAVesselIsOpen) {
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->isVisibleTo(window.get()));
     EXPECT_EQ(title->text(), "Office Program");
+}
+
+// The divider above "&Open" is a line, not an item reading "-".
+TEST_F(MainWindowTest, TheOfficeFileMenuShowsNoDashItem) {
+    setProgramMode(2);
+    create();
+    ScriptedResponder responder;
+    auto window = createWindow(responder);
+    const QMenu* file = window->findChild<QMenu*>("MNU_File");
+    ASSERT_NE(file, nullptr);
+    QStringList shown;
+    for (const QAction* a : file->actions())
+        if (a->isVisible())
+            shown << (a->isSeparator() ? QStringLiteral("|") + a->text() : a->text());
+    EXPECT_TRUE(visible(*window, MainAction::OfficeDivider));
+    EXPECT_FALSE(shown.contains("-")) << shown.join(", ").toStdString();
+    EXPECT_FALSE(shown.contains("|-")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains("|")) << "the divider is still there";
 }
 
 } // namespace
