@@ -372,6 +372,19 @@ void TFRM_QVNMain::FormDestroy() {
     dm_->dataloggerBinding().CorvelFreeDM();
 }
 
+namespace {
+
+// placementOnScreens on the screens of this session.
+QRect onTheScreens(const QRect& placement) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? qvnw::placementOnScreens(placement, screens, primary->availableGeometry()) : placement;
+}
+
+} // namespace
+
 void TFRM_QVNMain::restorePlacement() {
     try {
         const platform::os::Registry registry;
@@ -384,12 +397,7 @@ void TFRM_QVNMain::restorePlacement() {
         stored.setWidth(read("Width", stored.width()));
         stored.moveTop(read("Top", stored.top()));
         stored.moveLeft(read("Left", stored.left()));
-        QList<QRect> screens;
-        for (const QScreen* screen : QGuiApplication::screens())
-            screens << screen->availableGeometry();
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        const QRect placed =
-            primary ? qvnw::placementOnScreens(stored, screens, primary->availableGeometry()) : stored;
+        const QRect placed = onTheScreens(stored);
         resize(placed.size());
         move(placed.topLeft());
         if (!registry.valueExists(QStringLiteral("WindowState")))
@@ -418,9 +426,10 @@ void TFRM_QVNMain::storePlacement() {
         // A minimized window starts normal next time; a maximized one keeps the size it returns to.
         const bool maximized = isMaximized();
         registry.writeInteger(QStringLiteral("WindowState"), maximized ? 2 : 0);
-        const QRect normal = (maximized || isMinimized()) && normalGeometry().isValid()
-                                 ? QRect(normalGeometry().topLeft(), normalGeometry().size())
-                                 : QRect(pos(), size());
+        // What the next start restores lies on the screens as they are now.
+        const QRect normal = onTheScreens((maximized || isMinimized()) && normalGeometry().isValid()
+                                              ? QRect(normalGeometry().topLeft(), normalGeometry().size())
+                                              : QRect(pos(), size()));
         registry.writeInteger(QStringLiteral("Height"), normal.height());
         registry.writeInteger(QStringLiteral("Width"), normal.width());
         registry.writeInteger(QStringLiteral("Top"), normal.top());

@@ -296,6 +296,11 @@ TEST_F(MainWindowTest, PlacementIsRestoredAndAPlaceOffEveryScreenMovesOntoThePri
          QRect(primary.left() + 30, primary.top() + 40, 400, 300)},
         {QRect(primary.right() + 5000, primary.bottom() + 4000, 400, 300),
          QRect(primary.topLeft(), QSize(400, 300))},
+        // Wider and higher than the screen, as a window widened by a view once was.
+        {QRect(primary.left(), primary.top(), primary.width() + 948, primary.height() + 200), primary},
+        // Hanging over the right edge: pulled back onto the screen.
+        {QRect(primary.right() - 99, primary.top() + 40, 400, 300),
+         QRect(primary.right() - 399, primary.top() + 40, 400, 300)},
     };
     for (const Case& c : cases) {
         platform::os::Registry registry;
