@@ -2,6 +2,7 @@
 // window, the tool window and the recalculation window. The data module is created first and destroyed
 // last.
 
+#include "app/GuardedApplication.h"
 #include "app/QVNW_Main.h"
 #include "app/QVNW_MainMeasure.h"
 #include "app/QVNW_ScriptedRun.h"
@@ -105,7 +106,7 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    qvnw::GuardedApplication application(argc, argv);
     qvnw::nameApplication();
     platform::ui::setHintHidePause(5000);
     platform::ui::setUnshownLog(logUnshownPrompt);

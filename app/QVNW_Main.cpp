@@ -78,10 +78,6 @@ void openHelpContext(int context) {
 
 } // namespace
 
-QString notAvailableText(MainAction action) {
-    return QStringLiteral("\"%1\" is not available in this version yet.").arg(plainCaption(action));
-}
-
 TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("FRM_QVNMain");
     setWindowTitle("Ventrix");
@@ -251,24 +247,53 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
     if (!toolBox_)
         return;
     toolBox_->setDataModule(dm_);
-    connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
-    connect(toolBox_, &TFRM_ToolBox::chooserChanged, this, &TFRM_QVNMain::applyChartChoice);
-    connect(toolBox_, &TFRM_ToolBox::approvalRequested, this, &TFRM_QVNMain::setOpenSetApproved);
-    connect(toolBox_, &TFRM_ToolBox::loadTemplateClicked, this, &TFRM_QVNMain::loadCommentTemplate);
-    connect(toolBox_, &TFRM_ToolBox::printClicked, this, &TFRM_QVNMain::printToolPage);
-    connect(toolBox_, &TFRM_ToolBox::zoomFullClicked, this, [this] { pressureChart_->undoZoom(); });
-    connect(toolBox_, &TFRM_ToolBox::tdcCylinderChosen, this, [this] { ShowTDCAdjust(true); });
-    connect(toolBox_, &TFRM_ToolBox::tdcOffsetEntered, this, [this] { ShowTDCAdjust(false); });
-    connect(toolBox_, &TFRM_ToolBox::rpmShowValuesToggled, this, [this](bool shown) {
-        for (platform::chart::Series& s : rpmChart_->chart().series())
-            if (s.kind == platform::chart::SeriesKind::Bar)
-                s.showMarks = shown;
-        rpmChart_->chartChanged();
+    // Each request of the tool window runs in the guard of the main window's actions.
+    const auto serve = [this](const char* routine, const char* what, std::function<void()> handler) {
+        return [this, routine, what, handler = std::move(handler)] {
+            runGuarded(QString::fromLatin1(routine), QString::fromLatin1(what), handler);
+        };
+    };
+    using T = TFRM_ToolBox;
+    connect(toolBox_, &T::balanceChoiceClicked, this,
+            serve("RG_BalanceClick", "The balance diagram could not be drawn",
+                  [this] { ACT_ViewBalanceExecute(true); }));
+    connect(toolBox_, &T::chooserChanged, this,
+            serve("CheckListBox_DiagramsClick", "The chosen curves could not be shown",
+                  [this] { applyChartChoice(); }));
+    connect(toolBox_, &T::approvalRequested, this, [this, serve](bool approved) {
+        serve("Image_ApprovedDblClick", "The approval could not be changed",
+              [this, approved] { setOpenSetApproved(approved); })();
+    });
+    connect(toolBox_, &T::loadTemplateClicked, this,
+            serve("BTN_LoadTemplateClick", "The comment template could not be loaded",
+                  [this] { loadCommentTemplate(); }));
+    connect(toolBox_, &T::printClicked, this,
+            serve("BTN_PrintClick", "The page could not be printed", [this] { printToolPage(); }));
+    connect(toolBox_, &T::zoomFullClicked, this,
+            serve("BTN_ZoomOutClick", "The diagram could not be shown whole",
+                  [this] { pressureChart_->undoZoom(); }));
+    connect(toolBox_, &T::tdcCylinderChosen, this,
+            serve("SBTN_TDCAdjustClick", "The cylinder could not be shown for TDC adjustment",
+                  [this] { ShowTDCAdjust(true); }));
+    connect(toolBox_, &T::tdcOffsetEntered, this,
+            serve("Edit_TDCOffsetKeyPress", "The adjusted TDC offset could not be applied",
+                  [this] { ShowTDCAdjust(false); }));
+    connect(toolBox_, &T::rpmShowValuesToggled, this, [this, serve](bool shown) {
+        serve("ChkBox_ShowValuesClick", "The values of the RPM angles could not be shown", [this, shown] {
+            for (platform::chart::Series& s : rpmChart_->chart().series())
+                if (s.kind == platform::chart::SeriesKind::Bar)
+                    s.showMarks = shown;
+            rpmChart_->chartChanged();
+        })();
     });
     if (auto* select = toolBox_->control<QPushButton>(QStringLiteral("BTN_RefSelect")))
-        connect(select, &QPushButton::clicked, this, &TFRM_QVNMain::selectReferenceData);
-    if (auto* exportNumeric = toolBox_->control<QPushButton>(QStringLiteral("BitBtn_Export_Numeric")))
-        connect(exportNumeric, &QPushButton::clicked, this, &TFRM_QVNMain::exportNumeric);
+        connect(select, &QPushButton::clicked, this,
+                serve("BTN_RefSelectClick", "The reference data could not be selected",
+                      [this] { selectReferenceData(); }));
+    if (auto* exportButton = toolBox_->control<QPushButton>(QStringLiteral("BitBtn_Export_Numeric")))
+        connect(exportButton, &QPushButton::clicked, this,
+                serve("BitBtn_Export_NumericClick", "The numeric results could not be exported",
+                      [this] { this->exportNumeric(); }));
 }
 
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
@@ -631,127 +656,6 @@ void TFRM_QVNMain::showProgramName() {
 }
 
 // ---- actions ----
-
-void TFRM_QVNMain::trigger(MainAction a) {
-    using A = MainAction;
-    switch (a) {
-    case A::SelectShip:
-        if (officeShipSelection_)
-            ACT_OfficeSelectShipExecute();
-        else
-            showNotAvailable(a);
-        return;
-    case A::Open:
-        ACT_OpenExecute();
-        return;
-    case A::Close:
-        ACT_CloseExecute();
-        return;
-    case A::PrintReport:
-        ACT_PrintReportExecute();
-        return;
-    case A::MeasureEngine:
-        ACT_MeasureEngineExecute();
-        return;
-    case A::TDCCalibration:
-        ACT_TDCCalibrationExecute();
-        return;
-    case A::SensorTest:
-        ACT_SensorTestExecute();
-        return;
-    case A::ExtendedMenus:
-        ACT_ExtendedMenusExecute();
-        return;
-    case A::ViewNumeric:
-        ACT_ViewNumericExecute();
-        return;
-    case A::ViewBalance:
-        ACT_ViewBalanceExecute();
-        return;
-    case A::ViewDiagnostics:
-        ACT_ViewAnalysisExecute();
-        return;
-    case A::ViewComments:
-        ACT_ViewCommentsExecute();
-        return;
-    case A::ViewRPMAngles:
-        ACT_ViewRPMAnglesExecute();
-        return;
-    case A::ViewPressureAngle:
-        ACT_ViewPressureAngleExecute();
-        return;
-    case A::ViewPressureVolume:
-        ACT_ViewPressureVolumeExecute();
-        return;
-    case A::ViewLightSpring:
-        ACT_ViewPressureLightSpringExecute();
-        return;
-    case A::ViewLoadDiagram:
-        ACT_ViewEngineLoadDiagramExecute();
-        return;
-    case A::SetOnlineOffline:
-        ::ShowSystemScreen(1, "");
-        return;
-    case A::SetManualInputs:
-        ::ShowSystemScreen(0, "");
-        return;
-    case A::ScreenSetupOnlineOffline:
-        ::ShowSystemScreenSetup(1);
-        return;
-    case A::ScreenSetupManualInput:
-        ::ShowSystemScreenSetup(0);
-        return;
-    case A::Exit:
-        close();
-        return;
-    case A::HelpContents:
-        if (platform::ui::HelpHandler handler = platform::ui::helpHandler())
-            handler(kContentsHelpContext);
-        return;
-    case A::About: {
-        AboutInputs inputs;
-        inputs.programFile = QCoreApplication::applicationFilePath();
-        if (dm_) {
-            inputs.programMode = dm_->ProgramMode;
-            inputs.databasePath = dm_->isOfficeMode() ? dm_->OfficeRootFolder : dm_->DataFolder;
-            if (hasRow(dm_->TBL_General)) {
-                inputs.shipName = dm_->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
-                inputs.dataloggerType =
-                    dm_->TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString();
-            }
-        }
-        showAboutBox(inputs, this);
-        return;
-    }
-    default:
-        break;
-    }
-    const std::function<void()>& handler = handlers_[static_cast<std::size_t>(a)];
-    if (!handler) {
-        // Asked before anything is closed: nothing would follow the question.
-        showNotAvailable(a);
-        return;
-    }
-    runGuarded(a, [this, &handler] {
-        handler();
-        UpdateCaption();
-        applyActionStates();
-    });
-}
-
-void TFRM_QVNMain::showNotAvailable(MainAction a) {
-    platform::ui::MessageDlg(notAvailableText(a), platform::ui::DialogType::Information,
-                             platform::ui::Buttons::OK);
-}
-
-void TFRM_QVNMain::runGuarded(MainAction a, const std::function<void()>& body) {
-    const qvnw::ActionGuard guard = qvnw::actionGuard(a);
-    if (guard.tdcCheck && !tdcCheck())
-        return;
-    if (!guard.askClose.isEmpty() && !askToClose(guard.askClose))
-        return;
-    body();
-}
 
 bool TFRM_QVNMain::tdcCheck() {
     return !toolBox_ || CheckTDCOffsetSaved(*toolBox_);

@@ -53,6 +53,11 @@ public:
     // Runs instead of "not available yet" for an action whose window later work supplies; the action's TDC
     // check and close question run first.
     void setActionHandler(qvnw::MainAction action, std::function<void()> handler);
+    // Runs first inside the guard of every handler, with the handler's routine name ("ACT_OpenExecute",
+    // "BTN_PrintClick"): the seam through which a test makes any handler fail.
+    void setHandlerProbe(std::function<void(const QString& routine)> probe) {
+        handlerProbe_ = std::move(probe);
+    }
 
     // "Select ship" of the office modes. The vessel list installs what it does; until then the office
     // program opens on its empty main window.
@@ -118,7 +123,9 @@ public:
     void loadCommentTemplate();
     // The tool window's "Print": what the page shown prints (PagePrint.h), on the printer the run prints on.
     void printToolPage();
-    // Runs an action as its menu item does.
+    // Runs an action as its menu item does, in the guard: a failure ends in the error box and an error-log
+    // row under the handler's name ("ACT_OpenExecute"), never leaves the call. Menus and the divider run
+    // nothing.
     void trigger(qvnw::MainAction action);
 
     // The program is to end (a termination signal). A measurement run in progress is aborted as the status
@@ -180,8 +187,26 @@ private:
     void storePlacement();
     void hookHelp();
     void createCorvelDataModule(TFRM_Progress* progress);
-    void runGuarded(qvnw::MainAction action, const std::function<void()>& body);
+    // One row of the action table: the handler the action runs, or none for the window a later layer
+    // supplies (runSupplied); outOfMemoryRoutine names the "ViewMenu" row an out-of-memory failure adds.
+    struct ActionEntry {
+        qvnw::MainAction action;
+        void (*run)(TFRM_QVNMain&);
+        const char* outOfMemoryRoutine;
+    };
+    static const std::array<ActionEntry, qvnw::kMainActionCount>& actionTable();
+    static bool isMenuOrDivider(qvnw::MainAction action);
+    static QString actionRoutine(qvnw::MainAction action);
+    // The supplied window after the action's checks, then the caption and the items' states afresh.
+    void runSupplied(qvnw::MainAction action);
+    // Runs body; a failure of any kind is told as what, with its reason, in the error box and kept in the
+    // error log under routine.
+    void runGuarded(const QString& routine, const QString& what, const std::function<void()>& body,
+                    const char* outOfMemoryRoutine = nullptr);
     void showNotAvailable(qvnw::MainAction action);
+    void selectShip();
+    static void openContents();
+    void showAbout();
     bool tdcCheck();
     bool askToClose(const QString& question);
     void showEmptyView();
@@ -248,6 +273,7 @@ private:
     MeasureCylData measureCylData_;
     std::function<void(qvnw::TDM_QVNW&, int)> tdcRecalculation_;
     std::function<void(TFRM_QVNMain&)> officeShipSelection_;
+    std::function<void(const QString&)> handlerProbe_;
 };
 
 // "\"Trend and Analysis\" is not available in this version yet." for the action's caption.
