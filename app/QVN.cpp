@@ -3,11 +3,11 @@
 // last.
 
 #include "app/GuardedApplication.h"
-#include "app/QVNW_Main.h"
-#include "app/QVNW_MainMeasure.h"
 #include "app/QVNW_ScriptedRun.h"
 #include "app/TerminationSignals.h"
 #include "app/errlog/QVNW_ErrLog.h"
+#include "app/main/QVNW_Main.h"
+#include "app/main/QVNW_MainMeasure.h"
 #include "app/measure/QVNW_Measure.h"
 #include "app/measure/QVNW_MeasureSelect.h"
 #include "app/measure/QVNW_Recalc.h"

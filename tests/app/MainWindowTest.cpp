@@ -3,7 +3,7 @@
 // seams the datalogger fills, the TDC calibration and opening a set from the list.
 
 #include "app/Password.h"
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"

@@ -2,7 +2,7 @@
 // brings them: the ship's transfer archive taken in by the automatic import of "Select ship", then the
 // data set opened, its numeric summary and the report's data.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/office/QVNW_OfficeSelectShip.h"
 #include "app/reports/CompositeReport.h"
 #include "app/views/NumericGridView.h"

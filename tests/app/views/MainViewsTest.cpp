@@ -2,7 +2,7 @@
 // grid's cells, the balance chosen in the tool window, the RPM angles, the empty view without data, and the
 // tool window's docking kept for the next start.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "app/views/RefDataList.h"

@@ -3,6 +3,10 @@
 // start (placement, menus by mode and datalogger generation, help, the datalogger plug-in, Corvel's data
 // module); its actions open the program's dialogs. Which items exist and which are enabled is decided by
 // qvnw::mainActionStates (QVNW_MainRules.h).
+//
+// Its files: the frame (QVNW_Main.cpp), the action table and the guard every handler runs in
+// (MainActionTable.cpp), one file of handlers per menu (QVNW_MainFile, QVNW_MainMeasure, QVNW_MainView,
+// QVNW_MainAdministration, QVNW_MainHelp) and the tool window's side (QVNW_MainToolActions.cpp).
 
 #include "app/QVNW_MainRules.h"
 
@@ -179,14 +183,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // ---- the frame ----
     void buildActions();
     void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
     void buildClientArea();
     void connectActions();
     void restorePlacement();
     void storePlacement();
-    void hookHelp();
+    void fixItemsAtCreation();
+    void bindDatalogger();
     void createCorvelDataModule(TFRM_Progress* progress);
+    void showEmptyView();
+    void showProgramName();
+
+    // ---- the action table and its guard ----
     // One row of the action table: the handler the action runs, or none for the window a later layer
     // supplies (runSupplied); outOfMemoryRoutine names the "ViewMenu" row an out-of-memory failure adds.
     struct ActionEntry {
@@ -204,20 +216,33 @@ private:
     void runGuarded(const QString& routine, const QString& what, const std::function<void()>& body,
                     const char* outOfMemoryRoutine = nullptr);
     void showNotAvailable(qvnw::MainAction action);
-    void selectShip();
-    static void openContents();
-    void showAbout();
     bool tdcCheck();
     bool askToClose(const QString& question);
-    void showEmptyView();
-    void showProgramName();
+
+    // ---- File ----
+    void selectShip();
     void loadComments();
-    bool anyTDCCalibrationSet() const;
+
+    // ---- Measure ----
     // Runs a measurement (the selection dialog included): meanwhile the window does not close, and a
     // request to end the program aborts the run and closes the window after it.
     // An exception is logged for routine as "Cannot measure engine".
     void runMeasurement(const QString& routine, const std::function<void()>& run);
+    // The error box of an action that needs the plug-in: what cannot be done, and what to check.
+    void sayNoDatalogger(const QString& cannot);
+
+    // ---- Administration ----
+    bool anyTDCCalibrationSet() const;
     void enterTDCAdjust(bool saveOffsetEnabled);
+
+    // ---- Help ----
+    // The help file named by HelpFileName becomes what every help button opens; a missing one is told.
+    void hookHelp();
+    void unhookHelp();
+    static void openContents();
+    void showAbout();
+
+    // ---- View ----
     void buildViewPanels();
     void buildCurveViewPanels();
     // SwitchView: the view's panel, title, help context and tool-window page; during TDC adjustment the

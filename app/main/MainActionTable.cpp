@@ -1,9 +1,10 @@
-// The main window's action table: what each menu item and tool button runs, and the guard every handler
-// runs in. A failure inside a handler is told in the error box and kept in the error log under the handler's
-// name; it never leaves the handler, so nothing a user clicks can end the program.
+// The main window's action table: what each menu item and tool button runs, the checks an action makes
+// before it closes the open data set, and the guard every handler runs in. A failure inside a handler is told
+// in the error box and kept in the error log under the handler's name; it never leaves the handler, so
+// nothing a user clicks can end the program.
 
-#include "app/QVNW_About.h"
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
+#include "app/views/QVNW_ToolBox.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/rtl/Exception.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/Responder.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
-#include <QCoreApplication>
 #include <new>
 
 namespace qvnw {
@@ -173,36 +173,24 @@ void TFRM_QVNMain::runGuarded(const QString& routine, const QString& what, const
     }
 }
 
+bool TFRM_QVNMain::tdcCheck() {
+    return !toolBox_ || CheckTDCOffsetSaved(*toolBox_);
+}
+
+bool TFRM_QVNMain::askToClose(const QString& question) {
+    if (!dm_ || dm_->OpenMeasureKey == 0)
+        return true;
+    using namespace platform::ui;
+    if (MessageDlg(question, DialogType::Confirmation, Buttons::OKCancel.withHelp(), kContentsHelpContext) !=
+        mrOk)
+        return false;
+    // A refused close (its TDC check cancelled) stops the action that asked.
+    return ACT_CloseExecute();
+}
+
 void TFRM_QVNMain::showNotAvailable(MainAction a) {
     platform::ui::MessageDlg(notAvailableText(a), platform::ui::DialogType::Information,
                              platform::ui::Buttons::OK);
-}
-
-void TFRM_QVNMain::selectShip() {
-    if (officeShipSelection_)
-        ACT_OfficeSelectShipExecute();
-    else
-        showNotAvailable(MainAction::SelectShip);
-}
-
-void TFRM_QVNMain::openContents() {
-    if (platform::ui::HelpHandler handler = platform::ui::helpHandler())
-        handler(kContentsHelpContext);
-}
-
-void TFRM_QVNMain::showAbout() {
-    AboutInputs inputs;
-    inputs.programFile = QCoreApplication::applicationFilePath();
-    if (dm_) {
-        inputs.programMode = dm_->ProgramMode;
-        inputs.databasePath = dm_->isOfficeMode() ? dm_->OfficeRootFolder : dm_->DataFolder;
-        platform::db::Table& general = dm_->TBL_General;
-        if (general.Active() && !general.IsEmpty()) {
-            inputs.shipName = general.FieldByName(QStringLiteral("ShipName")).AsString();
-            inputs.dataloggerType = general.FieldByName(QStringLiteral("DataloggerType")).AsString();
-        }
-    }
-    showAboutBox(inputs, this);
 }
 
 } // namespace qvnw
