@@ -539,7 +539,7 @@ void TFRM_QVNMain::showProgramName() {
     programName_->setVisible(qvnw::programNameShown(currentView_, dm_ ? dm_->OpenMeasureKey : 0));
 }
 
-// ---- actions ----
+// ---- keys and closing ----
 
 bool TFRM_QVNMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyRelease || !watched->isWidgetType() ||
@@ -548,7 +548,8 @@ bool TFRM_QVNMain::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!key->isAutoRepeat() && isExtendedMenusChord(key->key(), key->modifiers())) {
         // Switching on asks for the password; switching off does not.
-        SetExtendedMenus(!(dm_ && dm_->ExtendedMenus));
+        runGuarded(QStringLiteral("FormKeyUp"), QStringLiteral("The extended menus could not be switched"),
+                   [this] { SetExtendedMenus(!(dm_ && dm_->ExtendedMenus)); });
         return true;
     }
     if (dm_ && dm_->ExtendedMenus)

@@ -3,9 +3,9 @@
 // the main window hooks the shipped page without a word and opens it where F1 asks.
 
 #include "app/QVNW_About.h"
-#include "app/main/QVNW_Main.h"
 #include "app/QVNW_OpenDataSet.h"
 #include "app/QVNW_Progress.h"
+#include "app/main/QVNW_Main.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelSystemScreen.h"
 #include "common/Corvel_DM.h"

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -164,6 +166,22 @@ TEST_F(HandlerFailureTest, OutOfMemoryInTheFourViewMenuWindowsAddsItsOwnRow) {
         EXPECT_EQ(rows[2 * i + 1].routine, routineOf(windows[i].first).left(25));
     }
     EXPECT_EQ(rows[8].unit, "FRM_QVNMain");
+}
+
+// The chord of the extended menus asks for the password from a key handler: a failure there is told too.
+TEST_F(HandlerFailureTest, TheExtendedMenusChordThatFailsEndsInAnErrorBoxAndARow) {
+    ScriptedResponder responder;
+    createWindow(responder);
+    failIn("FormKeyUp", [] { throw platform::Exception("no password file"); });
+    expectErrorBox(responder, "no password file");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F9, Qt::ShiftModifier | Qt::AltModifier);
+    QCoreApplication::sendEvent(window_.get(), &release);
+    responder.verifyAllUsed();
+    const QList<Row> rows = errorRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].routine, "FormKeyUp");
+    EXPECT_TRUE(rows[0].message.contains("The extended menus could not be switched"));
+    EXPECT_FALSE(dm().ExtendedMenus);
 }
 
 } // namespace
