@@ -2,11 +2,12 @@
 // window, the tool window and the recalculation window. The data module is created first and destroyed
 // last.
 
-#include "app/QVNW_Main.h"
-#include "app/QVNW_MainMeasure.h"
+#include "app/GuardedApplication.h"
 #include "app/QVNW_ScriptedRun.h"
 #include "app/TerminationSignals.h"
 #include "app/errlog/QVNW_ErrLog.h"
+#include "app/main/QVNW_Main.h"
+#include "app/main/QVNW_MainMeasure.h"
 #include "app/measure/QVNW_Measure.h"
 #include "app/measure/QVNW_MeasureSelect.h"
 #include "app/measure/QVNW_Recalc.h"
@@ -105,7 +106,7 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    qvnw::GuardedApplication application(argc, argv);
     qvnw::nameApplication();
     platform::ui::setHintHidePause(5000);
     platform::ui::setUnshownLog(logUnshownPrompt);

@@ -200,13 +200,24 @@ bool programNameShown(MainView view, int32_t openMeasureKey) {
 }
 
 QRect placementOnScreens(const QRect& stored, const QList<QRect>& availableScreens, const QRect& primary) {
+    const auto overlap = [&stored](const QRect& screen) {
+        const QRect common = screen.intersected(stored);
+        return common.isEmpty() ? 0LL : qint64(common.width()) * common.height();
+    };
+    const QRect* home = nullptr;
     for (const QRect& screen : availableScreens)
-        if (screen.intersects(stored))
-            return stored;
+        if (overlap(screen) > 0 && (!home || overlap(screen) > overlap(*home)))
+            home = &screen;
+    const QSize size(std::min(stored.width(), (home ? *home : primary).width()),
+                     std::min(stored.height(), (home ? *home : primary).height()));
     // A screen that was unplugged since, or a value edited by hand: the window would open where nobody
     // sees it.
-    const QSize size(std::min(stored.width(), primary.width()), std::min(stored.height(), primary.height()));
-    return QRect(primary.topLeft(), size);
+    if (!home)
+        return QRect(primary.topLeft(), size);
+    // A window wider than its screen (a view once widened it) would hide its own edge and buttons.
+    const int left = std::clamp(stored.left(), home->left(), home->left() + home->width() - size.width());
+    const int top = std::clamp(stored.top(), home->top(), home->top() + home->height() - size.height());
+    return QRect(QPoint(left, top), size);
 }
 
 } // namespace qvnw

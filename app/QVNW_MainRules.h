@@ -151,8 +151,9 @@ ActionGuard actionGuard(MainAction action);
 std::optional<uint8_t> corvelModeAtCreation(ProgramMode programMode, bool firstGenDatalogger,
                                             bool generalDbExists);
 
-// Where a stored placement goes: unchanged when it overlaps a screen's available area; otherwise onto the
-// primary screen's available area, at its top left, no larger than that area.
+// Where a stored placement goes: onto the available area of the screen it overlaps most, no larger than
+// that area and moved only as far as it must to lie on it; a place that overlaps no screen goes to the
+// primary screen's top left. The window never stands past the edge of its screen.
 QRect placementOnScreens(const QRect& stored, const QList<QRect>& availableScreens, const QRect& primary);
 
 } // namespace qvnw

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 
 using platform::db::Table;
@@ -48,8 +49,12 @@ bool isTrueText(const QString& text) {
            text.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
 }
 
-// Alignment, "Yes"/"No" for the verification mark and reference sets in bold; the texts otherwise come
-// from the fields' display texts.
+bool isLogical(int column) {
+    return column == colRef || column == colFuel || column == colVerified;
+}
+
+// Alignment, "Yes"/"No" for the logical fields (a blank one is "No") and reference sets in bold; the texts
+// otherwise come from the fields' display texts.
 class DataSetListModel : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -65,7 +70,7 @@ public:
             return bold;
         }
         const QVariant value = QIdentityProxyModel::data(index, role);
-        if (role == Qt::DisplayRole && index.column() == colVerified && !value.toString().isEmpty())
+        if (role == Qt::DisplayRole && isLogical(index.column()))
             return isTrueText(value.toString()) ? QStringLiteral("Yes") : QStringLiteral("No");
         return value;
     }
@@ -177,7 +182,20 @@ TFRM_OpenDataSet::TFRM_OpenDataSet(qvnw::TDM_QVNW& dm, QWidget* parent)
     for (int c = colRef; c <= colVerified; ++c)
         ui->DBGrid_Mean->setColumnWidth(c, (kColumns[c].width ? kColumns[c].width : defaultWidth) +
                                                (approval ? 0 : 9));
+    fitGridToColumns();
     locateDataSet(startKey_);
+}
+
+void TFRM_OpenDataSet::fitGridToColumns() {
+    QTableView* grid = ui->DBGrid_Mean;
+    const QHeaderView* header = grid->horizontalHeader();
+    int width = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            width += header->sectionSize(c);
+    // Room for the vertical scroll bar, which a long list brings: it must not push the last column out.
+    width += 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    grid->setMinimumWidth(width);
 }
 
 TFRM_OpenDataSet::~TFRM_OpenDataSet() {
@@ -248,6 +266,7 @@ void TFRM_OpenDataSet::RefreshDataSetList() {
                        static_cast<QWidget*>(ui->DBGrid_Mean)})
         w->setEnabled(any);
     ui->DBGrid_Mean->setVisible(any);
+    fitGridToColumns();
     ui->PAN_Message->setVisible(!any);
     ui->PAN_Message->setText(any ? QString() : dataSetListEmptyText(show, name));
     TBL_MeanAfterScroll();

@@ -53,6 +53,8 @@ private:
     void TBL_MeanAfterScroll();
     void RefreshDataSetList();
     void locateDataSet(int32_t key);
+    // The list as wide as its visible columns, so that none lies past its edge.
+    void fitGridToColumns();
     void finishClose(bool ok);
 
     std::unique_ptr<Ui::TFRM_OpenDataSet> ui;

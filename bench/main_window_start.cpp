@@ -5,7 +5,7 @@
 //
 // Data sets: 10,000 by default; "--sets=N" or MAIN_WINDOW_SETS=N for a quick run.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"

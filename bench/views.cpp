@@ -3,7 +3,7 @@
 // window (each switch well under 50 ms), and the numeric summary with 40 channel columns (under 50 ms).
 // Channel values are read from a column of the cylinder row, standing in for Corvel's conversion.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/QVNW_Diagrams.h"
 #include "app/views/QVNW_ToolBox.h"

@@ -2,7 +2,7 @@
 // TFRM_MeasureSelect: the measurement dialog. The user picks the engine (Engines.DB and EngineTypes.DB
 // follow the choice), all cylinders or one, and whether fuel-injection pressure is measured. Cancel puts
 // both tables back on the rows they stood on. The main window's "Measure" action
-// (app/QVNW_MainMeasure.h) runs it.
+// (app/main/QVNW_MainMeasure.h) runs it.
 
 #include <QDialog>
 #include <memory>

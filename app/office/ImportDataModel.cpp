@@ -5,9 +5,12 @@
 #include "app/office/OfficeVessels.h"
 #include "app/office/ReplaceFiles.h"
 #include "app/office/ShipNames.h"
+#include "base/schema/FieldBuilders.h"
+#include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/BatchMove.h"
+#include "platform/db/Restructure.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableRepair.h"
 #include "platform/db/TableSnapshot.h"
@@ -71,14 +74,37 @@ QStringList columnsOf(const QString& folder, const QString& name) {
     return table.fieldNames();
 }
 
-// Incoming columns the vessel's table lacks are skipped; the vessel's columns the archive lacks keep their
-// values (blank in new rows).
-void mergeByName(const QString& staging, const QString& incoming, const QString& table) {
+// The variables the archive's or the vessel's VarConfig.DB names: the ship's channel columns.
+QStringList variableNames(const QStringList& folders) {
+    QStringList names;
+    for (const QString& folder : folders) {
+        const QString file = platform::os::findFileCaseInsensitive(
+            folder, QString::fromLatin1(ventrix::schema::kVarConfigTable));
+        if (file.isEmpty())
+            continue;
+        platform::db::Table vars;
+        openTableIn(vars, folder, QFileInfo(file).fileName());
+        for (vars.First(); !vars.Eof(); vars.Next())
+            names << vars.FieldByName(QStringLiteral("VarName")).AsString();
+    }
+    return names;
+}
+
+// The columns of the variables the vessel's table lacks are added first (an office never runs the ship's
+// start, which makes them there), so no channel value of the archive is lost; other incoming columns the
+// table lacks are skipped. The vessel's columns the archive lacks keep their values (blank in new rows).
+void mergeByName(const QString& staging, const QString& incoming, const QString& table,
+                 const QStringList& variables) {
     QStringList skipped;
     const QStringList own = columnsOf(staging, table);
-    for (const QString& column : columnsOf(staging, incoming))
-        if (!own.contains(column, Qt::CaseInsensitive))
+    for (const QString& column : columnsOf(staging, incoming)) {
+        if (own.contains(column, Qt::CaseInsensitive))
+            continue;
+        if (variables.contains(column, Qt::CaseInsensitive) && variableNameProblem(column).isEmpty())
+            platform::db::addColumn(staging, table, ventrix::schema::decl::number(column));
+        else
             skipped.append(column);
+    }
     if (!skipped.isEmpty())
         logRow(QStringLiteral("Columns of the archive that %1 does not have were skipped: %2")
                    .arg(table, skipped.join(QStringLiteral(", "))),
@@ -298,10 +324,11 @@ ImportOutcome ImportDataModel::Import() {
                     platform::db::snapshotTableFile(platform::os::findFileCaseInsensitive(folder, table),
                                                     platform::os::joinPath(staging.path(), table));
                 logReplacedDataSets(staging.path());
+                const QStringList variables = variableNames({staging.path(), folder});
                 status(QStringLiteral("Moving mean data"));
-                mergeByName(staging.path(), kMeanIncremental, kMean);
+                mergeByName(staging.path(), kMeanIncremental, kMean, variables);
                 status(QStringLiteral("Moving measured data"));
-                mergeByName(staging.path(), kMeasIncremental, kMeas);
+                mergeByName(staging.path(), kMeasIncremental, kMeas, variables);
             }
             out.mergedDataSets = tableRowCount(staging.path(), kMeanIncremental);
             out.dataSets = out.mergedDataSets;

@@ -1,6 +1,6 @@
 #include "app/office/QVNW_OfficeConfigVessels.h"
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/office/QVNW_OfficeSelectShip.h"
 #include "platform/dbwidgets/TableModel.h"
 #include "platform/ui/Dialogs.h"

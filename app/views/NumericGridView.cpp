@@ -14,9 +14,12 @@ NumericGridView::NumericGridView(QWidget* parent) : QTableWidget(1, 1, parent) {
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    // No larger than its cells, smaller when the view is: its minimum stays the scroll area's own.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    contentSize_ = QTableWidget::sizeHint();
 }
 
 void NumericGridView::present(const NumericSummary& summary) {
@@ -47,7 +50,7 @@ void NumericGridView::present(const NumericSummary& summary) {
             setItem(r, c, item);
         }
     }
-    // Widened to its texts, and the grid exactly as large as its cells.
+    // Widened to its texts, and the grid asks to be exactly as large as its cells.
     const QFontMetrics metrics(font());
     const std::vector<int> widths = numericColumnWidths(
         summary, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
@@ -57,7 +60,9 @@ void NumericGridView::present(const NumericSummary& summary) {
         width += widths[std::size_t(c)] + 1;
     }
     const int rowHeight = verticalHeader()->defaultSectionSize();
-    setFixedSize(width + 2 * frameWidth(), (rowHeight + 1) * rowCount() + 2 * frameWidth());
+    contentSize_ = QSize(width + 2 * frameWidth(), (rowHeight + 1) * rowCount() + 2 * frameWidth());
+    setMaximumSize(contentSize_);
+    updateGeometry();
     if (tdc)
         selectRow(summary.selectedRow);
 }

@@ -63,8 +63,20 @@ bool tableEditing(const Table& t) {
 TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFRM_DataloggerSetup>()), setup_(setup) {
     ui->setupUi(this);
-    TDM_Datalogger& dl = setup_.dl;
-    qvnw::TDM_QVNW& dm = setup_.dm;
+    fillChoiceLists();
+    bindSerialSettings();
+    bindBoxAndEngineFields();
+    buildBoxGrids();
+    buildEngineGrids();
+    connectGridMoves();
+    connectSensorChoices();
+    connectButtons();
+    connectAutoPulseCount();
+    showForm();
+}
+
+// The fixed choices of the serial settings, the connection and the sensor types.
+void TFRM_DataloggerSetup::fillChoiceLists() {
     const QStringList parity{"None", "Odd", "Even", "Mark", "Space"};
     for (QComboBox* c : {ui->CMB_Parity, ui->UserCMB_Parity})
         c->addItems(parity);
@@ -78,7 +90,11 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
     ui->DBCombo_CylSensorType->addItems(setup_.cylSensorTypes);
     ui->DBCombo_FuelSensorType->addItems(setup_.fuelSensorTypes);
     ui->DBCombo_CylTempSensorType->addItems(setup_.cylTempSensorTypes);
+}
 
+// The communication boxes' serial settings and networks.
+void TFRM_DataloggerSetup::bindSerialSettings() {
+    TDM_Datalogger& dl = setup_.dl;
     // The serial settings of the communication box, on the page and on the reduced panel alike.
     for (const char* prefix : {"", "User"}) {
         const QString p = QString::fromLatin1(prefix);
@@ -98,6 +114,12 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
     network->setLookup(dl.TBL_ABoxes, "NetworkID", "NetworkID");
     binders_.push_back(std::move(network));
     bindEdits(dl.TBL_ABoxes, {{ui->EDT_NetworkID, "NetworkID"}});
+}
+
+// The engine boxes', the dataloggers' and the engine's fields.
+void TFRM_DataloggerSetup::bindBoxAndEngineFields() {
+    TDM_Datalogger& dl = setup_.dl;
+    qvnw::TDM_QVNW& dm = setup_.dm;
     bindEdits(dl.TBL_BBoxes, {{ui->EDT_MaxRetries, "MaxRetries"},
                               {ui->EDT_LoadResistor, "LoadResistor"},
                               {ui->EDT_Location, "Location"},
@@ -121,10 +143,14 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
     scav->setLookup(dm.TBL_VarConfig, "VarName", "VarName");
     binders_.push_back(std::move(scav));
     ui->EDT_CylSensorFloatingZero->setEnabled(false);
+}
 
+// The grids of the networks, the boxes and their channels, with their pick lists.
+void TFRM_DataloggerSetup::buildBoxGrids() {
+    TDM_Datalogger& dl = setup_.dl;
     grid(ui->DBGrid_Networks, dl.TBL_ABoxes, {{"NetworkID", "Network ID"}});
     grid(ui->DBGrid_UserNetworks, dl.TBL_ABoxes, {{"NetworkID", "Network ID"}});
-    TableModel* boxes = grid(ui->DBGrid_EngineDataloggers, dl.TBL_BBoxes, {{"SerialNo", "Serial number"}});
+    grid(ui->DBGrid_EngineDataloggers, dl.TBL_BBoxes, {{"SerialNo", "Serial number"}});
     analog_ = grid(ui->DBGrid_Analog, dl.TBL_Analog,
                    {{"Channel", "Ch"},
                     {"MinRange", "Min"},
@@ -154,6 +180,11 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
     counters_->setColumnReadOnly(0, true);
     ui->DBGrid_Counter->setItemDelegate(new PickListDelegate({{2, units}, {4, units}}, ui->DBGrid_Counter));
     grid(ui->DBGrid_Dataloggers, dl.TBL_CBoxes, {{"SerialNo", "Serial number"}});
+}
+
+// The engines and the channels of the engine in view, with their pick lists.
+void TFRM_DataloggerSetup::buildEngineGrids() {
+    qvnw::TDM_QVNW& dm = setup_.dm;
     TableModel* engines = grid(ui->DBGrid_Engines, dm.TBL_Engines, {{"Name", "Engine"}});
     engines->setReadOnly(true);
     engineChannels_ = grid(ui->DBGrid_EngineChannels, dm.TBL_EngineChannels,
@@ -179,11 +210,13 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
                               {5, [this] { return setup_.channelPickList; }},
                               {6, [this] { return setup_.cylinderPickList; }}},
                              ui->DBGrid_EngineChannels));
+}
 
+// What a move or click in a grid and a change of page tell the model.
+void TFRM_DataloggerSetup::connectGridMoves() {
     // The channel grids follow the engine box in view, by click and by arrow key alike.
     connect(ui->DBGrid_EngineDataloggers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { action([this] { setup_.followEngineBox(); }); });
-    (void)boxes;
     connect(ui->DBGrid_Analog, &QTableView::clicked, this,
             [this] { action([this] { setup_.analogCellClick(); }); });
     connect(ui->DBGrid_Counter, &QTableView::clicked, this,
@@ -203,6 +236,10 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
             [this] { action([this] { setup_.engineChannelsColExit(); }); });
     connect(ui->DBCombo_PCConnType, &QComboBox::currentIndexChanged, this,
             [this] { action([this] { setup_.PCConnTypeChange(); }); });
+}
+
+// A sensor type chosen fills the sensor's fields.
+void TFRM_DataloggerSetup::connectSensorChoices() {
     connect(ui->DBCombo_CylSensorType, &QComboBox::textActivated, this, [this](const QString& t) {
         sensorChosen(&TRt6000Setup::CylSensorTypeChange, "CylSensorType", t);
     });
@@ -212,6 +249,10 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
     connect(ui->DBCombo_CylTempSensorType, &QComboBox::textActivated, this, [this](const QString& t) {
         sensorChosen(&TRt6000Setup::CylTempSensorTypeChange, "CylTSensorType", t);
     });
+}
+
+// The buttons of the pages, OK and Cancel.
+void TFRM_DataloggerSetup::connectButtons() {
     const std::pair<QPushButton*, void (TRt6000Setup::*)()> buttons[] = {
         {ui->BTN_AddNetwork, &TRt6000Setup::AddNetwork},
         {ui->BTN_DeleteNetwork, &TRt6000Setup::DeleteNetwork},
@@ -227,6 +268,17 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
     for (const auto& [button, handler] : buttons)
         connect(button, &QPushButton::clicked, this,
                 [this, h = handler] { action([this, h] { (setup_.*h)(); }); });
+    connect(ui->BTN_OK, &QPushButton::clicked, this, [this] {
+        for (const auto& b : binders_)
+            b->commit();
+        if (setup_.OK())
+            accept();
+    });
+    connect(ui->BTN_Cancel, &QPushButton::clicked, this, &TFRM_DataloggerSetup::reject);
+}
+
+// "Auto" pulse count, which runs with the rest of the window locked.
+void TFRM_DataloggerSetup::connectAutoPulseCount() {
     connect(ui->BTN_BBoxAutoPulseCount, &QPushButton::clicked, this, [this] {
         const bool starting = !setup_.pulseCountRunning();
         // While the detection runs only its own button (now "Cancel") may act: closing the window or
@@ -247,14 +299,10 @@ TFRM_DataloggerSetup::TFRM_DataloggerSetup(TRt6000Setup& setup, QWidget* parent)
             ui->BTN_BBoxAutoPulseCount->setText(setup_.pulseCountCaption());
         }
     });
-    connect(ui->BTN_OK, &QPushButton::clicked, this, [this] {
-        for (const auto& b : binders_)
-            b->commit();
-        if (setup_.OK())
-            accept();
-    });
-    connect(ui->BTN_Cancel, &QPushButton::clicked, this, &TFRM_DataloggerSetup::reject);
+}
 
+// The whole set-up on its first page, or only the serial-port panel.
+void TFRM_DataloggerSetup::showForm() {
     const bool userOnly = setup_.form() == SetupForm::UserConfigOnly;
     ui->Panel_UserConfig->setVisible(userOnly);
     ui->PageControl_DataloggerSetup->setVisible(!userOnly);

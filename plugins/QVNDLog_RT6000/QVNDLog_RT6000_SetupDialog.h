@@ -33,6 +33,18 @@ public:
     void reject() override;
 
 private:
+    // The construction's steps, in this order.
+    void fillChoiceLists();
+    void bindSerialSettings();
+    void bindBoxAndEngineFields();
+    void buildBoxGrids();
+    void buildEngineGrids();
+    void connectGridMoves();
+    void connectSensorChoices();
+    void connectButtons();
+    void connectAutoPulseCount();
+    void showForm();
+
     platform::db::TableModel* grid(QTableView* view, platform::db::Table& table,
                                    const QList<std::pair<QString, QString>>& columns);
     void bindEdits(platform::db::Table& table, const QList<std::pair<QLineEdit*, QString>>& edits);

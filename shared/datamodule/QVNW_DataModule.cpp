@@ -246,6 +246,10 @@ void TDM_QVNW::ActivateChannelTables(bool create) {
         createReportDataTables_(*this);
     activateDeclared(TBL_EngineChannels, create);
     activateDeclared(TBL_ScreenSystem, create);
+    // A ship's start brings the data tables' variable columns up to date with its plug-in let go; an office
+    // takes them as the ship's data bring them and shows the ones its variables name.
+    if (variant() == DataModuleVariant::MainProgram && isOfficeMode())
+        CreateVariableFields();
 }
 
 void TDM_QVNW::SetDatabaseAlias(const QString& aliasName, const QString& path, bool createFolder) {

@@ -83,6 +83,10 @@ public:
     // Corvel's data files are let go meanwhile and come back afterwards, also after a failure; the changes
     // to the file happen all together or not at all. Failures are logged, never raised.
     void UpdateMeanMeasTables(platform::db::Table& table, const QString& OldName, const QString& NewName);
+    // Gives the open MeanData.DB and MeasData.DB cursors a field for each variable of VarConfig.DB whose
+    // column their file holds, without changing the files: the tables of an office's vessel, whose columns
+    // come with the ship's data.
+    void CreateVariableFields();
     // Replaces MeanReportData.DB and MeasureReportData.DB: their keys, then an alpha 10 field per variable
     // of VarConfig.DB in its key order.
     void CreateReportDataTables();

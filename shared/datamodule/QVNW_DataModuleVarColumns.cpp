@@ -321,6 +321,16 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
         });
 }
 
+void TDM_QVNW::CreateVariableFields() {
+    if (!TBL_VarConfig.Active())
+        return;
+    const QStringList variables = sortVariables(readVarNames(*this), isFixedFieldName).accepted;
+    for (Table* table : {&TBL_Mean, &TBL_Measure})
+        if (table->Active())
+            for (const QString& name : variables)
+                CreateFieldFromDef(*table, name);
+}
+
 void TDM_QVNW::updateVariableColumns(Table& table, const QString& oldName, const QString& newName,
                                      const QStringList& varNames, const QStringList& accepted) {
     const QString T = table.TableName();

@@ -2,7 +2,7 @@
 // title: with an application display name set, it appends " — <display name>" to every title that does not
 // end with it, and the main window read "Ventrix - MV Demo Vessel — Ventrix".
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // the main window hooks the shipped page without a word and opens it where F1 asks.
 
 #include "app/QVNW_About.h"
-#include "app/QVNW_Main.h"
 #include "app/QVNW_OpenDataSet.h"
 #include "app/QVNW_Progress.h"
 #include "app/errlog/QVNW_ErrLog.h"
+#include "app/main/QVNW_Main.h"
 #include "app/office/ExportDataModel.h"
 #include "app/office/ImportDataModel.h"
 #include "app/office/QVNW_OfficeConfigVessels.h"

@@ -279,8 +279,8 @@ TEST(PlacementOnScreens, OffEveryScreenMovesOntoThePrimary) {
     const QRect second(1920, 0, 1280, 1024);
     const QList<QRect> screens{primary, second};
     EXPECT_EQ(qvnw::placementOnScreens(QRect(100, 50, 800, 600), screens, primary), QRect(100, 50, 800, 600));
-    EXPECT_EQ(qvnw::placementOnScreens(QRect(2500, 100, 800, 600), screens, primary),
-              QRect(2500, 100, 800, 600))
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(2300, 100, 800, 600), screens, primary),
+              QRect(2300, 100, 800, 600))
         << "on the second screen";
     EXPECT_EQ(qvnw::placementOnScreens(QRect(5000, 3000, 800, 600), screens, primary), QRect(0, 0, 800, 600));
     EXPECT_EQ(qvnw::placementOnScreens(QRect(-3000, 10, 800, 600), {primary}, primary), QRect(0, 0, 800, 600))
@@ -288,6 +288,20 @@ TEST(PlacementOnScreens, OffEveryScreenMovesOntoThePrimary) {
     EXPECT_EQ(qvnw::placementOnScreens(QRect(-5000, -5000, 4000, 3000), {primary}, primary),
               QRect(0, 0, 1920, 1040))
         << "no larger than the primary screen";
+    // A place that overlaps a screen is kept only as far as it lies on that screen.
+    EXPECT_EQ(
+        qvnw::placementOnScreens(QRect(0, 0, 1748, 900), {QRect(0, 0, 1600, 870)}, QRect(0, 0, 1600, 870)),
+        QRect(0, 0, 1600, 870))
+        << "wider and higher than its screen";
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(1500, 100, 800, 600), screens, primary),
+              QRect(1120, 100, 800, 600))
+        << "mostly on the primary, hanging over its right edge";
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(1800, 900, 800, 600), screens, primary),
+              QRect(1920, 424, 800, 600))
+        << "mostly on the second screen: onto it";
+    EXPECT_EQ(qvnw::placementOnScreens(QRect(2000, -300, 2000, 600), screens, primary),
+              QRect(1920, 0, 1280, 600))
+        << "above and wider than the second screen";
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // seams the datalogger fills, the TDC calibration and opening a set from the list.
 
 #include "app/Password.h"
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -295,6 +296,11 @@ TEST_F(MainWindowTest, PlacementIsRestoredAndAPlaceOffEveryScreenMovesOntoThePri
          QRect(primary.left() + 30, primary.top() + 40, 400, 300)},
         {QRect(primary.right() + 5000, primary.bottom() + 4000, 400, 300),
          QRect(primary.topLeft(), QSize(400, 300))},
+        // Wider and higher than the screen, as a window widened by a view once was.
+        {QRect(primary.left(), primary.top(), primary.width() + 948, primary.height() + 200), primary},
+        // Hanging over the right edge: pulled back onto the screen.
+        {QRect(primary.right() - 99, primary.top() + 40, 400, 300),
+         QRect(primary.right() - 399, primary.top() + 40, 400, 300)},
     };
     for (const Case& c : cases) {
         platform::os::Registry registry;
@@ -834,6 +840,24 @@ TEST_F(MainWindowTest, OfficeModesHideTheShipItemsUntilAVesselIsOpen) {
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->isVisibleTo(window.get()));
     EXPECT_EQ(title->text(), "Office Program");
+}
+
+// The divider above "&Open" is a line, not an item reading "-".
+TEST_F(MainWindowTest, TheOfficeFileMenuShowsNoDashItem) {
+    setProgramMode(2);
+    create();
+    ScriptedResponder responder;
+    auto window = createWindow(responder);
+    const QMenu* file = window->findChild<QMenu*>("MNU_File");
+    ASSERT_NE(file, nullptr);
+    QStringList shown;
+    for (const QAction* a : file->actions())
+        if (a->isVisible())
+            shown << (a->isSeparator() ? QStringLiteral("|") + a->text() : a->text());
+    EXPECT_TRUE(visible(*window, MainAction::OfficeDivider));
+    EXPECT_FALSE(shown.contains("-")) << shown.join(", ").toStdString();
+    EXPECT_FALSE(shown.contains("|-")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains("|")) << "the divider is still there";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The measurement dialog, driven without exec: the engine list, the cylinder choices it offers, the fuel
 // choice and what Cancel puts back.
 
-#include "app/QVNW_Main.h"
-#include "app/QVNW_MainMeasure.h"
+#include "app/main/QVNW_Main.h"
+#include "app/main/QVNW_MainMeasure.h"
 #include "app/measure/QVNW_MeasureSelect.h"
 #include "tests/app/MeasureTestEnv.h"
 #include "tests/support/ScriptedResponder.h"

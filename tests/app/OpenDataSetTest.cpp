@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -251,3 +252,48 @@ TEST_F(OpenDataSetTest, TheVerifiedColumnFollowsTheApprovalSetting) {
 }
 
 } // namespace
+
+// Every logical column reads "Yes" or "No", never the stored "True"/"False".
+TEST_F(OpenDataSetTest, LogicalColumnsShowYesOrNo) {
+    setGeneralFlag("ActivateDatasetApproved", true);
+    platform::db::Table& engines = dm().TBL_Engines;
+    platform::db::editAndPost(engines, [&] { engines.FieldByName("DoMeasureFuel").setAsBoolean(true); });
+    qvnw::TFRM_OpenDataSet dialog(dm());
+    const QAbstractItemModel* list = child<QTableView>(dialog, "DBGrid_Mean")->model();
+    const QList<int> keys = listedKeys();
+    ASSERT_EQ(keys, (QList<int>{11, 12, 10, 13}));
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const QString reference = keys[row] == 13 ? "Yes" : "No";
+        EXPECT_EQ(list->index(row, 0).data().toString(), reference) << keys[row];
+        EXPECT_EQ(list->index(row, 4).data().toString(), "No") << "Fuel of " << keys[row];
+        EXPECT_EQ(list->index(row, 7).data().toString(), "No") << "Verified of " << keys[row];
+    }
+}
+
+// The dialog is as wide as its list: every column shows whole, with and without the optional ones.
+TEST_F(OpenDataSetTest, EveryColumnOfTheListLiesInsideTheGrid) {
+    for (const bool approval : {false, true}) {
+        for (const bool fuel : {false, true}) {
+            setGeneralFlag("ActivateDatasetApproved", approval);
+            platform::db::Table& engines = dm().TBL_Engines;
+            ASSERT_TRUE(engines.FindKey({kPort}));
+            platform::db::editAndPost(engines,
+                                      [&] { engines.FieldByName("DoMeasureFuel").setAsBoolean(fuel); });
+            qvnw::TFRM_OpenDataSet dialog(dm());
+            dialog.show();
+            QCoreApplication::processEvents();
+            const QTableView* grid = child<QTableView>(dialog, "DBGrid_Mean");
+            const QHeaderView* header = grid->horizontalHeader();
+            int last = -1;
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c))
+                    last = c;
+            ASSERT_GE(last, 6);
+            EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
+                      grid->viewport()->width())
+                << "approval " << approval << ", fuel " << fuel;
+            EXPECT_EQ(header->offset(), 0);
+            dialog.reject();
+        }
+    }
+}

@@ -2,7 +2,7 @@
 // say is not there (yet) is chosen in the real QVN, in Pro mode with a measured data set open so that every
 // item can be chosen, and each must answer that it is not available in this version.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "tests/app/HelpClaims.h"
 #include "tests/app/QVNFakeEndToEndEnv.h"
 

@@ -5,7 +5,7 @@
 
 #include "tests/app/QVNRt6000Env.h"
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "platform/chart/ChartWidget.h"
 #include "tests/support/ScriptedResponder.h"

@@ -1,5 +1,5 @@
 // The office modes open on the ship selection; the vessel modes only show the main window.
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Switching the office to a vessel, and the automatic import of the transfer archives that arrived in the
 // vessel's source folder since its last import.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/office/OfficeSelectShipModel.h"
 #include "platform/db/EngineConfig.h"
 #include "tests/app/office/OfficeTestEnv.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The main window with its tool window on a vessel of six cylinders whose data set 5 a test opens.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "common/Corvel_DM.h"
 #include "platform/os/Folders.h"

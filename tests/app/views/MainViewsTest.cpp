@@ -2,7 +2,7 @@
 // grid's cells, the balance chosen in the tool window, the RPM angles, the empty view without data, and the
 // tool window's docking kept for the next start.
 
-#include "app/QVNW_Main.h"
+#include "app/main/QVNW_Main.h"
 #include "app/views/NumericGridView.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "app/views/RefDataList.h"
@@ -14,10 +14,13 @@
 #include "tests/platform/sheet/XlsxReadBack.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -287,6 +290,57 @@ TEST_F(MainViewsTest, AnInvalidDockingValueIsLoggedAndDocksLeft) {
     run(MainAction::ViewNumeric);
     EXPECT_EQ(w.dockWidgetArea(toolBox_), Qt::LeftDockWidgetArea);
     EXPECT_EQ(errorMessages(), QStringList{"Invalid ToolBox option read from Registry. Value = 7"});
+}
+
+// A grid wider than the screen scrolls inside the view: the window stays on the screen, every view after it
+// fits, and the next start does not inherit a width past the screen.
+TEST_F(MainViewsTest, AWideNumericGridScrollsInsideTheWindowOnTheScreen) {
+    platform::db::Table& engines = dm().TBL_Engines;
+    ASSERT_TRUE(engines.Locate("IDNumber", 1));
+    platform::db::editAndPost(engines,
+                              [&] { engines.FieldByName("ISOCorrectionActivated").setAsBoolean(true); });
+    // Long value texts widen every column, whatever font the machine has for Arial.
+    QMap<int, Values> cylinders;
+    for (int c = 1; c <= 6; ++c) {
+        Values v;
+        for (const char* field :
+             {"Pind", "RPM", "Pmi", "Pcomp", "PCylMax", "PCylPos", "Pexp", "PmaxPcomp", "IgnPoint",
+              "ScavPress", "FuelMax", "FuelPos", "PCylMaxCorr", "PcompCorr", "ScavPressCorr"})
+            v[field] = 123456789.5 + c;
+        cylinders[c] = v;
+    }
+    addSet(8, {{"MeanPind", 3021.0}, {"MeanRPM", 101.25}, {"WithFuel", true}}, cylinders);
+    ScriptedResponder responder;
+    TFRM_QVNMain& w = createWindow(responder);
+    const QRect screen = w.screen()->availableGeometry();
+    openSet(8);
+    run(MainAction::ViewNumeric);
+    QCoreApplication::processEvents();
+    qvnw::NumericGridView* grid = w.numericGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->columnCount(), 16) << "fuel and ISO columns";
+    int content = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        content += grid->columnWidth(c);
+    ASSERT_GT(content, screen.width()) << "the fixture must be wider than the screen";
+
+    EXPECT_LE(w.minimumSizeHint().width(), screen.width());
+    EXPECT_LE(w.width(), screen.width());
+    EXPECT_LE(w.height(), screen.height());
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0) << "the grid scrolls";
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    const QRect last = grid->visualRect(grid->model()->index(0, grid->columnCount() - 1));
+    EXPECT_LE(last.right(), grid->viewport()->width()) << "its last column can be scrolled into sight";
+
+    // The views after it keep the window's width.
+    run(MainAction::ViewComments);
+    QCoreApplication::processEvents();
+    EXPECT_LE(w.width(), screen.width());
+
+    window_.reset();
+    const platform::os::Registry registry;
+    EXPECT_LE(registry.readInteger("Width"), screen.width());
+    EXPECT_LE(registry.readInteger("Height"), screen.height());
 }
 
 } // namespace

@@ -1,22 +1,21 @@
-#include "app/QVNW_Main.h"
+// The main window's frame: its construction in named steps (the items of the action table, the menus, the
+// tool bar, the status bar and the client area), its creation steps at the start and its end, its placement
+// on the screens, the state it shows (caption, status bar, the items' states, the view in the client area),
+// and the keys and the close it sees. What each item runs is the action table's (MainActionTable.cpp); the
+// handlers of each menu have a file of their own.
 
-#include "app/Password.h"
-#include "app/QVNW_About.h"
-#include "app/QVNW_OpenDataSet.h"
+#include "app/main/QVNW_Main.h"
+
 #include "app/QVNW_Progress.h"
-#include "app/measure/QVNW_TDCCalibrate.h"
+#include "app/main/MainWindowCommon.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/contracts/DataloggerContract.h"
 #include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
-#include "platform/chart/ChartWidget.h"
 #include "platform/db/SavedCursorState.h"
-#include "platform/desktop/Help.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
-#include "platform/os/Termination.h"
-#include "platform/richtext/RichText.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
@@ -30,23 +29,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <utility>
 
 using platform::db::Table;
 
 namespace qvnw {
 
+using namespace mainwindow;
+
 namespace {
 
-const QString kUnit = QStringLiteral("FRM_QVNMain");
-constexpr int kContentsHelpContext = 10;
 // The measurement's topic, as the datalogger's status window has it.
 constexpr int kMeasureHelpContext = 19;
 
@@ -54,33 +50,16 @@ void logError(const QString& routine, const QString& message, uint8_t criticalit
     corvel::logError(kUnit, routine, message, criticality);
 }
 
-QString plainCaption(MainAction action) {
-    return QString::fromLatin1(qvnw::mainActionText(action).caption).remove(u'&');
-}
-
-bool hasRow(Table& table) {
-    return table.Active() && !table.IsEmpty();
-}
-
-// The help file the window hooked; the help buttons of every form open it at their context.
-QString& hookedHelpFile() {
-    static QString file;
-    return file;
-}
-
-void openHelpContext(int context) {
-    try {
-        platform::os::openHelp(hookedHelpFile(), QString::number(context));
-    } catch (const platform::Exception& e) {
-        platform::ui::ShowMessage(e.message());
-    }
+// placementOnScreens on the screens of this session.
+QRect onTheScreens(const QRect& placement) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? qvnw::placementOnScreens(placement, screens, primary->availableGeometry()) : placement;
 }
 
 } // namespace
-
-QString notAvailableText(MainAction action) {
-    return QStringLiteral("\"%1\" is not available in this version yet.").arg(plainCaption(action));
-}
 
 TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("FRM_QVNMain");
@@ -88,6 +67,8 @@ TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     resize(1024, 720);
     buildActions();
     buildMenus();
+    buildToolBar();
+    buildStatusBar();
     buildClientArea();
     buildViewPanels();
     buildCurveViewPanels();
@@ -122,7 +103,9 @@ void TFRM_QVNMain::buildActions() {
         action->setToolTip(plainCaption(a));
         actions_[static_cast<std::size_t>(i)] = action;
     }
+    // A separator with a text is drawn as a heading reading "-".
     action(MainAction::OfficeDivider)->setSeparator(true);
+    action(MainAction::OfficeDivider)->setText(QString());
     action(MainAction::ExtendedMenus)->setCheckable(true);
     // The action of the view shown is checked.
     for (int i = 0; i <= static_cast<int>(qvnw::MainView::RPMAngles); ++i)
@@ -185,7 +168,10 @@ void TFRM_QVNMain::buildMenus() {
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("MNU_Help");
     add(help, {A::HelpContents, A::About});
+}
 
+void TFRM_QVNMain::buildToolBar() {
+    using A = MainAction;
     QToolBar* tools = addToolBar("Tools");
     tools->setObjectName("ToolBar1");
     for (A a :
@@ -193,7 +179,10 @@ void TFRM_QVNMain::buildMenus() {
           A::ViewBalance, A::ViewDiagnostics, A::ViewPressureAngle, A::ViewPressureVolume, A::ViewLightSpring,
           A::ViewLoadDiagram, A::ViewComments, A::ViewRPMAngles, A::TrendAndAnalysis})
         tools->addAction(action(a));
+}
 
+// Three panels: the engine, the measurement time or the trend variable, and one left empty.
+void TFRM_QVNMain::buildStatusBar() {
     QFont bold = statusBar()->font();
     bold.setBold(true);
     statusBar()->setObjectName("StatusBar1");
@@ -244,32 +233,6 @@ void TFRM_QVNMain::connectActions() {
     }
 }
 
-void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
-    toolBox_ = toolBox;
-    if (!toolBox_)
-        return;
-    toolBox_->setDataModule(dm_);
-    toolBox_->setCommentEditor(commentEditor_);
-    connect(toolBox_, &TFRM_ToolBox::balanceChoiceClicked, this, [this] { ACT_ViewBalanceExecute(true); });
-    connect(toolBox_, &TFRM_ToolBox::chooserChanged, this, &TFRM_QVNMain::applyChartChoice);
-    connect(toolBox_, &TFRM_ToolBox::approvalRequested, this, &TFRM_QVNMain::setOpenSetApproved);
-    connect(toolBox_, &TFRM_ToolBox::loadTemplateClicked, this, &TFRM_QVNMain::loadCommentTemplate);
-    connect(toolBox_, &TFRM_ToolBox::printClicked, this, &TFRM_QVNMain::printToolPage);
-    connect(toolBox_, &TFRM_ToolBox::zoomFullClicked, this, [this] { pressureChart_->undoZoom(); });
-    connect(toolBox_, &TFRM_ToolBox::tdcCylinderChosen, this, [this] { ShowTDCAdjust(true); });
-    connect(toolBox_, &TFRM_ToolBox::tdcOffsetEntered, this, [this] { ShowTDCAdjust(false); });
-    connect(toolBox_, &TFRM_ToolBox::rpmShowValuesToggled, this, [this](bool shown) {
-        for (platform::chart::Series& s : rpmChart_->chart().series())
-            if (s.kind == platform::chart::SeriesKind::Bar)
-                s.showMarks = shown;
-        rpmChart_->chartChanged();
-    });
-    if (auto* select = toolBox_->control<QPushButton>(QStringLiteral("BTN_RefSelect")))
-        connect(select, &QPushButton::clicked, this, &TFRM_QVNMain::selectReferenceData);
-    if (auto* exportNumeric = toolBox_->control<QPushButton>(QStringLiteral("BitBtn_Export_Numeric")))
-        connect(exportNumeric, &QPushButton::clicked, this, &TFRM_QVNMain::exportNumeric);
-}
-
 void TFRM_QVNMain::setActionHandler(MainAction a, std::function<void()> handler) {
     handlers_[static_cast<std::size_t>(a)] = std::move(handler);
 }
@@ -289,23 +252,24 @@ void TFRM_QVNMain::FormCreate() {
         progress->show();
         progress->stepIt();
     }
-    // Which items exist is decided once: a vessel selected later does not change which items exist.
-    createdFirstGen_ = dm.FirstGenDatalogger;
-    includeRPMAngles_ =
-        hasRow(dm.TBL_General) && dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean();
-    manualInputScreen_ = false;
-    if (!createdFirstGen_ && dm.TBL_ScreenSystem.Active()) {
-        platform::db::SavedCursorState saved(dm.TBL_ScreenSystem);
-        dm.TBL_ScreenSystem.setFilter(QStringLiteral("Screen = 'System Constants'"));
-        dm.TBL_ScreenSystem.setFiltered(true);
-        manualInputScreen_ = !dm.TBL_ScreenSystem.IsEmpty();
-    }
+    fixItemsAtCreation();
     // The series colours are the chart layer's palette (platform::chart::palette), which every diagram
     // takes; there is no other palette to replace.
     dm.OpenMeasureKey = 0;
     showEmptyView();
     UpdateCaption();
     hookHelp();
+    bindDatalogger();
+    if (progress)
+        progress->stepIt();
+    createCorvelDataModule(progress.get());
+    applyActionStates();
+}
+
+// The plug-in DataloggerType names, with its copy of the main data module; one that cannot be loaded is
+// told, and the window opens without it.
+void TFRM_QVNMain::bindDatalogger() {
+    qvnw::TDM_QVNW& dm = *dm_;
     const QString datalogger = hasRow(dm.TBL_General)
                                    ? dm.TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()
                                    : QString();
@@ -320,10 +284,21 @@ void TFRM_QVNMain::FormCreate() {
                      corvel::errSimpleBox);
         }
     }
-    if (progress)
-        progress->stepIt();
-    createCorvelDataModule(progress.get());
-    applyActionStates();
+}
+
+// Which items exist is decided once: a vessel selected later does not change which items exist.
+void TFRM_QVNMain::fixItemsAtCreation() {
+    qvnw::TDM_QVNW& dm = *dm_;
+    createdFirstGen_ = dm.FirstGenDatalogger;
+    includeRPMAngles_ =
+        hasRow(dm.TBL_General) && dm.TBL_General.FieldByName(QStringLiteral("IncludeRPMAngles")).AsBoolean();
+    manualInputScreen_ = false;
+    if (!createdFirstGen_ && dm.TBL_ScreenSystem.Active()) {
+        platform::db::SavedCursorState saved(dm.TBL_ScreenSystem);
+        dm.TBL_ScreenSystem.setFilter(QStringLiteral("Screen = 'System Constants'"));
+        dm.TBL_ScreenSystem.setFiltered(true);
+        manualInputScreen_ = !dm.TBL_ScreenSystem.IsEmpty();
+    }
 }
 
 void TFRM_QVNMain::createCorvelDataModule(TFRM_Progress* progress) {
@@ -361,10 +336,7 @@ void TFRM_QVNMain::FormDestroy() {
         return;
     destroyed_ = true;
     storePlacement();
-    if (!hookedHelpFile().isEmpty() && platform::ui::helpHandler() == &openHelpContext) {
-        platform::ui::setHelpHandler(nullptr);
-        hookedHelpFile().clear();
-    }
+    unhookHelp();
     if (dataloggerBound_ && dataloggerFreer_)
         dataloggerFreer_();
     dataloggerBound_ = false;
@@ -383,12 +355,7 @@ void TFRM_QVNMain::restorePlacement() {
         stored.setWidth(read("Width", stored.width()));
         stored.moveTop(read("Top", stored.top()));
         stored.moveLeft(read("Left", stored.left()));
-        QList<QRect> screens;
-        for (const QScreen* screen : QGuiApplication::screens())
-            screens << screen->availableGeometry();
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        const QRect placed =
-            primary ? qvnw::placementOnScreens(stored, screens, primary->availableGeometry()) : stored;
+        const QRect placed = onTheScreens(stored);
         resize(placed.size());
         move(placed.topLeft());
         if (!registry.valueExists(QStringLiteral("WindowState")))
@@ -417,9 +384,10 @@ void TFRM_QVNMain::storePlacement() {
         // A minimized window starts normal next time; a maximized one keeps the size it returns to.
         const bool maximized = isMaximized();
         registry.writeInteger(QStringLiteral("WindowState"), maximized ? 2 : 0);
-        const QRect normal = (maximized || isMinimized()) && normalGeometry().isValid()
-                                 ? QRect(normalGeometry().topLeft(), normalGeometry().size())
-                                 : QRect(pos(), size());
+        // What the next start restores lies on the screens as they are now.
+        const QRect normal = onTheScreens((maximized || isMinimized()) && normalGeometry().isValid()
+                                              ? QRect(normalGeometry().topLeft(), normalGeometry().size())
+                                              : QRect(pos(), size()));
         registry.writeInteger(QStringLiteral("Height"), normal.height());
         registry.writeInteger(QStringLiteral("Width"), normal.width());
         registry.writeInteger(QStringLiteral("Top"), normal.top());
@@ -427,19 +395,6 @@ void TFRM_QVNMain::storePlacement() {
     } catch (const platform::Exception& e) {
         logError(QStringLiteral("FormDestroy"), e.message(), corvel::errLogOnly);
     }
-}
-
-void TFRM_QVNMain::hookHelp() {
-    const QString name = dm_->HelpFileName;
-    if (name.isEmpty())
-        return;
-    if (!platform::os::helpFileExists(name)) {
-        platform::ui::MessageDlg(platform::os::helpFileNotFoundText + platform::os::helpFilePath(name),
-                                 platform::ui::DialogType::Information, platform::ui::Buttons::OK);
-        return;
-    }
-    hookedHelpFile() = name;
-    platform::ui::setHelpHandler(&openHelpContext);
 }
 
 // ---- state shown ----
@@ -543,42 +498,6 @@ void TFRM_QVNMain::UpdateStatusBar() {
     }
 }
 
-bool TFRM_QVNMain::SetExtendedMenus(bool value) {
-    if (value)
-        value = ShowPasswordDialog(ExtendedMenusPassword::configured(), this);
-    if (dm_)
-        dm_->ExtendedMenus = value;
-    applyActionStates();
-    return value;
-}
-
-void TFRM_QVNMain::SaveComments() {
-    if (!dm_ || dm_->OpenMeasureKey == 0 || !hasRow(dm_->TBL_Mean) ||
-        !commentEditor_->document()->isModified())
-        return;
-    Table& mean = dm_->TBL_Mean;
-    // An empty comment is stored as "[None]", which shows as empty again.
-    const QString text = commentEditor_->document()->isEmpty()
-                             ? QStringLiteral("[None]")
-                             : platform::richtext::writeRtfText(*commentEditor_->document());
-    platform::db::editAndPost(mean, [&] { mean.FieldByName(QStringLiteral("Comments")).setAsString(text); });
-    commentEditor_->document()->setModified(false);
-}
-
-void TFRM_QVNMain::loadComments() {
-    commentEditor_->clear();
-    if (!dm_ || !hasRow(dm_->TBL_Mean))
-        return;
-    const QString stored = dm_->TBL_Mean.FieldByName(QStringLiteral("Comments")).AsString();
-    if (platform::richtext::plainText(stored).trimmed() == QLatin1String("[None]"))
-        commentEditor_->clear();
-    else if (platform::richtext::isRtf(stored))
-        platform::richtext::readRtf(stored, *commentEditor_->document());
-    else
-        commentEditor_->setPlainText(stored);
-    commentEditor_->document()->setModified(false);
-}
-
 void TFRM_QVNMain::showEmptyView() {
     setView(qvnw::MainView::None, QString(), kContentsHelpContext);
 }
@@ -620,356 +539,7 @@ void TFRM_QVNMain::showProgramName() {
     programName_->setVisible(qvnw::programNameShown(currentView_, dm_ ? dm_->OpenMeasureKey : 0));
 }
 
-// ---- actions ----
-
-void TFRM_QVNMain::trigger(MainAction a) {
-    using A = MainAction;
-    switch (a) {
-    case A::SelectShip:
-        if (officeShipSelection_)
-            ACT_OfficeSelectShipExecute();
-        else
-            showNotAvailable(a);
-        return;
-    case A::Open:
-        ACT_OpenExecute();
-        return;
-    case A::Close:
-        ACT_CloseExecute();
-        return;
-    case A::PrintReport:
-        ACT_PrintReportExecute();
-        return;
-    case A::MeasureEngine:
-        ACT_MeasureEngineExecute();
-        return;
-    case A::TDCCalibration:
-        ACT_TDCCalibrationExecute();
-        return;
-    case A::SensorTest:
-        ACT_SensorTestExecute();
-        return;
-    case A::ExtendedMenus:
-        ACT_ExtendedMenusExecute();
-        return;
-    case A::ViewNumeric:
-        ACT_ViewNumericExecute();
-        return;
-    case A::ViewBalance:
-        ACT_ViewBalanceExecute();
-        return;
-    case A::ViewDiagnostics:
-        ACT_ViewAnalysisExecute();
-        return;
-    case A::ViewComments:
-        ACT_ViewCommentsExecute();
-        return;
-    case A::ViewRPMAngles:
-        ACT_ViewRPMAnglesExecute();
-        return;
-    case A::ViewPressureAngle:
-        ACT_ViewPressureAngleExecute();
-        return;
-    case A::ViewPressureVolume:
-        ACT_ViewPressureVolumeExecute();
-        return;
-    case A::ViewLightSpring:
-        ACT_ViewPressureLightSpringExecute();
-        return;
-    case A::ViewLoadDiagram:
-        ACT_ViewEngineLoadDiagramExecute();
-        return;
-    case A::SetOnlineOffline:
-        ::ShowSystemScreen(1, "");
-        return;
-    case A::SetManualInputs:
-        ::ShowSystemScreen(0, "");
-        return;
-    case A::ScreenSetupOnlineOffline:
-        ::ShowSystemScreenSetup(1);
-        return;
-    case A::ScreenSetupManualInput:
-        ::ShowSystemScreenSetup(0);
-        return;
-    case A::Exit:
-        close();
-        return;
-    case A::HelpContents:
-        if (platform::ui::HelpHandler handler = platform::ui::helpHandler())
-            handler(kContentsHelpContext);
-        return;
-    case A::About: {
-        AboutInputs inputs;
-        inputs.programFile = QCoreApplication::applicationFilePath();
-        if (dm_) {
-            inputs.programMode = dm_->ProgramMode;
-            inputs.databasePath = dm_->isOfficeMode() ? dm_->OfficeRootFolder : dm_->DataFolder;
-            if (hasRow(dm_->TBL_General)) {
-                inputs.shipName = dm_->TBL_General.FieldByName(QStringLiteral("ShipName")).AsString();
-                inputs.dataloggerType =
-                    dm_->TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString();
-            }
-        }
-        showAboutBox(inputs, this);
-        return;
-    }
-    default:
-        break;
-    }
-    const std::function<void()>& handler = handlers_[static_cast<std::size_t>(a)];
-    if (!handler) {
-        // Asked before anything is closed: nothing would follow the question.
-        showNotAvailable(a);
-        return;
-    }
-    runGuarded(a, [this, &handler] {
-        handler();
-        UpdateCaption();
-        applyActionStates();
-    });
-}
-
-void TFRM_QVNMain::showNotAvailable(MainAction a) {
-    platform::ui::MessageDlg(notAvailableText(a), platform::ui::DialogType::Information,
-                             platform::ui::Buttons::OK);
-}
-
-void TFRM_QVNMain::runGuarded(MainAction a, const std::function<void()>& body) {
-    const qvnw::ActionGuard guard = qvnw::actionGuard(a);
-    if (guard.tdcCheck && !tdcCheck())
-        return;
-    if (!guard.askClose.isEmpty() && !askToClose(guard.askClose))
-        return;
-    body();
-}
-
-bool TFRM_QVNMain::tdcCheck() {
-    return !toolBox_ || CheckTDCOffsetSaved(*toolBox_);
-}
-
-bool TFRM_QVNMain::askToClose(const QString& question) {
-    if (!dm_ || dm_->OpenMeasureKey == 0)
-        return true;
-    using namespace platform::ui;
-    if (MessageDlg(question, DialogType::Confirmation, Buttons::OKCancel.withHelp(), kContentsHelpContext) !=
-        mrOk)
-        return false;
-    // A refused close (its TDC check cancelled) stops the action that asked.
-    return ACT_CloseExecute();
-}
-
-void TFRM_QVNMain::ACT_OfficeSelectShipExecute() {
-    if (officeShipSelection_)
-        officeShipSelection_(*this);
-}
-
-void TFRM_QVNMain::ACT_OpenExecute() {
-    using namespace platform::ui;
-    if (!dm_)
-        return;
-    if (currentView_ == qvnw::MainView::Trend &&
-        MessageDlg(
-            QStringLiteral(
-                "In order to enter Open data set, the View tred window must be closed now.\rContinue ?"),
-            DialogType::Confirmation, Buttons::OKCancel.withHelp(), kContentsHelpContext) != mrOk)
-        return;
-    if (!tdcCheck())
-        return;
-    SaveComments();
-    if (runOpenDataSet(*dm_, this)) {
-        tandASelectedCount_ = 0;
-        UpdateStatusBar();
-        loadComments();
-        refreshReferenceData();
-        currentView_ = qvnw::MainView::None;
-        if (dm_->OpenMeasureKey != 0)
-            showOpenedDataSet();
-    }
-    if (dm_->OpenMeasureKey == 0)
-        ACT_CloseExecute();
-    showProgramName();
-    applyActionStates();
-}
-
-bool TFRM_QVNMain::ACT_CloseExecute() {
-    if (!tdcCheck())
-        return false;
-    SaveComments();
-    commentEditor_->clear();
-    commentEditor_->document()->setModified(false);
-    tandASelectedCount_ = 0;
-    if (dm_)
-        dm_->OpenMeasureKey = 0;
-    showEmptyView();
-    UpdateStatusBar();
-    if (toolBox_) {
-        toolBox_->setClosePermission(true);
-        toolBox_->close();
-    }
-    return true;
-}
-
-void TFRM_QVNMain::ACT_PrintReportExecute() {
-    using namespace platform::ui;
-    const bool open = dm_ && dm_->OpenMeasureKey > 0;
-    if (!open && !(dm_ && dm_->ExtendedMenus)) {
-        MessageDlg(QStringLiteral("No data to print!"), DialogType::Warning, Buttons::OK.withHelp(),
-                   kContentsHelpContext);
-        showEmptyView();
-        return;
-    }
-    SaveComments();
-    if (const auto& handler = handlers_[static_cast<std::size_t>(MainAction::PrintReport)])
-        handler();
-    else
-        showNotAvailable(MainAction::PrintReport);
-}
-
-namespace {
-
-void sayNoDatalogger(const QString& cannot) {
-    platform::ui::MessageDlg(
-        QStringLiteral("No datalogger plug-in is bound, so %1.\r\rCheck the datalogger type in system set-up "
-                       "and that its plug-in lies in the program folder, then start Ventrix again.")
-            .arg(cannot),
-        platform::ui::DialogType::Error, platform::ui::Buttons::OK);
-}
-
-} // namespace
-
-void TFRM_QVNMain::ACT_MeasureEngineExecute() {
-    if (!tdcCheck())
-        return;
-    if (!measureEngine_ || !dataloggerBound_) {
-        sayNoDatalogger(QStringLiteral("the engine cannot be measured"));
-        return;
-    }
-    runMeasurement(QStringLiteral("ACT_MeasureEngineExecute"), [this] { measureEngine_(*this); });
-    if (dm_ && dm_->OpenMeasureKey != 0)
-        refreshReferenceData();
-    setEnabled(true);
-    activateWindow();
-    // A run that failed or was cancelled leaves no set open: the set open before was closed first.
-    if (dm_ && dm_->OpenMeasureKey > 0)
-        showOpenedDataSet();
-    UpdateStatusBar();
-    applyActionStates();
-}
-
-bool TFRM_QVNMain::anyTDCCalibrationSet() const {
-    Table& mean = dm_->TBL_Mean;
-    if (!mean.Active())
-        return false;
-    platform::db::SavedCursorState saved(mean);
-    mean.setFilter(QStringLiteral("MeasureKey < 0"));
-    mean.setFiltered(true);
-    return !mean.IsEmpty();
-}
-
-void TFRM_QVNMain::ACT_SensorTestExecute() {
-    if (!tdcCheck())
-        return;
-    if (!sensorTest_ || !dataloggerBound_) {
-        sayNoDatalogger(QStringLiteral("the sensors cannot be tested"));
-        return;
-    }
-    sensorTest_();
-    UpdateStatusBar();
-    applyActionStates();
-}
-
-void TFRM_QVNMain::ACT_TDCCalibrationExecute() {
-    using namespace platform::ui;
-    if (!dm_ || !tdcCheck())
-        return;
-    SaveComments();
-    qvnw::TDM_QVNW& dm = *dm_;
-    // Measuring needs a mode that measures and a bound plug-in; otherwise only an existing calibration can
-    // be adjusted.
-    const bool canMeasure = qvnw::isMeasuringMode(dm.ProgramMode) && dataloggerBound_ && measureCylData_;
-    if (!canMeasure && !anyTDCCalibrationSet()) {
-        const QString why = !qvnw::isMeasuringMode(dm.ProgramMode)
-                                ? QStringLiteral("this program mode does not measure")
-                                : QStringLiteral("no datalogger plug-in is bound");
-        MessageDlg(
-            QStringLiteral("TDC calibration cannot measure here: %1.\r\rNo engine has a TDC calibration "
-                           "whose offsets could be adjusted instead. Calibrate on a Ventrix that measures "
-                           "(Normal or Pro mode with its datalogger) first.")
-                .arg(why),
-            DialogType::Information, Buttons::OK);
-        return;
-    }
-    const std::optional<TDCCalibrationChoice> choice = runTDCCalibrate(dm, this, canMeasure);
-    if (!choice)
-        return;
-    dm.CurrentCylinder = 1;
-    if (choice->adjustExisting) {
-        enterTDCAdjust(false);
-        return;
-    }
-    int cylinders = 1;
-    switch (choice->cylindersModeItemIndex) {
-    case 0:
-        cylinders = dm.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger();
-        break;
-    case 1:
-        break;
-    default:
-        ShowMessage(QStringLiteral("This Cylinder Measuring Mode is undefined"));
-    }
-    if (!ACT_CloseExecute())
-        return;
-    // The run lets events through: nothing of this window may open or change a data set meanwhile.
-    setEnabled(false);
-    bool measured = false;
-    runMeasurement(QStringLiteral("ACT_TDCCalibrationExecute"),
-                   [&] { measured = measureCylData_(1, cylinders, true, false); });
-    setEnabled(true);
-    activateWindow();
-    if (measured)
-        enterTDCAdjust(true);
-    UpdateStatusBar();
-    applyActionStates();
-}
-
-void TFRM_QVNMain::runMeasurement(const QString& routine, const std::function<void()>& run) {
-    {
-        const QScopedValueRollback<bool> running(runActive_, true);
-        try {
-            run();
-        } catch (const std::exception& e) {
-            logError(routine, QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()),
-                     corvel::errBeep);
-        }
-    }
-    if (std::exchange(closeAfterRun_, false))
-        endProgram();
-}
-
-void TFRM_QVNMain::endProgram() {
-    // Every device wait ends at its next poll, a run's or that of a plug-in's own window.
-    platform::os::requestRunAbort();
-    if (runActive_) {
-        closeAfterRun_ = true;
-        return;
-    }
-    if (!close())
-        platform::os::clearRunAbortRequest(); // its close refused, the program goes on and may measure
-}
-
-void TFRM_QVNMain::ACT_ExtendedMenusExecute() {
-    if (!tdcCheck()) {
-        applyActionStates(); // the item stays checked
-        return;
-    }
-    SetExtendedMenus(false);
-}
-
-bool TFRM_QVNMain::isExtendedMenusChord(int key, Qt::KeyboardModifiers modifiers) {
-    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
-    return key == Qt::Key_F9 && (held == (Qt::ShiftModifier | Qt::AltModifier) ||
-                                 held == (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
-}
+// ---- keys and closing ----
 
 bool TFRM_QVNMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyRelease || !watched->isWidgetType() ||
@@ -978,7 +548,8 @@ bool TFRM_QVNMain::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!key->isAutoRepeat() && isExtendedMenusChord(key->key(), key->modifiers())) {
         // Switching on asks for the password; switching off does not.
-        SetExtendedMenus(!(dm_ && dm_->ExtendedMenus));
+        runGuarded(QStringLiteral("FormKeyUp"), QStringLiteral("The extended menus could not be switched"),
+                   [this] { SetExtendedMenus(!(dm_ && dm_->ExtendedMenus)); });
         return true;
     }
     if (dm_ && dm_->ExtendedMenus)

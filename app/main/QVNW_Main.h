@@ -3,6 +3,10 @@
 // start (placement, menus by mode and datalogger generation, help, the datalogger plug-in, Corvel's data
 // module); its actions open the program's dialogs. Which items exist and which are enabled is decided by
 // qvnw::mainActionStates (QVNW_MainRules.h).
+//
+// Its files: the frame (QVNW_Main.cpp), the action table and the guard every handler runs in
+// (MainActionTable.cpp), one file of handlers per menu (QVNW_MainFile, QVNW_MainMeasure, QVNW_MainView,
+// QVNW_MainAdministration, QVNW_MainHelp) and the tool window's side (QVNW_MainToolActions.cpp).
 
 #include "app/QVNW_MainRules.h"
 
@@ -53,6 +57,11 @@ public:
     // Runs instead of "not available yet" for an action whose window later work supplies; the action's TDC
     // check and close question run first.
     void setActionHandler(qvnw::MainAction action, std::function<void()> handler);
+    // Runs first inside the guard of every handler, with the handler's routine name ("ACT_OpenExecute",
+    // "BTN_PrintClick"): the seam through which a test makes any handler fail.
+    void setHandlerProbe(std::function<void(const QString& routine)> probe) {
+        handlerProbe_ = std::move(probe);
+    }
 
     // "Select ship" of the office modes. The vessel list installs what it does; until then the office
     // program opens on its empty main window.
@@ -118,7 +127,9 @@ public:
     void loadCommentTemplate();
     // The tool window's "Print": what the page shown prints (PagePrint.h), on the printer the run prints on.
     void printToolPage();
-    // Runs an action as its menu item does.
+    // Runs an action as its menu item does, in the guard: a failure ends in the error box and an error-log
+    // row under the handler's name ("ACT_OpenExecute"), never leaves the call. Menus and the divider run
+    // nothing.
     void trigger(qvnw::MainAction action);
 
     // The program is to end (a termination signal). A measurement run in progress is aborted as the status
@@ -172,27 +183,66 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // ---- the frame ----
     void buildActions();
     void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
     void buildClientArea();
     void connectActions();
     void restorePlacement();
     void storePlacement();
-    void hookHelp();
+    void fixItemsAtCreation();
+    void bindDatalogger();
     void createCorvelDataModule(TFRM_Progress* progress);
-    void runGuarded(qvnw::MainAction action, const std::function<void()>& body);
+    void showEmptyView();
+    void showProgramName();
+
+    // ---- the action table and its guard ----
+    // One row of the action table: the handler the action runs, or none for the window a later layer
+    // supplies (runSupplied); outOfMemoryRoutine names the "ViewMenu" row an out-of-memory failure adds.
+    struct ActionEntry {
+        qvnw::MainAction action;
+        void (*run)(TFRM_QVNMain&);
+        const char* outOfMemoryRoutine;
+    };
+    static const std::array<ActionEntry, qvnw::kMainActionCount>& actionTable();
+    static bool isMenuOrDivider(qvnw::MainAction action);
+    static QString actionRoutine(qvnw::MainAction action);
+    // The supplied window after the action's checks, then the caption and the items' states afresh.
+    void runSupplied(qvnw::MainAction action);
+    // Runs body; a failure of any kind is told as what, with its reason, in the error box and kept in the
+    // error log under routine.
+    void runGuarded(const QString& routine, const QString& what, const std::function<void()>& body,
+                    const char* outOfMemoryRoutine = nullptr);
     void showNotAvailable(qvnw::MainAction action);
     bool tdcCheck();
     bool askToClose(const QString& question);
-    void showEmptyView();
-    void showProgramName();
+
+    // ---- File ----
+    void selectShip();
     void loadComments();
-    bool anyTDCCalibrationSet() const;
+
+    // ---- Measure ----
     // Runs a measurement (the selection dialog included): meanwhile the window does not close, and a
     // request to end the program aborts the run and closes the window after it.
     // An exception is logged for routine as "Cannot measure engine".
     void runMeasurement(const QString& routine, const std::function<void()>& run);
+    // The error box of an action that needs the plug-in: what cannot be done, and what to check.
+    void sayNoDatalogger(const QString& cannot);
+
+    // ---- Administration ----
+    bool anyTDCCalibrationSet() const;
     void enterTDCAdjust(bool saveOffsetEnabled);
+
+    // ---- Help ----
+    // The help file named by HelpFileName becomes what every help button opens; a missing one is told.
+    void hookHelp();
+    void unhookHelp();
+    static void openContents();
+    void showAbout();
+
+    // ---- View ----
     void buildViewPanels();
     void buildCurveViewPanels();
     // SwitchView: the view's panel, title, help context and tool-window page; during TDC adjustment the
@@ -248,6 +298,7 @@ private:
     MeasureCylData measureCylData_;
     std::function<void(qvnw::TDM_QVNW&, int)> tdcRecalculation_;
     std::function<void(TFRM_QVNMain&)> officeShipSelection_;
+    std::function<void(const QString&)> handlerProbe_;
 };
 
 // "\"Trend and Analysis\" is not available in this version yet." for the action's caption.
