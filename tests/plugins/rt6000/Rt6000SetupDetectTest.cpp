@@ -136,9 +136,10 @@ TEST_F(PulseCountTest, YesSetsTwoPulsesAndTheCheckReportsWhatTheFlywheelHas) {
     responder.expectMessage(kTwoPulses, mrYes);
     setup->AutoPulseCount();
     responder.verifyAllUsed();
-    // The flywheel still gives 61 gaps, the first of 6 degrees: the check finds 60 pulses, not 2.
+    // The flywheel still gives 61 gaps, the first the index pulse's 1.8 degrees (30 % of 6): the check
+    // finds 60 pulses, not 2.
     EXPECT_EQ(engine().section('|', 0, 0), "2");
-    EXPECT_NEAR(dm().TBL_Engines.FieldByName("RpmIndexPulsePos").AsFloat(), 6.0 / 180.0 * 100.0, 1e-9);
+    EXPECT_NEAR(dm().TBL_Engines.FieldByName("RpmIndexPulsePos").AsFloat(), 1.8 / 180.0 * 100.0, 1e-9);
     const QStringList r = setupRows();
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[1],

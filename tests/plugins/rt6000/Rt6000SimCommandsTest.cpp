@@ -75,7 +75,7 @@ TEST_P(SimSpeedTest, SpeedAndTheNonEmptyAnglesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Angles, SimSpeedTest,
-    ::testing::Values(SpeedCase{"Flywheel", std::nullopt, {"90.00", "90.00", "90.00", "45.00", "45.00"}},
+    ::testing::Values(SpeedCase{"Flywheel", std::nullopt, {"45.00", "45.00", "90.00", "90.00", "90.00"}},
                       SpeedCase{
                           "EmptyFieldsLeftOut", QStringList{"6", "", "6.5", "", "5.5"}, {"6", "6.5", "5.5"}}),
     [](const auto& info) { return std::string(info.param.name); });

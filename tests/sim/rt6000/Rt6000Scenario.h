@@ -57,6 +57,11 @@ struct PortableBox {
     // and the n-th "DCN" reply code; the last entry repeats. Empty: the counts and the sensors decide.
     std::vector<int> testMounted;
     std::vector<int> disconnectCodes;
+    // The cylinders (crank numbers from 1) the engineer mounts the sensors on in a run, in turn, as QVN asks
+    // for them: the n-th mounting of a run measures the n-th entry, the list repeating. Empty: every
+    // cylinder in crank order, as a run over all cylinders, the TDC calibration and a run of cylinder 1 ask.
+    // A run begins with the portable datalogger's set-up ("CNF").
+    std::vector<int> mountOrder;
     bool fuelSensor = true;
 };
 
@@ -114,8 +119,8 @@ struct Scenario {
     std::vector<Fault> faults;
     std::vector<TimedSentence> unsolicited;
     // With an engine the cylinder and fuel inputs follow its pressures (the portable box's waveforms
-    // give only the level while a sensor is off); the n-th mounting of the sensors measures the n-th
-    // cylinder in crank order.
+    // give only the level while a sensor is off) of the cylinder the sensors are mounted on
+    // (PortableBox::mountOrder).
     std::optional<EngineModel> engine;
 
     static Scenario fromJson(const QByteArray& json);
