@@ -24,10 +24,11 @@ constexpr char kTwoPulses[] =
     "Do you want to automatically configure index pulse pos. with 2 pulses cofiguration "
     "\"Net1\"";
 
-Fault fault(const char* command, FaultKind kind) {
+Fault fault(const char* command, FaultKind kind, const char* text = "") {
     Fault f;
     f.command = QString::fromLatin1(command);
     f.kind = kind;
+    f.text = text;
     return f;
 }
 
@@ -130,16 +131,90 @@ INSTANTIATE_TEST_SUITE_P(
                       CountFault{"notANumber", FaultKind::NonNumeric, nullptr}),
     [](const ::testing::TestParamInfo<CountFault>& i) { return std::string(i.param.name); });
 
+// A count or index position no flywheel of the engine can have is no count: it is never posted, a row
+// names what the box replied, the question of a failed count follows, and the detection still finishes
+// (lights, engine boxes off, port closed). A count needs 4 pulses or more (fewer are set by hand) and at
+// most 2048 div 3 = 682, so that each pulse gap keeps a sample to measure; the index position lies above 0
+// and at most 99 % of its gap.
+struct ImpossibleCount {
+    const char* name;
+    const char* reply;
+    const char* says;
+};
+
+class ImpossibleCountTest : public PulseCountTest, public ::testing::WithParamInterface<ImpossibleCount> {};
+
+TEST_P(ImpossibleCountTest, IsRefusedBeforeItIsPostedAndTheDetectionFinishes) {
+    const ImpossibleCount& c = GetParam();
+    start(60, 30, 50, {fault("PLS", FaultKind::Fields, c.reply)});
+    ScriptedResponder responder;
+    responder.expectMessage(kTwoPulses, mrNo);
+    setup->AutoPulseCount();
+    responder.verifyAllUsed();
+    EXPECT_EQ(engine(), "50|40");
+    EXPECT_EQ(sent("CNF"), 1) << "only the preparation's";
+    EXPECT_EQ(sent("RPM"), 0);
+    const QStringList r = setupRows();
+    ASSERT_EQ(r.size(), 2) << r.join('\n').toStdString();
+    EXPECT_TRUE(r[0].startsWith(QStringLiteral("1 BTN_BBoxAutoPulseCountClick: ") + c.says))
+        << r[0].toStdString();
+    EXPECT_TRUE(r[1].contains("Unable to read RPM pulses automatically.")) << r[1].toStdString();
+    EXPECT_EQ(sent("DOF"), 2) << "the preparation's and the finish's";
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+    EXPECT_FALSE(setup->pulseCountRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ImpossibleCountTest,
+    ::testing::Values(
+        ImpossibleCount{"NoPulses", "0,0", "The portable datalogger counted 0 speed pulses per revolution"},
+        ImpossibleCount{"NegativeCount", "-5,50",
+                        "The portable datalogger counted -5 speed pulses per revolution with the index pulse "
+                        "at 50 %"},
+        ImpossibleCount{"ThreePulses", "3,50", "The portable datalogger counted 3 speed pulses"},
+        ImpossibleCount{"MoreThanTheSamples", "5000,37.5",
+                        "The portable datalogger counted 5000 speed pulses per revolution with the index "
+                        "pulse at 37.5 %"},
+        ImpossibleCount{"IndexAtAPulse", "60,0", "The portable datalogger counted 60 speed pulses"},
+        ImpossibleCount{"IndexBeyondItsGap", "60,120",
+                        "The portable datalogger counted 60 speed pulses per revolution with the index pulse "
+                        "at 120 %"}),
+    [](const ::testing::TestParamInfo<ImpossibleCount>& i) { return std::string(i.param.name); });
+
+TEST_F(PulseCountTest, MostPulsesTheSamplesAllowAreTaken) {
+    start(682, 50, 50, {fault("PLS", FaultKind::Fields, "682,99")},
+          QStringList{"0.26", "0.27"} + QStringList(681, "0.53"));
+    ScriptedResponder responder;
+    responder.expectMessage(kSuccess);
+    setup->AutoPulseCount();
+    responder.verifyAllUsed();
+    EXPECT_EQ(engine(), "682|99");
+}
+
+// Two pulses take the index position from the first angle: one that puts it beyond its gap is refused.
+TEST_F(PulseCountTest, TwoPulsesWithAnAngleBeyondTheGapKeepTheEngine) {
+    start(60, 30, 2, {}, QStringList{"200", "160", "180"});
+    ScriptedResponder responder; // no success message
+    setup->AutoPulseCount();
+    EXPECT_EQ(engine(), "2|40");
+    const QStringList r = setupRows();
+    ASSERT_EQ(r.size(), 1) << r.join('\n').toStdString();
+    EXPECT_TRUE(r[0].startsWith("1 BTN_BBoxAutoPulseCountClick: The first pulse angle 200 puts the index "
+                                "pulse at 111.1 % of its gap"))
+        << r[0].toStdString();
+    EXPECT_EQ(sent("DOF"), 2);
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+}
+
 TEST_F(PulseCountTest, YesSetsTwoPulsesAndTheCheckReportsWhatTheFlywheelHas) {
     start(60, 30, 50, {fault("PLS", FaultKind::Silence)});
     ScriptedResponder responder;
     responder.expectMessage(kTwoPulses, mrYes);
     setup->AutoPulseCount();
     responder.verifyAllUsed();
-    // The flywheel still gives 61 gaps, the first the index pulse's 1.8 degrees (30 % of 6): the check
-    // finds 60 pulses, not 2.
-    EXPECT_EQ(engine().section('|', 0, 0), "2");
-    EXPECT_NEAR(dm().TBL_Engines.FieldByName("RpmIndexPulsePos").AsFloat(), 1.8 / 180.0 * 100.0, 1e-9);
+    // The flywheel still gives 61 gaps: the check finds 60 pulses, not 2, and the engine keeps its values.
+    EXPECT_EQ(engine(), "50|40");
+    EXPECT_EQ(sim->setup()->fields.value(2), "2") << "the set-up the check measured with";
     const QStringList r = setupRows();
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[1],
@@ -152,7 +227,7 @@ TEST_F(PulseCountTest, FailedCheckEndsWithoutTheSuccessMessage) {
     start(60, 30, 50, {fault("RPM", FaultKind::Silence)});
     ScriptedResponder responder; // no success message
     setup->AutoPulseCount();
-    EXPECT_EQ(engine(), "60|30") << "the count stays posted";
+    EXPECT_EQ(engine(), "50|40") << "a count the check did not confirm is not kept";
     EXPECT_EQ(setupRows(),
               (QStringList{
                   "0 BTN_BBoxAutoPulseCountClick: Unable to read RPM signal in routine: "

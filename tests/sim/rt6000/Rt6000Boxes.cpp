@@ -186,6 +186,10 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
             if (reply)
                 reply->fields.append("1");
             break;
+        case FaultKind::Fields:
+            if (reply)
+                reply->fields = f->text.split(',');
+            break;
         case FaultKind::EmptyField:
             if (reply)
                 reply->fields.insert(

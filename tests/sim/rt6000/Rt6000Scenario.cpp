@@ -33,6 +33,7 @@ const std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::HangUp, "hangUp"},
     {FaultKind::HangUpAfter, "hangUpAfter"},
     {FaultKind::CompletionSpeed, "completionSpeed"},
+    {FaultKind::Fields, "fields"},
 };
 
 [[noreturn]] void bad(const QString& where, const QString& what) {

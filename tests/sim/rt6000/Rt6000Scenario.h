@@ -87,6 +87,7 @@ enum class FaultKind {
     HangUp,          // the line goes dead instead of replying
     HangUpAfter,     // the reply, then the line goes dead delayMs later ("MSR": before its completion)
     CompletionSpeed, // "MSR": the completion reports text as the engine speed
+    Fields,          // the reply's fields are text's comma-separated fields ("5000,37.5")
 };
 
 // "silence", "late", "badChecksum", ... as in the scenario files.
@@ -98,7 +99,8 @@ struct Fault {
     int occurrence = 0; // the n-th time the command arrives (from 1); 0 every time
     FaultKind kind = FaultKind::Silence;
     int delayMs = 0; // Late; ByteByByte: the gap between bytes
-    QByteArray text; // Garbage: the noise; Unsolicited: the sentence's body ("CA,MSR,1,90")
+    QByteArray
+        text; // Garbage: the noise; Unsolicited: the sentence's body ("CA,MSR,1,90"); Fields: the fields
     // ByteByByte: the gap between bytes in microseconds instead of delayMs; 0 writes every byte on its own
     // with no gap but the line's own time (Scenario::baud).
     std::optional<int> delayUs = std::nullopt;
