@@ -95,17 +95,23 @@ TEST_F(PulseCountTest, TwoPulsesSkipTheCountAndTakeTheIndexFromTheFirstAngle) {
 }
 
 // A count the portable datalogger cannot give: a row, the question, and with No the engine stays as it was.
+// A count or index position no flywheel of the engine can have is no count either: it is never posted and a
+// row names what the box replied before the question. A count needs 4 pulses or more (fewer are set by hand)
+// and at most 2048 div 3 = 682, so that each pulse gap keeps a sample to measure; the index position lies
+// above 0 and at most 99 % of its gap. The detection finishes in every case (engine boxes off, port closed).
 struct CountFault {
     const char* name;
     FaultKind kind;
-    const char* rowSays; // the link's row about the reply
+    const char* fields;    // the reply's fields with FaultKind::Fields
+    const char* rowSays;   // the link's row about the reply
+    const char* setupSays; // the start of the detection's own row about the reply
 };
 
 class FailedCountTest : public PulseCountTest, public ::testing::WithParamInterface<CountFault> {};
 
 TEST_P(FailedCountTest, AsksAndNoLeavesTheEngine) {
     const CountFault& f = GetParam();
-    start(60, 30, 50, {fault("PLS", f.kind)});
+    start(60, 30, 50, {fault("PLS", f.kind, f.fields)});
     ScriptedResponder responder;
     responder.expectMessage(kTwoPulses, mrNo);
     setup->AutoPulseCount();
@@ -113,73 +119,47 @@ TEST_P(FailedCountTest, AsksAndNoLeavesTheEngine) {
     EXPECT_EQ(engine(), "50|40");
     EXPECT_EQ(sent("CNF"), 1) << "only the preparation's";
     EXPECT_EQ(sent("RPM"), 0);
-    EXPECT_EQ(setupRows(),
-              QStringList{"1 BTN_BBoxAutoPulseCountClick: Unable to read RPM pulses automatically.\r"
-                          "Please check error log for details. Please note that\rless than 4 pulses "
-                          "need to be set manually."});
+    QStringList rows = setupRows();
+    if (f.setupSays) {
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_TRUE(
+            rows.takeFirst().startsWith(QStringLiteral("1 BTN_BBoxAutoPulseCountClick: ") + f.setupSays))
+            << setupRows().join('\n').toStdString();
+    }
+    EXPECT_EQ(rows, QStringList{"1 BTN_BBoxAutoPulseCountClick: Unable to read RPM pulses automatically.\r"
+                                "Please check error log for details. Please note that\rless than 4 pulses "
+                                "need to be set manually."});
     if (f.rowSays) {
         EXPECT_TRUE(rowMessages().join('\n').contains(f.rowSays)) << rowMessages().join('\n').toStdString();
     }
-    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FailedCountTest,
-    ::testing::Values(CountFault{"silence", FaultKind::Silence,
-                                 "Timeout - nothing received within 10 secon command: PLS"},
-                      CountFault{"foreignReply", FaultKind::WrongAddress, "Header error in received string"},
-                      CountFault{"notANumber", FaultKind::NonNumeric, nullptr}),
-    [](const ::testing::TestParamInfo<CountFault>& i) { return std::string(i.param.name); });
-
-// A count or index position no flywheel of the engine can have is no count: it is never posted, a row
-// names what the box replied, the question of a failed count follows, and the detection still finishes
-// (lights, engine boxes off, port closed). A count needs 4 pulses or more (fewer are set by hand) and at
-// most 2048 div 3 = 682, so that each pulse gap keeps a sample to measure; the index position lies above 0
-// and at most 99 % of its gap.
-struct ImpossibleCount {
-    const char* name;
-    const char* reply;
-    const char* says;
-};
-
-class ImpossibleCountTest : public PulseCountTest, public ::testing::WithParamInterface<ImpossibleCount> {};
-
-TEST_P(ImpossibleCountTest, IsRefusedBeforeItIsPostedAndTheDetectionFinishes) {
-    const ImpossibleCount& c = GetParam();
-    start(60, 30, 50, {fault("PLS", FaultKind::Fields, c.reply)});
-    ScriptedResponder responder;
-    responder.expectMessage(kTwoPulses, mrNo);
-    setup->AutoPulseCount();
-    responder.verifyAllUsed();
-    EXPECT_EQ(engine(), "50|40");
-    EXPECT_EQ(sent("CNF"), 1) << "only the preparation's";
-    EXPECT_EQ(sent("RPM"), 0);
-    const QStringList r = setupRows();
-    ASSERT_EQ(r.size(), 2) << r.join('\n').toStdString();
-    EXPECT_TRUE(r[0].startsWith(QStringLiteral("1 BTN_BBoxAutoPulseCountClick: ") + c.says))
-        << r[0].toStdString();
-    EXPECT_TRUE(r[1].contains("Unable to read RPM pulses automatically.")) << r[1].toStdString();
     EXPECT_EQ(sent("DOF"), 2) << "the preparation's and the finish's";
     EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
     EXPECT_FALSE(setup->pulseCountRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, ImpossibleCountTest,
+    Faults, FailedCountTest,
     ::testing::Values(
-        ImpossibleCount{"NoPulses", "0,0", "The portable datalogger counted 0 speed pulses per revolution"},
-        ImpossibleCount{"NegativeCount", "-5,50",
-                        "The portable datalogger counted -5 speed pulses per revolution with the index pulse "
-                        "at 50 %"},
-        ImpossibleCount{"ThreePulses", "3,50", "The portable datalogger counted 3 speed pulses"},
-        ImpossibleCount{"MoreThanTheSamples", "5000,37.5",
-                        "The portable datalogger counted 5000 speed pulses per revolution with the index "
-                        "pulse at 37.5 %"},
-        ImpossibleCount{"IndexAtAPulse", "60,0", "The portable datalogger counted 60 speed pulses"},
-        ImpossibleCount{"IndexBeyondItsGap", "60,120",
-                        "The portable datalogger counted 60 speed pulses per revolution with the index pulse "
-                        "at 120 %"}),
-    [](const ::testing::TestParamInfo<ImpossibleCount>& i) { return std::string(i.param.name); });
+        CountFault{"silence", FaultKind::Silence, "",
+                   "Timeout - nothing received within 10 secon command: PLS", nullptr},
+        CountFault{"foreignReply", FaultKind::WrongAddress, "", "Header error in received string", nullptr},
+        CountFault{"notANumber", FaultKind::NonNumeric, "", nullptr, nullptr},
+        CountFault{"NoPulses", FaultKind::Fields, "0,0", nullptr,
+                   "The portable datalogger counted 0 speed pulses per revolution"},
+        CountFault{
+            "NegativeCount", FaultKind::Fields, "-5,50", nullptr,
+            "The portable datalogger counted -5 speed pulses per revolution with the index pulse at 50 %"},
+        CountFault{"ThreePulses", FaultKind::Fields, "3,50", nullptr,
+                   "The portable datalogger counted 3 speed pulses"},
+        CountFault{"MoreThanTheSamples", FaultKind::Fields, "5000,37.5", nullptr,
+                   "The portable datalogger counted 5000 speed pulses per revolution with the index pulse at "
+                   "37.5 %"},
+        CountFault{"IndexAtAPulse", FaultKind::Fields, "60,0", nullptr,
+                   "The portable datalogger counted 60 speed pulses"},
+        CountFault{"IndexBeyondItsGap", FaultKind::Fields, "60,120", nullptr,
+                   "The portable datalogger counted 60 speed pulses per revolution with the index pulse at "
+                   "120 %"}),
+    [](const ::testing::TestParamInfo<CountFault>& i) { return std::string(i.param.name); });
 
 TEST_F(PulseCountTest, MostPulsesTheSamplesAllowAreTaken) {
     start(682, 50, 50, {fault("PLS", FaultKind::Fields, "682,99")},
