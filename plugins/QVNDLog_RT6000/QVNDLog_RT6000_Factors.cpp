@@ -2,11 +2,15 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Factors.h"
 
+#include "base/enginelimits/EngineLimits.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/dataloggerkit/DataloggerTables.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace rt6000 {
@@ -112,6 +116,49 @@ bool CalculateAndSaveConversionFactors(int32_t CylNo) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
         return false;
     }
+}
+
+QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fuel) {
+    using namespace ventrix::engine;
+    Table& cbox = portableRow();
+    qvnw::TDM_QVNW* dm = mainDataModule();
+    if (!dm)
+        throw std::runtime_error("the datalogger plug-in has no copy of the main data module");
+    Table& type = dm->TBL_EngineTypes;
+    const PressureRange range =
+        cylinderPressureRange(number(type, "PmaxAbs"), number(type, "CylMeasureStartLimit"));
+    // As the calculation converts: a signal conversion of 0 is none.
+    const double conversion =
+        number(cbox, "CylSensorSignalConv") != 0 ? number(cbox, "CylSensorSignalConv") : 1.0;
+    const double offset = number(cbox, "CylSensorOffset");
+    const double sensitivity = number(cbox, "CylSensorSensitivity");
+    const bool isMA = field(cbox, "CylSensorSensitivityUnit") == kBarPerMA;
+    double zero = 0;
+    if (cbox.FieldByName(QStringLiteral("CylSensorFloatingZero")).AsBoolean()) {
+        zero = std::numeric_limits<double>::infinity();
+        for (const QString& sample : cylinder)
+            zero = std::min(zero, sample.toDouble());
+        if (!std::isfinite(zero))
+            zero = 0;
+    }
+    const auto toBar = [&](double signal) {
+        const double reading = (signal - zero) / conversion - offset;
+        return isMA ? reading * sensitivity : reading / sensitivity * 1000;
+    };
+    QString problem;
+    if (isMA)
+        problem = currentLoopProblem(
+            QStringLiteral("cylinder pressure"), cylinder, [&](double signal) { return signal / conversion; },
+            offset);
+    if (problem.isEmpty() && sensitivity > 0)
+        problem = pressureCurveProblem(QStringLiteral("cylinder pressure"), cylinder, toBar, range);
+    const double fuelConversion = number(cbox, "FuelSensorSignalConv");
+    if (problem.isEmpty() && fuel && field(cbox, "FuelSensorSensitivityUnit") == kBarPerMA &&
+        fuelConversion > 0)
+        problem = currentLoopProblem(
+            QStringLiteral("fuel pressure"), *fuel, [&](double signal) { return signal / fuelConversion; },
+            number(cbox, "FuelSensorOffset"));
+    return problem;
 }
 
 } // namespace rt6000

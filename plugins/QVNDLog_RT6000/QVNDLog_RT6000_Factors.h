@@ -3,6 +3,8 @@
 // portable datalogger's C-Boxes.DB row and the engine's TDC offsets, into the cylinder's MeasData.DB row
 // and the data set's MeanData.DB row.
 
+#include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -30,5 +32,11 @@ struct FuelPressureMult {
 // The fuel sensor's factors; nullopt (with a row) unless it is a "bar/mA" sensor with a signal conversion
 // above 0.
 std::optional<FuelPressureMult> GetFuelPressureMult();
+
+// Why the transferred curves cannot be a measurement on this engine with the portable datalogger's sensors:
+// a cylinder pressure outside what its sensor measures there or a cycle without compression
+// (ventrix::engine::pressureCurveProblem; a floating-zero sensor's pressures stand on its lowest reading),
+// a current-loop sample outside the loop's working span; empty when they can. fuel is checked when given.
+QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fuel);
 
 } // namespace rt6000

@@ -4,6 +4,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/dataloggerkit/DataloggerTables.h"
 
+#include "base/enginelimits/EngineLimits.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Schema.h"
@@ -453,13 +454,14 @@ bool startMeasurement(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, doubl
     samples = CycleSamples(points, pulses, integer(dm.TBL_EngineTypes, "Stroke"));
     if (!comm.CBox_StartMeasurement(integer(dm.TBL_EngineTypes, "NumRevs"), points - 2, rpm))
         return false;
-    if (PlausibleSpeed(rpm))
+    const QString problem = ventrix::engine::runningSpeedProblem(
+        rpm, {number(dm.TBL_EngineTypes, "MCRRpm"), number(dm.TBL_EngineTypes, "MCRPower")});
+    if (problem.isEmpty())
         return true;
     row(text(kMeasureRoutine),
-        QStringLiteral("The datalogger reported an engine speed of %1 rpm for this cylinder, which no engine "
-                       "runs at; the cylinder is not stored. Check the speed pick-up and the portable "
-                       "datalogger, then measure again.")
-            .arg(platform::rtl::FloatToStr(rpm)),
+        QStringLiteral("The datalogger reported %1 for this cylinder; the cylinder is not stored. Check the "
+                       "speed pick-up and the portable datalogger, then measure again.")
+            .arg(problem),
         corvel::errBeep);
     return false;
 }
@@ -475,6 +477,19 @@ bool samplesAsAsked(const QStringList& samples, int asked, const char* curve) {
             .arg(samples.size())
             .arg(QLatin1String(curve))
             .arg(asked),
+        corvel::errBeep);
+    return false;
+}
+
+bool curvesPossible(const QStringList& cylinder, const QStringList* fuel) {
+    const QString problem = MeasuredCurvesProblem(cylinder, fuel);
+    if (problem.isEmpty())
+        return true;
+    row(text(kMeasureRoutine),
+        QStringLiteral("The datalogger sent curves no sensor gives on this engine: %1; the cylinder is not "
+                       "stored. Check the sensors, their settings for the portable datalogger and the "
+                       "portable datalogger, then measure again.")
+            .arg(problem),
         corvel::errBeep);
     return false;
 }
@@ -554,10 +569,6 @@ std::optional<double> AgreedInput0(double First, double Second, double Third) {
 
 int CycleSamples(int Points, int PulsesPerRev, int Stroke) {
     return Points * PulsesPerRev * (Stroke == 4 ? 2 : 1);
-}
-
-bool PlausibleSpeed(double Rpm) {
-    return std::isfinite(Rpm) && Rpm > 0 && Rpm <= kMaxPlausibleRpm;
 }
 
 int MeasurePoints(int PointsSetting, int PulsesPerRev) {
@@ -654,10 +665,12 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
                 ShowStatus(QString(), QStringLiteral("Transferring fuel pressure data from datalogger"));
                 transferred = transfer(comm, "F", fuel);
             }
-            // Curves of another length than the cycle asked for are no measurement of this cylinder.
+            // Curves of another length than the cycle asked for, or that no sensor on this engine gives, are
+            // no measurement of this cylinder.
             if (transferred && !comm.UserAbort &&
                 (!samplesAsAsked(cylinder, samples, "cylinder pressure") ||
-                 (Fuel && !samplesAsAsked(fuel, samples, "fuel pressure"))))
+                 (Fuel && !samplesAsAsked(fuel, samples, "fuel pressure")) ||
+                 !curvesPossible(cylinder, Fuel ? &fuel : nullptr)))
                 measured = transferred = false;
         }
         if (measured)

@@ -30,10 +30,6 @@ std::optional<double> AgreedInput0(double First, double Second, double Third);
 // The samples of one engine cycle (one revolution of a two-stroke engine, two of a four-stroke) that a
 // measurement of Points samples per pulse gap gives; the transfer must bring exactly these.
 int CycleSamples(int Points, int PulsesPerRev, int Stroke);
-// Far above what any engine this measures runs at: a speed beyond it is a damaged reply.
-inline constexpr double kMaxPlausibleRpm = 10000;
-// A speed that can be stored with a cylinder: finite, above 0 and at most kMaxPlausibleRpm.
-bool PlausibleSpeed(double Rpm);
 // Samples per revolution asked of the portable datalogger: PointsSetting (2048 when 0) div PulsesPerRev.
 // PulsesPerRev must be above 0.
 int MeasurePoints(int PointsSetting, int PulsesPerRev);
