@@ -66,6 +66,18 @@ QString runningSpeedProblem(double rpm, const Rating& rating) {
         .arg(shown(rpm));
 }
 
+QString revolutionsProblem(int revolutions, int seconds, const Rating& rating) {
+    const int most = int(std::floor(highestSpeed(rating) * seconds / 60));
+    if (revolutions >= 1 && revolutions <= most)
+        return {};
+    return QStringLiteral("%1 revolutions, where a measurement turns the engine 1 to %2 times (at most %3 in "
+                          "the %4 s it may take)")
+        .arg(revolutions)
+        .arg(most)
+        .arg(speedLimitText(rating))
+        .arg(seconds);
+}
+
 QString shaftValuesProblem(double kW, double rpm, const Rating& rating) {
     QStringList problems;
     if (!(std::isfinite(kW) && kW >= 0 && kW <= highestPower(rating)))

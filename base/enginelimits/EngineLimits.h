@@ -28,6 +28,9 @@ double highestPower(const Rating& rating);
 
 // rpm as the speed of an engine a cylinder was measured on: a number above 0 and at most highestSpeed.
 QString runningSpeedProblem(double rpm, const Rating& rating);
+// The revolutions a datalogger measured in a measurement that takes at most seconds: from 1 to what the
+// engine turns in that time at highestSpeed.
+QString revolutionsProblem(int revolutions, int seconds, const Rating& rating);
 // The means of a shaft-power plug-in: numbers from 0 (none) to highestPower and highestSpeed.
 QString shaftValuesProblem(double kW, double rpm, const Rating& rating);
 

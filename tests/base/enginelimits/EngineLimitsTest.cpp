@@ -42,6 +42,20 @@ TEST(EngineSpeed, RunningSpeedsLieAboveZeroAndWithin120PercentOfTheRating) {
     }
 }
 
+TEST(EngineRevolutions, AMeasurementTurnsTheEngineAtLeastOnceAndAtMostAtItsHighestSpeed) {
+    const Rating rating{100, 0}; // 120 rpm at most: 180 revolutions in 90 s
+    EXPECT_TRUE(revolutionsProblem(1, 90, rating).isEmpty());
+    EXPECT_TRUE(revolutionsProblem(180, 90, rating).isEmpty());
+    EXPECT_TRUE(
+        revolutionsProblem(181, 90, rating)
+            .startsWith("181 revolutions, where a measurement turns the engine 1 to 180 times (at most "
+                        "120 rpm, 120 % of the engine type's rated speed of 100 rpm (MCRRpm) in the 90 s"));
+    EXPECT_TRUE(revolutionsProblem(0, 90, rating).startsWith("0 revolutions"));
+    EXPECT_TRUE(revolutionsProblem(-3, 90, rating).startsWith("-3 revolutions"));
+    EXPECT_TRUE(revolutionsProblem(15000, 90, Rating{}).isEmpty());
+    EXPECT_FALSE(revolutionsProblem(15001, 90, Rating{}).isEmpty());
+}
+
 TEST(ShaftValues, MeansFromNoneUpTo120PercentOfTheRating) {
     const Rating rating{108, 9960}; // 11952 kW and 129.6 rpm at most
     EXPECT_TRUE(shaftValuesProblem(0, 0, rating).isEmpty());
