@@ -5,9 +5,11 @@
 #include "tests/plugins/rt40/Rt40RunFixture.h"
 
 #include "platform/rtl/LineText.h"
+#include "platform/time/Timer.h"
 #include "platform/time/Wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -261,6 +263,37 @@ TEST_F(Rt40RunTest, CurvesAndAuxiliaryDataTheEngineCanGiveAreStored) {
     EXPECT_EQ(stored(1, "CylinderRAW").size(), 360);
     EXPECT_NEAR(measured(1, "RPM").toDouble(), 100, 0.01);
     EXPECT_EQ(measured(1, "NumRevsMeasured"), "10");
+    EXPECT_TRUE(FinishMeasurement());
+}
+
+// A datalogger that sends a damaged speed test every time is asked again at the pace of the link's polls
+// (not at once, thousands of times a minute) until the user aborts, and the log says so once with the count.
+TEST_F(Rt40RunTest, DamagedSpeedTestAgainAndAgainIsAskedForAtAPaceAndLoggedOnce) {
+    configure();
+    ventrix::sim::Rt40Scenario s = quickScenario();
+    s.faults.push_back({QStringLiteral("S4"), 0, Rt40FaultKind::BadChecksum, 0, {}});
+    start(s);
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
+    ASSERT_TRUE(Reset());
+    const auto asked = [this] { return sim->commandTexts().count(QStringLiteral("ACK01")); };
+    QElapsedTimer real;
+    real.start();
+    platform::time::Timer abort([&] {
+        if (asked() >= 20 || real.hasExpired(60000))
+            DM_Datalogger()->Link.UserAbort = true;
+    });
+    abort.start(20);
+    const qint64 start = platform::time::tickMs();
+    EXPECT_FALSE(MeasureRPM(1));
+    const qint64 took = platform::time::tickMs() - start;
+    abort.stop();
+    const qsizetype n = asked();
+    EXPECT_GE(n, 20);
+    EXPECT_GE(took, (n - 1) * kPollMs) << n << " requests in " << took << " ms";
+    const QStringList repeated = rowMessages().filter("times in a row with a string that cannot be used");
+    ASSERT_EQ(repeated.size(), 1) << rowMessages().join('\n').toStdString();
+    EXPECT_TRUE(repeated[0].startsWith("The datalogger answered \"ACK01\" ")) << repeated[0].toStdString();
+    EXPECT_TRUE(repeated[0].contains("(a checksum error)")) << repeated[0].toStdString();
     EXPECT_TRUE(FinishMeasurement());
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
+#include "platform/time/Clock.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
 
@@ -114,6 +115,33 @@ TEST_F(RunFaultsTest, AnotherBoxesReplyDoesNotEndTheWait) {
     EXPECT_TRUE(FinishMeasurement());
     EXPECT_EQ(sentBodies().mid(sentBodies().size() - 3),
               (QStringList{"AC,LED,2,OFF", "AC,LED,3,OFF", "AB,DOF,00000"}));
+}
+
+// A box that answers for another serial number every time keeps the run asking (until status 7 or the
+// user's Abort, as the engine box must be found), each time after the pauses of the connection; the log says
+// the header error once, with how often it came, when the wait ends.
+TEST_F(RunFaultsTest, AnotherBoxAnsweringEveryTimeIsLoggedOnceWithItsCount) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"DON", 0, ventrix::sim::FaultKind::WrongEcho, 0, {}});
+    start(s);
+    const qint64 start = platform::time::tickMs();
+    EXPECT_FALSE(abortAfterSentences("DON", 12, [this] { return prepare(); }));
+    const qint64 took = platform::time::tickMs() - start;
+    EXPECT_TRUE(FinishMeasurement());
+    const std::size_t asked = sim->received("DON").size();
+    EXPECT_GE(asked, 12u);
+    // A second before each request and a second after each reply that did not say ready.
+    EXPECT_GE(took, qint64(asked - 1) * 2000);
+    const QStringList header = rowMessages().filter("Header error in received string");
+    ASSERT_EQ(header.size(), 1) << rowMessages().join('\n').toStdString();
+    const QString prefix =
+        QStringLiteral("Header error in received string. instring: $BA,DON,1235,7\r(the same ");
+    ASSERT_TRUE(header[0].startsWith(prefix)) << header[0].toStdString();
+    // The Abort may end the wait of the last request before its reply came.
+    const int counted = header[0].mid(prefix.size()).section(u' ', 0, 0).toInt();
+    EXPECT_TRUE(counted == int(asked) || counted == int(asked) - 1) << counted << " of " << asked;
+    EXPECT_TRUE(header[0].endsWith(" times in a row)")) << header[0].toStdString();
 }
 
 // Every way a preparation fails leaves the abort flag set, so the later steps of the run return at once.
