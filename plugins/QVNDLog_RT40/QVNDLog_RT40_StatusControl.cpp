@@ -4,6 +4,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
+#include "plugins/dataloggerkit/DataloggerStatus.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -65,11 +66,7 @@ void closeStatusWindow() {
     Window& w = window();
     if (w.status)
         w.status->onChange = nullptr;
-    if (w.form) {
-        w.form->hide();
-        // A wait of the run may still be inside one of its handlers: it goes when events run next.
-        w.form->deleteLater();
-    }
+    ventrix::dataloggerkit::disposeStatusWindow(w.form.data());
     w.form.clear();
     w.status.reset();
 }

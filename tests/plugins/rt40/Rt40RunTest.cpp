@@ -8,6 +8,7 @@
 #include "platform/time/Timer.h"
 #include "platform/time/Wait.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <cmath>
@@ -295,6 +296,29 @@ TEST_F(Rt40RunTest, DamagedSpeedTestAgainAndAgainIsAskedForAtAPaceAndLoggedOnce)
     EXPECT_TRUE(repeated[0].startsWith("The datalogger answered \"ACK01\" ")) << repeated[0].toStdString();
     EXPECT_TRUE(repeated[0].contains("(a checksum error)")) << repeated[0].toStdString();
     EXPECT_TRUE(FinishMeasurement());
+}
+
+// The status window is code of the plug-in: it must be gone when the run's finish (or the end of the data
+// module) returns, not when the event loop runs next, which may be after the library was unloaded.
+TEST_F(Rt40RunTest, StatusWindowIsGoneWhenTheFinishReturns) {
+    const auto windows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->windowTitle() == QLatin1String("QVN40 Datalogger");
+        return n;
+    };
+    configure();
+    start();
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
+    ASSERT_NE(statusWindow(), nullptr);
+    EXPECT_EQ(windows(), 1);
+    EXPECT_TRUE(FinishMeasurement());
+    EXPECT_EQ(windows(), 0) << "the window waits for the event loop";
+    // A run that the end of the data module ends.
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
+    EXPECT_EQ(windows(), 1);
+    freePlugin();
+    EXPECT_EQ(windows(), 0) << "the window waits for the event loop";
 }
 
 // ---- the preparation ----
