@@ -79,7 +79,8 @@ bool possibleCount(qvnw::TDM_QVNW& dm, const PulseSetup& counted) {
                      .arg(most)
                      .arg(percent(kHighestIndexPosition)) +
                  enginesValues(dm.TBL_Engines),
-             corvel::errSimpleBox);
+             // The box of the failed count that follows sends the user to the error log for this.
+             corvel::errLogOnly);
     return false;
 }
 

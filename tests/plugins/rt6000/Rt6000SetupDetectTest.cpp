@@ -123,7 +123,7 @@ TEST_P(FailedCountTest, AsksAndNoLeavesTheEngine) {
     if (f.setupSays) {
         ASSERT_FALSE(rows.isEmpty());
         EXPECT_TRUE(
-            rows.takeFirst().startsWith(QStringLiteral("1 BTN_BBoxAutoPulseCountClick: ") + f.setupSays))
+            rows.takeFirst().startsWith(QStringLiteral("3 BTN_BBoxAutoPulseCountClick: ") + f.setupSays))
             << setupRows().join('\n').toStdString();
     }
     EXPECT_EQ(rows, QStringList{"1 BTN_BBoxAutoPulseCountClick: Unable to read RPM pulses automatically.\r"
