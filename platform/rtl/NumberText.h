@@ -13,6 +13,8 @@ namespace platform::rtl {
 // "0.333333333333333", "2.5", "100", "0.00001", "1E-6", "1E15", "4.94065645841247E-324". Zero is "0"
 // (never "-0"). NaN and infinities raise EInvalidOp: they have no text that StrToFloat reads back.
 QString FloatToStr(double value);
+// FloatToStr's text for a message: where FloatToStr raises, "not a number", "infinite" or "minus infinite".
+QString FloatToText(double value);
 // StrToFloat (FloatToStr (value)) without the text: the value a number written in general format and read
 // back holds. Raises EInvalidOp for NaN and infinities, as FloatToStr does.
 double RoundGeneral(double value);
