@@ -3,14 +3,12 @@
 #include "platform/chart/ChartRender.h"
 #include "platform/report/ReportText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QTextDocument>
 
 namespace platform::report {
 
@@ -46,16 +44,7 @@ void drawRichText(QPainter& painter, const PageItem& item, double k) {
     painter.scale(toDevice, toDevice);
     const double top = text::toReference(item.sliceTop);
     painter.translate(0, -top);
-    // Only the slice's lines: the lines above and below it print on other pages. Half a reference pixel
-    // in from each edge, so a line that merely touches the slice is not drawn twice.
-    const double height = text::toReference(item.rect.height());
-    const QRectF clip(-text::toReference(item.rect.left()), top + 0.5,
-                      text::toReference(item.rect.width() + 2 * item.rect.left()), height - 1.0);
-    painter.setClipRect(clip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = clip;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    item.document->documentLayout()->draw(&painter, context);
+    text::drawDocumentSlice(painter, *item.document, top, top + text::toReference(item.rect.height()));
     painter.restore();
 }
 
