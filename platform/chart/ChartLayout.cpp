@@ -262,6 +262,32 @@ void computeTicks(const Chart& chart, AxisLayout& layout, double rangeMin, doubl
         valueTicks(axis, layout, fm, gap);
 }
 
+// An automatic axis of bars leaves room over the highest bar and under the lowest for their value marks,
+// and keeps lines at the ends of its range (limits) off the frame. Bars that only stand up from zero still
+// stand on the frame.
+void leaveRoomForBars(const Chart& chart, AxisId id, std::pair<double, double>& range, double length,
+                      const QFontMetricsF& fm, double scale) {
+    const Axis& axis = chart.axis(id);
+    if (!axis.automatic || axis.logarithmic || !(range.second > range.first))
+        return;
+    bool bars = false, marks = false;
+    for (const auto& s : chart.series())
+        if (s.visible && s.kind == SeriesKind::Bar && s.verticalAxis == id && !s.points.empty()) {
+            bars = true;
+            marks = marks || s.showMarks;
+        }
+    if (!bars)
+        return;
+    const double pad = fm.height() / 2 + (marks ? fm.height() + textGap * scale : 0.0);
+    const double top = range.second > 0 ? pad : 0.0;
+    const double bottom = range.first < 0 ? pad : 0.0;
+    const double room = length - top - bottom;
+    if (room < length / 2)
+        return; // too small a chart: the bars keep their size
+    const double perPixel = (range.second - range.first) / room;
+    range = {range.first - bottom * perPixel, range.second + top * perPixel};
+}
+
 double maxLabelWidth(const AxisLayout& layout, const QFontMetricsF& fm) {
     double width = 0.0;
     for (const auto& t : layout.ticks)
@@ -466,6 +492,11 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
         out.axes[i].end = end;
         computeTicks(chart, out.axes[i], ranges[i].first, ranges[i].second, fms[i], s);
     };
+    for (AxisId id : {AxisId::Left, AxisId::Right}) {
+        const auto i = static_cast<std::size_t>(id);
+        leaveRoomForBars(chart, id, ranges[i], plot.height(), fms[i], s);
+        setMappedRange(chart.axis(id), out.axes[i], ranges[i].first, ranges[i].second);
+    }
     placeTicks(AxisId::Left, plot.bottom(), plot.top());
     placeTicks(AxisId::Right, plot.bottom(), plot.top());
     const double leftSpace = outerSpace(AxisId::Left, maxLabelWidth(out.axis(AxisId::Left), fms[0]));
