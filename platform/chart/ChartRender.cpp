@@ -168,7 +168,7 @@ void drawAxis(QPainter& p, const Chart& chart, const ChartLayout& layout, const 
         }
     }
     if (!axis.title.isEmpty() && !a.titleArea.isEmpty()) {
-        p.setFont(axis.titleFont);
+        p.setFont(a.titleFont);
         const QRectF r = a.titleArea;
         if (isVertical(a.id)) {
             p.save();
@@ -219,9 +219,9 @@ void drawLegend(QPainter& p, const Chart& chart, const ChartLayout& layout) {
 void drawTitle(QPainter& p, const Chart& chart, const ChartLayout& layout) {
     if (layout.titleArea.isEmpty())
         return;
-    p.setFont(chart.title.font);
+    p.setFont(layout.titleFont);
     p.setPen(chart.title.colour);
-    const QFontMetricsF fm(chart.title.font, p.device());
+    const QFontMetricsF fm(layout.titleFont, p.device());
     double y = layout.titleArea.top();
     for (const auto& line : chart.title.lines) {
         p.drawText(QRectF(layout.titleArea.left(), y, layout.titleArea.width(), fm.height()), Qt::AlignCenter,

@@ -43,6 +43,10 @@ double lineHeight(const QFont& font) {
     return fromReference(QFontMetricsF(font, &referenceDevice()).lineSpacing());
 }
 
+double width(const QFont& font, const QString& line) {
+    return fromReference(QFontMetricsF(font, &referenceDevice()).horizontalAdvance(line));
+}
+
 QStringList wrap(const QString& text, const QFont& font, double widthMm) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     const QFont measured(font, &referenceDevice());

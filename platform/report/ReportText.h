@@ -26,6 +26,8 @@ QPaintDevice& referenceDevice();
 
 // The line spacing of a font, in millimetres.
 double lineHeight(const QFont& font);
+// The advance of a line of text in a font, in millimetres.
+double width(const QFont& font, const QString& line);
 
 // Plain text wrapped at word boundaries to widthMm (a word longer than the width is broken); every "\n"
 // (or "\r\n", "\r") ends a line, an empty paragraph is an empty line.

@@ -4,19 +4,24 @@
 #include "app/reports/CompositeReport.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/reports/ReportDialogModel.h"
+#include "app/views/QVNW_Diagrams.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelInterface.h"
+#include "platform/chart/ChartLayout.h"
 #include "platform/desktop/Printers.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
 #include "platform/rtl/LineText.h"
 #include "tests/app/VesselTestEnv.h"
+#include "tests/support/FontFamilies.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tools/demo_vessel/DemoVessel.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -72,6 +77,108 @@ TEST(ReportBalance, ThreeKindsInTwoColumns) {
     // A column count outside 1..3 counts as the nearest; one chart of three columns has no legend.
     EXPECT_DOUBLE_EQ(balanceCells(1, 7)[0].width, (681.0 - 100 - 20) / 3);
     EXPECT_DOUBLE_EQ(balanceCells(1, 0)[0].width, 681.0 - 100 + 100);
+}
+
+// Six cylinders of one balance kind, one of them beyond the limit.
+BalanceData balanceOfSix(int kind) {
+    BalanceData d;
+    d.mean = 15.0;
+    d.limit = 0.5;
+    d.format = "0.0";
+    d.unitText = kind == 5 || kind == 9 ? "deg" : "bar";
+    int n = 0;
+    for (double v : {15.3, 14.55, 15.8, 14.8, 15.1, 14.4})
+        d.cylinders.push_back({QString::number(++n), v});
+    return d;
+}
+
+// A device of printer resolution to lay charts out on, as the report's output does.
+QImage printerDevice() {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(600 / 0.0254));
+    device.setDotsPerMeterY(qRound(600 / 0.0254));
+    return device;
+}
+
+// Every balance diagram shows its whole title and left-axis title, in one, two or three columns, whatever
+// family the machine gives for the charts' "Arial".
+TEST(ReportBalance, TitlesFitTheirCharts) {
+    QImage device = printerDevice();
+    const double pixelsPerMm = device.logicalDpiX() / 25.4;
+    for (const QString& family : ventrix::test::arialStandIns()) {
+        ASSERT_TRUE(ventrix::test::fontInstalled(family))
+            << family.toStdString() << ": run scripts/bootstrap";
+        for (int columns = 1; columns <= 3; ++columns) {
+            SCOPED_TRACE(testing::Message() << family.toStdString() << ", " << columns << " columns");
+            ReportOptions o;
+            o.balanceColumns = columns;
+            o.balanceKinds.fill(true);
+            platform::report::ReportDefinition page = balancePage({}, o, [&family](int kind) {
+                platform::chart::Chart chart = makeBalanceChart();
+                chart.setFonts(QFont(family, 8));
+                drawBalance(kind, balanceOfSix(kind), chart);
+                return chart;
+            });
+            int charts = 0;
+            for (const platform::report::Page& p : platform::report::layoutReport(page).pages)
+                for (const platform::report::PageItem& item : p.items) {
+                    if (item.kind != platform::report::ItemKind::Chart)
+                        continue;
+                    ++charts;
+                    const platform::chart::Chart& chart = *item.chart;
+                    const platform::chart::ChartLayout l = platform::chart::layoutChart(
+                        chart, QRectF(QPointF(), item.rect.size() * pixelsPerMm), &device);
+                    ASSERT_EQ(chart.title.lines.size(), 1);
+                    EXPECT_LE(QFontMetricsF(l.titleFont, &device).horizontalAdvance(chart.title.lines[0]),
+                              l.titleArea.width())
+                        << chart.title.lines[0].toStdString();
+                    const platform::chart::AxisLayout& left = l.axis(platform::chart::AxisId::Left);
+                    EXPECT_LE(QFontMetricsF(left.titleFont, &device)
+                                  .horizontalAdvance(chart.axis(platform::chart::AxisId::Left).title),
+                              left.titleArea.height())
+                        << chart.axis(platform::chart::AxisId::Left).title.toStdString();
+                }
+            EXPECT_EQ(charts, 9);
+        }
+    }
+}
+
+// The table page's headings show whole in their columns, with fuel columns or without, whatever family
+// the machine gives for "Arial".
+TEST(ReportTablePage, HeadingsFitTheirColumns) {
+    for (const QString& family : ventrix::test::arialStandIns()) {
+        ASSERT_TRUE(ventrix::test::fontInstalled(family))
+            << family.toStdString() << ": run scripts/bootstrap";
+        for (bool withFuel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << family.toStdString() << (withFuel ? ", with fuel" : ""));
+            ReportTable table;
+            table.withFuel = withFuel;
+            table.headings =
+                QStringList{"Cyl #",    "Power", "Rpm",    "Pmi",      "Pcomp",    "Pmax",
+                            "Pmax pos", "Pexp",  "Pmax-c", "Ignition", "Pinj max", "Pinj max pos"}
+                    .mid(0, withFuel ? 12 : 10);
+            table.units = QStringList{"",      "(kW)",  "(rpm)", "(bar)", "(bar)", "(bar)",
+                                      "(deg)", "(bar)", "(bar)", "(deg)", "(bar)", "(deg)"}
+                              .mid(0, table.headings.size());
+            table.rows << QStringList(table.headings.size(), "1120.5");
+            table.mean = table.rows[0];
+            platform::report::ReportDefinition page = tablePage({}, table);
+            for (platform::report::Band& band : page.bands)
+                for (platform::report::Element& e : band.elements)
+                    e.font.setFamily(family);
+            const platform::report::PageModel model = platform::report::layoutReport(page);
+            ASSERT_EQ(model.pages.size(), 1u);
+            QStringList shown;
+            for (const platform::report::PageItem& item : model.pages[0].items)
+                for (const QString& line : item.lines) {
+                    shown << line;
+                    EXPECT_LE(platform::report::labelTextWidth(item.font, line), item.rect.width())
+                        << line.toStdString();
+                }
+            for (const QString& heading : table.headings)
+                EXPECT_TRUE(shown.contains(heading)) << heading.toStdString();
+        }
+    }
 }
 
 TEST(ReportSummaryPage, ShaftValuesOnlyWhenThere) {

@@ -5,10 +5,10 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRender.h"
 #include "tests/platform/report/ReportFixtures.h"
+#include "tests/support/FontFamilies.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 
-#include <QFontInfo>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -117,17 +117,12 @@ NumberedWords numberedWords(const QString& family) {
     return w;
 }
 
-// The fonts a machine may give for "Arial" (scripts/bootstrap installs them).
-const char* const kFamilies[] = {"DejaVu Sans", "Liberation Sans", "Nimbus Sans"};
-
 TEST_F(ReportOutput, RichTextPrintsEveryWordOnceWhateverTheFont) {
     static const QRegularExpression word(QStringLiteral("\\bw(\\d{4})\\b"));
-    for (const char* name : kFamilies) {
-        const QString family = QString::fromLatin1(name);
-        SCOPED_TRACE(name);
-        // Qt names a family that more than one foundry makes "Family [Foundry]".
-        ASSERT_EQ(QFontInfo(QFont(family)).family().section(QStringLiteral(" ["), 0, 0), family)
-            << name << " is not installed: run scripts/bootstrap";
+    for (const QString& family : ventrix::test::arialStandIns()) {
+        SCOPED_TRACE(family.toStdString());
+        ASSERT_TRUE(ventrix::test::fontInstalled(family))
+            << family.toStdString() << " is not installed: run scripts/bootstrap";
         const NumberedWords words = numberedWords(family);
         ReportDefinition report;
         report.title = family;
