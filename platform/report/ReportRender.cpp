@@ -1,6 +1,7 @@
 #include "platform/report/ReportRender.h"
 
 #include "platform/chart/ChartRender.h"
+#include "platform/report/PdfInfo.h"
 #include "platform/report/ReportText.h"
 
 #include <QFile>
@@ -135,7 +136,7 @@ void renderPages(const PageModel& model, QPagedPaintDevice& device) {
             QStringLiteral("The report \"%1\" could not be finished on its output.").arg(model.title));
 }
 
-void writePdf(const PageModel& model, const QString& fileName) {
+void writePdf(const PageModel& model, const QString& fileName, const PdfInfo& info) {
     {
         // QPdfWriter says nothing of a file it cannot open: find out first, with the reason.
         QFile probe(fileName);
@@ -145,18 +146,31 @@ void writePdf(const PageModel& model, const QString& fileName) {
                                "may write to and try again.")
                     .arg(QFileInfo(fileName).absoluteFilePath(), probe.errorString()));
     }
-    QPdfWriter writer(fileName);
-    writer.setTitle(model.title);
-    writer.setCreator(QStringLiteral("Ventrix"));
-    try {
-        renderPages(model, writer);
-    } catch (const ReportError&) {
+    PdfInfo described = info;
+    if (described.title.isEmpty())
+        described.title = model.title;
+    if (described.creator.isEmpty())
+        described.creator = QStringLiteral("Ventrix");
+    const auto failed = [&fileName] {
         QFile::remove(fileName); // no half-written report left behind
-        throw ReportError(
-            QStringLiteral("The PDF file \"%1\" could not be written.\rChoose a folder you may write "
-                           "to and try again.")
+        return ReportError(
+            QStringLiteral("The PDF file \"%1\" could not be written.\rChoose a folder you may "
+                           "write to and try again.")
                 .arg(QFileInfo(fileName).absoluteFilePath()));
+    };
+    {
+        QPdfWriter writer(fileName);
+        writer.setTitle(described.title);
+        writer.setCreator(described.creator);
+        try {
+            renderPages(model, writer);
+        } catch (const ReportError&) {
+            throw failed();
+        }
     }
+    // The writer sets only the title and the creator; the keywords and the author follow as an update.
+    if ((!described.keywords.isEmpty() || !described.author.isEmpty()) && !appendPdfInfo(fileName, described))
+        throw failed();
 }
 
 void printPages(const PageModel& model, QPrinter& printer) {

@@ -279,7 +279,9 @@ protected:
 
 TEST_F(DemoReportTest, PdfWithoutPrinter) {
     platform::os::Printers::Override none({});
-    ReportDialogModel model(dm(), true);
+    CompositeSources sources;
+    sources.organisation = "Vesk";
+    ReportDialogModel model(dm(), true, sources);
     EXPECT_EQ(model.printerText(), "[No printers installed in Windows]");
     EXPECT_FALSE(model.previewEnabled());
     EXPECT_FALSE(model.printEnabled());
@@ -292,9 +294,19 @@ TEST_F(DemoReportTest, PdfWithoutPrinter) {
         responder.expectFile(platform::ui::PromptKind::SaveFile, "", file);
         ASSERT_TRUE(model.createPdf());
     }
+    // The document's title and keywords name the kind of report, its author and creator the organisation
+    // that issues the program.
+    const QMap<QString, QString> info = ventrix::test::pdfInfo(file);
+    EXPECT_EQ(info.value("Title"), "Ventrix Report");
+    EXPECT_EQ(info.value("Keywords"), "Ventrix Report");
+    EXPECT_EQ(info.value("Author"), "Vesk");
+    EXPECT_EQ(info.value("Creator"), "Vesk");
     const QStringList pages = ventrix::test::pdfPageTexts(file);
-    // Header, summary, table, comments, balance, analysis, curves.
-    ASSERT_EQ(pages.size(), 7);
+    // Header, summary, table, comments, balance, analysis, curves; the analysis takes one page or two, as
+    // the font's line height gives.
+    ASSERT_GE(pages.size(), 7);
+    ASSERT_LE(pages.size(), 8);
+    const qsizetype curves = pages.size() - 1;
     for (int i = 0; i < pages.size(); ++i) {
         EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1").arg(i + 1)) || i == 1 || i == 2) << i;
         if (i != 1 && i != 2) { // summary and table have their own title bands only
@@ -315,13 +327,14 @@ TEST_F(DemoReportTest, PdfWithoutPrinter) {
     // The analysis is written again for the set, not taken as stored: its mean row has no Pmax, so each
     // cylinder's Pmax (140 + k) lies above the mean by more than the type's 3 bar, and its angle at Pmax (0)
     // before the type's 4 degrees.
-    EXPECT_TRUE(pages[5].contains("Data Analysis"));
-    EXPECT_FALSE(pages[5].contains("Pmax of cylinder 3 is high.")) << "the stored text was printed";
-    EXPECT_TRUE(pages[5].contains(QRegularExpression(
+    const QString analysis = pages.mid(5, curves - 5).join(u'\n');
+    EXPECT_TRUE(analysis.contains("Data Analysis"));
+    EXPECT_FALSE(analysis.contains("Pmax of cylinder 3 is high.")) << "the stored text was printed";
+    EXPECT_TRUE(analysis.contains(QRegularExpression(
         "Cylinder 3\\s+Angle@Pmax is early compared to absolute limit\\s+Value: 0.0 deg Limit: 4.0 deg\\s+"
         "Maximum cylinder pressure is high compared to mean\\s+Value: 143.0 bar Limit: 3.0 bar")))
-        << pages[5].toStdString();
-    EXPECT_TRUE(pages[6].contains("Pressure curves"));
+        << analysis.toStdString();
+    EXPECT_TRUE(pages[curves].contains("Pressure curves"));
 }
 
 // Without a builder of its own the curves page draws the set's pressure curves: cylinder k's curve has
@@ -383,12 +396,15 @@ TEST_F(DemoReportTest, OneCylinderHasNeitherBalanceNorAnalysis) {
 }
 
 TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
+    // The analysis may take one page or two, as the font's line height gives: counted from the report
+    // without a template.
+    const int withoutTemplate = pageCount();
     setDefinition("IncludeTableDynamic", true);
-    EXPECT_EQ(pageCount(), 7) << "no template named";
+    EXPECT_EQ(pageCount(), withoutTemplate) << "no template named";
     for (const QString& name :
          {QStringLiteral("../outside.QR2"), QStringLiteral("/etc/hostname"), QStringLiteral("missing.QR2")}) {
         setTemplate(name);
-        EXPECT_EQ(pageCount(), 7) << name.toStdString();
+        EXPECT_EQ(pageCount(), withoutTemplate) << name.toStdString();
     }
     QFile f(dataDir() + "engine.QR2");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -397,10 +413,10 @@ TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
     setTemplate("engine.QR2");
     const platform::report::PageModel pages =
         compositeReportPages(dm(), readReportOptions(dm().TBL_Reports), {});
-    ASSERT_EQ(pages.pages.size(), 8u);
+    ASSERT_EQ(int(pages.pages.size()), withoutTemplate + 1);
     EXPECT_TRUE(pages.pages[3].text().join(u' ').contains("Engine template of the main engine"));
     dm().FirstGenDatalogger = true; // never for a first-generation datalogger
-    EXPECT_EQ(pageCount(), 7);
+    EXPECT_EQ(pageCount(), withoutTemplate);
 }
 
 TEST_F(DemoReportTest, SystemReportCannotBeDeletedWithoutExtendedMenus) {

@@ -61,6 +61,46 @@ TEST_F(ReportOutput, PdfWithoutPrinterHoldsWhatWasLaidOut) {
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Total")));
 }
 
+// A PDF names what it is: by default the report's title and the program; given, a title, keywords, an
+// author and a creator in any script. The pages stay readable.
+TEST_F(ReportOutput, PdfCarriesItsDocumentInformation) {
+    ReportDefinition report = numberedTable(60);
+    const PageModel model = layoutReport(report);
+    struct Case {
+        PdfInfo info;
+        QString title, keywords, author, creator;
+    };
+    const Case cases[] = {
+        {{}, "Table report", "", "", "Ventrix"},
+        {{"Ventrix Report", "Ventrix Report", "Vesk", "Vesk"},
+         "Ventrix Report",
+         "Ventrix Report",
+         "Vesk",
+         "Vesk"},
+        {{"Bericht (3)", "Zylinder, Druck", "Ærø Øst – ÄÖÜ", ""},
+         "Bericht (3)",
+         "Zylinder, Druck",
+         "Ærø Øst – ÄÖÜ",
+         "Ventrix"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString file = path(QStringLiteral("info%1.pdf").arg(++n));
+        writePdf(model, file, c.info);
+        const QMap<QString, QString> info = ventrix::test::pdfInfo(file);
+        EXPECT_EQ(info.value("Title"), c.title);
+        EXPECT_EQ(info.value("Keywords"), c.keywords);
+        EXPECT_EQ(info.value("Author"), c.author);
+        EXPECT_EQ(info.value("Creator"), c.creator);
+        EXPECT_TRUE(info.value("Producer").startsWith("Qt")) << info.value("Producer").toStdString();
+        EXPECT_FALSE(info.value("CreationDate").isEmpty());
+        const QStringList pages = pdfPageTexts(file);
+        ASSERT_EQ(pages.size(), qsizetype(model.pages.size()));
+        EXPECT_TRUE(pages.last().contains(rowText(60)));
+    }
+}
+
 TEST_F(ReportOutput, RichTextSlicesPrintEveryLineOnce) {
     QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
     for (int i = 1; i <= 80; ++i)
