@@ -1,21 +1,32 @@
 #pragma once
 // The main of a benchmark program that needs a Qt application (fonts, images, widgets): the offscreen
-// platform, so it runs without a display.
+// platform, so it runs without a display; the ratios of the program's benchmarks to their floors after the
+// report.
+
+#include "bench/RatioReport.h"
+#include "platform/rtl/VectorState.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace ventrix::bench {
 
-inline int runWithQt(int argc, char** argv) {
+inline int runWithQt(int argc, char** argv, const std::vector<Ratio>& ratios = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Starting Qt may leave the vector registers' upper halves in use, which slows every floor written in
+    // plain C++ several times over (platform/rtl/VectorState.h): floors and measured code start alike.
+    platform::rtl::clearUpperVectorState();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    printRatios(reporter, ratios);
     return 0;
 }
 

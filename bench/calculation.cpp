@@ -2,8 +2,8 @@
 //
 // - One cylinder on plain values (crank and piston arrays, raw-pressure conversion, compression fit,
 //   ignition, maximum, Pmi and Pind) at 720, 1440, 3600 and 7200 samples per cycle, from the raw text lines
-//   as the table adapter runs it: the cost grows with the curve, and no faster than the plain pass over the
-//   same lines beside it.
+//   as the table adapter runs it, beside the plain pass over the same lines (reading them is the floor of
+//   any calculation on them). Printed after the report: each size's ratio to its floor; target at most 3.
 // - A 12-cylinder data set of 3600 samples per cylinder through QVNW_Calculate on real tables, as a
 //   measurement runs it: every cylinder read from MeasData.DB, calculated and written back, then the engine
 //   means into MeanData.DB. Against it, in the same run, the same twelve cylinders on plain values only, so
@@ -193,5 +193,9 @@ BENCHMARK(BM_DataSetTables)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return ventrix::bench::runWithQt(argc, argv);
+    std::vector<ventrix::bench::Ratio> ratios;
+    for (const char* samples : {"720", "1440", "3600", "7200"})
+        ratios.push_back(
+            {std::string("BM_CylinderCore/") + samples, std::string("BM_PlainPass/") + samples, 3.0});
+    return ventrix::bench::runWithQt(argc, argv, ratios);
 }

@@ -4,8 +4,8 @@
 // Cylinder diagram: 12 cylinder curves of 7,200 points (a tenth of a degree over 720 degrees) and 12 fuel
 // curves on the right axis, into a 1600 x 1000 image; target under 30 ms.
 // Trend: one line of 10,000 points over a date axis into the same image; target under 10 ms.
-// Each chart benchmark reports its target as the counter target_ms; compare the time with it and with
-// the matching Qt benchmark.
+// Each chart benchmark reports its target as the counter target_ms; after the report, its ratio to the
+// matching Qt benchmark (the floor) is printed beside the target of at most 1.5.
 
 #include "bench/PolylineBaseline.h"
 #include "bench/QtBenchmarkMain.h"
@@ -109,5 +109,7 @@ BENCHMARK_CAPTURE(qtPolylines, Trend, trendChart)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    return ventrix::bench::runWithQt(argc, argv);
+    return ventrix::bench::runWithQt(argc, argv,
+                                     {{"renderChart/Cylinders", "qtPolylines/Cylinders", 1.5},
+                                      {"renderChart/Trend", "qtPolylines/Trend", 1.5}});
 }

@@ -110,18 +110,6 @@ void BM_StartStoredDataSets(benchmark::State& state) {
 BENCHMARK(BM_StartEmptyVessel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StartStoredDataSets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's real time per iteration for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                realMs[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> realMs;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -143,11 +131,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    ventrix::bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double empty = reporter.realMs["BM_StartEmptyVessel"];
-    const double stored = reporter.realMs["BM_StartStoredDataSets"];
+    const double empty = reporter.realTime["BM_StartEmptyVessel"] * 1e3;
+    const double stored = reporter.realTime["BM_StartStoredDataSets"] * 1e3;
     if (empty > 0 && stored > 0)
         std::printf("start empty=%.2f ms stored(%d sets)=%.2f ms\nratio start %d/empty = %.3f\n", empty,
                     setCount, stored, setCount, stored / empty);

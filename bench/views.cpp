@@ -7,6 +7,7 @@
 #include "app/views/NumericSummary.h"
 #include "app/views/QVNW_Diagrams.h"
 #include "app/views/QVNW_ToolBox.h"
+#include "base/cylinders/CylinderNumbering.h"
 #include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
@@ -46,7 +47,7 @@ public:
         platform::db::Table& types = dm_.TBL_EngineTypes;
         appendAndPost(types, [&] {
             types.FieldByName("Name").setAsString("V12");
-            types.FieldByName("Layout").setAsString("V");
+            types.FieldByName("Layout").setAsString(QString::fromLatin1(ventrix::cylinders::kLayoutVee));
             types.FieldByName("V_NumberScheme").setAsString("SepBank");
             types.FieldByName("V_Cyl1Bank").setAsString("Left");
             types.FieldByName("V_LeftBankName").setAsString("A");
@@ -88,6 +89,12 @@ public:
                 meas.FieldByName("Pmi").setAsFloat(17.0 + c * 0.1);
             });
         open();
+        // The vee's own numbering, not the error path of a layout the program does not know.
+        QString second;
+        dm_.CylNoCrankToCylDisplayID(2, second);
+        if (second != QLatin1String("B1"))
+            throw std::runtime_error("the engine is no vee: crank cylinder 2 is \"" + second.toStdString() +
+                                     "\"");
     }
     // The main window's creation closes whatever was open: it opens the set again afterwards.
     void open() {

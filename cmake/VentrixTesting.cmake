@@ -25,8 +25,10 @@ function(ventrix_add_gtest name)
     list(GET ARG_LABELS 0 _first_label)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ventrix_test_support ${ARG_LIBS})
+    # The tests are listed when ctest starts, not while the build links: a program that starts slowly on a
+    # busy machine cannot fail the build, and the generous bound only catches a program that hangs.
     gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60 ${_prefix}
+        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 ${_prefix}
         PROPERTIES LABELS ${_first_label} TIMEOUT ${ARG_TIMEOUT}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_extra})
     list(LENGTH ARG_LABELS _label_count)

@@ -37,8 +37,17 @@ inline const QString kCalculateUnit = QStringLiteral("QVNW_Calculate");
 // ---- text lists ----
 // The value of line index, read with "." as decimal separator; raises when the line does not exist.
 double lineValue(const QStringList& list, int index);
-// Index moved by delta, wrapping at both ends.
-int wrapIndex(int index, int delta, int count);
+// Index moved by delta, wrapping at both ends. Inline: the walks over a curve step with it.
+inline int wrapIndex(int index, int delta, int count) {
+    if (count <= 0)
+        return 0;
+    // A step of one, the common case, needs no division.
+    int i = index + delta;
+    if (i >= 0 && i < count)
+        return i;
+    i %= count;
+    return i < 0 ? i + count : i;
+}
 // Brought into 0 .. 360: 360 added while below 0, subtracted while above 360.
 double into360(double angle);
 // A TDCOffsetList line; a line that is not a number counts as 0 (no row), a missing line raises.

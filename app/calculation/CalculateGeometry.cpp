@@ -7,7 +7,9 @@
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NearestToZero.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/VectorState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -54,13 +56,6 @@ double lineValue(const QStringList& list, int index) {
     return StrToFloat(list.at(index));
 }
 
-int wrapIndex(int index, int delta, int count) {
-    if (count <= 0)
-        return 0;
-    int i = (index + delta) % count;
-    return i < 0 ? i + count : i;
-}
-
 double into360(double angle) {
     return wrapAngle(angle, 0.0, 360.0, 360.0);
 }
@@ -76,16 +71,28 @@ double offsetLineValue(const QStringList& list, int index) {
 
 // ---- maxima and the zero angle ----
 
+namespace {
+
+// The first index whose key beats `start` and every key before it, or 0 when none does: straight from the
+// numbers where every line of the curve is one, else line by line as at reads them.
+template <typename Key, typename Better>
+int firstBest(const Curve& list, double start, Key key, Better better, double& best) {
+    const int index = list.numbers()
+                          ? platform::rtl::firstBestOf(list.numbers(), list.size(), start, key, better, best)
+                          : platform::rtl::firstBestInOrder(
+                                list.size(), [&list](int i) { return list.at(i); }, start, key, better, best);
+    return index < 0 ? 0 : index;
+}
+
+constexpr auto itself = [](double value) { return value; };
+constexpr auto larger = [](double a, double b) { return a > b; };
+
+} // namespace
+
 MaxValue FindMaxValue(const Curve& List) {
     MaxValue result;
     const int n = List.size();
-    for (int i = 0; i < n; ++i) {
-        const double v = List.at(i);
-        if (v > result.Max) {
-            result.Max = v;
-            result.Index = i;
-        }
-    }
+    result.Index = firstBest(List, result.Max, itself, larger, result.Max);
     if (n == 0)
         return result;
     int last = result.Index;
@@ -104,19 +111,13 @@ MaxValue FindMaxValue(const Curve& List) {
 
 int FindMaxAbsIndex(const Curve& List) {
     double best = 0;
-    int index = 0;
-    for (int i = 0; i < List.size(); ++i) {
-        const double v = std::fabs(List.at(i));
-        if (v > best) {
-            best = v;
-            index = i;
-        }
-    }
-    return index;
+    return firstBest(List, 0.0, platform::rtl::distanceToZero, larger, best);
 }
 
 int FindZeroAngleIndex(const Curve& List) {
-    return platform::rtl::nearestToZeroIndex(List.size(), [&](int i) { return List.at(i); });
+    // As the data module's nearestToZeroIndex: nothing within 99999 gives 0.
+    double best = 0;
+    return firstBest(List, 99999.0, platform::rtl::distanceToZero, platform::rtl::nearer, best);
 }
 
 // ---- crank geometry ----
@@ -131,8 +132,62 @@ double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pre
     return offset;
 }
 
+namespace {
+
+// The piston's distance from its top position at crank angle a (degrees).
+double pistonPosition(double a, double r, double l) {
+    const double theta = radians(a);
+    const double rs = r * std::sin(theta);
+    return l + r - r * std::cos(theta) - checked::sqrt(l * l - rs * rs);
+}
+
+// The piston positions of crank angles that step on by a fixed angle, for a few multiplications each: the
+// sine and cosine of each angle follow from the last ones by the angle-addition rule, started again from
+// the library every 32 angles, so they stay within about 1e-14 of the library's. The positions are stored
+// rounded to hundredths; where the difference could change that (a position within a millionth of a
+// hundredth of a half), the library's sine and cosine decide.
+class PistonPositions {
+public:
+    PistonPositions(double step, double r, double l)
+        : r_(r), l_(l), stepSin_(std::sin(radians(step))), stepCos_(std::cos(radians(step))),
+          margin_(std::max(1e-6, 1e-10 * (std::fabs(r) + std::fabs(l)))), quick_(l > std::fabs(r)) {}
+
+    // The position at the next angle a; rounded to two decimals it is pistonPosition's.
+    double next(double a) {
+        if (quick_) {
+            if (count_++ % 32 == 0) {
+                sin_ = std::sin(radians(a));
+                cos_ = std::cos(radians(a));
+            } else {
+                const double s = sin_ * stepCos_ + cos_ * stepSin_;
+                cos_ = cos_ * stepCos_ - sin_ * stepSin_;
+                sin_ = s;
+            }
+            const double rs = r_ * sin_;
+            const double x = l_ + r_ - r_ * cos_ - std::sqrt(l_ * l_ - rs * rs);
+            // As RoundFixed sees it: the magnitude in hundredths and its distance to the nearest whole.
+            const double hundredths = std::fabs(x) * 100.0;
+            constexpr double wholes = 6755399441055744.0; // 1.5 * 2^52
+            if (hundredths < 1e9 && std::fabs((hundredths + wholes) - wholes - hundredths) <= 0.5 - margin_)
+                return x;
+        }
+        return pistonPosition(a, r_, l_);
+    }
+
+private:
+    double r_, l_;
+    double stepSin_, stepCos_;
+    double margin_; // in hundredths
+    bool quick_;    // a rod longer than the crank: the square root never meets a negative
+    int count_ = 0;
+    double sin_ = 0.0, cos_ = 1.0;
+};
+
+} // namespace
+
 void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const Curve& Pressure, Curve& Angles,
                            Curve& PistonPos) {
+    platform::rtl::clearUpperVectorState();
     const double d = 180.0 * type.Stroke;
     const int n = Pressure.size();
     const double step = n > 0 ? d / n : 0.0;
@@ -142,14 +197,12 @@ void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const Cu
     PistonPos.clear();
     Angles.reserve(n);
     PistonPos.reserve(n);
+    PistonPositions positions(step, r, l);
     for (int i = 0; i < n; ++i) {
         // Exactly ±D/2 stays where it is.
         const double a = wrapAngle(i * step + offset, -d / 2.0, d / 2.0, d);
         Angles.append(a, 2);
-        const double theta = radians(a);
-        const double rs = r * std::sin(theta);
-        const double x = l + r - r * std::cos(theta) - checked::sqrt(l * l - rs * rs);
-        PistonPos.append(x, 2);
+        PistonPos.append(positions.next(a), 2);
     }
     if (type.Stroke != 4)
         return;
@@ -238,6 +291,7 @@ void convertFuel(QStringList& Fuel, const ConversionValues& values, bool FirstGe
 
 void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool WithFuel,
                  const ConversionValues& values, bool FirstGenDatalogger, ErrorSink& log) {
+    platform::rtl::clearUpperVectorState();
     const double m1 = values.CylinderMult1 == 0 ? 1.0 : values.CylinderMult1;
     // A row without the second multiplier is of the older single-multiplier format.
     const bool olderFormat = values.CylinderMult2 == 0;
@@ -251,23 +305,24 @@ void ConvertData(const Curve& Angles, Curve& Pressure, QStringList& Fuel, bool W
         try {
             const double z =
                 zeroLevel(Angles, Pressure, values, mASensor, floatingZero, FirstGenDatalogger, log);
+            const checked::Divisor byM1(m1), byM2(m2), byRevs(revs);
             for (int i = 0; i < Pressure.size(); ++i) {
                 const double s = Pressure.at(i);
                 double p = 0;
                 if (mASensor && floatingZero) {
-                    p = checked::div(checked::div(s - z, m1) - values.CylinderOffset, m2) + pscav;
+                    p = byM2.divide(byM1.divide(s - z) - values.CylinderOffset) + pscav;
                 } else if (mASensor) {
-                    p = checked::div(checked::div(s, m1) - values.CylinderOffset, m2);
+                    p = byM2.divide(byM1.divide(s) - values.CylinderOffset);
                 } else if (floatingZero) {
-                    p = (checked::div(s - z, m1) - values.CylinderOffset) * m2;
+                    p = (byM1.divide(s - z) - values.CylinderOffset) * m2;
                     if (olderFormat && s > 2.5)
-                        p = checked::div(p, revs);
+                        p = byRevs.divide(p);
                     else
-                        p = FirstGenDatalogger ? checked::div(p, revs) : p * 1000.0;
+                        p = FirstGenDatalogger ? byRevs.divide(p) : p * 1000.0;
                     p += pscav;
                 } else {
-                    p = (checked::div(s, m1) - values.CylinderOffset) * m2;
-                    p = FirstGenDatalogger ? checked::div(p, revs) : p * 1000.0;
+                    p = (byM1.divide(s) - values.CylinderOffset) * m2;
+                    p = FirstGenDatalogger ? byRevs.divide(p) : p * 1000.0;
                 }
                 if (p < 0)
                     p = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/VectorState.h"
 
 #include <cmath>
 #include <numbers>
@@ -51,6 +52,7 @@ double IndicatedPower(const EngineTypeValues& type, double Pmi, double RPM) {
 CylinderResults CalculateCylinderResults(const EngineTypeValues& type, const Curve& Angles,
                                          const Curve& PistonPos, Curve& Pressure, const Curve& Fuel,
                                          bool WithFuel, double RPM, int MeasureKey) {
+    platform::rtl::clearUpperVectorState();
     CylinderResults r;
     const int n = Angles.size();
     if (type.Stroke == 4 && type.CurveSmoothing && MeasureKey > 0) {

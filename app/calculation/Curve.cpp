@@ -65,30 +65,6 @@ void Curve::unreadable(int index) const {
         QStringLiteral("'%1' is not a valid floating point value").arg(unreadable_.at(index)));
 }
 
-double Curve::written(double value, int decimals) {
-    // A NaN or an infinity has no text: both raise EInvalidOp, before anything is stored.
-    return decimals == kGeneral ? platform::rtl::RoundGeneral(value)
-                                : platform::rtl::RoundFixed(value, decimals);
-}
-
-void Curve::store(size_t index, double value, int decimals) {
-    values_[index] = written(value, decimals);
-    decimals_[index] = static_cast<signed char>(decimals);
-    if (!unreadable_.empty())
-        unreadable_.erase(int(index));
-}
-
-void Curve::set(int index, double value, int decimals) {
-    if (index < 0 || index >= size())
-        indexError(index);
-    store(size_t(index), value, decimals);
-}
-
-void Curve::append(double value, int decimals) {
-    values_.push_back(written(value, decimals));
-    decimals_.push_back(static_cast<signed char>(decimals));
-}
-
 void Curve::fill(double value, int decimals) {
     if (values_.empty())
         return;

@@ -6,6 +6,8 @@
 // value its FormatFloat or FloatToStr text reads back as (RoundFixed, RoundGeneral). Its text list is
 // produced only where a caller needs one.
 
+#include "platform/rtl/NumberText.h"
+
 #include <QString>
 #include <QStringList>
 #include <cmath>
@@ -25,6 +27,10 @@ public:
     int size() const { return int(values_.size()); }
     bool isEmpty() const { return values_.empty(); }
 
+    // Every value in order when every line is a number, else none (at raises for the lines that are not):
+    // for the loops over a whole curve.
+    const double* numbers() const { return unreadable_.empty() ? values_.data() : nullptr; }
+
     // The value of line index; raises the list-index error or StrToFloat's error as the text list did.
     double at(int index) const {
         if (index < 0 || index >= size())
@@ -36,9 +42,17 @@ public:
     }
 
     // Line index (or a new last line) becomes FormatFloat with `decimals` decimals of value. A NaN or an
-    // infinity raises EInvalidOp, as FormatFloat does, and leaves the curve as it was.
-    void set(int index, double value, int decimals);
-    void append(double value, int decimals);
+    // infinity raises EInvalidOp, as FormatFloat does, and leaves the curve as it was. Inline: the
+    // calculation writes every sample of several curves this way.
+    void set(int index, double value, int decimals) {
+        if (index < 0 || index >= size())
+            indexError(index);
+        store(size_t(index), value, decimals);
+    }
+    [[gnu::always_inline]] void append(double value, int decimals) {
+        values_.push_back(written(value, decimals));
+        decimals_.push_back(static_cast<signed char>(decimals));
+    }
     // Every line becomes FormatFloat with `decimals` decimals of value.
     void fill(double value, int decimals);
     // Line index becomes FloatToStr (value), the general format.
@@ -65,9 +79,18 @@ private:
 
     [[noreturn]] void unreadable(int index) const;
     void appendRead(QStringView line);
-    // What line text written with `decimals` (or kGeneral) reads back as.
-    static double written(double value, int decimals);
-    void store(size_t index, double value, int decimals);
+    // What line text written with `decimals` (or kGeneral) reads back as. A NaN or an infinity has no
+    // text: both raise EInvalidOp, before anything is stored.
+    static double written(double value, int decimals) {
+        return decimals == kGeneral ? platform::rtl::RoundGeneral(value)
+                                    : platform::rtl::RoundFixed(value, decimals);
+    }
+    void store(size_t index, double value, int decimals) {
+        values_[index] = written(value, decimals);
+        decimals_[index] = static_cast<signed char>(decimals);
+        if (!unreadable_.empty())
+            unreadable_.erase(int(index));
+    }
     QString textOf(size_t index) const;
 
     // A line that is no number holds NaN here and its text in unreadable_ (there are none in real data).

@@ -1,6 +1,7 @@
 #include "app/measure/QVNW_Measure.h"
 #include "app/measure/QVNW_Recalc.h"
 #include "app/measure/QVNW_UnfinishedRuns.h"
+#include "base/enginelimits/EngineLimits.h"
 #include "base/schema/TableNames.h"
 
 #include "app/calculation/QVNW_Calculate.h"
@@ -247,6 +248,26 @@ void QVNW_Measure::measureCylinders(Run& run) {
     }
 }
 
+// Means that no engine of the type gives are none: the data set keeps 0 and 0, and a row names them.
+void QVNW_Measure::keepPossibleShaftValues(Run& run) {
+    ventrix::engine::Rating rating;
+    if (dm_.TBL_Engines.FindKey({run.engineNo}) &&
+        dm_.TBL_EngineTypes.FindKey({text(dm_.TBL_Engines, "EngineType")}))
+        rating = {dm_.TBL_EngineTypes.FieldByName(QStringLiteral("MCRRpm")).AsFloat(),
+                  dm_.TBL_EngineTypes.FieldByName(QStringLiteral("MCRPower")).AsFloat()};
+    const QString problem = ventrix::engine::shaftValuesProblem(run.shaftPower, run.shaftSpeed, rating);
+    if (problem.isEmpty())
+        return;
+    logRow(
+        kRoutine,
+        QStringLiteral("The shaft-power plug-in %1 gave %2; the data set keeps no shaft power and speed (0 "
+                       "and 0). Check the shaft-power instrument and its set-up.")
+            .arg(run.driver, problem),
+        corvel::errBeep);
+    run.shaftPower = 0;
+    run.shaftSpeed = 0;
+}
+
 void QVNW_Measure::finalize(Run& run) {
     Table& mean = dm_.TBL_Mean;
     Table& meas = dm_.TBL_Measure;
@@ -258,6 +279,7 @@ void QVNW_Measure::finalize(Run& run) {
                 const ShortString name = corvel::toShortString(run.engineName);
                 run.shaft->SP_StopMeasure(&name, &run.shaftPower, &run.shaftSpeed);
                 run.shaftRunning = false;
+                keepPossibleShaftValues(run);
             } else {
                 fail(run,
                      missingExportMessage("SP_StopMeasure", missingExportCode(*run.shaft, "SP_StopMeasure")));

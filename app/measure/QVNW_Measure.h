@@ -79,6 +79,7 @@ private:
     void prepareNewDataSet(Run& run);
     void measureCylinders(Run& run);
     void finalize(Run& run);
+    void keepPossibleShaftValues(Run& run);
     void finish(Run& run);
     // Takes the run out of MeasureRuns.DB: its data set is complete or gone.
     void unmark(Run& run);

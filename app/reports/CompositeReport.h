@@ -31,6 +31,7 @@ struct CompositeSources {
     bool showMean = true;        // the tool window's "Engine mean"
     bool showReference = false;  // and "Ref. data"
     QString version;             // FileVersion of the program
+    QString organisation;        // CompanyName of the program: the PDF's author and creator
 };
 
 // QRCR_TotalReportAddReports: the pages of the open data set for the definition, in the assembly order.

@@ -86,6 +86,8 @@ void runReportDialog(TDM_QVNW& dm, QWidget* parent, bool showMean, bool showRefe
     TVersionInfo version;
     GetVersionInfo(QCoreApplication::applicationFilePath(), version);
     sources.version = version.FileVersion;
+    sources.organisation =
+        version.CompanyName.isEmpty() ? QCoreApplication::organizationName() : version.CompanyName;
     TFRM_Report dialog(dm, dm.OpenMeasureKey > 0, std::move(sources), parent);
     platform::ui::execModal(dialog);
 }

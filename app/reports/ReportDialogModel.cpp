@@ -185,7 +185,8 @@ bool ReportDialogModel::createPdf() {
         return false;
     bool written = false;
     output([&](const platform::report::PageModel& pages) {
-        platform::report::writePdf(pages, file);
+        const QString kind = QStringLiteral("Ventrix Report");
+        platform::report::writePdf(pages, file, {kind, kind, sources_.organisation, sources_.organisation});
         written = true;
     });
     return written;

@@ -7,6 +7,7 @@
 #include "platform/rtl/NumberText.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include <QRegularExpression>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -21,8 +22,27 @@ namespace {
 
 const QString kIndent = QStringLiteral("   ");
 
-QString percentText(double value) {
-    return platform::rtl::FormatFloat(QStringLiteral("0.0"), value) + QStringLiteral(" %MCR");
+// A finding's value and its limit as text in a number pattern. A value beyond its limit that the pattern
+// writes as the limit (3.04 and 3 both "3.0") gets as many more decimals, both, as show that it is beyond
+// (three more at the most).
+std::pair<QString, QString> valueAndLimitText(const QString& pattern, double value, double limit) {
+    const auto text = [](const QString& p, double v) { return platform::rtl::FormatFloat(p, v); };
+    std::pair<QString, QString> out{text(pattern, value), text(pattern, limit)};
+    static const QRegularExpression plain(QStringLiteral("^[0#]+(\\.[0#]*)?$"));
+    if (!plain.match(pattern).hasMatch())
+        return out;
+    QString finer = pattern.contains(u'.') ? pattern : pattern + u'.';
+    for (int extra = 1; extra <= 3 && out.first == out.second; ++extra) {
+        finer += u'0';
+        out = {text(finer, value), text(finer, limit)};
+    }
+    return out;
+}
+
+QString percentLine(const QString& limitCaption, double value, double limit) {
+    const auto [valueText, limitText] = valueAndLimitText(QStringLiteral("0.0"), value, limit);
+    return QStringLiteral("Value: ") + valueText + QStringLiteral(" %MCR") + limitCaption + limitText +
+           QStringLiteral(" %MCR");
 }
 
 // One finding: its lines, then an empty line.
@@ -163,9 +183,15 @@ public:
 
 private:
     QString valueLine(TUnitKind kind, double value, double limit) {
-        QString valueText, limitText;
-        dm_.FormatValueWithUnit(kind, true, value, true, valueText);
-        dm_.FormatValueWithUnit(kind, true, limit, true, limitText);
+        double factor = 1.0;
+        QString format, unit;
+        dm_.GetUnitConversion(kind, factor, format);
+        dm_.GetUnitDisplayString(kind, unit);
+        auto [valueText, limitText] = valueAndLimitText(format, value * factor, limit * factor);
+        if (!unit.isEmpty()) {
+            valueText += u' ' + unit;
+            limitText += u' ' + unit;
+        }
         return QStringLiteral("Value: ") + valueText + QStringLiteral("  Limit: ") + limitText;
     }
 
@@ -207,9 +233,8 @@ DiagnosticLines loadDiagramFindings(const LoadDiagram& d, double meanRpm, double
     if (last < 1)
         return lines;
     if (R(last) < rpm) {
-        addFinding(lines, {QStringLiteral("Engine overspeed"), QStringLiteral("Value: ") + percentText(rpm) +
-                                                                   QStringLiteral("  Limit: ") +
-                                                                   percentText(R(last))});
+        addFinding(lines, {QStringLiteral("Engine overspeed"),
+                           percentLine(QStringLiteral("  Limit: "), rpm, R(last))});
         return lines;
     }
     // The segment ending at the last point is not searched.
@@ -221,8 +246,7 @@ DiagnosticLines loadDiagramFindings(const LoadDiagram& d, double meanRpm, double
         const double limit = std::exp(std::log(a) + b * std::log(rpm));
         if (power > limit)
             addFinding(lines, {QStringLiteral("Engine overload"),
-                               QStringLiteral("Value: ") + percentText(power) +
-                                   QStringLiteral("  Limit at this rpm: ") + percentText(limit)});
+                               percentLine(QStringLiteral("  Limit at this rpm: "), power, limit)});
         break;
     }
     return lines;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qvnw {
 
@@ -197,6 +198,26 @@ TUnitKind BalanceUpdateGraphics(TDM_QVNW& dm, int kind, Chart& chart) {
     return drawBalance(kind, k ? readBalanceData(dm, *k) : BalanceData{}, chart);
 }
 
+namespace {
+
+// The distance from a single-precision value to the next one up.
+double singleStep(float value) {
+    const float a = std::fabs(value);
+    return double(std::nextafter(a, std::numeric_limits<float>::infinity())) - double(a);
+}
+
+} // namespace
+
+int toleranceSide(const TRpmTestEntry& entry, double tolerance) {
+    // Each operand was rounded to single precision (half a step), and so was the difference.
+    const double slack = singleStep(entry.Measured) + singleStep(entry.Nominal) + singleStep(entry.Deviation);
+    if (entry.Deviation > tolerance + slack)
+        return 1;
+    if (entry.Deviation < -tolerance - slack)
+        return -1;
+    return 0;
+}
+
 TRpmTestData buildRpmTestData(int pulsesPerRev, const QStringList& lines, double tolerance) {
     TRpmTestData data(std::size_t(std::max<qsizetype>(pulsesPerRev, lines.size())));
     for (int i = 0; i < pulsesPerRev; ++i)
@@ -205,9 +226,10 @@ TRpmTestData buildRpmTestData(int pulsesPerRev, const QStringList& lines, double
         data[std::size_t(i)].Measured = float(platform::rtl::StrToFloat(lines[i]));
     for (TRpmTestEntry& e : data) {
         e.Deviation = e.Measured - e.Nominal;
-        if (e.Deviation < -tolerance)
+        const int side = toleranceSide(e, tolerance);
+        if (side < 0)
             ++e.TimesLow;
-        if (e.Deviation > tolerance)
+        if (side > 0)
             ++e.TimesHigh;
     }
     return data;
@@ -248,9 +270,10 @@ void RPMAnglesUpdateGraphics(const TRpmTestData& results, Chart& chart, int coun
             series[3]->addXY(count, -tolerance);
         }
         for (int i = 1; i <= count; ++i) {
-            const double d = results.at(std::size_t(i - 1)).Deviation;
+            const TRpmTestEntry& e = results.at(std::size_t(i - 1));
             if (series[0])
-                series[0]->addXY(i, d, QString(), std::abs(d) > tolerance ? kBarRed : kBarGreen);
+                series[0]->addXY(i, e.Deviation, QString(),
+                                 toleranceSide(e, tolerance) != 0 ? kBarRed : kBarGreen);
         }
         for (Series* s : {series[0], series[1]})
             if (s)

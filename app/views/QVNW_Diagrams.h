@@ -87,6 +87,11 @@ struct TRpmTestEntry {
 };
 using TRpmTestData = std::vector<TRpmTestEntry>;
 
+// Which side of +-tolerance an entry's deviation lies: +1 above, -1 below, 0 within. The deviation is
+// judged in the single precision it is kept in: within the rounding of its measured and nominal angles it
+// equals the tolerance (6.8 - 6 is 0.8000002 there, which is 0.8).
+int toleranceSide(const TRpmTestEntry& entry, double tolerance);
+
 // One entry per pulse interval: max(pulsesPerRev, lines) of them, the first pulsesPerRev nominal
 // 360 / pulsesPerRev, the first lines measured from the lines ("." numbers). pulsesPerRev must be above 0.
 // A line that is no number raises EConvertError.

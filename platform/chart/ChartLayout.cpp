@@ -262,6 +262,32 @@ void computeTicks(const Chart& chart, AxisLayout& layout, double rangeMin, doubl
         valueTicks(axis, layout, fm, gap);
 }
 
+// An automatic axis of bars leaves room over the highest bar and under the lowest for their value marks,
+// and keeps lines at the ends of its range (limits) off the frame. Bars that only stand up from zero still
+// stand on the frame.
+void leaveRoomForBars(const Chart& chart, AxisId id, std::pair<double, double>& range, double length,
+                      const QFontMetricsF& fm, double scale) {
+    const Axis& axis = chart.axis(id);
+    if (!axis.automatic || axis.logarithmic || !(range.second > range.first))
+        return;
+    bool bars = false, marks = false;
+    for (const auto& s : chart.series())
+        if (s.visible && s.kind == SeriesKind::Bar && s.verticalAxis == id && !s.points.empty()) {
+            bars = true;
+            marks = marks || s.showMarks;
+        }
+    if (!bars)
+        return;
+    const double pad = fm.height() / 2 + (marks ? fm.height() + textGap * scale : 0.0);
+    const double top = range.second > 0 ? pad : 0.0;
+    const double bottom = range.first < 0 ? pad : 0.0;
+    const double room = length - top - bottom;
+    if (room < length / 2)
+        return; // too small a chart: the bars keep their size
+    const double perPixel = (range.second - range.first) / room;
+    range = {range.first - bottom * perPixel, range.second + top * perPixel};
+}
+
 double maxLabelWidth(const AxisLayout& layout, const QFontMetricsF& fm) {
     double width = 0.0;
     for (const auto& t : layout.ticks)
@@ -269,8 +295,8 @@ double maxLabelWidth(const AxisLayout& layout, const QFontMetricsF& fm) {
     return width;
 }
 
-double titleHeight(const Axis& axis, const QPaintDevice* device) {
-    return axis.title.isEmpty() ? 0.0 : metricsFor(axis.titleFont, device).height();
+double titleHeight(const Axis& axis, const AxisLayout& layout, const QPaintDevice* device) {
+    return axis.title.isEmpty() ? 0.0 : metricsFor(layout.titleFont, device).height();
 }
 
 void layoutLegend(const Chart& chart, ChartLayout& out, QRectF& free, const QPaintDevice* device) {
@@ -339,6 +365,26 @@ void layoutLegend(const Chart& chart, ChartLayout& out, QRectF& free, const QPai
 }
 
 } // namespace
+
+QFont fitFont(const QFont& font, const QStringList& lines, double room, const QPaintDevice* device) {
+    constexpr double smallest = 4.0; // points
+    QFont fitted = font;
+    const bool inPixels = font.pointSizeF() <= 0;
+    const double points = inPixels ? font.pixelSize() * 72.0 / (device ? device->logicalDpiY() : 96) : 0.0;
+    double size = inPixels ? points : font.pointSizeF();
+    for (int attempt = 0; attempt < 64 && size > smallest; ++attempt) {
+        const QFontMetricsF fm = metricsFor(fitted, device);
+        double widest = 0.0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        if (widest <= room)
+            break;
+        // Widths follow the size nearly in proportion; hinting may ask for a step more.
+        size = std::max(smallest, std::min(size * 0.95, size * room / widest));
+        fitted.setPointSizeF(size);
+    }
+    return fitted;
+}
 
 QString axisNumberText(const Axis& axis, double value) {
     const QString pattern = axis.labelFormat.isEmpty() ? QStringLiteral("0.###") : axis.labelFormat;
@@ -410,8 +456,10 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
     const double s = out.scale;
     QRectF free = bounds.adjusted(outerMargin * s, outerMargin * s, -outerMargin * s, -outerMargin * s);
 
+    out.titleFont = chart.title.font;
     if (chart.title.visible && !chart.title.lines.isEmpty()) {
-        const QFontMetricsF fm = metricsFor(chart.title.font, device);
+        out.titleFont = fitFont(chart.title.font, chart.title.lines, free.width(), device);
+        const QFontMetricsF fm = metricsFor(out.titleFont, device);
         const double h = fm.height() * chart.title.lines.size();
         out.titleArea = QRectF(free.left(), free.top(), free.width(), h);
         free.setTop(free.top() + h + outerMargin * s);
@@ -429,6 +477,7 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
         a.id = id;
         const Axis& axis = chart.axis(id);
         a.shown = axis.visible;
+        a.titleFont = axis.titleFont;
         auto& range = ranges[static_cast<std::size_t>(i)];
         range = axisRange(chart, id);
         // A manual range that is no number (a failed calculation) shows as an empty axis, not a crash.
@@ -444,7 +493,7 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
         double space = tickLength * s + textGap * s;
         if (axis.labels)
             space += labelExtent + textGap * s;
-        space += titleHeight(axis, device);
+        space += titleHeight(axis, out.axis(id), device);
         return space;
     };
 
@@ -466,6 +515,19 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
         out.axes[i].end = end;
         computeTicks(chart, out.axes[i], ranges[i].first, ranges[i].second, fms[i], s);
     };
+    // A title longer than its side of the plot is drawn smaller rather than cut.
+    const auto fitTitle = [&](AxisId id, double room) {
+        AxisLayout& a = out.axes[static_cast<std::size_t>(id)];
+        const Axis& axis = chart.axis(id);
+        if (!axis.title.isEmpty())
+            a.titleFont = fitFont(axis.titleFont, {axis.title}, room, device);
+    };
+    for (AxisId id : {AxisId::Left, AxisId::Right}) {
+        const auto i = static_cast<std::size_t>(id);
+        leaveRoomForBars(chart, id, ranges[i], plot.height(), fms[i], s);
+        setMappedRange(chart.axis(id), out.axes[i], ranges[i].first, ranges[i].second);
+        fitTitle(id, plot.height());
+    }
     placeTicks(AxisId::Left, plot.bottom(), plot.top());
     placeTicks(AxisId::Right, plot.bottom(), plot.top());
     const double leftSpace = outerSpace(AxisId::Left, maxLabelWidth(out.axis(AxisId::Left), fms[0]));
@@ -477,12 +539,14 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
     if (plot.width() < 1)
         plot.setWidth(1);
     out.plot = plot;
+    fitTitle(AxisId::Bottom, plot.width());
+    fitTitle(AxisId::Top, plot.width());
     placeTicks(AxisId::Bottom, plot.left(), plot.right());
     placeTicks(AxisId::Top, plot.left(), plot.right());
     for (int i = 0; i < AxisCount; ++i) {
         const auto id = static_cast<AxisId>(i);
         AxisLayout& a = out.axes[static_cast<std::size_t>(i)];
-        const double th = titleHeight(chart.axis(id), device);
+        const double th = titleHeight(chart.axis(id), a, device);
         if (!a.shown || th == 0.0)
             continue;
         switch (id) {

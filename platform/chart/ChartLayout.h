@@ -10,8 +10,10 @@
 
 #include "platform/chart/ChartModel.h"
 
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -39,6 +41,7 @@ struct AxisLayout {
     std::vector<Tick> ticks;
     std::vector<double> minorTicks; // pixel coordinates
     QRectF titleArea;
+    QFont titleFont; // the axis's title font, smaller where the title would not fit its side of the plot
 
     double toPixel(double value) const;
     double fromPixel(double pixel) const;
@@ -54,6 +57,7 @@ struct ChartLayout {
     QRectF bounds;
     QRectF plot;
     QRectF titleArea;
+    QFont titleFont; // the chart's title font, smaller where a title line would not fit the chart's width
     QRectF legendArea;
     std::vector<LegendEntry> legendEntries;
     std::array<AxisLayout, AxisCount> axes;
@@ -69,6 +73,11 @@ ChartLayout layoutChart(const Chart& chart, const QRectF& bounds, const QPaintDe
 // The range an axis shows: the manual range, or the extent of the visible series drawn against it (bars
 // with their half-width around their x and from 0 up or down to their values).
 std::pair<double, double> axisRange(const Chart& chart, AxisId id);
+
+// The font lines of text are drawn in within `room` pixels of the device (none: the screen): the font
+// itself when the widest line fits, otherwise the same font made smaller until it does (not below 4 points,
+// where a line that still does not fit is cut).
+QFont fitFont(const QFont& font, const QStringList& lines, double room, const QPaintDevice* device);
 
 // A value as an axis labels it: its number format ("0.###" without one), or its date format ("dd.mm.yy"
 // without one) on a date axis. axisNumberText always formats a number (a bar's value mark).

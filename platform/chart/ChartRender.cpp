@@ -1,7 +1,9 @@
 #include "platform/chart/ChartRender.h"
 
 #include "platform/chart/ChartMetrics.h"
+#include "platform/rtl/VectorState.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,15 +16,36 @@ namespace {
 
 using namespace metrics;
 
+// Whether a one-pixel line drawn on this painter covers exactly the pixel columns and rows its device
+// coordinates fall in (what Qt's raster engine does with aliased lines), so a one-pixel rectangle there
+// is the same line.
+bool linesArePixelRuns(const QPainter& p, double penWidth) {
+    const QTransform& t = p.deviceTransform();
+    return penWidth == 1.0 && !p.testRenderHint(QPainter::Antialiasing) && p.paintEngine() &&
+           p.paintEngine()->type() == QPaintEngine::Raster && t.type() <= QTransform::TxTranslate &&
+           t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
 void drawGrid(QPainter& p, const Chart& chart, const ChartLayout& layout) {
     const QRectF& plot = layout.plot;
+    // Qt draws a vertical line a span per pixel: as rectangles, the grid of a large chart costs a fifth.
+    const bool rectangles = linesArePixelRuns(p, layout.scale);
+    const auto pixel = [](double v) { return int(std::floor(v)); };
     for (const auto& a : layout.axes) {
         const Axis& axis = chart.axis(a.id);
         if (!a.shown || !axis.grid)
             continue;
         p.setPen(QPen(axis.gridColour, layout.scale, Qt::SolidLine));
         for (const auto& t : a.ticks) {
-            if (isVertical(a.id))
+            if (rectangles && isVertical(a.id))
+                p.fillRect(QRect(QPoint(pixel(plot.left()), pixel(t.position)),
+                                 QPoint(pixel(plot.right()), pixel(t.position))),
+                           axis.gridColour);
+            else if (rectangles)
+                p.fillRect(QRect(QPoint(pixel(t.position), pixel(plot.top())),
+                                 QPoint(pixel(t.position), pixel(plot.bottom()))),
+                           axis.gridColour);
+            else if (isVertical(a.id))
                 p.drawLine(QPointF(plot.left(), t.position), QPointF(plot.right(), t.position));
             else
                 p.drawLine(QPointF(t.position, plot.top()), QPointF(t.position, plot.bottom()));
@@ -168,7 +191,7 @@ void drawAxis(QPainter& p, const Chart& chart, const ChartLayout& layout, const 
         }
     }
     if (!axis.title.isEmpty() && !a.titleArea.isEmpty()) {
-        p.setFont(axis.titleFont);
+        p.setFont(a.titleFont);
         const QRectF r = a.titleArea;
         if (isVertical(a.id)) {
             p.save();
@@ -219,9 +242,9 @@ void drawLegend(QPainter& p, const Chart& chart, const ChartLayout& layout) {
 void drawTitle(QPainter& p, const Chart& chart, const ChartLayout& layout) {
     if (layout.titleArea.isEmpty())
         return;
-    p.setFont(chart.title.font);
+    p.setFont(layout.titleFont);
     p.setPen(chart.title.colour);
-    const QFontMetricsF fm(chart.title.font, p.device());
+    const QFontMetricsF fm(layout.titleFont, p.device());
     double y = layout.titleArea.top();
     for (const auto& line : chart.title.lines) {
         p.drawText(QRectF(layout.titleArea.left(), y, layout.titleArea.width(), fm.height()), Qt::AlignCenter,
@@ -232,39 +255,105 @@ void drawTitle(QPainter& p, const Chart& chart, const ChartLayout& layout) {
 
 } // namespace
 
+namespace {
+
+// An axis's mapping of values to pixels as AxisLayout::toPixel computes it, the same doubles for the same
+// values, without a call per point for a linear axis.
+class PixelMap {
+public:
+    explicit PixelMap(const AxisLayout& axis)
+        : axis_(axis), minimum_(axis.minimum), span_(axis.maximum - axis.minimum), start_(axis.start),
+          length_(axis.end - axis.start) {}
+    double operator()(double value) const {
+        if (axis_.logarithmic)
+            return axis_.toPixel(value);
+        return start_ + (value - minimum_) / span_ * length_;
+    }
+
+private:
+    const AxisLayout& axis_;
+    double minimum_, span_, start_, length_;
+};
+
+} // namespace
+
+namespace {
+
+// Points written straight into a polygon's storage: appending through QList costs a call per point.
+class PointWriter {
+public:
+    PointWriter(QPolygonF& out, qsizetype expected) : out_(out) {
+        out_.resize(std::max<qsizetype>(expected, 16));
+        next_ = out_.data();
+        end_ = next_ + out_.size();
+    }
+    void add(double x, double y) {
+        if (next_ == end_)
+            grow();
+        *next_++ = QPointF(x, y);
+    }
+    void finish() { out_.resize(next_ - out_.data()); }
+
+private:
+    void grow() {
+        const qsizetype used = next_ - out_.data();
+        out_.resize(2 * out_.size());
+        next_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+
+    QPolygonF& out_;
+    QPointF* next_ = nullptr;
+    QPointF* end_ = nullptr;
+};
+
+} // namespace
+
 QPolygonF linePolygon(const ChartLayout& layout, const Series& series) {
+    // Drawing before this (fills, grid) may have left the vector registers slow for the loop below.
+    platform::rtl::clearUpperVectorState();
     QPolygonF out;
     const auto& pts = series.points;
+    const PixelMap toX(layout.axis(series.horizontalAxis)), toY(layout.axis(series.verticalAxis));
     const bool reduce = double(pts.size()) > 4.0 * std::max(1.0, layout.plot.width());
     if (!reduce) {
-        out.reserve(static_cast<qsizetype>(pts.size()));
+        PointWriter write(out, qsizetype(pts.size()));
         for (const auto& pt : pts)
             if (std::isfinite(pt.x) && std::isfinite(pt.y))
-                out.append(layout.map(series, pt.x, pt.y));
+                write.add(toX(pt.x), toY(pt.y));
+        write.finish();
         return out;
     }
-    out.reserve(static_cast<qsizetype>(4.0 * layout.plot.width() + 8));
-    const AxisLayout& h = layout.axis(series.horizontalAxis);
-    const AxisLayout& v = layout.axis(series.verticalAxis);
+    PointWriter write(out, qsizetype(4.0 * layout.plot.width() + 8));
+    // Per pixel column: its first point, its lowest and highest in the order they came, its last point.
     bool open = false;
     double column = 0, x0 = 0, firstY = 0, lowY = 0, highY = 0, lastX = 0, lastY = 0;
+    bool lowFirst = true; // the lowest point came before the highest
     auto flush = [&] {
-        out.append(QPointF(x0, firstY));
-        if (lowY != firstY)
-            out.append(QPointF(x0, lowY));
-        if (highY != lowY)
-            out.append(QPointF(x0, highY));
-        if (lastY != highY || lastX != x0)
-            out.append(QPointF(lastX, lastY));
+        write.add(x0, firstY);
+        const double second = lowFirst ? lowY : highY;
+        const double third = lowFirst ? highY : lowY;
+        if (second != firstY)
+            write.add(x0, second);
+        if (third != second)
+            write.add(x0, third);
+        if (lastY != third || lastX != x0)
+            write.add(lastX, lastY);
     };
     for (const auto& pt : pts) {
         if (!std::isfinite(pt.x) || !std::isfinite(pt.y))
             continue;
-        const double x = h.toPixel(pt.x), y = v.toPixel(pt.y);
+        const double x = toX(pt.x), y = toY(pt.y);
         const double col = std::floor(x);
         if (open && col == column) {
-            lowY = std::min(lowY, y);
-            highY = std::max(highY, y);
+            if (y < lowY) {
+                lowY = y;
+                lowFirst = false;
+            }
+            if (y > highY) {
+                highY = y;
+                lowFirst = true;
+            }
             lastX = x;
             lastY = y;
             continue;
@@ -275,9 +364,11 @@ QPolygonF linePolygon(const ChartLayout& layout, const Series& series) {
         column = col;
         x0 = lastX = x;
         firstY = lowY = highY = lastY = y;
+        lowFirst = true;
     }
     if (open)
         flush();
+    write.finish();
     return out;
 }
 
@@ -285,7 +376,10 @@ void render(QPainter& painter, const Chart& chart, const ChartLayout& layout) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(layout.bounds, chart.background);
-    painter.fillRect(layout.plot, chart.plotBackground);
+    if (chart.plotBackground != chart.background)
+        painter.fillRect(layout.plot, chart.plotBackground);
+    // Qt's fills may leave the vector registers slow for the line drawing that follows.
+    platform::rtl::clearUpperVectorState();
     drawGrid(painter, chart, layout);
     drawSeries(painter, chart, layout);
     painter.setPen(QPen(Qt::black, layout.scale));

@@ -1,5 +1,6 @@
 #include "platform/report/ReportLayout.h"
 
+#include "platform/chart/ChartLayout.h"
 #include "platform/report/ReportText.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 struct Prepared {
     const Element* element = nullptr;
     QRectF rect; // in the band
+    QFont font;  // the element's, or smaller where a label's text would not fit its width
     QStringList lines;
     double lineHeight = 0.0;
     std::shared_ptr<QTextDocument> document;
@@ -179,6 +181,11 @@ private:
             if (e.kind == ElementKind::Label || e.kind == ElementKind::DataField ||
                 e.kind == ElementKind::PageNumber || e.kind == ElementKind::Memo)
                 p.lineHeight = text::lineHeight(e.font);
+            p.font = e.font;
+            // A label is printed whole: one wider than its box is printed smaller rather than cut.
+            if (e.kind == ElementKind::Label || e.kind == ElementKind::DataField)
+                p.font = chart::fitFont(e.font, p.lines, text::toReference(e.rect.width()),
+                                        &text::referenceDevice());
             if (p.stretches())
                 p.rect.setHeight(std::max(e.rect.height(), p.contentHeight()));
             all.push_back(std::move(p));
@@ -299,7 +306,7 @@ private:
         PageItem item;
         item.band = kind;
         item.rect = p.rect.translated(report_.page.margins.left(), bandTop);
-        item.font = e.font;
+        item.font = p.font;
         item.alignment = e.alignment;
         item.colour = e.colour;
         switch (e.kind) {
@@ -361,6 +368,10 @@ private:
 
 double labelLineHeight(const QFont& font) {
     return text::lineHeight(font);
+}
+
+double labelTextWidth(const QFont& font, const QString& line) {
+    return text::width(font, line);
 }
 
 PageModel layoutReport(ReportDefinition& report, int firstPage) {

@@ -20,6 +20,8 @@ PageModel layoutReport(ReportDefinition& report, int firstPage = 1);
 
 // The height of one line of a label in this font, in millimetres: where a caller stacks lines itself.
 double labelLineHeight(const QFont& font);
+// The width of a line of a label in this font, in millimetres, as the layout measures it.
+double labelTextWidth(const QFont& font, const QString& line);
 
 // Several reports one after the other, each on pages of its own, with the page numbers running on.
 PageModel layoutComposite(const QString& title, std::vector<ReportDefinition>& reports, int firstPage = 1);

@@ -1,16 +1,15 @@
 #include "platform/report/ReportRender.h"
 
 #include "platform/chart/ChartRender.h"
+#include "platform/report/PdfInfo.h"
 #include "platform/report/ReportText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QTextDocument>
 
 namespace platform::report {
 
@@ -46,16 +45,7 @@ void drawRichText(QPainter& painter, const PageItem& item, double k) {
     painter.scale(toDevice, toDevice);
     const double top = text::toReference(item.sliceTop);
     painter.translate(0, -top);
-    // Only the slice's lines: the lines above and below it print on other pages. Half a reference pixel
-    // in from each edge, so a line that merely touches the slice is not drawn twice.
-    const double height = text::toReference(item.rect.height());
-    const QRectF clip(-text::toReference(item.rect.left()), top + 0.5,
-                      text::toReference(item.rect.width() + 2 * item.rect.left()), height - 1.0);
-    painter.setClipRect(clip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = clip;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    item.document->documentLayout()->draw(&painter, context);
+    text::drawDocumentSlice(painter, *item.document, top, top + text::toReference(item.rect.height()));
     painter.restore();
 }
 
@@ -146,7 +136,7 @@ void renderPages(const PageModel& model, QPagedPaintDevice& device) {
             QStringLiteral("The report \"%1\" could not be finished on its output.").arg(model.title));
 }
 
-void writePdf(const PageModel& model, const QString& fileName) {
+void writePdf(const PageModel& model, const QString& fileName, const PdfInfo& info) {
     {
         // QPdfWriter says nothing of a file it cannot open: find out first, with the reason.
         QFile probe(fileName);
@@ -156,18 +146,31 @@ void writePdf(const PageModel& model, const QString& fileName) {
                                "may write to and try again.")
                     .arg(QFileInfo(fileName).absoluteFilePath(), probe.errorString()));
     }
-    QPdfWriter writer(fileName);
-    writer.setTitle(model.title);
-    writer.setCreator(QStringLiteral("Ventrix"));
-    try {
-        renderPages(model, writer);
-    } catch (const ReportError&) {
+    PdfInfo described = info;
+    if (described.title.isEmpty())
+        described.title = model.title;
+    if (described.creator.isEmpty())
+        described.creator = QStringLiteral("Ventrix");
+    const auto failed = [&fileName] {
         QFile::remove(fileName); // no half-written report left behind
-        throw ReportError(
-            QStringLiteral("The PDF file \"%1\" could not be written.\rChoose a folder you may write "
-                           "to and try again.")
+        return ReportError(
+            QStringLiteral("The PDF file \"%1\" could not be written.\rChoose a folder you may "
+                           "write to and try again.")
                 .arg(QFileInfo(fileName).absoluteFilePath()));
+    };
+    {
+        QPdfWriter writer(fileName);
+        writer.setTitle(described.title);
+        writer.setCreator(described.creator);
+        try {
+            renderPages(model, writer);
+        } catch (const ReportError&) {
+            throw failed();
+        }
     }
+    // The writer sets only the title and the creator; the keywords and the author follow as an update.
+    if ((!described.keywords.isEmpty() || !described.author.isEmpty()) && !appendPdfInfo(fileName, described))
+        throw failed();
 }
 
 void printPages(const PageModel& model, QPrinter& printer) {

@@ -23,8 +23,16 @@ void drawPage(QPainter& painter, const Page& page, double pixelsPerMm);
 // Every page onto the device. Raises ReportError when the device cannot start.
 void renderPages(const PageModel& model, QPagedPaintDevice& device);
 
+// What a PDF file says about itself (its document information).
+struct PdfInfo {
+    QString title; // none: the report's title
+    QString keywords;
+    QString author;
+    QString creator; // none: "Ventrix"
+};
+
 // The pages as a PDF file; needs no printer. Raises ReportError when the file cannot be written.
-void writePdf(const PageModel& model, const QString& fileName);
+void writePdf(const PageModel& model, const QString& fileName, const PdfInfo& info = {});
 
 // The pages on the printer as it is set up (name, copies, output file). Raises ReportError when the
 // printer cannot start.

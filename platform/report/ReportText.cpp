@@ -5,10 +5,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace platform::report::text {
 
@@ -38,6 +41,10 @@ QPaintDevice& referenceDevice() {
 
 double lineHeight(const QFont& font) {
     return fromReference(QFontMetricsF(font, &referenceDevice()).lineSpacing());
+}
+
+double width(const QFont& font, const QString& line) {
+    return fromReference(QFontMetricsF(font, &referenceDevice()).horizontalAdvance(line));
 }
 
 QStringList wrap(const QString& text, const QFont& font, double widthMm) {
@@ -83,7 +90,64 @@ std::shared_ptr<QTextDocument> layoutRichText(const QString& rtf, const QFont& d
                              withoutTrailingBlanks(block.text().mid(line.textStart(), line.textLength()))});
         }
     }
+    // A line reaches to where the next one begins: a font's leading or a paragraph's spacing can leave a
+    // gap between them or let them overlap, and a page broken there must neither lose nor repeat a line.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        lines[i].height = lines[i + 1].top - lines[i].top;
     return doc;
+}
+
+void drawDocumentSlice(QPainter& painter, QTextDocument& document, double top, double bottom) {
+    // A line belongs to the slice its top lies in; half a pixel decides for a top on an edge.
+    constexpr double edge = 0.5;
+    const auto inSlice = [&](double lineTop) { return lineTop >= top - edge && lineTop < bottom - edge; };
+    // The document layout draws a block that begins above the clip from the line before the clip on (and
+    // PDF text is not clipped away): such blocks are hidden from it, and the one that reaches into the
+    // slice (a page broken inside a paragraph) is drawn here line by line.
+    std::vector<QTextBlock> above;
+    double inkBottom = bottom;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const double blockTop = layout->position().y();
+        if (blockTop >= bottom - edge)
+            break;
+        if (blockTop < top - edge)
+            above.push_back(block);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (inSlice(blockTop + line.y()))
+                inkBottom = std::max(inkBottom, blockTop + line.y() + line.height());
+        }
+    }
+    const double width = document.textWidth() > 0 ? document.textWidth() : document.size().width();
+    painter.save();
+    // The last line's glyphs may reach below the next line's top; the lines there are not drawn anyway.
+    painter.setClipRect(QRectF(-width, top, 3 * width, inkBottom - top));
+    painter.setPen(Qt::black);
+    if (!above.empty()) {
+        const QTextBlock& block = above.back();
+        const QTextLayout* layout = block.layout();
+        const QPointF at = layout->position();
+        bool first = true;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (!inSlice(at.y() + line.y()))
+                continue;
+            if (first && block.blockFormat().background().style() != Qt::NoBrush)
+                painter.fillRect(layout->boundingRect().translated(at), block.blockFormat().background());
+            first = false;
+            line.draw(&painter, at);
+        }
+    }
+    for (QTextBlock& block : above)
+        block.setVisible(false);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(-width, top + edge, 3 * width, bottom - top - 2 * edge);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    for (QTextBlock& block : above)
+        block.setVisible(true);
+    painter.restore();
 }
 
 } // namespace platform::report::text

@@ -60,7 +60,7 @@ double logOperand(double value) {
 
 } // namespace
 
-double finite(double value) {
+double detail::checkedFinite(double value) {
     return result(value);
 }
 
@@ -76,7 +76,7 @@ double mul(double a, double b) {
     return result(operand(a) * operand(b));
 }
 
-double div(double a, double b) {
+double detail::checkedDiv(double a, double b) {
     if (operand(b) == 0.0) {
         if (operand(a) == 0.0)
             throw EInvalidOp();
@@ -85,7 +85,7 @@ double div(double a, double b) {
     return result(operand(a) / b);
 }
 
-double sqrt(double value) {
+double detail::checkedSqrt(double value) {
     if (operand(value) < 0.0)
         throw EInvalidOp();
     return result(std::sqrt(value));

@@ -290,8 +290,8 @@ QString formatPlainFixed(Decimal d, int decimals) {
     return QString::fromLatin1(text, t);
 }
 
-constexpr double kScaledPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-constexpr int kMaxScaledDecimals = 6;
+using detail::kMaxScaledDecimals;
+using detail::kScaledPowers;
 
 // Far from a half of the last decimal shown, the 15-digit pre-rounding cannot change the result and the
 // value scaled in binary rounds the same way: the common case, without building the decimal digits. q is
@@ -370,17 +370,8 @@ QString FormatFloat(const QString& pattern, double value) {
     return Writer(layout, fill(layout, d)).write(minus);
 }
 
-double RoundFixed(double value, int decimals) {
+double detail::roundFixedByText(double value, int decimals) {
     detail::finiteForText(value);
-    quint64 q = 0;
-    if (tryScaledFixed(value, decimals, q)) {
-        // The text is q with a point before its last `decimals` digits, never "-0": StrToFloat reads such
-        // a text as the exact integer over the exact power of ten, which IEEE division rounds correctly.
-        if (q == 0)
-            return 0.0;
-        const double magnitude = double(q) / kScaledPowers[decimals];
-        return value < 0 ? -magnitude : magnitude;
-    }
     return StrToFloat(FormatFloat(FixedPattern(decimals), value));
 }
 

@@ -129,6 +129,14 @@ QString FloatToStr(double value) {
     return QString::fromLatin1(text, t);
 }
 
+QString FloatToText(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("not a number");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("infinite") : QStringLiteral("minus infinite");
+    return FloatToStr(value);
+}
+
 double RoundGeneral(double value) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,

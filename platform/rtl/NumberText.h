@@ -7,12 +7,16 @@
 
 #include <QString>
 
+#include <cmath>
+
 namespace platform::rtl {
 
 // General format: the double's exact value rounded once, halves away from zero, to 15 significant digits:
 // "0.333333333333333", "2.5", "100", "0.00001", "1E-6", "1E15", "4.94065645841247E-324". Zero is "0"
 // (never "-0"). NaN and infinities raise EInvalidOp: they have no text that StrToFloat reads back.
 QString FloatToStr(double value);
+// FloatToStr's text for a message: where FloatToStr raises, "not a number", "infinite" or "minus infinite".
+QString FloatToText(double value);
 // StrToFloat (FloatToStr (value)) without the text: the value a number written in general format and read
 // back holds. Raises EInvalidOp for NaN and infinities, as FloatToStr does.
 double RoundGeneral(double value);
@@ -49,10 +53,38 @@ QString FormatFloat(const QString& pattern, double value);
 // The plain fixed pattern with `decimals` decimals: "0", "0.0", "0.00", ...; "0" for none or fewer.
 QString FixedPattern(int decimals);
 
+namespace detail {
+inline constexpr double kScaledPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+inline constexpr int kMaxScaledDecimals = 6;
+// RoundFixed through the text: where the value lies near a half of its last decimal, or is large.
+double roundFixedByText(double value, int decimals);
+} // namespace detail
+
 // StrToFloat (FormatFloat (pattern, value)) for the plain fixed pattern with `decimals` decimals ("0",
 // "0.0", "0.00", ...), without the text in the common case: the value a number written that way and read
-// back holds. Raises EInvalidOp for NaN and infinities, as FormatFloat does.
-double RoundFixed(double value, int decimals);
+// back holds. Raises EInvalidOp for NaN and infinities, as FormatFloat does. Inline, as the calculation
+// rounds every sample of a curve this way.
+inline double RoundFixed(double value, int decimals) {
+    // Far from a half of the last decimal, the 15-digit pre-rounding cannot change the result: the text
+    // is the nearest integer q of the scaled magnitude with a point before its last `decimals` digits,
+    // which StrToFloat reads as the exact integer over the exact power of ten (IEEE division rounds that
+    // correctly). NaN and infinities fail the range test and raise on the way through the text.
+    if (decimals >= 0 && decimals <= detail::kMaxScaledDecimals) {
+        const double scaled = std::fabs(value) * detail::kScaledPowers[decimals];
+        if (scaled < 1e9) {
+            // Adding and taking away 1.5 * 2^52 leaves the nearest integer; its distance is exact.
+            constexpr double wholes = 6755399441055744.0;
+            const double q = (scaled + wholes) - wholes;
+            if (std::fabs(q - scaled) <= 0.5 - 1e-5) {
+                if (q == 0)
+                    return 0.0; // never "-0"
+                const double magnitude = q / detail::kScaledPowers[decimals];
+                return value < 0 ? -magnitude : magnitude;
+            }
+        }
+    }
+    return detail::roundFixedByText(value, decimals);
+}
 
 // Wraps text in single quotes, doubling the single quotes inside: the only safe way to put a
 // value into filter text.

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -160,6 +161,36 @@ ManualValue checkManualScavenge(const QString& text, double& bar) {
     if (!platform::rtl::TryStrToFloat(text, bar))
         return ManualValue::NotANumber;
     return bar >= 0 && bar <= 5 ? ManualValue::Accepted : ManualValue::OutOfRange;
+}
+
+// ---- what a measurement can give ----
+
+QString cycleWordsProblem(qsizetype words) {
+    if (words == kCycleWords)
+        return {};
+    return QStringLiteral(
+               "The datalogger sent %1 words of curves where one working cycle has %2 (360 cylinder "
+               "and 360 fuel samples of a two-stroke engine, or 720 cylinder samples of a "
+               "four-stroke one)")
+        .arg(words)
+        .arg(kCycleWords);
+}
+
+QString curvesProblem(const QStringList& cylinder, const QStringList* fuel, int revolutions,
+                      const ChainValues& chain, bool fuelLoop, const ventrix::engine::PressureRange& range) {
+    const ConversionFactors cyl = cylinderFactors(chain, nullptr);
+    double zero = std::numeric_limits<double>::infinity();
+    for (const QString& sample : cylinder)
+        zero = std::min(zero, sample.toDouble());
+    const auto toBar = [&](double counts) { return (counts - zero) / cyl.mult1 * cyl.mult2 / revolutions; };
+    QString problem =
+        ventrix::engine::pressureCurveProblem(QStringLiteral("cylinder pressure"), cylinder, toBar, range);
+    if (problem.isEmpty() && fuel && fuelLoop && chain.dataloggerFuelMult > 0)
+        problem = ventrix::engine::currentLoopProblem(
+            QStringLiteral("fuel pressure"), *fuel,
+            [&](double counts) { return counts / chain.dataloggerFuelMult / revolutions; },
+            chain.fuelSensorOffset);
+    return problem;
 }
 
 } // namespace rt40

@@ -3,6 +3,8 @@
 // message, the minimum and maximum of a curve, the conversion factors of a chain and the scavenging-air
 // pressure. No table, no window: the run reads the rows and shows the texts.
 
+#include "base/enginelimits/EngineLimits.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -54,6 +56,21 @@ ConversionFactors fuelFactors(const ChainValues& chain, QStringList* problems);
 bool scavengeTooLow(const ChainValues& chain, int sensor, double raw);
 // (raw / M - offset) * sensitivity in bar, 0 when negative.
 double scavengePressure(const ChainValues& chain, int sensor, double raw);
+
+// ---- what a measurement can give ----
+
+// An "S1" holds one working cycle at one sample a crank degree: the 360 cylinder and 360 fuel words of a
+// two-stroke engine alternating, or the 720 cylinder words of a four-stroke one.
+inline constexpr int kCycleWords = 720;
+QString cycleWordsProblem(qsizetype words);
+
+// Why the curves of a cylinder (the words of its "S1", each a sum over revolutions) are no measurement on
+// the engine: the cylinder pressures, converted with the chain's factors as the calculation does (from the
+// curve's lowest sample, the datalogger measuring from a floating zero), outside the range a sensor
+// measures there or without the rise of a cycle; with fuel from a current loop (fuelLoop), a fuel sample
+// outside the loop's working span. Empty when they can be.
+QString curvesProblem(const QStringList& cylinder, const QStringList* fuel, int revolutions,
+                      const ChainValues& chain, bool fuelLoop, const ventrix::engine::PressureRange& range);
 
 // The conversion of a manually entered scavenging-air pressure: a number from 0 to 5 bar.
 enum class ManualValue { Accepted, OutOfRange, NotANumber };

@@ -16,6 +16,8 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr unsigned kCloseSlackMs = 50;
+// How much of an answer a row shows.
+constexpr qsizetype kShownAnswer = 60;
 
 TransportFactory& installedFactory() {
     static TransportFactory factory;
@@ -266,13 +268,36 @@ void Rt40Link::DataloggerCom(const QString& Cmd, QString& Reply, const QString& 
     }
 }
 
+void Rt40Link::askAgainAfter(Repeats& repeats, const QString& cause, const QString& answer) {
+    ++repeats.count;
+    repeats.cause = cause;
+    repeats.last = answer;
+    platform::time::pause(kPollMs);
+}
+
+void Rt40Link::repeatsEnded(const QString& routine, const QString& command, const Repeats& repeats) const {
+    // One answer sent again is line noise the status shows; more say the device has a fault.
+    if (repeats.count < 2)
+        return;
+    row(routine,
+        QStringLiteral(
+            "The datalogger answered \"%1\" %2 times in a row with a string that cannot be used (%3), "
+            "the last time with \"%4\"; it was asked again each time.")
+            .arg(command)
+            .arg(repeats.count)
+            .arg(repeats.cause, repeats.last.left(kShownAnswer)),
+        ventrix::errorlog::errLogOnly);
+}
+
 bool Rt40Link::DL_Execute_RDY(const QString& Cmd, const QString& Expected, int Timeout) {
     bool result = false;
     bool retry = false;
+    Repeats repeats;
     try {
         do {
             QString reply;
             DataloggerCom(Cmd, reply, QStringLiteral("   Waiting for: ") + Expected, Timeout);
+            const bool wasRetry = retry;
             if (reply == Expected) {
                 result = true;
                 retry = false;
@@ -286,12 +311,19 @@ bool Rt40Link::DL_Execute_RDY(const QString& Cmd, const QString& Expected, int T
             platform::time::pause(0);
             if (SerialTimedOut)
                 retry = true;
+            else if (!result && (retry || wasRetry) && !reply.isEmpty() && !UserAbort)
+                askAgainAfter(repeats,
+                              reply.startsWith(QLatin1String("RDY"))
+                                  ? QStringLiteral("another status word than ") + Expected
+                                  : QStringLiteral("another string than ") + Expected,
+                              reply);
         } while (retry && !UserAbort);
     } catch (const std::exception& e) {
         row(QStringLiteral("DL_Execute_RDY"), QString::fromLocal8Bit(e.what()),
             ventrix::errorlog::errSimpleBox);
         result = false;
     }
+    repeatsEnded(QStringLiteral("DL_Execute_RDY"), Cmd, repeats);
     return result && !UserAbort;
 }
 
@@ -313,6 +345,15 @@ bool Rt40Link::WaitForStatusWord(const QString& Expected, int Timeout) {
 
 int Rt40Link::ReceiveDataString(QString Cmd, const QString& Resend, const QString& ID, int Timeout,
                                 QStringList& Words) {
+    Repeats repeats;
+    const QString first = Cmd;
+    const int result = receiveDataString(Cmd, Resend, ID, Timeout, Words, repeats);
+    repeatsEnded(QStringLiteral("ReceiveDataString"), repeats.count > 0 ? Resend : first, repeats);
+    return result;
+}
+
+int Rt40Link::receiveDataString(QString Cmd, const QString& Resend, const QString& ID, int Timeout,
+                                QStringList& Words, Repeats& repeats) {
     const QString again = QStringLiteral("Error in received string detected - Retransmitting");
     for (;;) {
         QString data;
@@ -326,6 +367,7 @@ int Rt40Link::ReceiveDataString(QString Cmd, const QString& Resend, const QStrin
                    QStringLiteral("   Wrong String ID, Received ") + data + QStringLiteral("   Expected ") +
                        ID);
             Cmd = Resend;
+            askAgainAfter(repeats, QStringLiteral("another identifier than ") + ID, data);
             continue;
         }
         QByteArray bytes = data.toLatin1();
@@ -335,6 +377,7 @@ int Rt40Link::ReceiveDataString(QString Cmd, const QString& Resend, const QStrin
             status(QStringLiteral("CHECKSUM ERROR! Retransmitting"),
                    QStringLiteral("   CHECKSUM ERROR! Retransmitting"));
             Cmd = Resend;
+            askAgainAfter(repeats, QStringLiteral("a checksum error"), data);
             continue;
         }
         status({}, QStringLiteral("   Checksum OK!"));
@@ -352,6 +395,10 @@ int Rt40Link::ReceiveDataString(QString Cmd, const QString& Resend, const QStrin
             Words.clear();
             status(again, again);
             Cmd = Resend;
+            askAgainAfter(repeats,
+                          bad ? QStringLiteral("a word that is not four digits")
+                              : QStringLiteral("another number of words than a string %1 has").arg(ID),
+                          data);
             continue;
         }
         return 0;

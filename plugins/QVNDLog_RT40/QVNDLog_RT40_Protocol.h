@@ -112,6 +112,17 @@ public:
     void emptyQueue();
 
 private:
+    // The answers of one exchange that could not be used, each asked for again: counted with the last
+    // one and its cause, and said in one row when the exchange ends (see repeatsEnded).
+    struct Repeats {
+        int count = 0;
+        QString cause;
+        QString last;
+    };
+    // Before asking again: a poll's pause, so a device that keeps answering wrongly is not asked at once.
+    void askAgainAfter(Repeats& repeats, const QString& cause, const QString& answer);
+    // One row for an exchange that had to ask again more than once.
+    void repeatsEnded(const QString& routine, const QString& command, const Repeats& repeats) const;
     void status(const QString& caption, const QString& line) const;
     void row(const QString& routine, const QString& message, uint8_t criticality, const QString& name = {},
              const QString& value = {}) const;
@@ -120,6 +131,8 @@ private:
     // A port that fails (a hang-up, a write that cannot go) ends the run: one row per opened port.
     void lineFailed(const QString& routine, const QString& what);
     bool send(const QString& Cmd);
+    int receiveDataString(QString Cmd, const QString& Resend, const QString& ID, int Timeout,
+                          QStringList& Words, Repeats& repeats);
 
     ventrix::errorlog::ErrorSink& rows_;
     std::unique_ptr<ventrix::Transport> transport_;

@@ -2,6 +2,7 @@
 // cylinder measurement and finish, with the status window.
 
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
+#include "plugins/QVNDLog_RT40/QVNDLog_RT40_StatusControl.h"
 
 #include "common/CorvelConstants.h"
 #include "platform/db/RowReader.h"
@@ -15,8 +16,6 @@
 #include "plugins/dataloggerkit/DataloggerTables.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
-#include <QApplication>
-#include <QPointer>
 #include <exception>
 #include <memory>
 
@@ -39,17 +38,6 @@ constexpr int kMeasureTimeout = 90;
 constexpr int kCurveTimeout = 15;
 constexpr int kAuxTimeout = 10;
 constexpr qint64 kSettleMs = 900;
-constexpr int kStatusWindowHelp = 19;
-
-struct Window {
-    std::unique_ptr<TRt40Status> status;
-    QPointer<TFRM_Datalogger> form;
-};
-
-Window& window() {
-    static Window w;
-    return w;
-}
 
 QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
@@ -88,21 +76,6 @@ void setLit(Light light, bool lit) {
         if (TRt40Status* s = statusDisplay())
             s->setLit(light, lit);
 }
-
-// The status window goes behind while a box is up, and comes back however the box ends.
-class WindowBehind {
-public:
-    WindowBehind() { front(false); }
-    ~WindowBehind() { front(true); }
-    WindowBehind(const WindowBehind&) = delete;
-    WindowBehind& operator=(const WindowBehind&) = delete;
-
-private:
-    static void front(bool f) {
-        if (TRt40Status* s = statusDisplay())
-            s->setInFront(f);
-    }
-};
 
 // Repeats DL_Execute_RDY until the status word comes or the run is aborted.
 bool untilStatusWord(const QString& command, const QString& expected, int timeout) {
@@ -336,18 +309,39 @@ QString strokeAndMux() {
            QString::number(integer(dm().TBL_Engines, "DataloggerMuxNo"));
 }
 
+// Why the auxiliary data and the curves of a cylinder cannot be a measurement of the engine: a speed or a
+// count of revolutions it cannot have, curves no sensor gives on it. Empty when they can be.
+QString measurementProblem(const QStringList& A, const Curves& curves, bool Fuel, int stroke) {
+    Table& type = dm().TBL_EngineTypes;
+    const ventrix::engine::Rating rating{number(type, "MCRRpm"), number(type, "MCRPower")};
+    const double rpm = rpmFromTicks(ticksOf(A[0].toInt(), A[1].toInt(), A[2].toInt()), stroke / 2);
+    const int revolutions = A[5].toInt();
+    QStringList problems;
+    for (const QString& p : {ventrix::engine::runningSpeedProblem(rpm, rating),
+                             ventrix::engine::revolutionsProblem(revolutions, kMeasureTimeout, rating)})
+        if (!p.isEmpty())
+            problems << p;
+    if (problems.isEmpty()) {
+        const bool fuelLoop = text(dl().TBL_Datalogging, "FuelSensorMultUnit") == QLatin1String("bar/mA");
+        const QString p =
+            curvesProblem(curves.cylinder, Fuel ? &curves.fuel : nullptr, revolutions, dl().chain(), fuelLoop,
+                          ventrix::engine::cylinderPressureRange(number(type, "PmaxAbs"),
+                                                                 number(type, "CylMeasureStartLimit")));
+        if (!p.isEmpty())
+            problems << p;
+    }
+    if (problems.isEmpty())
+        return {};
+    return QStringLiteral("The datalogger's data of cylinder #%1 are no measurement of the engine: ")
+               .arg(cylinderId(integer(dm().TBL_Measure, "CylinderNo"))) +
+           problems.join(QStringLiteral(" and "));
+}
+
 void CalculateAuxData(const QStringList& W) {
     Table& meas = dm().TBL_Measure;
     try {
         const int stroke = integer(dm().TBL_EngineTypes, "Stroke");
         const long long ticks = ticksOf(W[0].toInt(), W[1].toInt(), W[2].toInt());
-        if (ticks == 0)
-            row(kRunUnit, "CalculateAuxData",
-                QStringLiteral(
-                    "The datalogger measured no time for the revolutions of cylinder #%1; its engine "
-                    "speed is stored as 0.")
-                    .arg(cylinderId(integer(meas, "CylinderNo"))),
-                corvel::errBeep);
         const ChainValues chain = dl().chain();
         int s = 0;
         if (dm().TBL_EngineTypes.FieldByName(QStringLiteral("V_TwoScavAirSensors")).AsBoolean())
@@ -410,60 +404,6 @@ void CalculateAndSaveConversionFactors(int32_t CylNo) {
 }
 
 } // namespace
-
-// ---- the status window ----
-
-TRt40Status* statusDisplay() {
-    return window().status.get();
-}
-
-TFRM_Datalogger* statusWindow() {
-    return window().form.data();
-}
-
-void openStatusWindow(const QString& engineName, bool fuel) {
-    closeStatusWindow();
-    Window& w = window();
-    w.status = std::make_unique<TRt40Status>();
-    w.status->start(engineName, fuel);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        w.form = new TFRM_Datalogger(*w.status);
-        w.form->setAttribute(Qt::WA_DeleteOnClose, false);
-        w.form->onAbort = [] { UserAbortClick(); };
-        w.status->onChange = [form = w.form] {
-            if (form)
-                form->refresh();
-        };
-        w.form->show();
-    }
-}
-
-void closeStatusWindow() {
-    Window& w = window();
-    if (w.status)
-        w.status->onChange = nullptr;
-    if (w.form) {
-        w.form->hide();
-        // A wait of the run may still be inside one of its handlers: it goes when events run next.
-        w.form->deleteLater();
-    }
-    w.form.clear();
-    w.status.reset();
-}
-
-void UserAbortClick() {
-    platform::ui::ModalResult answer;
-    {
-        WindowBehind behind;
-        answer = platform::ui::MessageDlg(
-            QStringLiteral("Datalogger warning: (0107)\rAre you sure that you want "
-                           "to abort the measurement ?\rData measured up to this "
-                           "point will be deleted."),
-            DialogType::Warning, Buttons{Button::Yes, Button::No, Button::Help}, kStatusWindowHelp);
-    }
-    if (answer == platform::ui::mrYes && DM_Datalogger())
-        link().UserAbort = true;
-}
 
 // ---- the steps ----
 
@@ -695,25 +635,39 @@ bool measureCylinder(int32_t MeasureKey, int32_t CylNo, bool Fuel) {
                    QStringLiteral("Measuring data (15-60 seconds)"));
         untilStatusWord(command, QStringLiteral("RDY2?"), kMeasureTimeout);
     }
+    QString refused;
     if (!l.UserAbort) {
         ShowStatus(QStringLiteral("Receiving data"), QStringLiteral("Receiving DATA string"));
         QStringList W;
-        if (l.ReceiveDataString(command, QStringLiteral("NACK"), QStringLiteral("S1"), kCurveTimeout, W) == 0)
+        if (l.ReceiveDataString(command, QStringLiteral("NACK"), QStringLiteral("S1"), kCurveTimeout, W) ==
+            0) {
+            refused = cycleWordsProblem(W.size());
             curves = split(W, stroke, Fuel);
+        }
     }
-    if (!l.UserAbort) {
+    if (!l.UserAbort && refused.isEmpty()) {
         abortedBeforeAux = false;
         ShowStatus(QStringLiteral("Receiving AUX-data"), QStringLiteral("Receiving AUX string"));
         QStringList A;
         const int got =
             l.ReceiveDataString(command, QStringLiteral("NACK"), QStringLiteral("S0"), kAuxTimeout, A);
         setLit(Light::Measuring, false);
-        if (got == 0) {
+        if (got == 0)
+            refused = measurementProblem(A, curves, Fuel, stroke);
+        if (got == 0 && refused.isEmpty()) {
             CalculateAuxData(A);
             CalculateAndSaveConversionFactors(CylNo);
         }
     }
-    if (!abortedBeforeAux) {
+    if (!refused.isEmpty()) {
+        // Nothing of a measurement no engine can give is stored.
+        row(kRunUnit, routine,
+            refused +
+                QStringLiteral("; the cylinder is not stored. Check the datalogger, its sensors and the "
+                               "chain's settings, then measure again."),
+            corvel::errSimpleBox);
+        l.UserAbort = true;
+    } else if (!abortedBeforeAux) {
         try {
             platform::db::editAndPost(m.TBL_Measure, [&] {
                 m.TBL_Measure.FieldByName(QStringLiteral("CylinderRAW"))

@@ -1,23 +1,15 @@
 #pragma once
-// The measurement entry points of the first-generation datalogger and the control of their status window.
+// The measurement entry points of the first-generation datalogger.
 // Each runs inside the plug-in's life (life().step), which refuses it without the copy of the main data
 // module and keeps the abort flag's rule.
 
-#include "plugins/QVNDLog_RT40/QVNDLog_RT40_StatusWindow.h"
+#include "plugins/QVNDLog_RT40/QVNDLog_RT40_StatusControl.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
 namespace rt40 {
-
-// ---- the status window ----
-TRt40Status* statusDisplay();
-TFRM_Datalogger* statusWindow();
-void openStatusWindow(const QString& engineName, bool fuel);
-void closeStatusWindow();
-// The Abort button (and a close of the window while the run is active): Yes sets the abort flag.
-void UserAbortClick();
 
 // ---- the steps: each runs by the abort flag's rule of the plug-in's life ----
 bool PrepareMeasurement(int32_t EngineNo, uint8_t Mode, bool Fuel);

@@ -65,10 +65,7 @@ TFRM_Datalogger::TFRM_Datalogger(TRt40Status& status, QWidget* parent) : QDialog
     layout->addWidget(MEMO_DataloggerStatus = new QPlainTextEdit);
     MEMO_DataloggerStatus->setReadOnly(true);
     layout->addWidget(StatusBar1 = new QStatusBar);
-    connect(BTN_Abort, &QPushButton::clicked, this, [this] {
-        if (onAbort)
-            onAbort();
-    });
+    connect(BTN_Abort, &QPushButton::clicked, this, [this] { abort(); });
     connect(CHK_Detailed, &QCheckBox::toggled, this, [this](bool on) { status_.setDetailed(on); });
     refresh();
 }
@@ -99,8 +96,20 @@ void TFRM_Datalogger::reject() {
 void TFRM_Datalogger::closeEvent(QCloseEvent* event) {
     // The window manager's close counts as Abort: the run decides, after the user answered.
     event->ignore();
-    if (onAbort)
+    abort();
+}
+
+void TFRM_Datalogger::abort() {
+    if (!onAbort)
+        return;
+    ++handlersRunning_;
+    try {
         onAbort();
+    } catch (...) {
+        --handlersRunning_;
+        throw;
+    }
+    --handlersRunning_;
 }
 
 } // namespace rt40

@@ -36,6 +36,8 @@ public:
 
     // The Abort button, and a close by the window manager while a run is active: both ask the user.
     std::function<void()> onAbort;
+    // True while onAbort runs (its question may be open): the window must not be deleted under it.
+    bool handlerRunning() const { return handlersRunning_ > 0; }
 
     QLabel* LBL_EngineName = nullptr;
     QLabel* LBL_CylDisplayID = nullptr;
@@ -51,8 +53,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void abort();
+
     TRt40Status& status_;
     bool shownInFront_ = true;
+    int handlersRunning_ = 0;
 };
 
 } // namespace rt40

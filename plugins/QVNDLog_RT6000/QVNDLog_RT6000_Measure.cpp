@@ -4,6 +4,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/dataloggerkit/DataloggerTables.h"
 
+#include "base/enginelimits/EngineLimits.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/Filter.h"
 #include "platform/db/RowReader.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr char kCheckRoutine[] = "DataLogger_CheckSensorConnection";
 constexpr char kMeasureRoutine[] = "Datalogger_MeasureCylinder";
-constexpr char kFactorsRoutine[] = "CalculateAndSaveConversionFactors";
 constexpr qint64 kPassPauseMs = 1000;
 constexpr qint64 kSettleStepMs = 900;
 constexpr qint64 kDisconnectPollMs = 1000;
@@ -449,13 +449,14 @@ bool startMeasurement(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, doubl
     samples = CycleSamples(points, pulses, integer(dm.TBL_EngineTypes, "Stroke"));
     if (!comm.CBox_StartMeasurement(integer(dm.TBL_EngineTypes, "NumRevs"), points - 2, rpm))
         return false;
-    if (PlausibleSpeed(rpm))
+    const QString problem = ventrix::engine::runningSpeedProblem(
+        rpm, {number(dm.TBL_EngineTypes, "MCRRpm"), number(dm.TBL_EngineTypes, "MCRPower")});
+    if (problem.isEmpty())
         return true;
     row(text(kMeasureRoutine),
-        QStringLiteral("The datalogger reported an engine speed of %1 rpm for this cylinder, which no engine "
-                       "runs at; the cylinder is not stored. Check the speed pick-up and the portable "
-                       "datalogger, then measure again.")
-            .arg(platform::rtl::FloatToStr(rpm)),
+        QStringLiteral("The datalogger reported %1 for this cylinder; the cylinder is not stored. Check the "
+                       "speed pick-up and the portable datalogger, then measure again.")
+            .arg(problem),
         corvel::errBeep);
     return false;
 }
@@ -471,6 +472,19 @@ bool samplesAsAsked(const QStringList& samples, int asked, const char* curve) {
             .arg(samples.size())
             .arg(QLatin1String(curve))
             .arg(asked),
+        corvel::errBeep);
+    return false;
+}
+
+bool curvesPossible(const QStringList& cylinder, const QStringList* fuel) {
+    const QString problem = MeasuredCurvesProblem(cylinder, fuel);
+    if (problem.isEmpty())
+        return true;
+    row(text(kMeasureRoutine),
+        QStringLiteral("The datalogger sent curves no sensor gives on this engine: %1; the cylinder is not "
+                       "stored. Check the sensors, their settings for the portable datalogger and the "
+                       "portable datalogger, then measure again.")
+            .arg(problem),
         corvel::errBeep);
     return false;
 }
@@ -550,10 +564,6 @@ std::optional<double> AgreedInput0(double First, double Second, double Third) {
 
 int CycleSamples(int Points, int PulsesPerRev, int Stroke) {
     return Points * PulsesPerRev * (Stroke == 4 ? 2 : 1);
-}
-
-bool PlausibleSpeed(double Rpm) {
-    return std::isfinite(Rpm) && Rpm > 0 && Rpm <= kMaxPlausibleRpm;
 }
 
 int MeasurePoints(int PointsSetting, int PulsesPerRev) {
@@ -650,10 +660,12 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
                 ShowStatus(QString(), QStringLiteral("Transferring fuel pressure data from datalogger"));
                 transferred = transfer(comm, "F", fuel);
             }
-            // Curves of another length than the cycle asked for are no measurement of this cylinder.
+            // Curves of another length than the cycle asked for, or that no sensor on this engine gives, are
+            // no measurement of this cylinder.
             if (transferred && !comm.UserAbort &&
                 (!samplesAsAsked(cylinder, samples, "cylinder pressure") ||
-                 (Fuel && !samplesAsAsked(fuel, samples, "fuel pressure"))))
+                 (Fuel && !samplesAsAsked(fuel, samples, "fuel pressure")) ||
+                 !curvesPossible(cylinder, Fuel ? &fuel : nullptr)))
                 measured = transferred = false;
         }
         if (measured)
@@ -675,14 +687,15 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         if (measured && transferred && !comm.UserAbort)
             stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
-        // An aborted run was ended by the user's answer, by the program's end, or by a lost line the user
-        // was told of.
-        if (!measured && !comm.UserAbort) {
+        // The datalogger shows a cylinder that was not measured whatever ended it; the box is not raised
+        // for a run the user's answer, the program's end or a lost line the user was told of ended.
+        if (!measured) {
             ErrorLEDs blink;
-            row(routine,
-                QStringLiteral("Unable to measure cylinder. Measurement has been aborted.\rPlease check "
-                               "Error Log for details"),
-                corvel::errSimpleBox);
+            if (!comm.UserAbort)
+                row(routine,
+                    QStringLiteral("Unable to measure cylinder. Measurement has been aborted.\rPlease check "
+                                   "Error Log for details"),
+                    corvel::errSimpleBox);
         }
     } catch (const std::exception& e) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
@@ -703,102 +716,6 @@ bool CheckSensorConnection(int32_t EngineNo, int32_t CylNo, uint8_t Mode, bool F
 bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool Fuel) {
     return life().step("DataLogger_MeasureCylinder", AbortRule::StopsStep,
                        [&] { return measureCylinder(EngineNo, MeasureKey, CylNo, Fuel); });
-}
-
-// ---- the factors ----
-
-namespace {
-
-// The portable datalogger's C-Boxes.DB row, where the preparation left it.
-Table& portableRow() {
-    TDM_Datalogger* dl = DM_Datalogger();
-    if (!dl)
-        throw std::runtime_error("the datalogger plug-in has no data module");
-    return dl->TBL_CBoxes;
-}
-
-// Sensor settings that give no factor: the samples cannot become pressures, so the cylinder cannot be kept.
-void outOfRange(const char* routine, Table& cbox, const char* sensor) {
-    const QString prefix = QString::fromLatin1(sensor);
-    row(text(routine),
-        QStringLiteral("Sensors sensitivityunit: ") +
-            cbox.FieldByName(prefix + "SensitivityUnit").AsString() +
-            QStringLiteral(" or sensors signalconv: ") + cbox.FieldByName(prefix + "SignalConv").AsString() +
-            QStringLiteral("\r") +
-            QStringLiteral(" is out of range. Please check configuration for portable datalogger (c-boks)"),
-        corvel::errSimpleBox);
-}
-
-} // namespace
-
-std::optional<CylinderPressureMult> GetCylinderPressureMult() {
-    Table& cbox = portableRow();
-    CylinderPressureMult m;
-    m.Offset = number(cbox, "CylSensorOffset");
-    m.FloatingZero = cbox.FieldByName(QStringLiteral("CylSensorFloatingZero")).AsBoolean();
-    m.IsMA = text(cbox, "CylSensorSensitivityUnit") == kBarPerMA;
-    const double sensitivity = number(cbox, "CylSensorSensitivity");
-    if (!(sensitivity > 0)) {
-        outOfRange("GetCylinderPressureMult", cbox, "CylSensor");
-        return std::nullopt;
-    }
-    m.Mult1 = number(cbox, "CylSensorSignalConv");
-    m.Mult2 = 1 / sensitivity;
-    return m;
-}
-
-std::optional<FuelPressureMult> GetFuelPressureMult() {
-    Table& cbox = portableRow();
-    FuelPressureMult m;
-    m.Offset = number(cbox, "FuelSensorOffset");
-    const double conversion = number(cbox, "FuelSensorSignalConv");
-    if (text(cbox, "FuelSensorSensitivityUnit") != kBarPerMA || !(conversion > 0)) {
-        outOfRange("GetFuelPressureMult", cbox, "FuelSensor");
-        return std::nullopt;
-    }
-    m.Mult1 = conversion;
-    m.Mult2 = number(cbox, "FuelSensorSensitivity");
-    return m;
-}
-
-bool CalculateAndSaveConversionFactors(int32_t CylNo) {
-    const QString routine = text(kFactorsRoutine);
-    try {
-        qvnw::TDM_QVNW* dm = mainDataModule();
-        if (!dm)
-            throw std::runtime_error("the datalogger plug-in has no copy of the main data module");
-        Table& meas = dm->TBL_Measure;
-        Table& mean = dm->TBL_Mean;
-        const std::optional<CylinderPressureMult> cylinder = GetCylinderPressureMult();
-        const bool withFuel = mean.FieldByName(QStringLiteral("WithFuel")).AsBoolean();
-        const std::optional<FuelPressureMult> fuel = withFuel ? GetFuelPressureMult() : std::nullopt;
-        if (!cylinder || (withFuel && !fuel))
-            return false;
-        const TdcOffset tdc = tdcOffset(*dm, CylNo);
-        if (!tdc.problem.isEmpty())
-            row(routine, tdc.problem, corvel::errBeep);
-        platform::db::editAndPost(meas, [&] {
-            meas.FieldByName(QStringLiteral("CylinderMult1")).setAsFloat(cylinder->Mult1);
-            meas.FieldByName(QStringLiteral("CylinderMult2")).setAsFloat(cylinder->Mult2);
-            meas.FieldByName(QStringLiteral("CylinderOffset")).setAsFloat(cylinder->Offset);
-            meas.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(cylinder->FloatingZero);
-            meas.FieldByName(QStringLiteral("CylismASensor")).setAsBoolean(cylinder->IsMA);
-            if (fuel) {
-                meas.FieldByName(QStringLiteral("FuelMult1")).setAsFloat(fuel->Mult1);
-                meas.FieldByName(QStringLiteral("FuelMult2")).setAsFloat(fuel->Mult2);
-                meas.FieldByName(QStringLiteral("FuelOffset")).setAsFloat(fuel->Offset);
-            }
-            meas.FieldByName(QStringLiteral("TDCOffset")).setAsFloat(tdc.value);
-        });
-        platform::db::editAndPost(mean, [&] {
-            mean.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(cylinder->FloatingZero);
-            mean.FieldByName(QStringLiteral("CylismASensor")).setAsBoolean(cylinder->IsMA);
-        });
-        return true;
-    } catch (const std::exception& e) {
-        row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
-        return false;
-    }
 }
 
 } // namespace rt6000

@@ -3,6 +3,8 @@
 // for the sensors to be mounted and stable, measuring a cylinder into its data-set row with the conversion
 // factors, waiting for the sensors to come off, and the end of the run.
 
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Factors.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,30 +20,6 @@ bool MeasureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
 // an open link: there is nothing to end.
 bool FinishMeasurement();
 
-// ---- routines ----
-// The sensor factors of the cylinder's MeasData.DB row (and the data set's MeanData.DB row), from the sensor
-// settings of the portable datalogger's C-Boxes.DB row and the engine's TDC offsets. False (with a row)
-// when the factors are undefined for these settings.
-bool CalculateAndSaveConversionFactors(int32_t CylNo);
-
-struct CylinderPressureMult {
-    double Mult1 = 0;
-    double Mult2 = 0;
-    double Offset = 0;
-    bool IsMA = false;
-    bool FloatingZero = false;
-};
-// The cylinder sensor's factors; nullopt (with a row) when its sensitivity is not above 0.
-std::optional<CylinderPressureMult> GetCylinderPressureMult();
-struct FuelPressureMult {
-    double Mult1 = 0;
-    double Mult2 = 0;
-    double Offset = 0;
-};
-// The fuel sensor's factors; nullopt (with a row) unless it is a "bar/mA" sensor with a signal conversion
-// above 0.
-std::optional<FuelPressureMult> GetFuelPressureMult();
-
 // ---- on values alone ----
 // The scan time of a test sampling in microseconds: one engine cycle (one revolution of a two-stroke engine,
 // two of a four-stroke) in 1024 samples. nullopt for a speed that is not above 0 or a time out of range.
@@ -52,10 +30,6 @@ std::optional<double> AgreedInput0(double First, double Second, double Third);
 // The samples of one engine cycle (one revolution of a two-stroke engine, two of a four-stroke) that a
 // measurement of Points samples per pulse gap gives; the transfer must bring exactly these.
 int CycleSamples(int Points, int PulsesPerRev, int Stroke);
-// Far above what any engine this measures runs at: a speed beyond it is a damaged reply.
-inline constexpr double kMaxPlausibleRpm = 10000;
-// A speed that can be stored with a cylinder: finite, above 0 and at most kMaxPlausibleRpm.
-bool PlausibleSpeed(double Rpm);
 // Samples per revolution asked of the portable datalogger: PointsSetting (2048 when 0) div PulsesPerRev.
 // PulsesPerRev must be above 0.
 int MeasurePoints(int PointsSetting, int PulsesPerRev);

@@ -147,6 +147,7 @@ void CommLog::close() {
 QVNW_RT6000_Communication::QVNW_RT6000_Communication(ventrix::errorlog::ErrorSink& rows) : rows_(rows) {}
 
 QVNW_RT6000_Communication::~QVNW_RT6000_Communication() {
+    sayRepeatedReply();
     if (transport_)
         transport_->close();
     log_.close();
@@ -154,7 +155,29 @@ QVNW_RT6000_Communication::~QVNW_RT6000_Communication() {
 
 void QVNW_RT6000_Communication::logRow(const QString& routine, const QString& message,
                                        uint8_t criticality) const {
+    // The rows stay in the order things happened.
+    sayRepeatedReply();
     rows_.logError(QString::fromLatin1(kCommunicationUnit), routine, message, criticality);
+}
+
+void QVNW_RT6000_Communication::replyRow(const QString& message) {
+    if (repeated_ && repeated_->message == message) {
+        ++repeated_->count;
+        return;
+    }
+    sayRepeatedReply();
+    repeated_ = RepeatedReply{message, 1};
+}
+
+void QVNW_RT6000_Communication::sayRepeatedReply() const {
+    if (!repeated_)
+        return;
+    const RepeatedReply r = *repeated_;
+    repeated_.reset();
+    rows_.logError(QString::fromLatin1(kCommunicationUnit), QStringLiteral("CommWaitForReply"),
+                   r.count == 1 ? r.message
+                                : r.message + QStringLiteral("\r(the same %1 times in a row)").arg(r.count),
+                   ventrix::errorlog::errBeep);
 }
 
 void QVNW_RT6000_Communication::tellUser(const QString& routine, const QString& text) const {
@@ -255,6 +278,7 @@ bool QVNW_RT6000_Communication::OpenCommunication(const ABoxSettings& ABox, bool
 }
 
 bool QVNW_RT6000_Communication::CloseCommunication() {
+    sayRepeatedReply();
     try {
         platform::time::pause(kBeforeCloseMs);
         if (transport_) {
@@ -357,10 +381,8 @@ void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QStrin
     if (!collector_.hasPacket()) {
         if (SerialTimedOut && !UserAbort) {
             Status = rsTimeout;
-            logRow(routine,
-                   QStringLiteral(" Timeout - nothing received within ") + QString::number(Timeout) +
-                       QStringLiteral(" sec") + QStringLiteral("on command: ") + Command,
-                   ventrix::errorlog::errBeep);
+            replyRow(QStringLiteral(" Timeout - nothing received within ") + QString::number(Timeout) +
+                     QStringLiteral(" sec") + QStringLiteral("on command: ") + Command);
         }
         return;
     }
@@ -378,15 +400,14 @@ void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QStrin
     const QString digits = star >= 0 ? reply.mid(star + 1, 2) : QString();
     if (star < 0 || digits != CalcChecksum(reply)) {
         Status = rsChecksumError;
-        logRow(routine, QStringLiteral("Checksum error. instring: ") + reply, ventrix::errorlog::errBeep);
+        replyRow(QStringLiteral("Checksum error. instring: ") + reply);
         return;
     }
     reply.truncate(star);
 
     if (reply.mid(reply.indexOf(u',') + 1, 3) == QStringLiteral("ERR")) {
         Status = rsErrorReply;
-        logRow(routine, QStringLiteral("Error string received. instring: ") + reply,
-               ventrix::errorlog::errBeep);
+        replyRow(QStringLiteral("Error string received. instring: ") + reply);
         return;
     }
 
@@ -400,11 +421,11 @@ void QVNW_RT6000_Communication::waitForReply(const QString& Target, const QStrin
     }
     if (address != u'$' + Target + Source || command != Command || !fromTheBoxAsked) {
         Status = rsHeaderError;
-        logRow(routine, QStringLiteral("Header error in received string. instring: ") + before,
-               ventrix::errorlog::errBeep);
+        replyRow(QStringLiteral("Header error in received string. instring: ") + before);
         return;
     }
     Reply = reply;
+    sayRepeatedReply();
 }
 
 void QVNW_RT6000_Communication::DataloggerCom(const QString& Sentence, QString& Reply, int Timeout,

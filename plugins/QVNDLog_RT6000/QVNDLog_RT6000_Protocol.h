@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rt6000 {
 
@@ -206,11 +207,18 @@ public:
     double CBoxVersion = 0;
     uint8_t LastBBoxStatus = 0;
 
+    // The row of the replies that failed their check in a row, with their count; the link says it itself
+    // when a valid reply, another row or the closing of the link ends the run of them.
+    void sayRepeatedReply() const;
+
     // The log, open while a link opened with logging is open.
     const CommLog& commLog() const { return log_; }
 
 private:
     void logRow(const QString& routine, const QString& message, uint8_t criticality) const;
+    // A reply that fails its check as the one before did (a box answering for another, again and again) is
+    // counted, not written: the run of them is said in one row with its count (sayRepeatedReply).
+    void replyRow(const QString& message);
     void tellUser(const QString& routine, const QString& text) const;
     Parity parityFromText(const QString& text) const;
     void writeLog(const QString& line);
@@ -240,6 +248,11 @@ private:
     LineLostHandler onLineLost_;
     std::function<void(const QString&)> sensorTestEcho_;
     std::function<void(const QString&)> userMessage_;
+    struct RepeatedReply {
+        QString message;
+        int count = 0;
+    };
+    mutable std::optional<RepeatedReply> repeated_;
 };
 
 } // namespace rt6000

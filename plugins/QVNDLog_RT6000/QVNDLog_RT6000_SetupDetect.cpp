@@ -12,6 +12,8 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Setup.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include <optional>
+
 namespace rt6000 {
 
 using platform::db::Table;
@@ -20,10 +22,11 @@ namespace {
 
 constexpr char kPulseRoutine[] = "BTN_BBoxAutoPulseCountClick";
 constexpr uint8_t kCountPrepareMode = 2;
-
-void setEngine(Table& engines, const char* field, double value) {
-    platform::db::editAndPost(engines, [&] { engines.FieldByName(QLatin1String(field)).setAsFloat(value); });
-}
+// The portable datalogger cannot count fewer pulses reliably: those are set by hand.
+constexpr int kFewestCountedPulses = 4;
+// Per cent of a pulse gap; the engine's field holds no more.
+constexpr double kHighestIndexPosition = 99.0;
+constexpr int kDefaultPointsSetting = 2048;
 
 // Clears the running flag however the detection ends.
 struct RunningFlag {
@@ -31,6 +34,134 @@ struct RunningFlag {
     ~RunningFlag() { flag_ = false; }
     bool& flag_;
 };
+
+// What the detection sets in the engine: speed pulses per revolution and the index pulse's position.
+struct PulseSetup {
+    int count = 0;
+    double position = 0;
+};
+
+QString percent(double value) {
+    return platform::rtl::FormatFloat(QStringLiteral("0.#"), value);
+}
+
+// The most pulses a revolution may have: each pulse gap must keep a sample of the measurement, which asks
+// for (samples per revolution div pulses) - 2 samples a gap.
+int mostPulses(qvnw::TDM_QVNW& dm) {
+    const int setting =
+        dm.TBL_EngineTypes.FieldByName(QStringLiteral("PointPSegMultRpmPulsePRev")).AsInteger();
+    return (setting > 0 ? setting : kDefaultPointsSetting) / 3;
+}
+
+bool indexInsideItsGap(double position) {
+    return position > 0 && position <= kHighestIndexPosition;
+}
+
+QString enginesValues(Table& engines) {
+    return QStringLiteral("The engine keeps %1 pulses with the index pulse at %2 %.")
+        .arg(engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).AsString(),
+             percent(engines.FieldByName(QStringLiteral("RpmIndexPulsePos")).AsFloat()));
+}
+
+// True for a count the engine can take; false with a row that names what the box replied.
+bool possibleCount(qvnw::TDM_QVNW& dm, const PulseSetup& counted) {
+    const int most = mostPulses(dm);
+    if (counted.count >= kFewestCountedPulses && counted.count <= most && indexInsideItsGap(counted.position))
+        return true;
+    setupRow(kPulseRoutine,
+             QStringLiteral("The portable datalogger counted %1 speed pulses per revolution with the index "
+                            "pulse at %2 %, which no flywheel of this engine can have: %3 to %4 pulses (each "
+                            "pulse gap keeps a sample of the measurement) and the index pulse above 0 and at "
+                            "most %5 % of its gap. ")
+                     .arg(counted.count)
+                     .arg(platform::rtl::FloatToStr(counted.position))
+                     .arg(kFewestCountedPulses)
+                     .arg(most)
+                     .arg(percent(kHighestIndexPosition)) +
+                 enginesValues(dm.TBL_Engines),
+             // The box of the failed count that follows sends the user to the error log for this.
+             corvel::errLogOnly);
+    return false;
+}
+
+// Step 4: the count of the portable datalogger, or two pulses; nothing when the engine stays as it is.
+std::optional<PulseSetup> countedPulses(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm) {
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    if (dm.TBL_Engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).AsInteger() == 2)
+        return PulseSetup{2, 50};
+    PulseSetup counted;
+    const bool replied = comm.CBox_CountRPMPulses(counted.count, counted.position);
+    if (comm.UserAbort)
+        return std::nullopt;
+    if (replied && possibleCount(dm, counted))
+        return counted;
+    setupRow(kPulseRoutine,
+             QStringLiteral("Unable to read RPM pulses automatically.\rPlease check error log for details. "
+                            "Please note that\rless than 4 pulses need to be set manually."),
+             corvel::errSimpleBox);
+    const QString network = dl.TBL_ABoxes.FieldByName(QStringLiteral("NetworkID")).AsString();
+    // A refused two-pulse set-up leaves the engine as it was.
+    if (platform::ui::MessageDlg(
+            QStringLiteral("Do you want to automatically configure index pulse pos. with "
+                           "2 pulses cofiguration \"") +
+                network + QStringLiteral("\""),
+            platform::ui::DialogType::Warning, platform::ui::Buttons::YesNo) != platform::ui::mrYes)
+        return std::nullopt;
+    return PulseSetup{2, 50};
+}
+
+// Steps 5 to 9: the portable datalogger measures with the new settings; the engine takes them only when the
+// check finds the pulses it counted.
+bool checkAndKeep(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, PulseSetup setup) {
+    QVNW_RT6000_Communication& comm = dl.Comm;
+    Table& engines = dm.TBL_Engines;
+    TEngineSetup sent = engineSetup(dm);
+    sent.RpmPulsesPerRev = setup.count;
+    sent.RpmIndexPulsePos = setup.position;
+    bool ok = comm.CBox_SendSetup(sent) && !comm.UserAbort;
+    double rpm = 0;
+    QStringList angles;
+    if (!comm.UserAbort && !comm.CBox_RPMTestMeasurement(rpm, angles))
+        setupRow(kPulseRoutine,
+                 QStringLiteral("Unable to read RPM signal in routine: \"CBox_RPMTestMeasurement\" "),
+                 corvel::errBeep);
+    if (setup.count == 2 && !comm.UserAbort) {
+        double angle = 0;
+        if (!angles.isEmpty() && platform::rtl::TryStrToFloat(angles.first(), angle)) {
+            const double position = angle / 180.0 * 100.0;
+            if (!indexInsideItsGap(position)) {
+                setupRow(
+                    kPulseRoutine,
+                    QStringLiteral("The first pulse angle %1 puts the index pulse at %2 % of its gap, "
+                                   "where it must lie above 0 and at most at %3 %. Check the speed pick-up "
+                                   "and the flywheel, then run the detection again. ")
+                            .arg(angles.first(), percent(position), percent(kHighestIndexPosition)) +
+                        enginesValues(engines),
+                    corvel::errSimpleBox);
+                return false;
+            }
+            setup.position = position;
+        }
+        ok = true;
+    }
+    if (!comm.UserAbort && angles.size() != setup.count + 1) {
+        setupRow(kPulseRoutine,
+                 QStringLiteral("There was a error when checking your new settings\rDatalogger found ") +
+                     QString::number(setup.count) +
+                     QStringLiteral(" pulses, but then testing\rthe new settings the datalogger found ") +
+                     QString::number(angles.size() - 1) +
+                     QStringLiteral("pulses.\rPlease run the test again."),
+                 corvel::errSimpleBox);
+        ok = false;
+    }
+    if (!ok || comm.UserAbort)
+        return false;
+    platform::db::editAndPost(engines, [&] {
+        engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).setAsInteger(setup.count);
+        engines.FieldByName(QStringLiteral("RpmIndexPulsePos")).setAsFloat(setup.position);
+    });
+    return true;
+}
 
 } // namespace
 
@@ -77,62 +208,18 @@ void TRt6000Setup::AutoPulseCount() {
     const int engineNo = engines.FieldByName(QStringLiteral("IDNumber")).AsInteger();
 
     bool ok = false;
-    if (PrepareMeasurement(engineNo, kCountPrepareMode, false, false, 0, 1)) {
-        int count = 0;
-        double position = 0;
-        bool counted = true;
-        if (engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).AsInteger() == 2) {
-            count = 2;
-            position = 50;
-        } else if (!comm.CBox_CountRPMPulses(count, position) && !comm.UserAbort) {
-            setupRow(kPulseRoutine,
-                     QStringLiteral(
-                         "Unable to read RPM pulses automatically.\rPlease check error log for details. "
-                         "Please note that\rless than 4 pulses need to be set manually."),
-                     corvel::errSimpleBox);
-            const QString network = dl.TBL_ABoxes.FieldByName(QStringLiteral("NetworkID")).AsString();
-            counted =
-                platform::ui::MessageDlg(
-                    QStringLiteral("Do you want to automatically configure index pulse pos. with 2 pulses "
-                                   "cofiguration \"") +
-                        network + QStringLiteral("\""),
-                    platform::ui::DialogType::Warning, platform::ui::Buttons::YesNo) == platform::ui::mrYes;
-            if (counted) {
-                count = 2;
-                position = 50;
-            }
-        }
-        // A refused two-pulse set-up or a cancel leaves the engine as it was.
-        if (counted && !comm.UserAbort) {
-            platform::db::editAndPost(engines, [&] {
-                engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).setAsInteger(count);
-                engines.FieldByName(QStringLiteral("RpmIndexPulsePos")).setAsFloat(position);
-            });
-            ok = comm.CBox_SendSetup(engineSetup(dm)) && !comm.UserAbort;
-            double rpm = 0;
-            QStringList angles;
-            if (!comm.UserAbort && !comm.CBox_RPMTestMeasurement(rpm, angles))
-                setupRow(kPulseRoutine,
-                         QStringLiteral("Unable to read RPM signal in routine: \"CBox_RPMTestMeasurement\" "),
-                         corvel::errBeep);
-            if (count == 2 && !comm.UserAbort) {
-                double angle = 0;
-                if (!angles.isEmpty() && platform::rtl::TryStrToFloat(angles.first(), angle))
-                    setEngine(engines, "RpmIndexPulsePos", angle / 180.0 * 100.0);
-                ok = true;
-            }
-            if (!comm.UserAbort && angles.size() != count + 1) {
-                setupRow(
-                    kPulseRoutine,
-                    QStringLiteral("There was a error when checking your new settings\rDatalogger found ") +
-                        QString::number(count) +
-                        QStringLiteral(" pulses, but then testing\rthe new settings the datalogger found ") +
-                        QString::number(angles.size() - 1) +
-                        QStringLiteral("pulses.\rPlease run the test again."),
-                    corvel::errSimpleBox);
-                ok = false;
-            }
-        }
+    // Whatever happens once the preparation began, the lights go off, the engine boxes off and the port
+    // closes.
+    try {
+        if (PrepareMeasurement(engineNo, kCountPrepareMode, false, false, 0, 1))
+            if (const std::optional<PulseSetup> counted = countedPulses(dl, dm))
+                ok = checkAndKeep(dl, dm, *counted);
+    } catch (const std::exception& e) {
+        setupRow(kPulseRoutine,
+                 QStringLiteral("The speed pulses could not be detected: %1. The engine keeps its settings.")
+                     .arg(QString::fromUtf8(e.what())),
+                 corvel::errSimpleBox);
+        ok = false;
     }
     ok = ok && !comm.UserAbort;
     FinishMeasurement();

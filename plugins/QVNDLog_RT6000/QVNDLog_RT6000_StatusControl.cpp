@@ -11,6 +11,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_MeasureLogReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/dataloggerkit/DataloggerReport.h"
+#include "plugins/dataloggerkit/DataloggerStatus.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QCoreApplication>
@@ -78,15 +79,7 @@ void closeStatusWindow() {
     StatusWindowState& r = shown();
     if (r.status)
         r.status->onChange = nullptr;
-    if (TFRM_Datalogger* window = r.window.data()) {
-        window->hide();
-        // A button's question may still be open inside it; otherwise it goes now, before the library may be
-        // unloaded.
-        if (window->handlerRunning())
-            window->deleteLater();
-        else
-            delete window;
-    }
+    ventrix::dataloggerkit::disposeStatusWindow(r.window.data());
     r.window = nullptr;
     r.status.reset();
 }

@@ -195,7 +195,18 @@ void TDM_QVNShaft::Timer_SampleIntervalTimer() {
 std::pair<double, double> TDM_QVNShaft::stopMeasure() {
     platform::time::waitUntil([this] { return !Busy; }, kBusyWaitMs);
     timer_.stop();
-    const std::pair<double, double> means = averager_.means();
+    std::pair<double, double> means = averager_.means();
+    if (!std::isfinite(means.first) || !std::isfinite(means.second)) {
+        // Entries too large for any engine add up beyond any number: they give no mean.
+        logRow(
+            QStringLiteral("SP_StopMeasure"),
+            QStringLiteral("The mean shaft power and speed of the %1 log entries of the run are %2 kW and %3 "
+                           "rpm, which is no number an engine gives; the run gives no shaft power and speed "
+                           "(0 and 0). Check the MRX program's logging.")
+                .arg(averager_.count())
+                .arg(platform::rtl::FloatToText(means.first), platform::rtl::FloatToText(means.second)));
+        means = {0, 0};
+    }
     if (optionsWritten_) {
         optionsWritten_ = false;
         writeOptionsLqt(0);

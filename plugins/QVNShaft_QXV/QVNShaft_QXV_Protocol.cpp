@@ -3,6 +3,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/serial/Sentence.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qxv {
@@ -197,7 +198,18 @@ ShaftValues QXVSampler::means() const {
         m.power = t.powerSum / t.count;
         m.speed = t.speedSum / t.count;
     }
-    return m;
+    if (std::isfinite(m.power) && std::isfinite(m.speed))
+        return m;
+    // Readings too large for any engine add up beyond any number: they give no mean.
+    rows_.logError(
+        QString::fromLatin1(kCommUnit), QStringLiteral("SP_StopMeasure"),
+        QStringLiteral("The mean shaft power and speed of the %1 readings of the run are %2 kW and %3 "
+                       "rpm, which is no number an engine gives; the run gives no shaft power and "
+                       "speed (0 and 0). Check the QXV unit and its shaft-power system.")
+            .arg(autoMode_ ? std::max(t.powerCount, t.speedCount) : t.count)
+            .arg(platform::rtl::FloatToText(m.power), platform::rtl::FloatToText(m.speed)),
+        ventrix::errorlog::errBeep);
+    return {};
 }
 
 void QXVSampler::show(const std::function<void(const QString&)>& target, const QString& text) const {

@@ -70,4 +70,17 @@ private:
     std::array<LightState, Count> lights_{};
 };
 
+// Hides a run's status window and deletes it at once, so none of the plug-in's code is left for the event
+// loop or the application's end, which may come after the library was unloaded. Only while one of its
+// handlers runs (a question open inside it) does it go when events run next.
+template <typename Window> void disposeStatusWindow(Window* window) {
+    if (!window)
+        return;
+    window->hide();
+    if (window->handlerRunning())
+        window->deleteLater();
+    else
+        delete window;
+}
+
 } // namespace ventrix::dataloggerkit

@@ -92,6 +92,48 @@ TEST_F(MeasureSequenceTest, RunOverAllCylindersCallsEveryStepInOrder) {
             .isEmpty());
 }
 
+// Shaft values no engine of the type gives (MCR 9960 kW at 108 rpm: at most 11952 kW and 129.6 rpm) are not
+// stored: the data set keeps 0 and 0, and a row names what the plug-in gave. The rest of the run stands.
+TEST_F(MeasureSequenceTest, ShaftValuesNoEngineGivesAreNotStored) {
+    const struct {
+        const char* answer;
+        const char* says;
+    } cases[] = {
+        {"inf 101", "a shaft power of infinite kW, where the engine delivers 0 to 11952 kW"},
+        {"nan 101", "a shaft power of not a number kW"},
+        {"1e300 101", "a shaft power of 1e+300 kW"},
+        {"-5 101", "a shaft power of -5 kW"},
+        {"4200 130", "a shaft speed of 130 rpm, where the engine turns 0 to 129.6 rpm"},
+        {"4200 -inf", "a shaft speed of minus infinite rpm"},
+    };
+    addEngine({.driver = kShaftFake});
+    int key = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        writeScript(QByteArray("SP_StopMeasure = ") + c.answer + "\n");
+        QVNW_Measure m = measure();
+        ASSERT_TRUE(m.MeasureCylData(1, 3, false, false));
+        key = m.lastKey();
+        EXPECT_EQ(
+            sql(ventrix::schema::kMeanDataTable,
+                QStringLiteral("SELECT ShaftPower || '|' || ShaftSpeed FROM MeanData WHERE MeasureKey = %1")
+                    .arg(key)),
+            QStringList{"0.0|0.0"});
+        const QStringList rows = errorMessages();
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_TRUE(rows.last().contains(QLatin1String(c.says))) << rows.last().toStdString();
+        expectCaseResults(key);
+    }
+    // Values within the rating are kept.
+    writeScript("SP_StopMeasure = 11952 129.6\n");
+    QVNW_Measure m = measure();
+    ASSERT_TRUE(m.MeasureCylData(1, 3, false, false));
+    EXPECT_EQ(sql(ventrix::schema::kMeanDataTable,
+                  QStringLiteral("SELECT ShaftPower || '|' || ShaftSpeed FROM MeanData WHERE MeasureKey = %1")
+                      .arg(m.lastKey())),
+              QStringList{"11952.0|129.6"});
+}
+
 struct ModesCase {
     const char* name;
     EngineSetup engine;

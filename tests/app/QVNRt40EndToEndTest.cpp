@@ -6,6 +6,10 @@
 
 #include "tests/sim/rt40/Rt40Simulator.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <csignal>
+
 namespace qvnw::test {
 namespace {
 
@@ -29,11 +33,11 @@ protected:
         setField(data, ventrix::schema::kGeneralTable, "WaitTimeBetweenCyl", 1);
         ventrix::demo::writeVessel(data, dataDir());
     }
-    void startRt40() {
+    void startRt40(int measureMs = 1000) {
         ventrix::sim::Rt40Scenario s =
             ventrix::sim::Rt40Scenario::fromFile(QStringLiteral(DEMO_RT40_SCENARIO));
         s.baud = 0; // the line's rate is the benchmark's business
-        s.measureMs = 1000;
+        s.measureMs = measureMs;
         rt40_ = std::make_unique<ventrix::sim::Rt40Simulator>(s);
         rt40_->start();
         platform::os::Registry(QStringLiteral("SerialPorts"))
@@ -91,6 +95,53 @@ TEST_F(QVNRt40EndToEnd, MeasuresAllCylindersAndStoresWhatTheSimulatorSent) {
     // The status window's close told the datalogger the run was over.
     EXPECT_EQ(rt40_->commandTexts().last(), QStringLiteral("ACK00"));
 }
+
+// QVN told to end while the datalogger measures (a termination signal, or the main window closed with the
+// abort answered Yes): the run ends, and the plug-in is unloaded as the program ends, right after the event
+// loop; QVN must end cleanly, with no window of the unloaded plug-in left for the application to destroy.
+struct EndDuringRun {
+    const char* name;
+    const char* prompts; // after the measurement's dialog
+    int signal;          // sent once the datalogger has been asked for test arrays; 0: none
+};
+
+void PrintTo(const EndDuringRun& end, std::ostream* os) {
+    *os << end.name;
+}
+
+class QVNRt40EndsDuringARun : public QVNRt40EndToEnd, public ::testing::WithParamInterface<EndDuringRun> {};
+
+TEST_P(QVNRt40EndsDuringARun, RunEndsAndQvnEndsCleanly) {
+    writeRt40Vessel();
+    startRt40(600000);
+    const std::unique_ptr<QProcess> qvn = startQvn(QByteArray(R"({"actions": ["ACT_MeasureEngine"],
+                                "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"})") +
+                                                   GetParam().prompts + "]}");
+    QElapsedTimer waited;
+    waited.start();
+    while (rt40_->commandTexts().filter(QRegularExpression("^ACK2")).size() < 3 && waited.elapsed() < 60000 &&
+           !qvn->waitForFinished(20)) {
+    }
+    if (GetParam().signal != 0)
+        ::kill(static_cast<pid_t>(qvn->processId()), GetParam().signal);
+    const QvnRun run = ventrix::test::waitForQvnEnd(*qvn, 20000);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(keys(ventrix::schema::kMeanDataTable).isEmpty());
+    EXPECT_EQ(rt40_->commandTexts().last(), QStringLiteral("ACK00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, QVNRt40EndsDuringARun,
+    ::testing::Values(
+        EndDuringRun{"Sigterm", "", SIGTERM},
+        EndDuringRun{"MainWindowClosedAndAbortAnsweredYes",
+                     R"(, {"kind": "window", "contains": "QVN40 Datalogger", "after": "Measuring data (15-60",
+                           "delayMs": 200},
+                        {"kind": "window", "contains": "FRM_QVNMain", "close": true},
+                        {"kind": "message", "contains": "Are you sure that you want to abort the measurement",
+                         "answer": "yes"})",
+                     0}),
+    [](const ::testing::TestParamInfo<EndDuringRun>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qvnw::test

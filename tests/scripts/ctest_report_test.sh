@@ -5,14 +5,8 @@ set -uo pipefail
 
 report=$1
 fixtures=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/scripts/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 # A run with failed, crashed, timed-out, unstartable, skipped and disabled tests: only the failed ones'
 # output, each under its name, then the counts and both lists.
@@ -51,8 +45,4 @@ if "$report" "$work/absent.txt" >/dev/null 2>&1; then
     fail "a missing log was reported as a success"
 fi
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+finish

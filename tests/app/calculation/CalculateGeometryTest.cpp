@@ -60,6 +60,88 @@ TEST(CrankGeometry, PistonPositionsAtTdcAndBdcAreZeroAndTheStroke) {
     EXPECT_EQ(piston[6], "60.00"); // 130 + 50 − √(130² − 50²) = 180 − 120
 }
 
+// Every piston position, for engines from small to large, sample counts whose angles fall on halves of a
+// hundredth too (14,400: 0.025 degrees apart), offsets anywhere and both strokes, is the crank formula on
+// the library's sine and cosine of its angle, rounded to two decimals as it is stored.
+TEST(CrankGeometry, EveryPistonPositionIsTheFormulaOfItsAngleRounded) {
+    struct Engine {
+        double stroke, rod;
+    };
+    const Engine engines[] = {{100, 130}, {2000, 4000}, {3150, 7500}, {420, 1130.5}, {9.9, 20.3}};
+    int compared = 0;
+    for (int strokes : {2, 4})
+        for (const Engine& e : engines)
+            for (int n : {720, 3600, 7199, 14400})
+                for (double offset : {0.0, 180.0, 179.8, 13.37, -540.25}) {
+                    SCOPED_TRACE(testing::Message() << strokes << "-stroke " << e.stroke << "/" << e.rod
+                                                    << ", " << n << " samples, offset " << offset);
+                    calc::EngineTypeValues type = strokes == 2 ? twoStroke() : fourStroke();
+                    type.CylStroke = e.stroke;
+                    type.ConnectingRod = e.rod;
+                    calc::Curve pressure;
+                    for (int i = 0; i < n; ++i)
+                        pressure.append(1.0, 2);
+                    calc::Curve angles, piston;
+                    calc::FillCrankAndPistonPos(type, offset, pressure, angles, piston);
+                    ASSERT_EQ(piston.size(), n);
+                    // The angle each position was taken at, before the four-stroke halves are exchanged.
+                    const double d = 180.0 * strokes;
+                    for (int i = 0; i < n; ++i) {
+                        double a = i * (d / n) + offset;
+                        while (a > d / 2)
+                            a -= d;
+                        while (a < -d / 2)
+                            a += d;
+                        const double expected =
+                            StrToFloat(FormatFloat("0.00", pistonFormula(e.stroke / 2, e.rod, a)));
+                        if (piston.at(i) != expected)
+                            ADD_FAILURE() << "sample " << i << " at " << a << ": " << piston.at(i) << ", not "
+                                          << expected;
+                        ++compared;
+                    }
+                }
+    EXPECT_EQ(compared, 2 * 5 * (720 + 3600 + 7199 + 14400) * 5);
+}
+
+// The maxima, the largest magnitude and the zero angle of curves with many equal values, of every length up
+// to twice the four interleaved searches, against plain searches from the first sample on.
+TEST(CrankGeometry, SearchesTakeTheFirstOfEqualValues) {
+    unsigned seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int n = 0; n <= 40; ++n)
+        for (int round = 0; round < 50; ++round) {
+            calc::Curve c;
+            for (int i = 0; i < n; ++i)
+                c.append(double(int(next() % 7) - 3) * (round % 2 ? 1.0 : 0.5), 2);
+            int maxIndex = 0, absIndex = 0, zeroIndex = 0;
+            double max = 0, best = 0, nearest = 99999;
+            for (int i = 0; i < n; ++i) {
+                if (c.at(i) > max) {
+                    max = c.at(i);
+                    maxIndex = i;
+                }
+                if (std::fabs(c.at(i)) > best) {
+                    best = std::fabs(c.at(i));
+                    absIndex = i;
+                }
+                if (std::fabs(c.at(i)) < nearest) {
+                    nearest = std::fabs(c.at(i));
+                    zeroIndex = i;
+                }
+            }
+            // The maximum moves to the middle of the run of equal samples that starts there (wrapping round).
+            int last = maxIndex;
+            for (int k = 1; k < n && c.at((maxIndex + k) % n) == max; ++k)
+                last = maxIndex + k;
+            SCOPED_TRACE(testing::Message() << n << " samples, round " << round);
+            const calc::MaxValue found = calc::FindMaxValue(c);
+            EXPECT_EQ(found.Max, max);
+            EXPECT_EQ(found.Index, maxIndex + (last - maxIndex) / 2);
+            EXPECT_EQ(calc::FindMaxAbsIndex(c), absIndex);
+            EXPECT_EQ(calc::FindZeroAngleIndex(c), zeroIndex);
+        }
+}
+
 struct WrapCase {
     const char* name;
     int stroke;

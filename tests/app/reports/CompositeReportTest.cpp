@@ -4,19 +4,24 @@
 #include "app/reports/CompositeReport.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/reports/ReportDialogModel.h"
+#include "app/views/QVNW_Diagrams.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelErrorFallback.h"
 #include "common/CorvelInterface.h"
+#include "platform/chart/ChartLayout.h"
 #include "platform/desktop/Printers.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
 #include "platform/rtl/LineText.h"
 #include "tests/app/VesselTestEnv.h"
+#include "tests/support/FontFamilies.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tools/demo_vessel/DemoVessel.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -72,6 +77,108 @@ TEST(ReportBalance, ThreeKindsInTwoColumns) {
     // A column count outside 1..3 counts as the nearest; one chart of three columns has no legend.
     EXPECT_DOUBLE_EQ(balanceCells(1, 7)[0].width, (681.0 - 100 - 20) / 3);
     EXPECT_DOUBLE_EQ(balanceCells(1, 0)[0].width, 681.0 - 100 + 100);
+}
+
+// Six cylinders of one balance kind, one of them beyond the limit.
+BalanceData balanceOfSix(int kind) {
+    BalanceData d;
+    d.mean = 15.0;
+    d.limit = 0.5;
+    d.format = "0.0";
+    d.unitText = kind == 5 || kind == 9 ? "deg" : "bar";
+    int n = 0;
+    for (double v : {15.3, 14.55, 15.8, 14.8, 15.1, 14.4})
+        d.cylinders.push_back({QString::number(++n), v});
+    return d;
+}
+
+// A device of printer resolution to lay charts out on, as the report's output does.
+QImage printerDevice() {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(600 / 0.0254));
+    device.setDotsPerMeterY(qRound(600 / 0.0254));
+    return device;
+}
+
+// Every balance diagram shows its whole title and left-axis title, in one, two or three columns, whatever
+// family the machine gives for the charts' "Arial".
+TEST(ReportBalance, TitlesFitTheirCharts) {
+    QImage device = printerDevice();
+    const double pixelsPerMm = device.logicalDpiX() / 25.4;
+    for (const QString& family : ventrix::test::arialStandIns()) {
+        ASSERT_TRUE(ventrix::test::fontInstalled(family))
+            << family.toStdString() << ": run scripts/bootstrap";
+        for (int columns = 1; columns <= 3; ++columns) {
+            SCOPED_TRACE(testing::Message() << family.toStdString() << ", " << columns << " columns");
+            ReportOptions o;
+            o.balanceColumns = columns;
+            o.balanceKinds.fill(true);
+            platform::report::ReportDefinition page = balancePage({}, o, [&family](int kind) {
+                platform::chart::Chart chart = makeBalanceChart();
+                chart.setFonts(QFont(family, 8));
+                drawBalance(kind, balanceOfSix(kind), chart);
+                return chart;
+            });
+            int charts = 0;
+            for (const platform::report::Page& p : platform::report::layoutReport(page).pages)
+                for (const platform::report::PageItem& item : p.items) {
+                    if (item.kind != platform::report::ItemKind::Chart)
+                        continue;
+                    ++charts;
+                    const platform::chart::Chart& chart = *item.chart;
+                    const platform::chart::ChartLayout l = platform::chart::layoutChart(
+                        chart, QRectF(QPointF(), item.rect.size() * pixelsPerMm), &device);
+                    ASSERT_EQ(chart.title.lines.size(), 1);
+                    EXPECT_LE(QFontMetricsF(l.titleFont, &device).horizontalAdvance(chart.title.lines[0]),
+                              l.titleArea.width())
+                        << chart.title.lines[0].toStdString();
+                    const platform::chart::AxisLayout& left = l.axis(platform::chart::AxisId::Left);
+                    EXPECT_LE(QFontMetricsF(left.titleFont, &device)
+                                  .horizontalAdvance(chart.axis(platform::chart::AxisId::Left).title),
+                              left.titleArea.height())
+                        << chart.axis(platform::chart::AxisId::Left).title.toStdString();
+                }
+            EXPECT_EQ(charts, 9);
+        }
+    }
+}
+
+// The table page's headings show whole in their columns, with fuel columns or without, whatever family
+// the machine gives for "Arial".
+TEST(ReportTablePage, HeadingsFitTheirColumns) {
+    for (const QString& family : ventrix::test::arialStandIns()) {
+        ASSERT_TRUE(ventrix::test::fontInstalled(family))
+            << family.toStdString() << ": run scripts/bootstrap";
+        for (bool withFuel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << family.toStdString() << (withFuel ? ", with fuel" : ""));
+            ReportTable table;
+            table.withFuel = withFuel;
+            table.headings =
+                QStringList{"Cyl #",    "Power", "Rpm",    "Pmi",      "Pcomp",    "Pmax",
+                            "Pmax pos", "Pexp",  "Pmax-c", "Ignition", "Pinj max", "Pinj max pos"}
+                    .mid(0, withFuel ? 12 : 10);
+            table.units = QStringList{"",      "(kW)",  "(rpm)", "(bar)", "(bar)", "(bar)",
+                                      "(deg)", "(bar)", "(bar)", "(deg)", "(bar)", "(deg)"}
+                              .mid(0, table.headings.size());
+            table.rows << QStringList(table.headings.size(), "1120.5");
+            table.mean = table.rows[0];
+            platform::report::ReportDefinition page = tablePage({}, table);
+            for (platform::report::Band& band : page.bands)
+                for (platform::report::Element& e : band.elements)
+                    e.font.setFamily(family);
+            const platform::report::PageModel model = platform::report::layoutReport(page);
+            ASSERT_EQ(model.pages.size(), 1u);
+            QStringList shown;
+            for (const platform::report::PageItem& item : model.pages[0].items)
+                for (const QString& line : item.lines) {
+                    shown << line;
+                    EXPECT_LE(platform::report::labelTextWidth(item.font, line), item.rect.width())
+                        << line.toStdString();
+                }
+            for (const QString& heading : table.headings)
+                EXPECT_TRUE(shown.contains(heading)) << heading.toStdString();
+        }
+    }
 }
 
 TEST(ReportSummaryPage, ShaftValuesOnlyWhenThere) {
@@ -172,7 +279,9 @@ protected:
 
 TEST_F(DemoReportTest, PdfWithoutPrinter) {
     platform::os::Printers::Override none({});
-    ReportDialogModel model(dm(), true);
+    CompositeSources sources;
+    sources.organisation = "Vesk";
+    ReportDialogModel model(dm(), true, sources);
     EXPECT_EQ(model.printerText(), "[No printers installed in Windows]");
     EXPECT_FALSE(model.previewEnabled());
     EXPECT_FALSE(model.printEnabled());
@@ -185,9 +294,19 @@ TEST_F(DemoReportTest, PdfWithoutPrinter) {
         responder.expectFile(platform::ui::PromptKind::SaveFile, "", file);
         ASSERT_TRUE(model.createPdf());
     }
+    // The document's title and keywords name the kind of report, its author and creator the organisation
+    // that issues the program.
+    const QMap<QString, QString> info = ventrix::test::pdfInfo(file);
+    EXPECT_EQ(info.value("Title"), "Ventrix Report");
+    EXPECT_EQ(info.value("Keywords"), "Ventrix Report");
+    EXPECT_EQ(info.value("Author"), "Vesk");
+    EXPECT_EQ(info.value("Creator"), "Vesk");
     const QStringList pages = ventrix::test::pdfPageTexts(file);
-    // Header, summary, table, comments, balance, analysis, curves.
-    ASSERT_EQ(pages.size(), 7);
+    // Header, summary, table, comments, balance, analysis, curves; the analysis takes one page or two, as
+    // the font's line height gives.
+    ASSERT_GE(pages.size(), 7);
+    ASSERT_LE(pages.size(), 8);
+    const qsizetype curves = pages.size() - 1;
     for (int i = 0; i < pages.size(); ++i) {
         EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1").arg(i + 1)) || i == 1 || i == 2) << i;
         if (i != 1 && i != 2) { // summary and table have their own title bands only
@@ -208,13 +327,14 @@ TEST_F(DemoReportTest, PdfWithoutPrinter) {
     // The analysis is written again for the set, not taken as stored: its mean row has no Pmax, so each
     // cylinder's Pmax (140 + k) lies above the mean by more than the type's 3 bar, and its angle at Pmax (0)
     // before the type's 4 degrees.
-    EXPECT_TRUE(pages[5].contains("Data Analysis"));
-    EXPECT_FALSE(pages[5].contains("Pmax of cylinder 3 is high.")) << "the stored text was printed";
-    EXPECT_TRUE(pages[5].contains(QRegularExpression(
+    const QString analysis = pages.mid(5, curves - 5).join(u'\n');
+    EXPECT_TRUE(analysis.contains("Data Analysis"));
+    EXPECT_FALSE(analysis.contains("Pmax of cylinder 3 is high.")) << "the stored text was printed";
+    EXPECT_TRUE(analysis.contains(QRegularExpression(
         "Cylinder 3\\s+Angle@Pmax is early compared to absolute limit\\s+Value: 0.0 deg Limit: 4.0 deg\\s+"
         "Maximum cylinder pressure is high compared to mean\\s+Value: 143.0 bar Limit: 3.0 bar")))
-        << pages[5].toStdString();
-    EXPECT_TRUE(pages[6].contains("Pressure curves"));
+        << analysis.toStdString();
+    EXPECT_TRUE(pages[curves].contains("Pressure curves"));
 }
 
 // Without a builder of its own the curves page draws the set's pressure curves: cylinder k's curve has
@@ -297,12 +417,15 @@ TEST_F(DemoReportTest, OneCylinderHasNeitherBalanceNorAnalysis) {
 }
 
 TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
+    // The analysis may take one page or two, as the font's line height gives: counted from the report
+    // without a template.
+    const int withoutTemplate = pageCount();
     setDefinition("IncludeTableDynamic", true);
-    EXPECT_EQ(pageCount(), 7) << "no template named";
+    EXPECT_EQ(pageCount(), withoutTemplate) << "no template named";
     for (const QString& name :
          {QStringLiteral("../outside.QR2"), QStringLiteral("/etc/hostname"), QStringLiteral("missing.QR2")}) {
         setTemplate(name);
-        EXPECT_EQ(pageCount(), 7) << name.toStdString();
+        EXPECT_EQ(pageCount(), withoutTemplate) << name.toStdString();
     }
     QFile f(dataDir() + "engine.QR2");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -311,10 +434,10 @@ TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
     setTemplate("engine.QR2");
     const platform::report::PageModel pages =
         compositeReportPages(dm(), readReportOptions(dm().TBL_Reports), {});
-    ASSERT_EQ(pages.pages.size(), 8u);
+    ASSERT_EQ(int(pages.pages.size()), withoutTemplate + 1);
     EXPECT_TRUE(pages.pages[3].text().join(u' ').contains("Engine template of the main engine"));
     dm().FirstGenDatalogger = true; // never for a first-generation datalogger
-    EXPECT_EQ(pageCount(), 7);
+    EXPECT_EQ(pageCount(), withoutTemplate);
 }
 
 TEST_F(DemoReportTest, SystemReportCannotBeDeletedWithoutExtendedMenus) {

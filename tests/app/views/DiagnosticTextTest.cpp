@@ -91,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                  106,
                  50,
                  {"   Engine overspeed", "   Value: 106.0 %MCR  Limit: 105.0 %MCR", ""}},
+        // Over the limit by less than its text shows: one more decimal, both.
+        LoadCase{"OverspeedThatReadsAsTheLimit",
+                 {40, 60, 80, 100, 105},
+                 105.04,
+                 50,
+                 {"   Engine overspeed", "   Value: 105.04 %MCR  Limit: 105.00 %MCR", ""}},
         LoadCase{"FourPointsOverspeed",
                  {40, 60, 80, 100, 0},
                  101,
@@ -176,6 +182,47 @@ TEST_F(DiagnosticTextTest, PmaxHighComparedToMeanInBarAndKPa) {
     setUnit("kPa");
     QStringList kPa = bar;
     kPa[5] = "   Value: 300 kPa  Limit: 200 kPa";
+    EXPECT_EQ(textOf(1), kPa);
+}
+
+// A value beyond its limit that the unit's format writes as the limit ("3.0 bar" both) gets as many more
+// decimals, both, as show that it is beyond: the warning explains itself.
+TEST_F(DiagnosticTextTest, AValueThatReadsAsItsLimitGetsMoreDecimals) {
+    type({{"PmaxRel", 3.0}, {"PmaxAbs", 150.0}});
+    QMap<int, Values> c = cylinders(4, {{"PCylMax", 140.0}});
+    c[1] = {{"PCylMax", 143.04}};   // 3.04 above the mean
+    c[2] = {{"PCylMax", 136.996}};  // 3.004 below it
+    c[3] = {{"PCylMax", 150.0004}}; // over the absolute limit by less than three more decimals show
+    c[4] = {{"PCylMax", 143.5}};    // 3.5: its text differs from the limit's already
+    addSet(1, {{"MeanPCylMax", 140.0}}, c);
+    const QStringList bar = {"# Cylinder 1",
+                             "   Maximum cylinder pressure is high compared to mean",
+                             "   Value: 3.04 bar  Limit: 3.00 bar",
+                             "",
+                             "# Cylinder 2",
+                             "   Maximum cylinder pressure is low compared to mean",
+                             "   Value: 3.004 bar  Limit: 3.000 bar",
+                             "",
+                             "# Cylinder 3",
+                             "   Maximum cylinder pressure is high compared to absolute limit",
+                             "   Value: 150.0004 bar  Limit: 150.0000 bar",
+                             "",
+                             "   Maximum cylinder pressure is high compared to mean",
+                             "   Value: 10.0 bar  Limit: 3.0 bar",
+                             "",
+                             "# Cylinder 4",
+                             "   Maximum cylinder pressure is high compared to mean",
+                             "   Value: 3.5 bar  Limit: 3.0 bar",
+                             ""};
+    EXPECT_EQ(textOf(1), bar);
+    // In kPa ("0"): 304 and 300 differ; 300.4 and 300 do not.
+    setUnit("kPa");
+    QStringList kPa = bar;
+    kPa[2] = "   Value: 304 kPa  Limit: 300 kPa";
+    kPa[6] = "   Value: 300.4 kPa  Limit: 300.0 kPa";
+    kPa[10] = "   Value: 15000.04 kPa  Limit: 15000.00 kPa";
+    kPa[13] = "   Value: 1000 kPa  Limit: 300 kPa";
+    kPa[17] = "   Value: 350 kPa  Limit: 300 kPa";
     EXPECT_EQ(textOf(1), kPa);
 }
 

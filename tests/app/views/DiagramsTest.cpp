@@ -190,6 +190,34 @@ TEST(RpmAngles, SixtyPulsesWithFiftyEightLines) {
     EXPECT_EQ(data[59].TimesHigh, 0);
 }
 
+// Angles read from the device's text, stored in single precision, against tolerances entered as decimal
+// numbers: a deviation that is the tolerance (6.8 or 5.2 against 6 +- 0.8) is green and not counted, one a
+// hundredth beyond it is red and counted.
+TEST(RpmAngles, ADeviationEqualToTheToleranceIsWithin) {
+    struct Case {
+        int pulses; // nominal 360 / pulses
+        double tolerance;
+        const char* line;
+        int side; // +1 above, -1 below, 0 within
+    };
+    const Case cases[] = {
+        {60, 0.8, "6.8", 0},   {60, 0.8, "5.2", 0},    {60, 0.8, "6.81", 1},  {60, 0.8, "5.19", -1},
+        {60, 0.8, "6.79", 0},  {48, 0.3, "7.8", 0},    {48, 0.3, "7.2", 0},   {48, 0.3, "7.81", 1},
+        {36, 0.1, "10.1", 0},  {36, 0.1, "9.9", 0},    {36, 0.1, "10.11", 1}, {36, 0.1, "9.89", -1},
+        {72, 0.05, "5.05", 0}, {72, 0.05, "4.95", 0},  {72, 0.05, "5.06", 1}, {120, 0.7, "3.7", 0},
+        {120, 0.7, "2.3", 0},  {120, 0.7, "2.29", -1}, {30, 1.2, "13.2", 0},  {30, 1.2, "10.8", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << " against 360/" << c.pulses << " +- " << c.tolerance);
+        const qvnw::TRpmTestData data = qvnw::buildRpmTestData(c.pulses, {c.line}, c.tolerance);
+        EXPECT_EQ(data[0].TimesHigh, c.side > 0 ? 1 : 0);
+        EXPECT_EQ(data[0].TimesLow, c.side < 0 ? 1 : 0);
+        Chart chart = qvnw::makeRpmAnglesChart();
+        qvnw::RPMAnglesUpdateGraphics(data, chart, 1, c.tolerance, true);
+        EXPECT_EQ(colours(series(chart, "OK")), QStringList{c.side == 0 ? "green" : "red"});
+    }
+}
+
 TEST(RpmAngles, BarsAgainstTheTolerance) {
     qvnw::TRpmTestData data(3);
     data[0].Deviation = 1.0f; // on the tolerance: green

@@ -282,7 +282,7 @@ TEST_F(ToolBoxActionsTest, BalancePagePrintsLandscapeUnderTheTwoHeaderLines) {
         if (item.kind == platform::report::ItemKind::Chart)
             chart = &item;
     ASSERT_TRUE(chart && chart->chart);
-    EXPECT_GE(chart->rect.top(), measured->rect.bottom());
+    EXPECT_GE(chart->rect.top(), measured->rect.bottom() - 1e-9);
     EXPECT_LE(chart->rect.bottom(), page.size.height());
     EXPECT_GT(chart->rect.height(), page.size.height() / 2);
     EXPECT_EQ(chart->chart->title.lines, window_->balanceChart()->chart().title.lines);

@@ -300,5 +300,58 @@ TEST(AxisTicks, BarLabelsStandUnderTheirBars) {
     EXPECT_NEAR(barRect(l, b, b.points[0]).width(), l.plot.width() / 6 * 0.85, 1e-9);
 }
 
+// An automatic axis of bars leaves room over the highest bar and under the lowest for their value marks,
+// and lines at the ends of the range (limits) stay off the frame: with any font, marks shown or not.
+TEST(AxisTicks, AutomaticBarAxisLeavesRoomForMarksAndLimits) {
+    ASSERT_CHART_FONT();
+    struct Case {
+        std::vector<double> bars;
+        double limit; // lines at +limit and -limit; 0: none
+        bool marks;
+    };
+    const Case cases[] = {
+        {{0.3, -1.5, 0.7, 1.6, -0.2}, 0.8, true},  // bars beyond both limits
+        {{0.3, -0.5, 0.7, 0.6, -0.2}, 0.8, true},  // the limits are the range's ends
+        {{0.3, -0.5, 0.7, 0.6, -0.2}, 0.8, false}, // the same without marks
+        {{0.4, 1.2, 0.9}, 0.0, true},              // only up
+        {{-0.4, -1.2, -0.9}, 0.0, true},           // only down
+    };
+    for (const QFont& font : {chartFont(8), chartFont(14), QFont(QStringLiteral("Arial"), 10)}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << font.family().toStdString() << " " << font.pointSizeF() << " pt, "
+                         << k.bars.size() << " bars, limit " << k.limit << (k.marks ? ", marks" : ""));
+            Chart c = plainChart();
+            c.setFonts(font);
+            c.left().labelFormat = QStringLiteral("0.0");
+            Series& b = c.addSeries(SeriesKind::Bar, "Bars");
+            for (double v : k.bars)
+                b.addBar(v, QString(), Qt::green);
+            b.showMarks = k.marks;
+            if (k.limit > 0)
+                for (double y : {k.limit, -k.limit}) {
+                    Series& line = c.addSeries(SeriesKind::Line, "Limit");
+                    line.addXY(1, y);
+                    line.addXY(double(k.bars.size()), y);
+                }
+            const ChartLayout l = layoutOn(c, 640, 400);
+            const double mark = k.marks ? labelHeight(c, AxisId::Left) : 0.0;
+            for (const DataPoint& p : b.points) {
+                const QRectF r = barRect(l, b, p);
+                if (p.y > 0)
+                    EXPECT_GE(r.top() - l.plot.top(), mark + 2) << p.y;
+                else
+                    EXPECT_GE(l.plot.bottom() - r.bottom(), mark + 2) << p.y;
+            }
+            const AxisLayout& a = l.axis(AxisId::Left);
+            for (double y : {k.limit, -k.limit})
+                if (k.limit > 0) {
+                    EXPECT_GE(a.toPixel(y) - l.plot.top(), 3) << y;
+                    EXPECT_GE(l.plot.bottom() - a.toPixel(y), 3) << y;
+                }
+        }
+    }
+}
+
 } // namespace
 } // namespace platform::chart

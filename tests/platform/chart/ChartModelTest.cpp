@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace platform::chart {
 namespace {
 
@@ -148,14 +150,17 @@ TEST(ChartLines, ReducingPointsKeepsEachColumnsExtremes) {
     const ChartLayout l = layoutChart(c, QRectF(0, 0, 400, 300), &device);
     const QPolygonF poly = linePolygon(l, s);
     EXPECT_LT(poly.size(), 5 * 400);
-    // Every spike (100 up, 100 down) is still at its full height.
-    int up = 0, down = 0;
+    // Every spike (100 up, 100 down) is still at its full height, each in a pixel column of its own (a
+    // spike that is its column's last point is both its low and its last vertex).
+    std::set<double> up, down;
     for (const QPointF& p : poly) {
-        up += std::abs(p.y() - l.plot.top()) < 1e-6;
-        down += std::abs(p.y() - l.plot.bottom()) < 1e-6;
+        if (std::abs(p.y() - l.plot.top()) < 1e-6)
+            up.insert(std::floor(p.x()));
+        if (std::abs(p.y() - l.plot.bottom()) < 1e-6)
+            down.insert(std::floor(p.x()));
     }
-    EXPECT_EQ(up, 100);
-    EXPECT_EQ(down, 100);
+    EXPECT_EQ(up.size(), 100u);
+    EXPECT_EQ(down.size(), 100u);
     // Few points are drawn as they are.
     Series& sparse = c.addSeries(SeriesKind::FastLine, "sparse");
     for (int i = 0; i < 50; ++i)

@@ -42,6 +42,46 @@ QImage imageAt(int dpi, double inchesWide, double inchesHigh) {
     return image;
 }
 
+// On an image the grid is drawn as one-pixel rectangles (quicker than Qt's lines): its pixels are those
+// Qt's own aliased lines give at the same places, in sizes whose ticks fall anywhere within a pixel. The
+// chart is drawn on a transparent image with its grid transparent, then Qt's lines are put under it.
+TEST(ChartDevices, GridLinesAreTheLinesQtDraws) {
+    ASSERT_CHART_FONT();
+    for (const QSize size : {QSize(640, 400), QSize(613, 389), QSize(1237, 811), QSize(301, 177)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        Chart chart = sampleChart();
+        chart.series()[0].visible = false;
+        chart.background = chart.plotBackground = Qt::transparent;
+        chart.left().minorTickCount = 4;
+        const auto draw = [&](const Chart& c) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            render(p, c, QRectF(QPointF(), size));
+            return image;
+        };
+        const QImage drawn = draw(chart);
+        Chart withoutGrid = chart;
+        for (AxisId id : {AxisId::Left, AxisId::Bottom})
+            withoutGrid.axis(id).gridColour = Qt::transparent;
+        QImage expected = draw(withoutGrid);
+        QPainter p(&expected);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        const ChartLayout l = layoutChart(chart, QRectF(QPointF(), size), &expected);
+        for (AxisId id : {AxisId::Left, AxisId::Bottom}) {
+            p.setPen(QPen(chart.axis(id).gridColour, 1.0, Qt::SolidLine));
+            ASSERT_FALSE(l.axis(id).ticks.empty());
+            for (const Tick& t : l.axis(id).ticks)
+                if (id == AxisId::Left)
+                    p.drawLine(QPointF(l.plot.left(), t.position), QPointF(l.plot.right(), t.position));
+                else
+                    p.drawLine(QPointF(t.position, l.plot.top()), QPointF(t.position, l.plot.bottom()));
+        }
+        p.end();
+        EXPECT_TRUE(drawn == expected);
+    }
+}
+
 TEST(ChartDevices, APrinterResolutionKeepsTheScreensProportions) {
     ASSERT_CHART_FONT();
     const Chart chart = sampleChart();

@@ -5,6 +5,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRender.h"
 #include "tests/platform/report/ReportFixtures.h"
+#include "tests/support/FontFamilies.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,46 @@ TEST_F(ReportOutput, PdfWithoutPrinterHoldsWhatWasLaidOut) {
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Total")));
 }
 
+// A PDF names what it is: by default the report's title and the program; given, a title, keywords, an
+// author and a creator in any script. The pages stay readable.
+TEST_F(ReportOutput, PdfCarriesItsDocumentInformation) {
+    ReportDefinition report = numberedTable(60);
+    const PageModel model = layoutReport(report);
+    struct Case {
+        PdfInfo info;
+        QString title, keywords, author, creator;
+    };
+    const Case cases[] = {
+        {{}, "Table report", "", "", "Ventrix"},
+        {{"Ventrix Report", "Ventrix Report", "Vesk", "Vesk"},
+         "Ventrix Report",
+         "Ventrix Report",
+         "Vesk",
+         "Vesk"},
+        {{"Bericht (3)", "Zylinder, Druck", "Ærø Øst – ÄÖÜ", ""},
+         "Bericht (3)",
+         "Zylinder, Druck",
+         "Ærø Øst – ÄÖÜ",
+         "Ventrix"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString file = path(QStringLiteral("info%1.pdf").arg(++n));
+        writePdf(model, file, c.info);
+        const QMap<QString, QString> info = ventrix::test::pdfInfo(file);
+        EXPECT_EQ(info.value("Title"), c.title);
+        EXPECT_EQ(info.value("Keywords"), c.keywords);
+        EXPECT_EQ(info.value("Author"), c.author);
+        EXPECT_EQ(info.value("Creator"), c.creator);
+        EXPECT_TRUE(info.value("Producer").startsWith("Qt")) << info.value("Producer").toStdString();
+        EXPECT_FALSE(info.value("CreationDate").isEmpty());
+        const QStringList pages = pdfPageTexts(file);
+        ASSERT_EQ(pages.size(), qsizetype(model.pages.size()));
+        EXPECT_TRUE(pages.last().contains(rowText(60)));
+    }
+}
+
 TEST_F(ReportOutput, RichTextSlicesPrintEveryLineOnce) {
     QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
     for (int i = 1; i <= 80; ++i)
@@ -85,6 +127,75 @@ TEST_F(ReportOutput, RichTextSlicesPrintEveryLineOnce) {
     for (int i = 1; i <= 80; ++i)
         expected << i;
     EXPECT_EQ(items, expected);
+}
+
+// Numbered words "w0001", "w0002", ... as rich text in one font family: short paragraphs of changing size
+// and weight, so pages may break between them, and one paragraph longer than a page, so at least one page
+// breaks inside a paragraph whatever the font's metrics are.
+struct NumberedWords {
+    QString rtf;
+    int count = 0;
+    QSet<int> paragraphStarts; // the number of each paragraph's first word
+};
+
+NumberedWords numberedWords(const QString& family) {
+    NumberedWords w;
+    w.rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 %1;}}\\f0\\fs22 ").arg(family);
+    const auto paragraph = [&w](int count, int halfPoints, bool bold) {
+        w.paragraphStarts << w.count + 1;
+        w.rtf += QStringLiteral("{\\fs%1%2 ").arg(halfPoints).arg(bold ? QStringLiteral("\\b") : QString());
+        for (int i = 0; i < count; ++i)
+            w.rtf += QStringLiteral("w%1 ").arg(++w.count, 4, 10, QLatin1Char('0'));
+        w.rtf += QStringLiteral("}\\par ");
+    };
+    for (int i = 0; i < 30; ++i)
+        paragraph(3 + i * 7 % 37, i % 3 == 0 ? 28 : 22, i % 4 == 1);
+    paragraph(1500, 22, false);
+    for (int i = 0; i < 20; ++i)
+        paragraph(5 + i * 11 % 23, i % 2 == 0 ? 18 : 24, i % 5 == 2);
+    w.rtf += u'}';
+    return w;
+}
+
+TEST_F(ReportOutput, RichTextPrintsEveryWordOnceWhateverTheFont) {
+    static const QRegularExpression word(QStringLiteral("\\bw(\\d{4})\\b"));
+    for (const QString& family : ventrix::test::arialStandIns()) {
+        SCOPED_TRACE(family.toStdString());
+        ASSERT_TRUE(ventrix::test::fontInstalled(family))
+            << family.toStdString() << " is not installed: run scripts/bootstrap";
+        const NumberedWords words = numberedWords(family);
+        ReportDefinition report;
+        report.title = family;
+        report.addBand(BandKind::PageHeader, 20)
+            .add(label(0, 0, 100, 6, QStringLiteral("Comments"), reportFont()));
+        report.addBand(BandKind::Summary, 0).add(richText(0, 0, 120, words.rtf, reportFont(11)));
+        const PageModel model = layoutReport(report);
+        ASSERT_GT(model.pages.size(), 2u);
+
+        // The slices follow each other without a gap or an overlap; some page begins inside a paragraph.
+        double sliceEnd = 0;
+        bool brokenParagraph = false;
+        for (const Page& page : model.pages)
+            for (const PageItem* slice : page.itemsOf(BandKind::Summary)) {
+                EXPECT_NEAR(slice->sliceTop, sliceEnd, 1e-9);
+                sliceEnd = slice->sliceTop + slice->rect.height();
+                const QRegularExpressionMatch first = word.match(slice->sliceLines.value(0));
+                brokenParagraph =
+                    brokenParagraph || (first.hasMatch() && first.capturedStart() == 0 &&
+                                        !words.paragraphStarts.contains(first.captured(1).toInt()));
+            }
+        EXPECT_TRUE(brokenParagraph);
+
+        const QString file = path(family + QStringLiteral(".pdf"));
+        writePdf(model, file);
+        QList<int> printed;
+        for (auto it = word.globalMatch(pdfPageTexts(file).join(u'\n')); it.hasNext();)
+            printed << it.next().captured(1).toInt();
+        QList<int> expected;
+        for (int i = 1; i <= words.count; ++i)
+            expected << i;
+        EXPECT_EQ(printed, expected);
+    }
 }
 
 TEST_F(ReportOutput, PdfIntoAFolderThatIsNotThereSaysWhichFile) {

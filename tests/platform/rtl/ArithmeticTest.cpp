@@ -2,6 +2,7 @@
 #include "tests/platform/rtl/LocaleFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -111,6 +112,41 @@ TEST_P(ArithmeticTest, Division) {
         {"1 / nan", [] { return div(1, nan); }, Fault::InvalidOp},
         {"huge / tiny", [] { return div(1e308, 1e-308); }, Fault::Overflow},
         {"inf / inf", [] { return div(inf, inf); }, Fault::InvalidOp},
+    });
+}
+
+// A divisor used again and again divides as div does, bit for bit (a power of two by its reciprocal),
+// with div's faults.
+TEST_P(ArithmeticTest, DivisorDividesAsDiv) {
+    using namespace checked;
+    const double divisors[] = {1, 2, 0.5, -4, 1024, 0x1p-1022, 0x1p1023, 0x1p-1074, 3, 0.1, 1000, -7.25};
+    const double values[] = {0,     -0.0,       1,         -1,       3.3, 1e-310, 0x1.fffffffffffffp1023,
+                             1e308, 123456.789, -2.5e-300, 0x1p-1074};
+    for (double d : divisors) {
+        const Divisor by(d);
+        for (double v : values) {
+            SCOPED_TRACE(testing::Message() << v << " / " << d);
+            double expected = 0;
+            bool raised = false;
+            try {
+                expected = div(v, d);
+            } catch (const EMathError&) {
+                raised = true;
+            }
+            if (raised) {
+                EXPECT_THROW(by.divide(v), EMathError);
+                continue;
+            }
+            const double got = by.divide(v);
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " != " << expected;
+        }
+    }
+    run({
+        {"nan / 2", [] { return Divisor(2).divide(nan); }, Fault::InvalidOp},
+        {"inf / 2", [] { return Divisor(2).divide(inf); }, Fault::Overflow},
+        {"1 / 0", [] { return Divisor(0).divide(1); }, Fault::ZeroDivide},
+        {"0 / 0", [] { return Divisor(0).divide(0); }, Fault::InvalidOp},
+        {"huge / tiny power of two", [] { return Divisor(0x1p-1074).divide(1e10); }, Fault::Overflow},
     });
 }
 

@@ -57,6 +57,16 @@ TEST_P(NumberTextTest, NoTextForNaNOrInfinity) {
     }
 }
 
+// A message may name any value: words where the writers refuse, their text otherwise.
+TEST_P(NumberTextTest, FloatToTextNamesEveryValue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(FloatToText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("not a number"));
+    EXPECT_EQ(FloatToText(inf), QStringLiteral("infinite"));
+    EXPECT_EQ(FloatToText(-inf), QStringLiteral("minus infinite"));
+    EXPECT_EQ(FloatToText(1e308), QStringLiteral("1E308"));
+    EXPECT_EQ(FloatToText(-95.5), QStringLiteral("-95.5"));
+}
+
 TEST_P(NumberTextTest, StrToFloatReadsPointNotation) {
     const struct {
         const char* text;

@@ -36,6 +36,27 @@ TEST_F(MrxRunTest, EachNewLogEntryCountsOnceAndTheRunGivesTheirMeans) {
     EXPECT_TRUE(pluginRows().isEmpty()) << pluginRows().join('\n').toStdString();
 }
 
+// Log entries that add up beyond any number (1e308 kW, three times) have no mean: the run gives 0 and 0,
+// and a row says why.
+TEST_F(MrxRunTest, EntriesWhoseMeanIsNoNumberGiveNoValuesWithARow) {
+    addSettings("Main engine");
+    startMeasure("Main engine");
+    ASSERT_EQ(runWriter({set(true, 10, "1e308", "95"), "wait:700", set(true, 30, "1e308", "96"), "wait:700",
+                         set(true, 40, "1e308", "97"), "wait:700"}),
+              0);
+    EXPECT_EQ(DM_QVNShaft()->averager().count(), 3);
+    const auto [power, speed] = stopMeasure();
+    EXPECT_EQ(power, 0);
+    EXPECT_EQ(speed, 0);
+    const QStringList rows = pluginRows();
+    ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+    EXPECT_TRUE(
+        rows[0].startsWith("The mean shaft power and speed of the 3 log entries of the run are infinite "
+                           "kW and 96 rpm"))
+        << rows[0].toStdString();
+    EXPECT_EQ(optionsLqt(), 0);
+}
+
 TEST_F(MrxRunTest, TwoReadableEntriesGiveNoMeansAndABlankValueIsAnErrorLine) {
     addSettings("Main engine");
     ScriptedResponder responder;

@@ -89,6 +89,45 @@ TEST_F(QxvRunTest, NmeaModeAveragesTheSentencesAndLogsEachDecodedOne) {
     EXPECT_EQ(rows.count("ok"), rows.size()) << rows.join('\n').toStdString();
 }
 
+// Readings that add up beyond any number (1e308 kW, twice) have no mean: the run gives 0 and 0, and a row
+// says why, in request mode and in NMEA mode.
+TEST_F(QxvRunTest, ReadingsWhoseMeanIsNoNumberGiveNoValuesWithARow) {
+    QxvScenario s = requestScenario();
+    s.powers = {1e308};
+    startSimulator(s);
+    addRow("Main engine", false);
+    // Replies at 10 and 20 s.
+    const ShaftValues means = run("Main engine", 25000);
+    EXPECT_EQ(sim_->requests().size(), 2);
+    EXPECT_EQ(means.power, 0);
+    EXPECT_EQ(means.speed, 0);
+    const QStringList rows = errRows("QXVCom");
+    ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+    EXPECT_TRUE(
+        rows[0].startsWith("The mean shaft power and speed of the 2 readings of the run are infinite kW "
+                           "and 95.5 rpm"))
+        << rows[0].toStdString();
+}
+
+TEST_F(QxvRunTest, NmeaReadingsWhoseMeanIsNoNumberGiveNoValuesWithARow) {
+    QxvScenario s;
+    s.nmea = true;
+    s.speeds = {95.3};
+    s.powers = {1e308};
+    s.sentenceIntervalMs = 700;
+    // Every sentence carries both values.
+    s.faults = {{QxvFaultKind::Quadruplets, 0}};
+    startSimulator(s);
+    addRow("Main engine", true);
+    const ShaftValues means =
+        run("Main engine", 20000, [&] { return errRows("QXVCom").count(QStringLiteral("ok")) >= 2; });
+    EXPECT_EQ(means.power, 0);
+    EXPECT_EQ(means.speed, 0);
+    const QStringList rows = errRows("QXVCom").filter("The mean shaft power");
+    ASSERT_EQ(rows.size(), 1) << errRows("QXVCom").join('\n').toStdString();
+    EXPECT_TRUE(rows[0].contains("are infinite kW and 95.3 rpm")) << rows[0].toStdString();
+}
+
 TEST_F(QxvRunTest, ABadNmeaChecksumCountsNothing) {
     QxvScenario s;
     s.nmea = true;

@@ -216,6 +216,47 @@ INSTANTIATE_TEST_SUITE_P(
                                "Error in received string detected - Retransmitting"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+// A datalogger that keeps sending what cannot be used is asked again after a poll's pause each time, not at
+// once, and the log says the cause once with how often it came, when the exchange ends.
+TEST_F(Rt40LinkTest, StringDamagedAgainAndAgainIsAskedForAtAPaceAndLoggedOnce) {
+    answerInTurn(QList<QByteArray>(40, changedWord()) << dataString("S4", s4Words()));
+    QStringList words;
+    const qint64 start = platform::time::tickMs();
+    EXPECT_EQ(link.ReceiveDataString(QStringLiteral("ACK01"), QStringLiteral("ACK01"), QStringLiteral("S4"),
+                                     10, words),
+              0);
+    EXPECT_GE(platform::time::tickMs() - start, 40 * kPollMs);
+    EXPECT_EQ(writtenTexts(), QStringList(41, QStringLiteral("ACK01\r")));
+    ASSERT_EQ(sink.rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(sink.rows[0].routine, QStringLiteral("ReceiveDataString"));
+    // The row shows the first 60 characters of the last answer.
+    EXPECT_EQ(
+        sink.rows[0].message.toStdString(),
+        "The datalogger answered \"ACK01\" 40 times in a row with a string that cannot be used (a checksum "
+        "error), the last time with \"" +
+            changedWord().left(60).toStdString() + "\"; it was asked again each time.");
+}
+
+TEST_F(Rt40LinkTest, WrongStatusWordAgainAndAgainUntilTheAbortIsLoggedOnce) {
+    answerInTurn({"RDY1?\r"});
+    script->onRead = [this] {
+        if (script->written.size() == 25)
+            link.UserAbort = true;
+    };
+    const qint64 start = platform::time::tickMs();
+    EXPECT_FALSE(link.DL_Execute_RDY(QStringLiteral("ACK21"), QStringLiteral("RDY2?"), 90));
+    EXPECT_GE(platform::time::tickMs() - start, 24 * kPollMs);
+    EXPECT_EQ(writtenTexts(), QStringList(25, QStringLiteral("ACK21\r")));
+    // The abort ends the wait for the 25th answer.
+    ASSERT_EQ(sink.rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(sink.rows[0].routine, QStringLiteral("DL_Execute_RDY"));
+    EXPECT_EQ(
+        sink.rows[0].message,
+        QStringLiteral("The datalogger answered \"ACK21\" 24 times in a row with a string that cannot be "
+                       "used (another status word than RDY2?), the last time with \"RDY1?\"; it was "
+                       "asked again each time."));
+}
+
 TEST_F(Rt40LinkTest, S0NeedsSixWords) {
     answerInTurn({dataString("S0", {0, 1, 2, 3, 4}), dataString("S0", {0, 1, 2, 3, 4, 5, 6})});
     QStringList words;

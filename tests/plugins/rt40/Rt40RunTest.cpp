@@ -5,9 +5,14 @@
 #include "tests/plugins/rt40/Rt40RunFixture.h"
 
 #include "platform/rtl/LineText.h"
+#include "platform/time/Timer.h"
 #include "platform/time/Wait.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace rt40::test {
@@ -169,19 +174,151 @@ TEST_F(Rt40RunTest, SilenceAfterTheSpeedTestEndsTheStepInsteadOfWaitingForEver) 
     EXPECT_TRUE(FinishMeasurement());
 }
 
-TEST_F(Rt40RunTest, CylinderWithoutTicksStoresSpeedZeroWithARow) {
+// The "S1" words of one cycle: the cylinder samples rise and fall, the fuel samples are fuel.
+QByteArray curveWords(int fuel) {
+    QStringList words;
+    for (int i = 0; i < 360; ++i)
+        words << QString::number(100 + 40 * (i < 180 ? i : 360 - i)) << QString::number(fuel);
+    return words.join(u',').toLatin1();
+}
+
+// Data no measurement of the engine can give fail the cylinder with a row that names what came, and nothing
+// is stored: an "S1" of other than one cycle at one sample a crank degree (720 words), an "S0" whose speed
+// is not above 0 and at most 120 % of the rated speed (10000 rpm without one), or whose revolutions are
+// none or more than the engine turns in the 90 s the measurement may take, and curves no sensor gives. The
+// sim's engine turns 100 rpm: 45, 0, 8 are its ticks.
+TEST_F(Rt40RunTest, ImpossibleDeviceDataFailsTheCylinder) {
+    struct Case {
+        const char* name;
+        std::function<void(ventrix::sim::Rt40Scenario&)> change;
+        const char* row;
+        bool fuel = false;
+        double mcrRpm = 0;
+    };
+    const auto fault = [](const char* answer, Rt40FaultKind kind, QByteArray text = {}) {
+        return [=](ventrix::sim::Rt40Scenario& s) { s.faults.push_back({answer, 0, kind, 0, text}); };
+    };
+    const Case cases[] = {
+        {"S1 of 12 words", [](ventrix::sim::Rt40Scenario& s) { s.samplesPerRevolution = 6; },
+         "The datalogger sent 12 words of curves where one working cycle has 720"},
+        {"S1 of 719 words", fault("S1", Rt40FaultKind::ShortWords),
+         "The datalogger sent 719 words of curves"},
+        {"S0 of one tick", fault("S0", Rt40FaultKind::Words, "0,0,1,1400,1400,10"),
+         "an engine speed of 2.94913e+08 rpm, above 10000 rpm"},
+        {"S0 without ticks", [](ventrix::sim::Rt40Scenario& s) { s.zeroAuxTicks = true; },
+         "an engine speed of 0 rpm, where a running engine turns above 0 rpm"},
+        {"S0 above the rated speed", fault("S0", Rt40FaultKind::Words, "45,0,8,1400,1400,10"),
+         "an engine speed of 100 rpm, above 96 rpm, 120 % of the engine type's rated speed of 80 rpm", false,
+         80},
+        {"S0 of 0 revolutions", fault("S0", Rt40FaultKind::Words, "45,0,8,1400,1400,0"),
+         "0 revolutions, where a measurement turns the engine 1 to 15000 times"},
+        {"S0 of more revolutions than the engine turns",
+         fault("S0", Rt40FaultKind::Words, "45,0,8,1400,1400,200"),
+         "200 revolutions, where a measurement turns the engine 1 to 180 times", false, 100},
+        {"a flat curve", fault("S1", Rt40FaultKind::Words, QStringList(720, "0500").join(u',').toLatin1()),
+         "every sample of the cylinder pressure curve reads 0500"},
+        {"a fuel curve of 0", fault("S1", Rt40FaultKind::Words, curveWords(0)),
+         "sample 1 of the fuel pressure curve reads 0000, which is 0 mA, outside the 3.6 to 21 mA", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure();
+        ventrix::sim::Rt40Scenario s = quickScenario();
+        c.change(s);
+        start(s);
+        qvnw::TDM_QVNW& dm = *mainDataModule();
+        platform::db::editAndPost(dm.TBL_EngineTypes, [&] { set(dm.TBL_EngineTypes, "MCRRpm", c.mcrRpm); });
+        platform::db::Table& chain = DM_Datalogger()->TBL_Datalogging;
+        platform::db::editAndPost(chain, [&] { set(chain, "FuelSensorMultUnit", "bar/mA"); });
+        ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, c.fuel));
+        ASSERT_TRUE(Reset());
+        ASSERT_TRUE(MeasureRPM(1)) << rowMessages().join('\n').toStdString();
+        EXPECT_FALSE(measureOne(1, 0, c.fuel));
+        EXPECT_TRUE(rowMessages().join('\n').contains(QLatin1String(c.row)))
+            << rowMessages().join('\n').toStdString();
+        EXPECT_TRUE(measured(1, "CylinderRAW").isEmpty());
+        EXPECT_TRUE(measured(1, "RPM").isEmpty());
+        EXPECT_TRUE(FinishMeasurement());
+        freePlugin();
+        sim.reset();
+        QDir(dataDir()).removeRecursively();
+        QDir().mkpath(dataDir());
+        rows.clear();
+    }
+}
+
+// The same measurement with curves a working sensor gives, at a speed within the rating, is stored.
+TEST_F(Rt40RunTest, CurvesAndAuxiliaryDataTheEngineCanGiveAreStored) {
     configure();
     ventrix::sim::Rt40Scenario s = quickScenario();
-    s.zeroAuxTicks = true;
+    s.faults.push_back({"S1", 0, Rt40FaultKind::Words, 0, curveWords(1000)});
+    start(s);
+    qvnw::TDM_QVNW& dm = *mainDataModule();
+    platform::db::editAndPost(dm.TBL_EngineTypes, [&] { set(dm.TBL_EngineTypes, "MCRRpm", 84.0); });
+    platform::db::Table& chain = DM_Datalogger()->TBL_Datalogging;
+    platform::db::editAndPost(chain, [&] { set(chain, "FuelSensorMultUnit", "bar/mA"); });
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, true));
+    ASSERT_TRUE(Reset());
+    ASSERT_TRUE(MeasureRPM(1));
+    ASSERT_TRUE(measureOne(1, 0, true)) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(stored(1, "CylinderRAW").size(), 360);
+    EXPECT_NEAR(measured(1, "RPM").toDouble(), 100, 0.01);
+    EXPECT_EQ(measured(1, "NumRevsMeasured"), "10");
+    EXPECT_TRUE(FinishMeasurement());
+}
+
+// A datalogger that sends a damaged speed test every time is asked again at the pace of the link's polls
+// (not at once, thousands of times a minute) until the user aborts, and the log says so once with the count.
+TEST_F(Rt40RunTest, DamagedSpeedTestAgainAndAgainIsAskedForAtAPaceAndLoggedOnce) {
+    configure();
+    ventrix::sim::Rt40Scenario s = quickScenario();
+    s.faults.push_back({QStringLiteral("S4"), 0, Rt40FaultKind::BadChecksum, 0, {}});
     start(s);
     ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
     ASSERT_TRUE(Reset());
-    ASSERT_TRUE(MeasureRPM(1));
-    ASSERT_TRUE(measureOne(1, 0, false));
-    EXPECT_EQ(measured(1, "RPM").toDouble(), 0.0);
-    EXPECT_EQ(rowMessages().filter("measured no time for the revolutions of cylinder #1").size(), 1);
-    EXPECT_EQ(stored(1, "CylinderRAW"), sentCurve(0, false));
+    const auto asked = [this] { return sim->commandTexts().count(QStringLiteral("ACK01")); };
+    QElapsedTimer real;
+    real.start();
+    platform::time::Timer abort([&] {
+        if (asked() >= 20 || real.hasExpired(60000))
+            DM_Datalogger()->Link.UserAbort = true;
+    });
+    abort.start(20);
+    const qint64 start = platform::time::tickMs();
+    EXPECT_FALSE(MeasureRPM(1));
+    const qint64 took = platform::time::tickMs() - start;
+    abort.stop();
+    const qsizetype n = asked();
+    EXPECT_GE(n, 20);
+    EXPECT_GE(took, (n - 1) * kPollMs) << n << " requests in " << took << " ms";
+    const QStringList repeated = rowMessages().filter("times in a row with a string that cannot be used");
+    ASSERT_EQ(repeated.size(), 1) << rowMessages().join('\n').toStdString();
+    EXPECT_TRUE(repeated[0].startsWith("The datalogger answered \"ACK01\" ")) << repeated[0].toStdString();
+    EXPECT_TRUE(repeated[0].contains("(a checksum error)")) << repeated[0].toStdString();
     EXPECT_TRUE(FinishMeasurement());
+}
+
+// The status window is code of the plug-in: it must be gone when the run's finish (or the end of the data
+// module) returns, not when the event loop runs next, which may be after the library was unloaded.
+TEST_F(Rt40RunTest, StatusWindowIsGoneWhenTheFinishReturns) {
+    const auto windows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->windowTitle() == QLatin1String("QVN40 Datalogger");
+        return n;
+    };
+    configure();
+    start();
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
+    ASSERT_NE(statusWindow(), nullptr);
+    EXPECT_EQ(windows(), 1);
+    EXPECT_TRUE(FinishMeasurement());
+    EXPECT_EQ(windows(), 0) << "the window waits for the event loop";
+    // A run that the end of the data module ends.
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
+    EXPECT_EQ(windows(), 1);
+    freePlugin();
+    EXPECT_EQ(windows(), 0) << "the window waits for the event loop";
 }
 
 // ---- the preparation ----

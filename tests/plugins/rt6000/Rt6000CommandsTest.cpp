@@ -223,8 +223,11 @@ TEST_F(CommandsTest, EngineBoxReplyFromAnotherBoxIsAHeaderError) {
     EXPECT_EQ(status, rsHeaderError);
     EXPECT_EQ(values, TBBoxAnalogValues{});
     EXPECT_EQ(script->sent.size(), 2); // repeated like any bad reply
-    EXPECT_EQ(rowMessages(), QStringList(2, QStringLiteral("Header error in received string. instring: "
-                                                           "$BA,ANA,4321,0.5,1,2,3,4,250")));
+    comm.sayRepeatedReply();
+    EXPECT_EQ(rowMessages(),
+              QStringList{QStringLiteral("Header error in received string. instring: "
+                                         "$BA,ANA,4321,0.5,1,2,3,4,250\r(the same 2 times in a "
+                                         "row)")});
 }
 
 TEST_F(CommandsTest, ConnectSucceedsOnlyForTheBoxAsked) {

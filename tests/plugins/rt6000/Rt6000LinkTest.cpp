@@ -156,6 +156,7 @@ TEST_P(ReplyStatusTest, ReplyIsCheckedInOrder) {
     comm.DataloggerCom(QStringLiteral("$AC,STS"), reply, 5, true, status);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(reply, c.fields);
+    comm.sayRepeatedReply();
     if (c.row.isEmpty()) {
         EXPECT_TRUE(rows.empty()) << rowMessages().join('|').toStdString();
     } else {
@@ -187,11 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- retries and time-outs ----
 
-TEST_F(LinkTest, SilenceIsSentMaxRetriesTimesWhenRepeatedElseOnceWithATimeOutRowEach) {
+// The time-out rows of the attempts are one row that counts them, written when the link closes (or a valid
+// reply or another row ends them).
+TEST_F(LinkTest, SilenceIsSentMaxRetriesTimesWhenRepeatedElseOnceWithOneTimeOutRowCountingThem) {
     const struct {
         bool retry;
         int sends;
-    } cases[] = {{true, 3}, {false, 1}};
+        const char* row;
+    } cases[] = {
+        {true, 3, " Timeout - nothing received within 10 secon command: STS\r(the same 3 times in a row)"},
+        {false, 1, " Timeout - nothing received within 10 secon command: STS"},
+    };
     openLink();
     for (const auto& c : cases) {
         script->sent.clear();
@@ -201,10 +208,10 @@ TEST_F(LinkTest, SilenceIsSentMaxRetriesTimesWhenRepeatedElseOnceWithATimeOutRow
         comm.DataloggerCom(QStringLiteral("$AC,STS"), reply, 10, c.retry, status);
         EXPECT_EQ(status, rsTimeout) << c.retry;
         EXPECT_EQ(sentTexts(), QStringList(c.sends, QStringLiteral("$AC,STS*7A"))) << c.retry;
-        EXPECT_EQ(
-            rowMessages(),
-            QStringList(c.sends, QStringLiteral(" Timeout - nothing received within 10 secon command: STS")))
-            << c.retry;
+        EXPECT_TRUE(rows.empty()) << c.retry;
+        EXPECT_TRUE(comm.CloseCommunication());
+        EXPECT_EQ(rowMessages(), QStringList{QString::fromLatin1(c.row)}) << c.retry;
+        openLink();
     }
 }
 

@@ -1,11 +1,13 @@
 // Measuring a cylinder into its data-set row against the simulated boxes: the measurement request, the engine
 // boxes read three times, the sample transfer and the conversion factors.
 
+#include "common/CorvelConstants.h"
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace rt6000::test {
@@ -145,6 +147,29 @@ TEST_F(MeasureCylinderTest, AbortDuringADelayedTransferFailsTheCylinder) {
     forgetVariable("PScav");
     EXPECT_FALSE(abortAfterSentences("DTC", 1, [] { return MeasureCylinder(1, 5, 1, false); }));
     EXPECT_FALSE(sim->received("DTC").empty());
+    EXPECT_TRUE(measValue("CylinderRAW").toString().isEmpty());
+}
+
+// The user aborts while the portable datalogger measures and never reports it done: its error lights blink
+// and go off again, as for every cylinder that was not measured; no box of the cylinder's own is raised for
+// a run the user ended (the end of the run tells it once).
+TEST_F(MeasureCylinderTest, AbortInTheEndlessMeasurementWaitStillBlinksTheErrorLights) {
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"MSR", 0, ventrix::sim::FaultKind::NoCompletion, 0, {}});
+    startMeasuring(s);
+    forgetVariable("PScav");
+    EXPECT_FALSE(abortAfterSentences("MSR", 1, [] { return MeasureCylinder(1, 5, 1, false); }));
+    const QStringList sent = sentBodies();
+    const qsizetype msr = sent.lastIndexOf(QRegularExpression("^AC,MSR,.*"));
+    ASSERT_GE(msr, 0) << sent.join(' ').toStdString();
+    EXPECT_EQ(sent.mid(msr + 1),
+              (QStringList{"AC,LED,3,PLS", "AC,LED,2,PLS", "AC,LED,3,OFF", "AC,LED,2,OFF", "AC,LED,1,ON"}));
+    EXPECT_EQ(sim->ledState(1), "ON");
+    EXPECT_EQ(sim->ledState(2), "OFF");
+    EXPECT_EQ(sim->ledState(3), "OFF");
+    for (const RunRow& r : rows)
+        EXPECT_NE(r.criticality, corvel::errSimpleBox)
+            << "a box for an aborted run: " << r.message.toStdString();
     EXPECT_TRUE(measValue("CylinderRAW").toString().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
+#include "platform/time/Clock.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
 
@@ -25,6 +26,20 @@ protected:
         guard.setSingleShot(true);
         guard.start(60000);
         return step();
+    }
+    // A "bar/mA" fuel sensor of 62.5 bar/mA with its zero at 4 mA across 0.1 V/mA, and a data set with fuel.
+    void withFuelSensor() {
+        platform::db::Table& cbox = DM_Datalogger()->TBL_CBoxes;
+        platform::db::editAndPost(cbox, [&] {
+            set(cbox, "FuelSensorType", "Fuel 4-20mA");
+            set(cbox, "FuelSensorSensitivityUnit", "bar/mA");
+            set(cbox, "FuelSensorSensitivity", 62.5);
+            set(cbox, "FuelSensorOffset", 4.0);
+            set(cbox, "FuelSensorSignalConv", 0.1);
+        });
+        platform::db::Table& mean = mainDataModule()->TBL_Mean;
+        ASSERT_TRUE(mean.FindKey({5}));
+        platform::db::editAndPost(mean, [&] { mean.FieldByName("WithFuel").setAsBoolean(true); });
     }
     bool measValueEmpty() {
         platform::db::Table& meas = mainDataModule()->TBL_Measure;
@@ -100,6 +115,33 @@ TEST_F(RunFaultsTest, AnotherBoxesReplyDoesNotEndTheWait) {
     EXPECT_TRUE(FinishMeasurement());
     EXPECT_EQ(sentBodies().mid(sentBodies().size() - 3),
               (QStringList{"AC,LED,2,OFF", "AC,LED,3,OFF", "AB,DOF,00000"}));
+}
+
+// A box that answers for another serial number every time keeps the run asking (until status 7 or the
+// user's Abort, as the engine box must be found), each time after the pauses of the connection; the log says
+// the header error once, with how often it came, when the wait ends.
+TEST_F(RunFaultsTest, AnotherBoxAnsweringEveryTimeIsLoggedOnceWithItsCount) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"DON", 0, ventrix::sim::FaultKind::WrongEcho, 0, {}});
+    start(s);
+    const qint64 start = platform::time::tickMs();
+    EXPECT_FALSE(abortAfterSentences("DON", 12, [this] { return prepare(); }));
+    const qint64 took = platform::time::tickMs() - start;
+    EXPECT_TRUE(FinishMeasurement());
+    const std::size_t asked = sim->received("DON").size();
+    EXPECT_GE(asked, 12u);
+    // A second before each request and a second after each reply that did not say ready.
+    EXPECT_GE(took, qint64(asked - 1) * 2000);
+    const QStringList header = rowMessages().filter("Header error in received string");
+    ASSERT_EQ(header.size(), 1) << rowMessages().join('\n').toStdString();
+    const QString prefix =
+        QStringLiteral("Header error in received string. instring: $BA,DON,1235,7\r(the same ");
+    ASSERT_TRUE(header[0].startsWith(prefix)) << header[0].toStdString();
+    // The Abort may end the wait of the last request before its reply came.
+    const int counted = header[0].mid(prefix.size()).section(u' ', 0, 0).toInt();
+    EXPECT_TRUE(counted == int(asked) || counted == int(asked) - 1) << counted << " of " << asked;
+    EXPECT_TRUE(header[0].endsWith(" times in a row)")) << header[0].toStdString();
 }
 
 // Every way a preparation fails leaves the abort flag set, so the later steps of the run return at once.
@@ -200,13 +242,20 @@ TEST_F(RunFaultsTest, LineLostInAWaitEndsItWithOneBox) {
 }
 
 // Data no measurement can give fail the cylinder with a row saying what came: a sample count other than the
-// one cycle asked for, or a speed that is not a finite positive number an engine runs at.
+// one cycle asked for, a speed that is not a finite positive number the engine runs at (at most 120 % of its
+// rated speed), or a curve no sensor on the engine gives. The cylinder sensor has 10 mV/bar, so its range on
+// this engine (PmaxAbs 150 bar) is -30 to 300 bar, -0.3 to 3 V, and a cycle swings at least the start
+// threshold of 150 x 50 % = 75 bar; the fuel sensor is a 4-20 mA loop across 0.1 V/mA: 0.36 to 2.1 V.
 TEST_F(RunFaultsTest, ImpossibleDeviceDataFailsTheCylinder) {
     struct Case {
         const char* name;
         std::vector<ventrix::sim::Fault> faults;
         int transferSamples;
         const char* row;
+        ventrix::sim::Waveform cylinder{0.3, 2.0};
+        ventrix::sim::Waveform fuel{0.4, 1.2};
+        bool withFuel = false;
+        double mcrRpm = 0;
     };
     const std::vector<Case> cases = {
         {"one sample more",
@@ -223,19 +272,78 @@ TEST_F(RunFaultsTest, ImpossibleDeviceDataFailsTheCylinder) {
          {{"MSR", 1, ventrix::sim::FaultKind::CompletionSpeed, 0, "-105"}},
          0,
          "reported an engine speed of -105 rpm"},
+        {"speed above the rating",
+         {},
+         0,
+         "reported an engine speed of 100 rpm, above 96 rpm, 120 % of the engine type's rated speed of 80 "
+         "rpm",
+         {0.3, 2.0},
+         {0.4, 1.2},
+         false,
+         80},
+        {"a curve of 1e20",
+         {},
+         0,
+         "sample 1 of the cylinder pressure curve reads 100000000000000000000.0000, which is 1e+22 bar, "
+         "outside "
+         "the -30 to 300 bar",
+         {1e20, 0}},
+        {"a curve of -5",
+         {},
+         0,
+         "sample 1 of the cylinder pressure curve reads -5.0000, which is -500 bar",
+         {-5, 0}},
+        {"a curve of 0",
+         {},
+         0,
+         "every sample of the cylinder pressure curve reads 0.0000 (0 bar): the curve shows no compression",
+         {0, 0}},
+        {"a curve with a spike beyond the range",
+         {},
+         0,
+         "bar, outside the -30 to 300 bar a cylinder pressure sensor measures on this engine (twice the "
+         "engine "
+         "type's absolute Pmax limit PmaxAbs of 150 bar)",
+         {0.3, 3.0}},
+        {"a fuel curve of 0",
+         {},
+         0,
+         "sample 1 of the fuel pressure curve reads 0.0000, which is 0 mA, outside the 3.6 to 21 mA",
+         {0.3, 2.0},
+         {0, 0},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ventrix::sim::Scenario s = mounted();
         s.faults = c.faults;
         s.portable.transferSamples = c.transferSamples;
+        s.portable.cylinder = c.cylinder;
+        s.portable.fuel = c.fuel;
         startMeasuring(s);
-        EXPECT_FALSE(MeasureCylinder(1, 5, 1, false));
+        qvnw::TDM_QVNW& dm = *mainDataModule();
+        platform::db::editAndPost(dm.TBL_EngineTypes, [&] { set(dm.TBL_EngineTypes, "MCRRpm", c.mcrRpm); });
+        if (c.withFuel)
+            withFuelSensor();
+        EXPECT_FALSE(MeasureCylinder(1, 5, 1, c.withFuel));
         EXPECT_TRUE(rowMessages().join('\n').contains(QLatin1String(c.row)))
             << rowMessages().join('\n').toStdString();
         EXPECT_TRUE(measValueEmpty());
         endRun();
     }
+}
+
+// The same cylinder with the curves a working sensor gives is stored, with fuel too.
+TEST_F(RunFaultsTest, CurvesWithinTheSensorsRangesAreStored) {
+    ventrix::sim::Scenario s = mounted();
+    s.portable.cylinder = {0.3, 2.0};
+    s.portable.fuel = {0.4, 1.2};
+    startMeasuring(s);
+    qvnw::TDM_QVNW& dm = *mainDataModule();
+    platform::db::editAndPost(dm.TBL_EngineTypes, [&] { set(dm.TBL_EngineTypes, "MCRRpm", 84.0); });
+    withFuelSensor();
+    EXPECT_TRUE(MeasureCylinder(1, 5, 1, true)) << rowMessages().join('\n').toStdString();
+    EXPECT_FALSE(measValueEmpty());
 }
 
 // The one cycle of the default settings is stored whole: the count the check asks for is the count a good

@@ -24,10 +24,11 @@ constexpr char kTwoPulses[] =
     "Do you want to automatically configure index pulse pos. with 2 pulses cofiguration "
     "\"Net1\"";
 
-Fault fault(const char* command, FaultKind kind) {
+Fault fault(const char* command, FaultKind kind, const char* text = "") {
     Fault f;
     f.command = QString::fromLatin1(command);
     f.kind = kind;
+    f.text = text;
     return f;
 }
 
@@ -94,17 +95,23 @@ TEST_F(PulseCountTest, TwoPulsesSkipTheCountAndTakeTheIndexFromTheFirstAngle) {
 }
 
 // A count the portable datalogger cannot give: a row, the question, and with No the engine stays as it was.
+// A count or index position no flywheel of the engine can have is no count either: it is never posted and a
+// row names what the box replied before the question. A count needs 4 pulses or more (fewer are set by hand)
+// and at most 2048 div 3 = 682, so that each pulse gap keeps a sample to measure; the index position lies
+// above 0 and at most 99 % of its gap. The detection finishes in every case (engine boxes off, port closed).
 struct CountFault {
     const char* name;
     FaultKind kind;
-    const char* rowSays; // the link's row about the reply
+    const char* fields;    // the reply's fields with FaultKind::Fields
+    const char* rowSays;   // the link's row about the reply
+    const char* setupSays; // the start of the detection's own row about the reply
 };
 
 class FailedCountTest : public PulseCountTest, public ::testing::WithParamInterface<CountFault> {};
 
 TEST_P(FailedCountTest, AsksAndNoLeavesTheEngine) {
     const CountFault& f = GetParam();
-    start(60, 30, 50, {fault("PLS", f.kind)});
+    start(60, 30, 50, {fault("PLS", f.kind, f.fields)});
     ScriptedResponder responder;
     responder.expectMessage(kTwoPulses, mrNo);
     setup->AutoPulseCount();
@@ -112,23 +119,72 @@ TEST_P(FailedCountTest, AsksAndNoLeavesTheEngine) {
     EXPECT_EQ(engine(), "50|40");
     EXPECT_EQ(sent("CNF"), 1) << "only the preparation's";
     EXPECT_EQ(sent("RPM"), 0);
-    EXPECT_EQ(setupRows(),
-              QStringList{"1 BTN_BBoxAutoPulseCountClick: Unable to read RPM pulses automatically.\r"
-                          "Please check error log for details. Please note that\rless than 4 pulses "
-                          "need to be set manually."});
+    QStringList rows = setupRows();
+    if (f.setupSays) {
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_TRUE(
+            rows.takeFirst().startsWith(QStringLiteral("3 BTN_BBoxAutoPulseCountClick: ") + f.setupSays))
+            << setupRows().join('\n').toStdString();
+    }
+    EXPECT_EQ(rows, QStringList{"1 BTN_BBoxAutoPulseCountClick: Unable to read RPM pulses automatically.\r"
+                                "Please check error log for details. Please note that\rless than 4 pulses "
+                                "need to be set manually."});
     if (f.rowSays) {
         EXPECT_TRUE(rowMessages().join('\n').contains(f.rowSays)) << rowMessages().join('\n').toStdString();
     }
+    EXPECT_EQ(sent("DOF"), 2) << "the preparation's and the finish's";
     EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+    EXPECT_FALSE(setup->pulseCountRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedCountTest,
-    ::testing::Values(CountFault{"silence", FaultKind::Silence,
-                                 "Timeout - nothing received within 10 secon command: PLS"},
-                      CountFault{"foreignReply", FaultKind::WrongAddress, "Header error in received string"},
-                      CountFault{"notANumber", FaultKind::NonNumeric, nullptr}),
+    ::testing::Values(
+        CountFault{"silence", FaultKind::Silence, "",
+                   "Timeout - nothing received within 10 secon command: PLS", nullptr},
+        CountFault{"foreignReply", FaultKind::WrongAddress, "", "Header error in received string", nullptr},
+        CountFault{"notANumber", FaultKind::NonNumeric, "", nullptr, nullptr},
+        CountFault{"NoPulses", FaultKind::Fields, "0,0", nullptr,
+                   "The portable datalogger counted 0 speed pulses per revolution"},
+        CountFault{
+            "NegativeCount", FaultKind::Fields, "-5,50", nullptr,
+            "The portable datalogger counted -5 speed pulses per revolution with the index pulse at 50 %"},
+        CountFault{"ThreePulses", FaultKind::Fields, "3,50", nullptr,
+                   "The portable datalogger counted 3 speed pulses"},
+        CountFault{"MoreThanTheSamples", FaultKind::Fields, "5000,37.5", nullptr,
+                   "The portable datalogger counted 5000 speed pulses per revolution with the index pulse at "
+                   "37.5 %"},
+        CountFault{"IndexAtAPulse", FaultKind::Fields, "60,0", nullptr,
+                   "The portable datalogger counted 60 speed pulses"},
+        CountFault{"IndexBeyondItsGap", FaultKind::Fields, "60,120", nullptr,
+                   "The portable datalogger counted 60 speed pulses per revolution with the index pulse at "
+                   "120 %"}),
     [](const ::testing::TestParamInfo<CountFault>& i) { return std::string(i.param.name); });
+
+TEST_F(PulseCountTest, MostPulsesTheSamplesAllowAreTaken) {
+    start(682, 50, 50, {fault("PLS", FaultKind::Fields, "682,99")},
+          QStringList{"0.26", "0.27"} + QStringList(681, "0.53"));
+    ScriptedResponder responder;
+    responder.expectMessage(kSuccess);
+    setup->AutoPulseCount();
+    responder.verifyAllUsed();
+    EXPECT_EQ(engine(), "682|99");
+}
+
+// Two pulses take the index position from the first angle: one that puts it beyond its gap is refused.
+TEST_F(PulseCountTest, TwoPulsesWithAnAngleBeyondTheGapKeepTheEngine) {
+    start(60, 30, 2, {}, QStringList{"200", "160", "180"});
+    ScriptedResponder responder; // no success message
+    setup->AutoPulseCount();
+    EXPECT_EQ(engine(), "2|40");
+    const QStringList r = setupRows();
+    ASSERT_EQ(r.size(), 1) << r.join('\n').toStdString();
+    EXPECT_TRUE(r[0].startsWith("1 BTN_BBoxAutoPulseCountClick: The first pulse angle 200 puts the index "
+                                "pulse at 111.1 % of its gap"))
+        << r[0].toStdString();
+    EXPECT_EQ(sent("DOF"), 2);
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+}
 
 TEST_F(PulseCountTest, YesSetsTwoPulsesAndTheCheckReportsWhatTheFlywheelHas) {
     start(60, 30, 50, {fault("PLS", FaultKind::Silence)});
@@ -136,9 +192,9 @@ TEST_F(PulseCountTest, YesSetsTwoPulsesAndTheCheckReportsWhatTheFlywheelHas) {
     responder.expectMessage(kTwoPulses, mrYes);
     setup->AutoPulseCount();
     responder.verifyAllUsed();
-    // The flywheel still gives 61 gaps, the first of 6 degrees: the check finds 60 pulses, not 2.
-    EXPECT_EQ(engine().section('|', 0, 0), "2");
-    EXPECT_NEAR(dm().TBL_Engines.FieldByName("RpmIndexPulsePos").AsFloat(), 6.0 / 180.0 * 100.0, 1e-9);
+    // The flywheel still gives 61 gaps: the check finds 60 pulses, not 2, and the engine keeps its values.
+    EXPECT_EQ(engine(), "50|40");
+    EXPECT_EQ(sim->setup()->fields.value(2), "2") << "the set-up the check measured with";
     const QStringList r = setupRows();
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[1],
@@ -151,7 +207,7 @@ TEST_F(PulseCountTest, FailedCheckEndsWithoutTheSuccessMessage) {
     start(60, 30, 50, {fault("RPM", FaultKind::Silence)});
     ScriptedResponder responder; // no success message
     setup->AutoPulseCount();
-    EXPECT_EQ(engine(), "60|30") << "the count stays posted";
+    EXPECT_EQ(engine(), "50|40") << "a count the check did not confirm is not kept";
     EXPECT_EQ(setupRows(),
               (QStringList{
                   "0 BTN_BBoxAutoPulseCountClick: Unable to read RPM signal in routine: "

@@ -75,7 +75,7 @@ TEST_P(SimSpeedTest, SpeedAndTheNonEmptyAnglesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Angles, SimSpeedTest,
-    ::testing::Values(SpeedCase{"Flywheel", std::nullopt, {"90.00", "90.00", "90.00", "45.00", "45.00"}},
+    ::testing::Values(SpeedCase{"Flywheel", std::nullopt, {"45.00", "45.00", "90.00", "90.00", "90.00"}},
                       SpeedCase{
                           "EmptyFieldsLeftOut", QStringList{"6", "", "6.5", "", "5.5"}, {"6", "6.5", "5.5"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -114,6 +114,7 @@ TEST_F(SimLinkTest, DisconnectTestIsAskedOnceEvenWhenTheBoxStaysSilent) {
     EXPECT_FALSE(fuel);
     ASSERT_TRUE(waitForSentences(1));
     EXPECT_EQ(receivedTexts(), QStringList{QStringLiteral("$AC,DCN*67")});
+    comm().sayRepeatedReply();
     EXPECT_EQ(rowMessages(), QStringList{timeoutRow(10, "DCN")});
 }
 
@@ -300,6 +301,7 @@ TEST_P(SimConnectTest, ConnectTakesOnlyTheReplyOfTheBoxAsked) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(receivedTexts(), QStringList{QStringLiteral("$AB,DON,1234*42")});
     EXPECT_TRUE(sim_->engineBoxOn(QStringLiteral("1234")));
+    comm().sayRepeatedReply();
     QStringList messages;
     for (const auto& r : rows)
         messages << r.message;
@@ -379,6 +381,7 @@ TEST_F(SimLinkTest, LateReplyIsNotTakenByTheNextCommand) {
     double rpm = 0;
     QStringList angles;
     EXPECT_FALSE(comm().CBox_RPMTestMeasurement(rpm, angles));
+    comm().sayRepeatedReply();
     EXPECT_EQ(rowMessages(), QStringList{timeoutRow(10, "RPM")});
     // The late reply has reached the PC and waits unread.
     ASSERT_TRUE(platform::time::waitUntil(
@@ -435,20 +438,21 @@ TEST_F(SimLinkTest, NoiseAndRepliesInPiecesStillGiveAValidReplyAtTheFirstAttempt
     EXPECT_TRUE(rows.empty()) << rowText();
 }
 
-TEST_F(SimLinkTest, SilenceIsAskedMaxRetriesTimesWithATimeOutRowEach) {
+TEST_F(SimLinkTest, SilenceIsAskedMaxRetriesTimesWithOneTimeOutRowCountingThem) {
     start(plantWith({simFault("STS", FaultKind::Silence)}));
     comm().MaxRetries = 3;
     TCSetupData setup;
     EXPECT_FALSE(comm().CBox_ReadStatus(setup));
     ASSERT_TRUE(waitForSentences(3));
     EXPECT_EQ(receivedTexts(), QStringList(3, QStringLiteral("$AC,STS*7A")));
-    ASSERT_EQ(rows.size(), 3u);
-    for (const RecordedRow& r : rows) {
-        EXPECT_EQ(r.unit, QStringLiteral("QVNW_RT6000_Communication"));
-        EXPECT_EQ(r.routine, QStringLiteral("CommWaitForReply"));
-        EXPECT_EQ(r.message, timeoutRow(5, "STS"));
-        EXPECT_EQ(r.criticality, 0);
-    }
+    // Said when the link closes.
+    EXPECT_TRUE(rows.empty()) << rowText();
+    EXPECT_TRUE(comm().CloseCommunication());
+    ASSERT_EQ(rows.size(), 1u) << rowText();
+    EXPECT_EQ(rows[0].unit, QStringLiteral("QVNW_RT6000_Communication"));
+    EXPECT_EQ(rows[0].routine, QStringLiteral("CommWaitForReply"));
+    EXPECT_EQ(rows[0].message, timeoutRow(5, "STS") + QStringLiteral("\r(the same 3 times in a row)"));
+    EXPECT_EQ(rows[0].criticality, 0);
 }
 
 // ---- a port that is missing or goes away ----

@@ -150,6 +150,14 @@ std::vector<Rt40Packet> Rt40Device::deliver(const QByteArray& kind, QByteArray b
             if (data)
                 bytes = reframe(id, body.chopped(4));
             break;
+        case Rt40FaultKind::Words:
+            if (data) {
+                QList<int> words;
+                for (const QByteArray& w : f.text.split(','))
+                    words << w.toInt();
+                bytes = reframe(id, wordText(words));
+            }
+            break;
         case Rt40FaultKind::CrLf:
             bytes += '\n';
             break;

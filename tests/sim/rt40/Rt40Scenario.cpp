@@ -21,6 +21,7 @@ const std::pair<Rt40FaultKind, const char*> kKinds[] = {
     {Rt40FaultKind::CrLf, "crlf"},
     {Rt40FaultKind::Noise, "noise"},
     {Rt40FaultKind::HangUp, "hangUp"},
+    {Rt40FaultKind::Words, "words"},
 };
 
 [[noreturn]] void bad(const QString& what) {

@@ -29,6 +29,7 @@ enum class Rt40FaultKind {
     CrLf,         // the packet ends with CR LF
     Noise,        // text (default: noise bytes without CR) before the answer
     HangUp,       // the line closes instead of the answer
+    Words,        // the data string's words are text's comma-separated numbers (with a fitting checksum)
 };
 
 // The fault plays on the occurrence-th answer of its kind ("S4", "S3", "S1", "S0", "RDY0?", "RDY1?",

@@ -60,12 +60,6 @@ Rt6000Boxes::Rt6000Boxes(Scenario scenario) : scenario_(std::move(scenario)) {
         engine_.emplace(*scenario_.engine);
 }
 
-int Rt6000Boxes::measuredCylinder() const {
-    if (!engine_ || mountings_ == 0)
-        return 0;
-    return (mountings_ - 1) % engine_->cylinderCount();
-}
-
 double Rt6000Boxes::curveValue(int channel, double phase) const {
     const PortableBox& p = scenario_.portable;
     if (engine_) {
@@ -89,8 +83,12 @@ std::optional<int> Rt6000Boxes::potmeter(int channel) const {
 }
 
 void Rt6000Boxes::setSensors(bool cylinder, bool fuel) {
-    if ((cylinder || fuel) && !(cylinder_ || fuel_))
-        ++mountings_;
+    if ((cylinder || fuel) && !(cylinder_ || fuel_) && engine_) {
+        // The engineer puts the sensors on the next cylinder the run asks for.
+        const std::vector<int>& order = scenario_.portable.mountOrder;
+        const int n = runMountings_++;
+        measured_ = order.empty() ? n % engine_->cylinderCount() : order[std::size_t(n) % order.size()] - 1;
+    }
     cylinder_ = cylinder;
     fuel_ = fuel;
     if (cylinder || fuel)
@@ -187,6 +185,10 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
         case FaultKind::ExtraField:
             if (reply)
                 reply->fields.append("1");
+            break;
+        case FaultKind::Fields:
+            if (reply)
+                reply->fields = f->text.split(',');
             break;
         case FaultKind::EmptyField:
             if (reply)
@@ -297,6 +299,7 @@ std::optional<Rt6000Boxes::Reply> Rt6000Boxes::portableCommand(const QByteArray&
         for (const QByteArray& a : args)
             fields << QString::fromLatin1(a);
         setup_ = fields;
+        runMountings_ = 0; // a new run: the engineer starts again at its first cylinder
     } else if (command == "ANA") {
         const auto& values = p.analog[std::size_t(portableReads_++) % p.analog.size()];
         for (double v : values)
@@ -357,12 +360,13 @@ QList<QByteArray> Rt6000Boxes::angles() const {
     }
     if (p.rpm <= 0.0)
         return out; // a standing engine gives no pulses
-    // One gap per pulse: the index pulse splits one of the regular gaps in two.
+    // One gap per pulse from the index pulse on: first the two halves the index pulse cuts its gap into,
+    // then the regular gaps.
     const double gap = 360.0 / p.pulsesPerRev;
     const double index = p.indexPulsePos * gap / 100.0;
+    out << num(index, 2) << num(gap - index, 2);
     for (int i = 0; i < p.pulsesPerRev - 1; ++i)
         out << num(gap, 2);
-    out << num(index, 2) << num(gap - index, 2);
     return out;
 }
 

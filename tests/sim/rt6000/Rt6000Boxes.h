@@ -41,8 +41,8 @@ public:
     const std::optional<QStringList>& setup() const { return setup_; }
     bool cylinderConnected() const { return cylinder_; }
     bool fuelConnected() const { return fuel_; }
-    // The cylinder (0-based, crank order) the engine model measures; 0 before the sensors were mounted.
-    int measuredCylinder() const;
+    // The cylinder (0-based, crank order) the sensors are mounted on; 0 before they were mounted.
+    int measuredCylinder() const { return measured_; }
 
 private:
     struct Reply {
@@ -83,7 +83,8 @@ private:
     int checksTotal_ = 0;
     int lastPoints_ = 32;
     std::optional<EngineCurves> engine_;
-    int mountings_ = 0; // how often the sensors were mounted: the cylinder measured is the last one's
+    int runMountings_ = 0; // how often the sensors were mounted in this run
+    int measured_ = 0;     // the cylinder of the last mounting
 };
 
 } // namespace ventrix::sim

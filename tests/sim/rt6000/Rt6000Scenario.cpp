@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <utility>
 
 namespace ventrix::sim {
@@ -32,6 +33,7 @@ const std::pair<FaultKind, const char*> kFaultNames[] = {
     {FaultKind::HangUp, "hangUp"},
     {FaultKind::HangUpAfter, "hangUpAfter"},
     {FaultKind::CompletionSpeed, "completionSpeed"},
+    {FaultKind::Fields, "fields"},
 };
 
 [[noreturn]] void bad(const QString& where, const QString& what) {
@@ -178,6 +180,12 @@ PortableBox portableBox(const QJsonValue& v) {
     p.connectAfterTests = r.integer(QStringLiteral("connectAfterTests"), p.connectAfterTests);
     p.disconnectAfterChecks = r.integer(QStringLiteral("disconnectAfterChecks"), p.disconnectAfterChecks);
     p.fuelSensor = r.boolean(QStringLiteral("fuelSensor"), p.fuelSensor);
+    if (r.has(QStringLiteral("mountOrder")))
+        for (const QJsonValue& c : r.array(QStringLiteral("mountOrder"))) {
+            if (!c.isDouble() || c.toDouble() < 1 || c.toDouble() != std::floor(c.toDouble()))
+                bad(QStringLiteral("portable mountOrder"), QStringLiteral("holds crank numbers from 1 only"));
+            p.mountOrder.push_back(c.toInt());
+        }
     if (p.pulsesPerRev < 1)
         bad(QStringLiteral("portable"), QStringLiteral("needs \"pulsesPerRev\" of 1 or more"));
     return p;

@@ -57,6 +57,11 @@ struct PortableBox {
     // and the n-th "DCN" reply code; the last entry repeats. Empty: the counts and the sensors decide.
     std::vector<int> testMounted;
     std::vector<int> disconnectCodes;
+    // The cylinders (crank numbers from 1) the engineer mounts the sensors on in a run, in turn, as QVN asks
+    // for them: the n-th mounting of a run measures the n-th entry, the list repeating. Empty: every
+    // cylinder in crank order, as a run over all cylinders, the TDC calibration and a run of cylinder 1 ask.
+    // A run begins with the portable datalogger's set-up ("CNF").
+    std::vector<int> mountOrder;
     bool fuelSensor = true;
 };
 
@@ -82,6 +87,7 @@ enum class FaultKind {
     HangUp,          // the line goes dead instead of replying
     HangUpAfter,     // the reply, then the line goes dead delayMs later ("MSR": before its completion)
     CompletionSpeed, // "MSR": the completion reports text as the engine speed
+    Fields,          // the reply's fields are text's comma-separated fields ("5000,37.5")
 };
 
 // "silence", "late", "badChecksum", ... as in the scenario files.
@@ -93,7 +99,8 @@ struct Fault {
     int occurrence = 0; // the n-th time the command arrives (from 1); 0 every time
     FaultKind kind = FaultKind::Silence;
     int delayMs = 0; // Late; ByteByByte: the gap between bytes
-    QByteArray text; // Garbage: the noise; Unsolicited: the sentence's body ("CA,MSR,1,90")
+    QByteArray
+        text; // Garbage: the noise; Unsolicited: the sentence's body ("CA,MSR,1,90"); Fields: the fields
     // ByteByByte: the gap between bytes in microseconds instead of delayMs; 0 writes every byte on its own
     // with no gap but the line's own time (Scenario::baud).
     std::optional<int> delayUs = std::nullopt;
@@ -114,8 +121,8 @@ struct Scenario {
     std::vector<Fault> faults;
     std::vector<TimedSentence> unsolicited;
     // With an engine the cylinder and fuel inputs follow its pressures (the portable box's waveforms
-    // give only the level while a sensor is off); the n-th mounting of the sensors measures the n-th
-    // cylinder in crank order.
+    // give only the level while a sensor is off) of the cylinder the sensors are mounted on
+    // (PortableBox::mountOrder).
     std::optional<EngineModel> engine;
 
     static Scenario fromJson(const QByteArray& json);

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"SetupShort", "AC,CNF,2,155", "CA,ERR"},
                       CommandCase{"PortableAnalog", "AC,ANA",
                                   "CA,ANA,1.0000,2.0000,3.0000,4.0000,5.0000,6.0000,7.0000,8.0000"},
-                      CommandCase{"SpeedAndAngles", "AC,RPM", "CA,RPM,95.5,90.00,90.00,90.00,45.00,45.00"},
+                      CommandCase{"SpeedAndAngles", "AC,RPM", "CA,RPM,95.5,45.00,45.00,90.00,90.00,90.00"},
                       CommandCase{"PulseCount", "AC,PLS", "CA,PLS,4,50"},
                       CommandCase{"DisconnectTest", "AC,DCN", "CA,DCN,0"},
                       CommandCase{"Potmeter", "AC,POT,1,155", "CA,POT,1,155"},

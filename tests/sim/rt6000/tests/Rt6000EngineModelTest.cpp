@@ -188,6 +188,53 @@ TEST(EngineModel, PortableBoxPlaysTheMountedCylinderInCrankOrder) {
     }
 }
 
+// Each run (begun by the set-up "CNF") starts again at the first cylinder it asks for, so a run of cylinder
+// 1 after another run measures cylinder 1; mountOrder names the cylinders a run asks for.
+TEST(EngineModel, EveryRunMountsTheCylindersItAsksForFromItsFirst) {
+    const QByteArray setup = "AC,CNF,2,128,60,50,1";
+    const struct {
+        const char* name;
+        std::vector<int> order;
+        std::vector<std::vector<int>> runs; // per run, the cylinders (0-based) of its mountings
+    } cases[] = {
+        {"crank order", {}, {{0, 1, 2, 0}, {0}, {0, 1}}},
+        {"cylinder 3 alone", {3}, {{2, 2}, {2}}},
+        {"an order of its own", {2, 1}, {{1, 0, 1}, {1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario scenario;
+        scenario.portable.connectAfterTests = -1;
+        scenario.portable.disconnectAfterChecks = -1;
+        scenario.portable.mountOrder = c.order;
+        EngineModel model;
+        model.cylinders = {EngineCylinder{20.0}, EngineCylinder{140.0}, EngineCylinder{260.0}};
+        scenario.engine = model;
+        Rt6000Boxes boxes(scenario);
+        for (const std::vector<int>& run : c.runs) {
+            ASSERT_EQ(boxes.handle(setup, 0).size(), 1u);
+            for (const int cylinder : run) {
+                boxes.setSensors(true, true);
+                EXPECT_EQ(boxes.measuredCylinder(), cylinder);
+                boxes.setSensors(false, false);
+            }
+        }
+        // Sensors left on across runs stay on their cylinder.
+        boxes.setSensors(true, true);
+        const int mounted = boxes.measuredCylinder();
+        ASSERT_EQ(boxes.handle(setup, 0).size(), 1u);
+        EXPECT_EQ(boxes.measuredCylinder(), mounted);
+    }
+}
+
+TEST(EngineModel, ScenarioFileNamesTheCylindersARunAsksFor) {
+    EXPECT_EQ(Scenario::fromJson(R"({"portable": {"mountOrder": [3, 1]}})").portable.mountOrder,
+              (std::vector<int>{3, 1}));
+    for (const char* bad : {R"({"portable": {"mountOrder": [0]}})", R"({"portable": {"mountOrder": [1.5]}})",
+                            R"({"portable": {"mountOrder": ["2"]}})"})
+        EXPECT_THROW(Scenario::fromJson(bad), ScenarioError) << bad;
+}
+
 // The samples of a transfer ("AC,DTC" or "AC,DTF") after a measurement.
 QList<double> transferred(Rt6000Boxes& boxes, const QByteArray& command) {
     const std::vector<Outgoing> out = boxes.handle(command, 0);

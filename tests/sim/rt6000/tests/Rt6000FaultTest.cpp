@@ -71,6 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyFaultCase{"ByteByByte", FaultKind::ByteByByte, "AC,STS", {"$CA,STS,1001,1.02,0*7B"}, 0}),
     [](const ::testing::TestParamInfo<ReplyFaultCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SimTest, FieldsReplaceWhatTheBoxHasToSay) {
+    start(withFault(QStringLiteral("PLS"), FaultKind::Fields, 0, 0, "5000,37.5"));
+    send("AC,PLS");
+    EXPECT_EQ(packets(1, 20000), std::vector<QByteArray>{"$CA,PLS,5000,37.5*7B\r"});
+}
+
 TEST_F(SimTest, GarbageComesBeforeTheDollar) {
     start(withFault(QStringLiteral("STS"), FaultKind::Garbage, 0, 0, "#noise#"));
     send("AC,STS");

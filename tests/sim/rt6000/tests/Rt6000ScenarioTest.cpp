@@ -78,7 +78,7 @@ TEST(Rt6000ScenarioTest, EmptyObjectGivesTheDefaultPlant) {
 }
 
 TEST(Rt6000ScenarioTest, EveryFaultKindHasAName) {
-    for (int k = int(FaultKind::Silence); k <= int(FaultKind::HangUp); ++k)
+    for (int k = int(FaultKind::Silence); k <= int(FaultKind::Fields); ++k)
         EXPECT_EQ(int(faultKindFromName(faultKindName(FaultKind(k)))), k);
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// The factors that turn a cylinder's stored samples into pressures: from the sensor settings of the
+// portable datalogger's C-Boxes.DB row and the engine's TDC offsets, into the cylinder's MeasData.DB row
+// and the data set's MeanData.DB row.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace rt6000 {
+
+// The sensor factors of the cylinder's MeasData.DB row (and the data set's MeanData.DB row), from the sensor
+// settings of the portable datalogger's C-Boxes.DB row and the engine's TDC offsets. False (with a row)
+// when the factors are undefined for these settings.
+bool CalculateAndSaveConversionFactors(int32_t CylNo);
+
+struct CylinderPressureMult {
+    double Mult1 = 0;
+    double Mult2 = 0;
+    double Offset = 0;
+    bool IsMA = false;
+    bool FloatingZero = false;
+};
+// The cylinder sensor's factors; nullopt (with a row) when its sensitivity is not above 0.
+std::optional<CylinderPressureMult> GetCylinderPressureMult();
+struct FuelPressureMult {
+    double Mult1 = 0;
+    double Mult2 = 0;
+    double Offset = 0;
+};
+// The fuel sensor's factors; nullopt (with a row) unless it is a "bar/mA" sensor with a signal conversion
+// above 0.
+std::optional<FuelPressureMult> GetFuelPressureMult();
+
+// Why the transferred curves cannot be a measurement on this engine with the portable datalogger's sensors:
+// a cylinder pressure outside what its sensor measures there or a cycle without compression
+// (ventrix::engine::pressureCurveProblem; a floating-zero sensor's pressures stand on its lowest reading),
+// a current-loop sample outside the loop's working span; empty when they can. fuel is checked when given.
+QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fuel);
+
+} // namespace rt6000
