@@ -5,6 +5,7 @@
 #include "app/views/PressureDiagramReader.h"
 #include "app/views/QVNW_Diagrams.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/report/DataSource.h"
@@ -19,27 +20,17 @@
 namespace qvnw {
 
 using platform::db::Table;
+using platform::db::row::blankIfAbsent::flag;
+using platform::db::row::blankIfAbsent::integer;
+using platform::db::row::blankIfAbsent::text;
 using platform::report::ReportDefinition;
 
 namespace {
 
 const QString kAddReports = QStringLiteral("QRCR_TotalReportAddReports");
 
-bool flag(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f && f->AsBoolean();
-}
-int number(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f ? f->AsInteger() : 0;
-}
-QString text(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f ? f->AsString() : QString();
-}
 QString valueText(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f ? platform::report::formatValue(f->Value(), QString()) : QString();
+    return platform::report::formatValue(platform::db::row::blankIfAbsent::value(t, field), QString());
 }
 
 ReportHead readHead(TDM_QVNW& dm, const ReportOptions& options, const QString& version) {
@@ -159,13 +150,13 @@ ReportOptions readReportOptions(const Table& r) {
                            "BalanceIncludePmaxAbs", "BalanceIncludePrise",   "BalanceIncludePmaxAngle"};
     for (std::size_t i = 0; i < 9; ++i)
         o.balanceKinds[i] = flag(r, kinds[i]);
-    o.balanceColumns = std::clamp(number(r, "BalanceNumColumns"), 1, 3);
+    o.balanceColumns = std::clamp(integer(r, "BalanceNumColumns"), 1, 3);
     o.curvesPA = flag(r, "CurvesIncludePA");
     o.curvesPV = flag(r, "CurvesIncludePV");
     o.curvesLS = flag(r, "CurvesIncludeLS");
-    o.curvesDiagramStyle = number(r, "CurvesDiagramStyle");
-    o.curvesPAStyle = number(r, "CurvesPAStyle");
-    o.curvesColumns = std::clamp(number(r, "CurvesNumColumns"), 1, 3);
+    o.curvesDiagramStyle = integer(r, "CurvesDiagramStyle");
+    o.curvesPAStyle = integer(r, "CurvesPAStyle");
+    o.curvesColumns = std::clamp(integer(r, "CurvesNumColumns"), 1, 3);
     return o;
 }
 

@@ -2,6 +2,7 @@
 // What the set-up's source files share for reading and writing the rows they edit and for asking.
 
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Setup.h"
@@ -13,12 +14,10 @@ namespace rt6000::setuprows {
 
 using platform::db::DataSetState;
 using platform::db::Table;
+using platform::db::row::text;
 
 inline const QString kQuote = QStringLiteral("\"");
 
-inline QString text(const Table& t, const char* field) {
-    return t.FieldByName(QLatin1String(field)).AsString();
-}
 inline void setText(Table& t, const char* field, const QString& value) {
     t.FieldByName(QLatin1String(field)).setAsString(value);
 }
