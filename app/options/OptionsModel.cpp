@@ -12,6 +12,7 @@
 
 namespace qvnw {
 
+using platform::db::row::hasRow;
 using platform::db::row::blankIfAbsent::text;
 
 namespace {
@@ -33,10 +34,6 @@ const UnitSetting& setting(TUnitKind kind) {
         if (u.kind == kind)
             return u;
     throw platform::Exception(QStringLiteral("No display unit of kind %1 is set in Options.").arg(int(kind)));
-}
-
-bool hasRow(platform::db::Table& table) {
-    return table.Active() && !table.IsEmpty();
 }
 
 } // namespace

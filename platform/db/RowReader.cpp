@@ -17,6 +17,10 @@ const Field* present(const Table& table, QAnyStringView field) {
 
 } // namespace
 
+bool hasRow(const Table& table) {
+    return table.Active() && !table.IsEmpty();
+}
+
 QString text(const Table& table, QAnyStringView field) {
     return named(table, field).AsString();
 }

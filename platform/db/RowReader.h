@@ -20,6 +20,9 @@ class Table;
 
 namespace row {
 
+// The cursor is open and holds at least one row.
+bool hasRow(const Table& table);
+
 QString text(const Table& table, QAnyStringView field);
 bool flag(const Table& table, QAnyStringView field);
 int integer(const Table& table, QAnyStringView field);

@@ -14,6 +14,7 @@ namespace rt6000::setuprows {
 
 using platform::db::DataSetState;
 using platform::db::Table;
+using platform::db::row::hasRow;
 using platform::db::row::text;
 
 inline const QString kQuote = QStringLiteral("\"");
@@ -26,9 +27,6 @@ inline void setNumber(Table& t, const char* field, double value) {
 }
 inline bool editing(const Table& t) {
     return t.State() == DataSetState::Edit || t.State() == DataSetState::Insert;
-}
-inline bool hasRow(const Table& t) {
-    return t.Active() && !t.IsEmpty();
 }
 inline bool askYes(const QString& question) {
     return platform::ui::MessageDlg(question, platform::ui::DialogType::Warning,

@@ -136,13 +136,17 @@ TEST_F(RowReaderTest, AnAbsentFieldRaisesOrReadsBlankAsAsked) {
 }
 
 TEST_F(RowReaderTest, WithoutACurrentRowDeclaredFieldsReadBlank) {
+    EXPECT_FALSE(row::hasRow(*t)) << "an empty table";
     addRow(1, {{"Name", "ME1"}, {"Power", 100.0}, {"Active", true}});
+    EXPECT_TRUE(row::hasRow(*t));
     t->setFilter("IDNumber = 2");
     t->setFiltered(true);
     ASSERT_TRUE(t->IsEmpty());
+    EXPECT_FALSE(row::hasRow(*t)) << "every row filtered out";
     EXPECT_EQ(row::text(*t, "Name"), "");
     EXPECT_EQ(row::optionalNumber(*t, "Power"), std::nullopt);
     t->Close();
+    EXPECT_FALSE(row::hasRow(*t)) << "a closed cursor";
     EXPECT_EQ(row::text(*t, "Name"), "") << "a closed cursor keeps its declared fields";
     EXPECT_FALSE(row::flag(*t, "Active"));
 
