@@ -25,6 +25,7 @@
 #include "app/trend/QVNW_PerformanceVariablesConfig.h"
 #include "app/trend/QVNW_TrendandAnalyzeSetup.h"
 #include "app/views/QVNW_ToolBox.h"
+#include "app/views/QVNW_ViewInternalData.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -78,6 +79,9 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
     window.setActionHandler(qvnw::MainAction::RecalculateData, [&dm, &window] {
         qvnw::TFRM_Recalc recalc(dm, &window);
         platform::ui::execModal(recalc);
+    });
+    window.setActionHandler(qvnw::MainAction::ViewInternalData, [&dm, &window] {
+        qvnw::runViewInternalData(dm, &window, qvnw::pluginCylinderFilter());
     });
     window.setActionHandler(qvnw::MainAction::SystemSetup, [&dm, &window] {
         qvnw::TFRM_SystemSetup setup(dm, &window);
