@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace qvnw::apptest {
@@ -212,12 +214,22 @@ protected:
     static constexpr int32_t kKey = 7;
 
     void SetUp() override {
+        writeDemoWithMeasuredSet();
+        // These tests print a definition of their own; the shipped one has tests of its own.
+        platform::db::Table& reports = dm().TBL_Reports;
+        while (!reports.IsEmpty()) {
+            reports.First();
+            ASSERT_TRUE(reports.Delete());
+        }
+        addDefinition();
+        ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    }
+
+    void writeDemoWithMeasuredSet() {
         VesselEnv::SetUp();
         ventrix::demo::writeVessel(ventrix::demo::loadData(QStringLiteral(DEMO_VESSEL_DATA)), dataDir());
         create();
         addMeasuredSet();
-        addDefinition();
-        ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
     }
 
     // A measured set of the demo engine: values chosen so that each prints as a known text.
@@ -386,8 +398,8 @@ TEST_F(DemoReportTest, CancelledPdfWritesNothing) {
     EXPECT_FALSE(model.createPdf());
 }
 
-// Create PDF tells why no report can be made before it asks for a file: the demo vessel as it is written
-// holds no report definition, and the dialog opened from the extended menus has no data set.
+// Create PDF tells why no report can be made before it asks for a file: a vessel without report
+// definitions, and the dialog opened from the extended menus without a data set.
 TEST_F(DemoReportTest, CreatePdfSaysWhyNotBeforeAskingForAFile) {
     platform::os::Printers::Override none({});
     {
@@ -446,9 +458,14 @@ TEST_F(DemoReportTest, SystemReportCannotBeDeletedWithoutExtendedMenus) {
     EXPECT_FALSE(model.deleteEnabled());
     EXPECT_EQ(model.editCaption(), "View");
     {
+        // "View" shows the definition in the wizard after a note, and only shows it.
+        std::optional<ReportWizardModel::Mode> shown;
+        model.setWizardRunner([&](ReportWizardModel& wizard) { shown = wizard.mode(); });
         ventrix::test::ScriptedResponder responder;
-        responder.expectMessage("report wizard is not available");
+        responder.expectMessage("the selected report is marked as a \"System report\".\rYou will therefore "
+                                "only be able to look at the setup");
         model.editReport();
+        EXPECT_EQ(shown, ReportWizardModel::Mode::View);
     }
     dm().ExtendedMenus = true;
     ReportDialogModel extended(dm(), true);
