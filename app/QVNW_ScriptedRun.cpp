@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -134,6 +135,12 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
         step.value = o.value(QStringLiteral("value")).toString();
         step.click = textsOf(o.value(QStringLiteral("click")).toArray());
         step.select = o.value(QStringLiteral("select")).toString();
+        const QJsonValue fill = o.value(QStringLiteral("fill"));
+        if (!fill.isUndefined() && !fill.isObject())
+            bad(path, QStringLiteral("\"fill\" must map text boxes of the form to their texts"));
+        const QJsonObject texts = fill.toObject();
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            step.fill.append({it.key(), it.value().toString()});
         if (window) {
             step.window = true;
             step.after = o.value(QStringLiteral("after")).toString();
@@ -172,6 +179,23 @@ bool selectRow(QDialog& dialog, const QString& text) {
     return false;
 }
 
+// Gives the text box of the form with this object name the text, as typing it would.
+bool fillText(QDialog& dialog, const QString& name, const QString& text) {
+    if (auto* line = dialog.findChild<QLineEdit*>(name)) {
+        line->setText(text);
+        return true;
+    }
+    if (auto* plain = dialog.findChild<QPlainTextEdit*>(name)) {
+        plain->setPlainText(text);
+        return true;
+    }
+    if (auto* rich = dialog.findChild<QTextEdit*>(name)) {
+        rich->setPlainText(text);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Answer ScriptedRun::respond(const Prompt& prompt) {
@@ -186,6 +210,11 @@ Answer ScriptedRun::respond(const Prompt& prompt) {
     const Step step = steps_.front();
     steps_.pop_front();
     if (prompt.kind == PromptKind::Modal && prompt.dialog) {
+        for (const auto& [name, text] : step.fill)
+            if (!fillText(*prompt.dialog, name, text)) {
+                failures_ << QStringLiteral("The form %1 has no text box %2").arg(prompt.text, name);
+                return {platform::ui::mrCancel, {}};
+            }
         if (!step.select.isEmpty() && !selectRow(*prompt.dialog, step.select)) {
             failures_ << QStringLiteral("The form %1 shows no row %2").arg(prompt.text, step.select);
             return {platform::ui::mrCancel, {}};

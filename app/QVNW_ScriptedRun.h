@@ -74,6 +74,7 @@ private:
         QString value;
         QStringList click;
         QString select;
+        QList<std::pair<QString, QString>> fill; // text box by object name, its text
         bool window = false;
         QString after;
         int delayMs = 0;

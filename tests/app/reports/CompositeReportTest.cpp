@@ -14,6 +14,7 @@
 #include "platform/report/ReportRender.h"
 #include "platform/rtl/LineText.h"
 #include "tests/app/VesselTestEnv.h"
+#include "tests/app/reports/ReportParts.h"
 #include "tests/support/FontFamilies.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
@@ -598,6 +599,52 @@ TEST_F(DemoReportTest, DialogButtonsFollowTheKeyboard) {
     EXPECT_EQ(edit->text(), "Edit");
     EXPECT_TRUE(dialog.findChild<QPushButton*>("BTN_Preview")->isEnabled());
     EXPECT_EQ(dialog.findChild<QLabel*>("StaticText_Printer")->text(), "Office");
+}
+
+// The demo vessel as a new user gets it: "Print report" lists its own definition, a system report, and
+// that definition prints every part of the composite report of a measured set.
+class ShippedReportTest : public DemoReportTest {
+protected:
+    void SetUp() override {
+        writeDemoWithMeasuredSet();
+        ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    }
+};
+
+TEST_F(ShippedReportTest, TheDemoVesselsDefinitionPrintsEveryPart) {
+    platform::os::Printers::Override none({});
+    ReportDialogModel model(dm(), true);
+    ASSERT_EQ(model.names(), QStringList{"Standard report"});
+    EXPECT_EQ(model.editCaption(), "View");
+    EXPECT_FALSE(model.deleteEnabled());
+    EXPECT_TRUE(model.description().contains("balance diagrams"));
+
+    // Four balance kinds in two columns; pressure against crank angle (the cylinder pressure of a set
+    // without fuel) and p-V in one diagram each.
+    std::vector<int> charts;
+    for (const platform::report::ReportDefinition& page :
+         assembleReport(dm(), readReportOptions(dm().TBL_Reports), {})) {
+        int n = 0;
+        std::function<void(const platform::report::Band&)> count = [&](const platform::report::Band& band) {
+            for (const platform::report::Element& e : band.elements)
+                n += e.chart ? 1 : 0;
+            for (const platform::report::Band& child : band.children)
+                count(child);
+        };
+        for (const platform::report::Band& band : page.bands)
+            count(band);
+        if (n > 0)
+            charts.push_back(n);
+    }
+    EXPECT_EQ(charts, (std::vector<int>{4, 2}));
+
+    QTemporaryDir out;
+    const QString file = out.filePath("report.pdf");
+    ventrix::test::ScriptedResponder responder;
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", file);
+    ASSERT_TRUE(model.createPdf());
+    const QString text = ventrix::test::pdfPageTexts(file).join(u'\n');
+    qvnw::test::expectEveryPart(text);
 }
 
 } // namespace
