@@ -18,6 +18,7 @@
 #include "app/office/QVNW_OfficeSelectShip.h"
 #include "app/options/PrinterSetup.h"
 #include "app/options/QVNW_UserConfig.h"
+#include "app/reports/QVNW_DynamicReportEdit.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/setup/QVNW_SystemSetup.h"
 #include "app/setup/QVNW_UnitMain.h"
@@ -194,6 +195,9 @@ int main(int argc, char** argv) {
             const qvnw::CylinderChooser shown = toolBox ? toolBox->chooser() : qvnw::CylinderChooser();
             qvnw::runReportDialog(*dataModule, &mainWindow, shown.engineMean, shown.reference);
         });
+        // The engines' templates; their designer comes in through the list's opener when it is there.
+        mainWindow.setActionHandler(qvnw::MainAction::DynamicVariables,
+                                    [&] { qvnw::runDynamicReportEdit(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::ErrorLog,
                                     [&] { qvnw::runErrLogViewer(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::Options,

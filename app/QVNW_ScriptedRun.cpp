@@ -197,6 +197,23 @@ bool selectRow(QDialog& dialog, const QString& text) {
     return false;
 }
 
+// Gives the text box of the form with this object name the text, as typing it would.
+bool fillText(QDialog& dialog, const QString& name, const QString& text) {
+    if (auto* line = dialog.findChild<QLineEdit*>(name)) {
+        line->setText(text);
+        return true;
+    }
+    if (auto* plain = dialog.findChild<QPlainTextEdit*>(name)) {
+        plain->setPlainText(text);
+        return true;
+    }
+    if (auto* rich = dialog.findChild<QTextEdit*>(name)) {
+        rich->setPlainText(text);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Answer ScriptedRun::respond(const Prompt& prompt) {
@@ -217,14 +234,11 @@ Answer ScriptedRun::respond(const Prompt& prompt) {
 
 bool ScriptedRun::actOnForm(const Step& step, const Prompt& prompt) {
     QDialog& form = *prompt.dialog;
-    for (const auto& [name, text] : step.fill) {
-        auto* box = form.findChild<QLineEdit*>(name);
-        if (!box) {
+    for (const auto& [name, text] : step.fill)
+        if (!fillText(form, name, text)) {
             failures_ << QStringLiteral("The form %1 has no text box %2").arg(prompt.text, name);
             return false;
         }
-        box->setText(text);
-    }
     if (!step.select.isEmpty() && !selectRow(form, step.select)) {
         failures_ << QStringLiteral("The form %1 shows no row %2").arg(prompt.text, step.select);
         return false;

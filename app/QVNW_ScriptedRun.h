@@ -81,7 +81,7 @@ private:
         QString contains;
         platform::ui::ModalResult answer = platform::ui::mrOk;
         QString value;
-        QList<std::pair<QString, QString>> fill; // text box, text
+        QList<std::pair<QString, QString>> fill; // text box by object name, its text
         QStringList click;
         QString select;
         bool window = false;

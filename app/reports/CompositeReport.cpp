@@ -1,5 +1,6 @@
 #include "app/reports/CompositeReport.h"
 
+#include "app/reports/ReportDefinitionFields.h"
 #include "app/views/DiagnosticText.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/PressureDiagramReader.h"
@@ -21,7 +22,6 @@ namespace qvnw {
 
 using platform::db::Table;
 using platform::db::row::blankIfAbsent::flag;
-using platform::db::row::blankIfAbsent::integer;
 using platform::db::row::blankIfAbsent::text;
 using platform::report::ReportDefinition;
 
@@ -136,27 +136,9 @@ int dataSetRows(TDM_QVNW& dm) {
 } // namespace
 
 ReportOptions readReportOptions(const Table& r) {
-    ReportOptions o;
-    o.name = text(r, "Name");
-    o.systemReport = flag(r, "SystemReport");
-    o.includeTable = flag(r, "IncludeTable");
-    o.includeTableDynamic = flag(r, "IncludeTableDynamic");
-    o.includeComments = flag(r, "IncludeComments");
-    o.includeBalance = flag(r, "IncludeBalance");
-    o.includeAnalysis = flag(r, "IncludeAnalysis");
-    o.includeCurves = flag(r, "IncludeCurves");
-    const char* kinds[] = {"BalanceIncludePmiRel",  "BalanceIncludePmaxRel", "BalanceIncludePcompRel",
-                           "BalanceIncludePexpRel", "BalanceIncludeIgnRel",  "BalanceIncludePmiAbs",
-                           "BalanceIncludePmaxAbs", "BalanceIncludePrise",   "BalanceIncludePmaxAngle"};
-    for (std::size_t i = 0; i < 9; ++i)
-        o.balanceKinds[i] = flag(r, kinds[i]);
-    o.balanceColumns = std::clamp(integer(r, "BalanceNumColumns"), 1, 3);
-    o.curvesPA = flag(r, "CurvesIncludePA");
-    o.curvesPV = flag(r, "CurvesIncludePV");
-    o.curvesLS = flag(r, "CurvesIncludeLS");
-    o.curvesDiagramStyle = integer(r, "CurvesDiagramStyle");
-    o.curvesPAStyle = integer(r, "CurvesPAStyle");
-    o.curvesColumns = std::clamp(integer(r, "CurvesNumColumns"), 1, 3);
+    ReportOptions o = readDefinition(r).parts;
+    o.balanceColumns = std::clamp(o.balanceColumns, 1, 3);
+    o.curvesColumns = std::clamp(o.curvesColumns, 1, 3);
     return o;
 }
 
