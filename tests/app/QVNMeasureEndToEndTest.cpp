@@ -177,7 +177,7 @@ TEST_F(QVNMeasureEndToEnd, FillStepsThatCannotBeMetFailTheRun) {
     const std::pair<QByteArray, QString> cases[] = {
         {R"({"actions": ["ACT_MeasureEngine"],
              "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "fill": "Main engine"}]})",
-         "\"fill\" must map text boxes of the form to their texts"},
+         "\"fill\" must be an object of text box names and their texts"},
         {R"({"actions": ["ACT_MeasureEngine"],
              "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "fill": {"Edit_Nowhere": "x"}}]})",
          "has no text box Edit_Nowhere"},
