@@ -93,46 +93,39 @@ TemplateBand& ReportTemplate::ensureBand(BandKind kind, double height) {
     return *bands.insert(place, std::move(band));
 }
 
+namespace {
+
+struct BandWords {
+    BandKind kind;
+    const char* word;
+    const char* caption;
+};
+constexpr BandWords kBandWords[] = {
+    {BandKind::PageHeader, "pageHeader", "Page header"},
+    {BandKind::Title, "title", "Title"},
+    {BandKind::ColumnHeader, "columnHeader", "Column header"},
+    {BandKind::Detail, "detail", "Detail"},
+    {BandKind::Summary, "summary", "Summary"},
+    {BandKind::PageFooter, "pageFooter", "Page footer"},
+};
+
+const BandWords* wordsOf(BandKind kind) {
+    for (const BandWords& w : kBandWords)
+        if (w.kind == kind)
+            return &w;
+    return nullptr;
+}
+
+} // namespace
+
 QString bandKindName(BandKind kind) {
-    switch (kind) {
-    case BandKind::PageHeader:
-        return QStringLiteral("pageHeader");
-    case BandKind::Title:
-        return QStringLiteral("title");
-    case BandKind::ColumnHeader:
-        return QStringLiteral("columnHeader");
-    case BandKind::Detail:
-        return QStringLiteral("detail");
-    case BandKind::Summary:
-        return QStringLiteral("summary");
-    case BandKind::PageFooter:
-        return QStringLiteral("pageFooter");
-    case BandKind::GroupHeader:
-    case BandKind::Child:
-        break;
-    }
-    return QString();
+    const BandWords* w = wordsOf(kind);
+    return w ? QString::fromLatin1(w->word) : QString();
 }
 
 QString bandCaption(BandKind kind) {
-    switch (kind) {
-    case BandKind::PageHeader:
-        return QStringLiteral("Page header");
-    case BandKind::Title:
-        return QStringLiteral("Title");
-    case BandKind::ColumnHeader:
-        return QStringLiteral("Column header");
-    case BandKind::Detail:
-        return QStringLiteral("Detail");
-    case BandKind::Summary:
-        return QStringLiteral("Summary");
-    case BandKind::PageFooter:
-        return QStringLiteral("Page footer");
-    case BandKind::GroupHeader:
-    case BandKind::Child:
-        break;
-    }
-    return QString();
+    const BandWords* w = wordsOf(kind);
+    return w ? QString::fromLatin1(w->caption) : QString();
 }
 
 QString templateFieldText(const QVariant& value, const QString& mask) {
