@@ -12,6 +12,7 @@
 #include "platform/desktop/Printers.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
+#include "platform/report/ReportTemplateFile.h"
 #include "platform/rtl/LineText.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/support/FontFamilies.h"
@@ -427,10 +428,11 @@ TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
         setTemplate(name);
         EXPECT_EQ(pageCount(), withoutTemplate) << name.toStdString();
     }
-    QFile f(dataDir() + "engine.QR2");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Engine template of the main engine");
-    f.close();
+    platform::report::ReportTemplate engine;
+    engine.ensureBand(platform::report::BandKind::Title, 10)
+        .elements.push_back(
+            {platform::report::label(0, 0, 150, 8, "Engine template of the main engine"), {}, {}});
+    platform::report::writeReportTemplate(engine, dataDir() + "engine.QR2");
     setTemplate("engine.QR2");
     const platform::report::PageModel pages =
         compositeReportPages(dm(), readReportOptions(dm().TBL_Reports), {});
