@@ -4,10 +4,13 @@
 
 #include "app/reports/CompositeReport.h"
 #include "app/reports/ReportDialogModel.h"
+#include "app/reports/ReportTemplateEditor.h"
 #include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/desktop/Printers.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTemplateFile.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/support/PdfText.h"
@@ -18,7 +21,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +223,44 @@ TEST_F(TemplatePageTest, ARefusedTemplateLeavesItsPageOutWithARow) {
         EXPECT_TRUE(rows[0].contains(QLatin1String(c.says))) << rows[0].toStdString();
         EXPECT_TRUE(rows[0].contains("Its page is left out.")) << rows[0].toStdString();
     }
+}
+
+// The designer on the vessel: its fields are the vessel's report-data columns, its preview prepares the
+// report data of the open set; without a data set, or with a first-generation datalogger, it says why.
+TEST_F(TemplatePageTest, DesignerOffersTheVesselsColumnsAndPreviewsTheOpenSet) {
+    useTemplate(reportTemplateText(engineTemplate()));
+    ASSERT_EQ(rowsWithKey(kMeasure, kKey), 0) << "nothing prepared yet";
+    ventrix::test::ScriptedResponder responder;
+    QStringList columns;
+    int previewPages = 0;
+    responder.expectModal("FRM_ReportDesigner", [&](QDialog& dialog) {
+        auto& designer = static_cast<ReportDesigner&>(dialog);
+        for (int i = 0; i < designer.LB_Columns->count(); ++i)
+            columns << designer.LB_Columns->item(i)->text();
+        QTest::mouseClick(designer.BTN_Preview, Qt::LeftButton);
+        QTest::mouseClick(designer.BTN_Close, Qt::LeftButton);
+        return platform::ui::mrNone;
+    });
+    responder.expectModal("FRM_ReportPreview", [&](QDialog& preview) {
+        previewPages = static_cast<ReportPreview&>(preview).pageCount();
+        return platform::ui::mrCancel;
+    });
+    EXPECT_FALSE(EditReportTemplate(nullptr, dm(), dataDir() + "Engine.QR2")) << "nothing saved";
+    responder.verifyAllUsed();
+    EXPECT_EQ(previewPages, 1);
+    for (const char* column : {"MeasureKey", "CylinderNo", "ScavAirPress", "ExhGasTempTC", "TCSpeed"})
+        EXPECT_TRUE(columns.contains(column)) << column;
+    EXPECT_EQ(rowsWithKey(kMeasure, kKey), 7) << "the units row and six cylinders, prepared for the preview";
+
+    const platform::report::ReportDesignerContext context = reportDesignerContext(dm());
+    QString why;
+    dm().OpenMeasureKey = 0;
+    EXPECT_FALSE(context.previewData(why).has_value());
+    EXPECT_TRUE(why.contains("There is no data set open")) << why.toStdString();
+    dm().OpenMeasureKey = kKey;
+    dm().FirstGenDatalogger = true;
+    EXPECT_FALSE(context.previewData(why).has_value());
+    EXPECT_TRUE(why.contains("second-generation datalogger only")) << why.toStdString();
 }
 
 } // namespace
