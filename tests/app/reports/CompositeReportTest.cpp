@@ -422,6 +422,7 @@ TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
     // without a template.
     const int withoutTemplate = pageCount();
     setDefinition("IncludeTableDynamic", true);
+    setTemplate(QString()); // the demo engine names the template the vessel ships
     EXPECT_EQ(pageCount(), withoutTemplate) << "no template named";
     for (const QString& name :
          {QStringLiteral("../outside.QR2"), QStringLiteral("/etc/hostname"), QStringLiteral("missing.QR2")}) {
