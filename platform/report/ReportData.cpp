@@ -12,23 +12,23 @@ void readTable(const QString& folder, ReportDataTable& into) {
     if (!db::tableFileExists(folder, into.name))
         return;
     try {
-        db::Table table;
-        table.setDatabaseName(folder);
-        table.setTableName(into.name);
-        table.Open();
-        into.columns = table.fieldNames();
-        for (table.First(); !table.Eof(); table.Next()) {
+        // One pass over the file's rows in their order: the cells as stored, nothing written.
+        db::Connection file = db::Connection::open(db::resolveTablePath(folder, into.name));
+        db::Statement rows =
+            file.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(file.tableName()));
+        for (int i = 0; i < rows.columnCount(); ++i)
+            into.columns << rows.columnName(i);
+        while (rows.next()) {
             if (into.rows.size() >= std::size_t(kMaxReportDataRows))
-                throw ReportError(
-                    QStringLiteral("The report data table %1 holds more than %2 rows, more than "
-                                   "a data set has cylinders.\rPrint the report again: the "
-                                   "table is filled anew for each report.")
-                        .arg(into.name)
-                        .arg(kMaxReportDataRows));
+                throw ReportError(QStringLiteral("The report data table %1 holds more than %2 rows, more than "
+                                                 "a data set has cylinders.\rPrint the report again: the "
+                                                 "table is filled anew for each report.")
+                                      .arg(into.name)
+                                      .arg(kMaxReportDataRows));
             QVariantList row;
-            row.reserve(table.FieldCount());
-            for (int i = 0; i < table.FieldCount(); ++i)
-                row << table.Fields(i).Value();
+            row.reserve(into.columns.size());
+            for (int i = 0; i < rows.columnCount(); ++i)
+                row << rows.value(i);
             into.rows.push_back(std::move(row));
         }
     } catch (const ReportError&) {

@@ -58,7 +58,8 @@ struct ReportTemplate {
     double bodyHeight() const; // between the top and bottom margins
     // The index of the band of this kind; -1 when the template has none.
     int bandIndex(BandKind kind) const;
-    // Adds an empty band of the kind in its place (or returns the one there is).
+    // Adds an empty band of the kind in its place (or returns the one there is). Adding a band moves the
+    // others: a reference to a band holds until the next band is added.
     TemplateBand& ensureBand(BandKind kind, double height);
 };
 

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,20 +49,63 @@ int jsonDepth(const QByteArray& bytes, qsizetype from, int limit) {
     return deepest;
 }
 
+// One font object for equal fonts, also across templates read one after the other: the layout and the
+// outputs then resolve, measure and load each font once. Bounded: a template has few fonts.
+QFont sharedFont(const QString& family, double points, bool bold, bool italic, bool underline) {
+    thread_local QHash<QString, QFont> fonts;
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(family)
+                            .arg(points)
+                            .arg(int(bold) | int(italic) << 1 | int(underline) << 2);
+    if (const auto seen = fonts.constFind(key); seen != fonts.constEnd())
+        return *seen;
+    QFont font = arialFont(points, bold);
+    if (!family.trimmed().isEmpty())
+        font.setFamily(family);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    if (fonts.size() >= 256)
+        fonts.clear();
+    fonts.insert(key, font);
+    return font;
+}
+
+// Where a value lies in the description ("$.bands[1].elements[3].font"), spelled out only for a message.
+struct Path {
+    const Path* parent = nullptr;
+    const char* key = nullptr; // "$" at the root; none for a list's entry
+    qsizetype index = -1;
+
+    Path operator/(const char* k) const { return Path{this, k, -1}; }
+    Path operator[](qsizetype i) const { return Path{this, nullptr, i}; }
+    QString text() const {
+        if (!parent)
+            return QLatin1String(key);
+        if (key)
+            return parent->text() + u'.' + QLatin1String(key);
+        return parent->text() + u'[' + QString::number(index) + u']';
+    }
+};
+
+const Path kRoot{nullptr, "$", -1};
+
 class Reader {
 public:
     explicit Reader(QString name) : name_(std::move(name)) {}
 
-    [[noreturn]] void refuse(const QString& path, const QString& why) const {
+    [[noreturn]] void refuse(const QString& at, const QString& why) const {
         throw ReportTemplateError(
-            QStringLiteral("The report template \"%1\" is refused: %2 (at %3).").arg(name_, why, path));
+            QStringLiteral("The report template \"%1\" is refused: %2 (at %3).").arg(name_, why, at));
     }
+    [[noreturn]] void refuse(const Path& at, const QString& why) const { refuse(at.text(), why); }
 
     ReportTemplate read(const QJsonObject& root) {
-        keys(root, QStringLiteral("$"), {"title", "page", "detail", "bands"});
+        keys(root, kRoot, {"title", "page", "detail", "bands"});
         ReportTemplate t;
-        t.title = text(root, QStringLiteral("$"), "title", 100);
+        t.title = text(root, kRoot, "title", 100);
         readPage(root.value("page"), t);
+        width_ = t.bandWidth();
+        height_ = t.bodyHeight();
         readDetail(root.value("detail"), t);
         readBands(root.value("bands"), t);
         return t;
@@ -69,90 +113,100 @@ public:
 
 private:
     // ---- values ----
-    QJsonObject object(const QJsonValue& v, const QString& path) const {
+    QJsonObject object(const QJsonValue& v, const Path& path) const {
         if (!v.isObject())
             refuse(path, QStringLiteral("an object {...} is expected"));
         return v.toObject();
     }
-    void keys(const QJsonObject& o, const QString& path, std::initializer_list<const char*> known) const {
+    void keys(const QJsonObject& o, const Path& path, std::initializer_list<const char*> known) const {
         for (auto it = o.begin(); it != o.end(); ++it) {
             bool found = false;
             for (const char* k : known)
                 found = found || it.key() == QLatin1String(k);
             if (!found)
-                refuse(path + u'.' + it.key(), QStringLiteral("the key \"%1\" is unknown").arg(it.key()));
+                refuse(path.text() + u'.' + it.key(),
+                       QStringLiteral("the key \"%1\" is unknown").arg(it.key()));
         }
     }
-    double number(const QJsonObject& o, const QString& path, const char* key, double min, double max,
+    double number(const QJsonObject& o, const Path& path, const char* key, double min, double max,
                   std::optional<double> fallback = std::nullopt) const {
-        const QString at = path + u'.' + QLatin1String(key);
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined() && fallback)
             return *fallback;
         if (!v.isDouble())
-            refuse(at, v.isUndefined() ? QStringLiteral("the number is missing")
-                                       : QStringLiteral("a number is expected"));
+            refuse(path / key, v.isUndefined() ? QStringLiteral("the number is missing")
+                                               : QStringLiteral("a number is expected"));
         const double d = v.toDouble();
         if (!std::isfinite(d) || d < min - kSlack || d > max + kSlack)
-            refuse(at, QStringLiteral("%1 lies outside %2 to %3").arg(d).arg(min).arg(max));
+            refuse(path / key, QStringLiteral("%1 lies outside %2 to %3").arg(d).arg(min).arg(max));
         return d;
     }
-    bool flag(const QJsonObject& o, const QString& path, const char* key, bool fallback) const {
+    bool flag(const QJsonObject& o, const Path& path, const char* key, bool fallback) const {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined())
             return fallback;
         if (!v.isBool())
-            refuse(path + u'.' + QLatin1String(key), QStringLiteral("true or false is expected"));
+            refuse(path / key, QStringLiteral("true or false is expected"));
         return v.toBool();
     }
-    QString text(const QJsonObject& o, const QString& path, const char* key, int maxLength,
+    QString text(const QJsonObject& o, const Path& path, const char* key, int maxLength,
                  bool required = false) const {
-        const QString at = path + u'.' + QLatin1String(key);
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined() && !required)
             return QString();
         if (!v.isString())
-            refuse(at, v.isUndefined() ? QStringLiteral("the text is missing")
-                                       : QStringLiteral("a text \"...\" is expected"));
+            refuse(path / key, v.isUndefined() ? QStringLiteral("the text is missing")
+                                               : QStringLiteral("a text \"...\" is expected"));
         const QString s = v.toString();
         if (s.size() > maxLength)
-            refuse(at, QStringLiteral("the text is longer than %1 characters").arg(maxLength));
+            refuse(path / key, QStringLiteral("the text is longer than %1 characters").arg(maxLength));
         return s;
     }
-    QString word(const QJsonObject& o, const QString& path, const char* key, const QStringList& words,
+    // A word that is one of a map's keys, and what it stands for.
+    template <typename T>
+    T choice(const QJsonObject& o, const Path& path, const char* key, const QMap<QString, T>& words,
+             const QString& fallback) const {
+        const QString w = text(o, path, key, 40, fallback.isEmpty());
+        const auto found = words.constFind(w.isEmpty() ? fallback : w);
+        if (found == words.constEnd())
+            refuse(path / key,
+                   QStringLiteral("\"%1\" is none of %2").arg(w, words.keys().join(QStringLiteral(", "))));
+        return found.value();
+    }
+    QString word(const QJsonObject& o, const Path& path, const char* key, const QStringList& words,
                  const QString& fallback) const {
         const QString w = text(o, path, key, 40, fallback.isEmpty());
         if (w.isEmpty() && !fallback.isEmpty())
             return fallback;
         if (!words.contains(w))
-            refuse(path + u'.' + QLatin1String(key),
+            refuse(path / key,
                    QStringLiteral("\"%1\" is none of %2").arg(w, words.join(QStringLiteral(", "))));
         return w;
     }
-    QColor colour(const QJsonObject& o, const QString& path, const char* key, const QColor& fallback) const {
+    QColor colour(const QJsonObject& o, const Path& path, const char* key, const QColor& fallback) const {
         const QString s = text(o, path, key, 7);
         if (s.isEmpty())
             return fallback;
         static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
         if (!hex.match(s).hasMatch())
-            refuse(path + u'.' + QLatin1String(key), QStringLiteral("a colour \"#rrggbb\" is expected"));
+            refuse(path / key, QStringLiteral("a colour \"#rrggbb\" is expected"));
         return QColor(s);
     }
 
     // ---- page, detail ----
     void readPage(const QJsonValue& v, ReportTemplate& t) const {
-        const QString path = QStringLiteral("$.page");
+        const Path path = kRoot / "page";
         if (v.isUndefined())
             return;
         const QJsonObject page = object(v, path);
         keys(page, path, {"size", "orientation", "margins"});
-        t.page.size = words::pageSizes().value(word(page, path, "size", words::pageSizes().keys(), "A4"));
+        t.page.size = choice(page, path, "size", words::pageSizes(), QStringLiteral("A4"));
         t.page.orientation = word(page, path, "orientation", {"portrait", "landscape"}, "portrait") ==
                                      QLatin1String("landscape")
                                  ? QPageLayout::Landscape
                                  : QPageLayout::Portrait;
         if (const QJsonValue m = page.value("margins"); !m.isUndefined()) {
-            const QString at = path + QStringLiteral(".margins");
+            const Path at = path / "margins";
             const QJsonObject margins = object(m, at);
             keys(margins, at, {"left", "top", "right", "bottom"});
             t.page.margins =
@@ -163,19 +217,18 @@ private:
             refuse(path, QStringLiteral("the margins leave less than 20 mm of the page"));
     }
 
-    QString table(const QJsonObject& o, const QString& path, const char* key) const {
+    QString table(const QJsonObject& o, const Path& path, const char* key) const {
         const QString name = text(o, path, key, 64, true);
         const QString known = reportDataTableName(name);
         if (known.isEmpty())
-            refuse(
-                path + u'.' + QLatin1String(key),
-                QStringLiteral("it names the table \"%1\"; a template reads only %2 and %3")
-                    .arg(name, QLatin1String(kMeasureReportDataTable), QLatin1String(kMeanReportDataTable)));
+            refuse(path / key, QStringLiteral("it names the table \"%1\"; a template reads only %2 and %3")
+                                   .arg(name, QLatin1String(kMeasureReportDataTable),
+                                        QLatin1String(kMeanReportDataTable)));
         return known;
     }
 
     void readDetail(const QJsonValue& v, ReportTemplate& t) const {
-        const QString path = QStringLiteral("$.detail");
+        const Path path = kRoot / "detail";
         if (v.isUndefined())
             return; // the default: the rows of MeasureReportData.DB
         if (v.isNull()) {
@@ -190,14 +243,14 @@ private:
 
     // ---- bands ----
     void readBands(const QJsonValue& v, ReportTemplate& t) {
-        const QString path = QStringLiteral("$.bands");
+        const Path path = kRoot / "bands";
         if (!v.isArray())
             refuse(path, QStringLiteral("a list [...] of bands is expected"));
         const QJsonArray bands = v.toArray();
         if (bands.size() > qsizetype(kTemplateBands.size()))
             refuse(path, QStringLiteral("a template has at most %1 bands").arg(kTemplateBands.size()));
         for (qsizetype i = 0; i < bands.size(); ++i)
-            readBand(bands[i], QStringLiteral("%1[%2]").arg(path).arg(i), t);
+            readBand(bands[i], path[i], t);
         double total = 0;
         for (const TemplateBand& band : t.bands)
             total += band.extent();
@@ -207,7 +260,7 @@ private:
                              .arg(t.bodyHeight()));
     }
 
-    void readBand(const QJsonValue& v, const QString& path, ReportTemplate& t) {
+    void readBand(const QJsonValue& v, const Path& path, ReportTemplate& t) {
         const QJsonObject o = object(v, path);
         keys(o, path, {"band", "height", "elements"});
         QStringList names;
@@ -217,25 +270,24 @@ private:
         const BandKind kind = kTemplateBands[std::size_t(names.indexOf(name))];
         if (t.bandIndex(kind) >= 0)
             refuse(path, QStringLiteral("the band \"%1\" is there twice").arg(name));
-        TemplateBand& band = t.ensureBand(kind, number(o, path, "height", 0, t.bodyHeight()));
+        TemplateBand& band = t.ensureBand(kind, number(o, path, "height", 0, height_));
         const QJsonValue list = o.value("elements");
         if (list.isUndefined())
             return;
         if (!list.isArray())
-            refuse(path + QStringLiteral(".elements"),
-                   QStringLiteral("a list [...] of elements is expected"));
+            refuse(path / "elements", QStringLiteral("a list [...] of elements is expected"));
         const QJsonArray elements = list.toArray();
         elementCount_ += int(std::min<qsizetype>(elements.size(), kMaxTemplateElements + 1));
         if (elementCount_ > kMaxTemplateElements)
-            refuse(path + QStringLiteral(".elements"),
+            refuse(path / "elements",
                    QStringLiteral("a template holds at most %1 elements").arg(kMaxTemplateElements));
+        const Path entries = path / "elements";
         for (qsizetype i = 0; i < elements.size(); ++i)
-            band.elements.push_back(
-                readElement(elements[i], QStringLiteral("%1.elements[%2]").arg(path).arg(i), t));
+            band.elements.push_back(readElement(elements[i], entries[i]));
     }
 
     // ---- elements ----
-    TemplateElement readElement(const QJsonValue& v, const QString& path, const ReportTemplate& t) const {
+    TemplateElement readElement(const QJsonValue& v, const Path& path) const {
         const QJsonObject o = object(v, path);
         const QString type = word(o, path, "type", words::elementTypes(), QString());
         TemplateElement te;
@@ -254,9 +306,9 @@ private:
         if (type != QLatin1String("field"))
             for (const char* fieldKey : {"table", "field", "mask", "cylinder"})
                 if (o.contains(QLatin1String(fieldKey)))
-                    refuse(path + u'.' + QLatin1String(fieldKey),
+                    refuse(path / fieldKey,
                            QStringLiteral("only a field has the key \"%1\"").arg(QLatin1String(fieldKey)));
-        readRect(o, path, type, t, e);
+        readRect(o, path, type, e);
         if (isText)
             readText(o, path, type, te);
         else if (isShape)
@@ -264,72 +316,64 @@ private:
         else
             readPicture(o, path, te);
         if (o.contains(QLatin1String("frame")))
-            e.frame = readFrame(o.value("frame"), path + QStringLiteral(".frame"));
+            e.frame = readFrame(o.value("frame"), path / "frame");
         return te;
     }
 
-    void readRect(const QJsonObject& o, const QString& path, const QString& type, const ReportTemplate& t,
-                  Element& e) const {
-        const double x = number(o, path, "x", 0, t.bandWidth());
-        const double y = number(o, path, "y", 0, t.bodyHeight());
+    void readRect(const QJsonObject& o, const Path& path, const QString& type, Element& e) const {
+        const double x = number(o, path, "x", 0, width_);
+        const double y = number(o, path, "y", 0, height_);
         // A horizontal line may be flat and a vertical one thin; anything else has an area.
         const double minWidth = type == QLatin1String("vline") ? 0 : 0.1;
         const double minHeight = type == QLatin1String("hline") ? 0 : 0.1;
-        const double w = number(o, path, "width", minWidth, t.bandWidth() - x);
-        const double h = number(o, path, "height", minHeight, t.bodyHeight() - y);
+        const double w = number(o, path, "width", minWidth, width_ - x);
+        const double h = number(o, path, "height", minHeight, height_ - y);
         e.rect = QRectF(x, y, w, h);
     }
 
-    void readText(const QJsonObject& o, const QString& path, const QString& type, TemplateElement& te) const {
+    void readText(const QJsonObject& o, const Path& path, const QString& type, TemplateElement& te) const {
         Element& e = te.element;
         if (type == QLatin1String("field")) {
             e.kind = ElementKind::DataField;
             te.source.table = table(o, path, "table");
             te.source.column = text(o, path, "field", 64, true);
             if (te.source.column.trimmed().isEmpty())
-                refuse(path + QStringLiteral(".field"), QStringLiteral("the field names no column"));
+                refuse(path / "field", QStringLiteral("the field names no column"));
             e.field = te.source.column;
             e.mask = text(o, path, "mask", 40);
             if (o.contains(QLatin1String("cylinder"))) {
                 if (te.source.table != QLatin1String(kMeasureReportDataTable))
-                    refuse(path + QStringLiteral(".cylinder"),
-                           QStringLiteral("only %1 has a row per cylinder")
-                               .arg(QLatin1String(kMeasureReportDataTable)));
+                    refuse(path / "cylinder", QStringLiteral("only %1 has a row per cylinder")
+                                                  .arg(QLatin1String(kMeasureReportDataTable)));
                 te.source.cylinder = int(number(o, path, "cylinder", 0, 99));
                 if (te.source.cylinder != o.value("cylinder").toDouble())
-                    refuse(path + QStringLiteral(".cylinder"), QStringLiteral("a whole number is expected"));
+                    refuse(path / "cylinder", QStringLiteral("a whole number is expected"));
             }
         } else {
             e.kind = type == QLatin1String("label") ? ElementKind::Label : ElementKind::PageNumber;
             e.text = text(o, path, "text", 1000);
         }
-        e.font = readFont(o.value("font"), path + QStringLiteral(".font"));
-        e.alignment = words::horizontal().value(word(o, path, "align", words::horizontal().keys(), "left")) |
-                      words::vertical().value(word(o, path, "valign", words::vertical().keys(), "center"));
+        e.font = readFont(o.value("font"), path / "font");
+        e.alignment = choice(o, path, "align", words::horizontal(), QStringLiteral("left")) |
+                      choice(o, path, "valign", words::vertical(), QStringLiteral("center"));
         e.colour = colour(o, path, "colour", Qt::black);
     }
 
-    QFont readFont(const QJsonValue& v, const QString& path) const {
-        QFont font = arialFont(9);
+    QFont readFont(const QJsonValue& v, const Path& path) const {
         if (v.isUndefined())
-            return font;
+            return sharedFont(QString(), 9, false, false, false);
         const QJsonObject o = object(v, path);
         keys(o, path, {"family", "size", "bold", "italic", "underline"});
         const QString family = text(o, path, "family", 64);
         for (QChar c : family)
             if (!c.isPrint())
-                refuse(path + QStringLiteral(".family"),
-                       QStringLiteral("the family name holds a control character"));
-        if (!family.trimmed().isEmpty())
-            font.setFamily(family);
-        font.setPointSizeF(number(o, path, "size", kMinTemplateFontSize, kMaxTemplateFontSize, 9));
-        font.setBold(flag(o, path, "bold", false));
-        font.setItalic(flag(o, path, "italic", false));
-        font.setUnderline(flag(o, path, "underline", false));
-        return font;
+                refuse(path / "family", QStringLiteral("the family name holds a control character"));
+        return sharedFont(family, number(o, path, "size", kMinTemplateFontSize, kMaxTemplateFontSize, 9),
+                          flag(o, path, "bold", false), flag(o, path, "italic", false),
+                          flag(o, path, "underline", false));
     }
 
-    Frame readFrame(const QJsonValue& v, const QString& path) const {
+    Frame readFrame(const QJsonValue& v, const Path& path) const {
         const QJsonObject o = object(v, path);
         keys(o, path, {"left", "top", "right", "bottom", "width", "colour"});
         Frame f;
@@ -342,7 +386,7 @@ private:
         return f;
     }
 
-    void readShape(const QJsonObject& o, const QString& path, const QString& type, Element& e) const {
+    void readShape(const QJsonObject& o, const Path& path, const QString& type, Element& e) const {
         e.kind = ElementKind::Shape;
         e.shape = words::shapeKinds().value(type);
         e.penWidth = number(o, path, "pen", 0, 5, 0.2);
@@ -351,11 +395,11 @@ private:
             e.brush = QBrush(colour(o, path, "fill", Qt::white));
     }
 
-    void readPicture(const QJsonObject& o, const QString& path, TemplateElement& te) const {
+    void readPicture(const QJsonObject& o, const Path& path, TemplateElement& te) const {
         Element& e = te.element;
         e.kind = ElementKind::Picture;
         e.keepAspect = flag(o, path, "keepAspect", true);
-        const QString at = path + QStringLiteral(".png");
+        const Path at = path / "png";
         const QString encoded = text(o, path, "png", int(kMaxTemplateBytes), true);
         const QByteArray::FromBase64Result decoded =
             QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -372,6 +416,9 @@ private:
 
     QString name_;
     int elementCount_ = 0;
+    // The page's band width and body height, once the page is read.
+    double width_ = 0;
+    double height_ = 0;
 };
 
 QString displayName(const QString& path, const QString& name) {

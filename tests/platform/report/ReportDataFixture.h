@@ -6,6 +6,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportData.h"
+#include "tests/platform/db/TableFixture.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,22 +28,16 @@ inline QStringList cylinderCells(int cylinder) {
 
 inline void writeReportDataTables(const QString& folder, int cylinders = 3) {
     using namespace platform::db;
-    const auto column = [](const QString& name, FieldKind kind, int size = 0) {
-        FieldDef f;
-        f.name = name;
-        f.kind = kind;
-        f.size = size;
-        return f;
-    };
+    using platform::db::test::field;
     const auto fill = [&](const char* name, bool withCylinder,
                           const QList<std::pair<int, QStringList>>& rows) {
         TableDef def;
         def.name = QString::fromLatin1(name);
-        def.fields << column(QStringLiteral("MeasureKey"), FieldKind::Long);
+        def.fields << field(QStringLiteral("MeasureKey"), FieldKind::Long);
         if (withCylinder)
-            def.fields << column(QStringLiteral("CylinderNo"), FieldKind::Short);
+            def.fields << field(QStringLiteral("CylinderNo"), FieldKind::Short);
         for (const QString& v : reportVariables())
-            def.fields << column(v, FieldKind::Alpha, 30);
+            def.fields << field(v, FieldKind::Alpha, 30);
         createTable(folder, def);
         Table t;
         t.setDatabaseName(folder);
