@@ -45,7 +45,9 @@ platform::report::ReportDesignerContext reportDesignerContext(TDM_QVNW& dm) {
 }
 
 bool EditReportTemplate(QWidget* parent, TDM_QVNW& dm, const QString& templatePath) {
-    return platform::report::editReportTemplate(parent, templatePath, reportDesignerContext(dm));
+    // A path joined the system's way ("data folder", "\", file name) names the same file here.
+    const QString path = QString(templatePath).replace(u'\\', u'/');
+    return platform::report::editReportTemplate(parent, path, reportDesignerContext(dm));
 }
 
 bool EditReportTemplate(QWidget* parent, const QString& templatePath) {

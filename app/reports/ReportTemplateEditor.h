@@ -16,7 +16,8 @@ class TDM_QVNW;
 // The designer on templatePath, a file of the data folder: an existing template is opened (one that is no
 // template, or is refused, says why and opens nothing); a name that does not exist yet is where the new
 // template is saved; an empty path starts a new, untitled template, whose name is asked for when it is
-// saved (confirming before another template is replaced). Modal. True when the template was saved.
+// saved (confirming before another template is replaced). "\\" in the path is a folder separator. Modal.
+// True when the template was saved.
 bool EditReportTemplate(QWidget* parent, const QString& templatePath);
 // The same on the data module given (the one above uses the program's DM_QVNW).
 bool EditReportTemplate(QWidget* parent, TDM_QVNW& dm, const QString& templatePath);

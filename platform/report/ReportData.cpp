@@ -20,11 +20,12 @@ void readTable(const QString& folder, ReportDataTable& into) {
             into.columns << rows.columnName(i);
         while (rows.next()) {
             if (into.rows.size() >= std::size_t(kMaxReportDataRows))
-                throw ReportError(QStringLiteral("The report data table %1 holds more than %2 rows, more than "
-                                                 "a data set has cylinders.\rPrint the report again: the "
-                                                 "table is filled anew for each report.")
-                                      .arg(into.name)
-                                      .arg(kMaxReportDataRows));
+                throw ReportError(
+                    QStringLiteral("The report data table %1 holds more than %2 rows, more than "
+                                   "a data set has cylinders.\rPrint the report again: the "
+                                   "table is filled anew for each report.")
+                        .arg(into.name)
+                        .arg(kMaxReportDataRows));
             QVariantList row;
             row.reserve(into.columns.size());
             for (int i = 0; i < rows.columnCount(); ++i)

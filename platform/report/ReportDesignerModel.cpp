@@ -434,6 +434,11 @@ void ReportDesignerModel::load(const QString& path) {
     notify();
 }
 
+void ReportDesignerModel::setFilePath(const QString& path) {
+    filePath_ = path;
+    notify();
+}
+
 void ReportDesignerModel::saveTo(const QString& path) {
     writeReportTemplate(doc_, path);
     filePath_ = path;

@@ -121,7 +121,7 @@ public:
     // Writes the template to path and takes it as its file (raises ReportTemplateError).
     void saveTo(const QString& path);
     // A path that names a file to start under (the template list's name that does not exist yet).
-    void setFilePath(const QString& path) { filePath_ = path; }
+    void setFilePath(const QString& path);
 
 private:
     struct Snapshot {

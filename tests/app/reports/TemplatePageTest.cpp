@@ -263,5 +263,22 @@ TEST_F(TemplatePageTest, DesignerOffersTheVesselsColumnsAndPreviewsTheOpenSet) {
     EXPECT_TRUE(why.contains("second-generation datalogger only")) << why.toStdString();
 }
 
+// The template list joins the data folder and the name with "\\", as the system always did: the designer
+// saves a new template under that name in the data folder, without asking for a name.
+TEST_F(TemplatePageTest, ANewTemplateUnderTheNameTheListGives) {
+    ventrix::test::ScriptedResponder responder;
+    responder.expectModal("FRM_ReportDesigner", [&](QDialog& dialog) {
+        auto& designer = static_cast<ReportDesigner&>(dialog);
+        EXPECT_TRUE(designer.windowTitle().contains("Readings.QR2")) << designer.windowTitle().toStdString();
+        QTest::mouseClick(designer.BTN_AddLabel, Qt::LeftButton);
+        QTest::mouseClick(designer.BTN_Save, Qt::LeftButton);
+        QTest::mouseClick(designer.BTN_Close, Qt::LeftButton);
+        return platform::ui::mrNone;
+    });
+    const QString folder = dataDir().chopped(1); // without its "/"
+    EXPECT_TRUE(EditReportTemplate(nullptr, dm(), folder + "\\Readings.QR2"));
+    EXPECT_TRUE(platform::report::isReportTemplateFile(dataDir() + "Readings.QR2", nullptr));
+}
+
 } // namespace
 } // namespace qvnw::apptest
