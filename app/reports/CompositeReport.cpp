@@ -11,10 +11,10 @@
 #include "platform/db/Table.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/ReportLayout.h"
+#include "platform/report/ReportTemplateFile.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
 
@@ -106,26 +106,27 @@ void readTableAndSummary(TDM_QVNW& dm, ReportTable& table, ReportSummary& summar
         ids << s.cell(row + 2, 0);
 }
 
-std::optional<ReportDefinition> templateReport(TDM_QVNW& dm, const ReportHead& head) {
+// The engine's template as a page: refused, unreadable or missing, its page is left out with a row.
+std::optional<ReportDefinition> templateReport(TDM_QVNW& dm) {
     const QString name = text(dm.TBL_Engines, "DynamicReportFileName");
-    QString why;
-    const std::optional<QString> file = templateFile(dm.DataFolder, name, why);
-    if (!file) {
+    const auto leaveOut = [&name](const QString& why) -> std::optional<ReportDefinition> {
         corvel::logError(QString::fromLatin1(kReportUnit), kAddReports, why, 3, QStringLiteral("Template"),
                          name);
         return std::nullopt;
+    };
+    QString why;
+    const std::optional<QString> file = templateFile(dm.DataFolder, name, why);
+    if (!file)
+        return leaveOut(why);
+    try {
+        const platform::report::ReportTemplate tmpl = platform::report::readReportTemplate(*file, name);
+        auto data = std::make_shared<const platform::report::ReportData>(
+            platform::report::readReportData(dm.TBL_MeasureReportData.databaseFolder()));
+        platform::report::checkTemplateColumns(tmpl, *data, name);
+        return platform::report::templateReport(tmpl, data);
+    } catch (const platform::report::ReportError& e) {
+        return leaveOut(e.message() + QStringLiteral(" Its page is left out."));
     }
-    QFile f(*file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        corvel::logError(
-            QString::fromLatin1(kReportUnit), kAddReports,
-            QStringLiteral("The report template \"%1\" of the engine cannot be read (%2); its page is "
-                           "left out. Choose an existing template in the datalogger setup.")
-                .arg(name, f.errorString()),
-            3, QStringLiteral("Template"), name);
-        return std::nullopt;
-    }
-    return templatePage(head, QString::fromLatin1(f.readAll()));
 }
 
 int dataSetRows(TDM_QVNW& dm) {
@@ -187,7 +188,7 @@ std::vector<ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& 
         pages.push_back(tablePage(head, table));
     if (options.includeTableDynamic && !dm.FirstGenDatalogger &&
         !text(dm.TBL_Engines, "DynamicReportFileName").isEmpty())
-        if (std::optional<ReportDefinition> page = templateReport(dm, head))
+        if (std::optional<ReportDefinition> page = templateReport(dm))
             pages.push_back(std::move(*page));
     if (options.includeComments)
         pages.push_back(commentsPage(head, text(dm.TBL_Mean, "Comments")));

@@ -240,13 +240,6 @@ ReportDefinition analysisPage(const ReportHead& head, const QString& analysis) {
     return richTextPage(head, QStringLiteral("Data Analysis"), analysis);
 }
 
-ReportDefinition templatePage(const ReportHead& head, const QString& text) {
-    ReportDefinition r = newPage(QStringLiteral("Engine template"));
-    addHead(r, head, BandKind::PageHeader);
-    r.addBand(BandKind::Detail, 5).add(richText(0, 0, kBandWidth, text, arialFont(10)));
-    return r;
-}
-
 ReportDefinition balancePage(const ReportHead& head, const ReportOptions& options,
                              const BalanceChartBuilder& build) {
     ReportDefinition r = newPage(QStringLiteral("Engine Balance"));

@@ -1,8 +1,8 @@
 #pragma once
 // The pages of the composite report, built headless from what they print: the report head, "Condition
-// Report", the cylinder table, the user comments, the balance and pressure-curve diagrams, the data
-// analysis and an engine template's page. Each page is a report of its own on A4 portrait (margins top,
-// bottom and right 10 mm, left 20 mm); the composite strings them together.
+// Report", the cylinder table, the user comments, the balance and pressure-curve diagrams and the data
+// analysis. Each page is a report of its own on A4 portrait (margins top, bottom and right 10 mm, left
+// 20 mm); the composite strings them together with the engine's template (ReportTemplate.h).
 
 #include "platform/chart/ChartModel.h"
 #include "platform/report/ReportDefinition.h"
@@ -100,7 +100,5 @@ platform::report::ReportDefinition curvesPage(const ReportHead& head, const Repo
                                               const std::vector<CurveDiagram>& diagrams,
                                               const CurveChartBuilder& build, bool showMean,
                                               bool showReference);
-// An engine's report template: its rich text under the report head.
-platform::report::ReportDefinition templatePage(const ReportHead& head, const QString& text);
 
 } // namespace qvnw

@@ -32,6 +32,7 @@ struct PageItem {
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor colour = Qt::black;
+    Frame frame;               // drawn over the item's rectangle
     bool isPageNumber = false; // the last line is text + the page's number
     QString pageNumberText;
 

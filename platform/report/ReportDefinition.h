@@ -40,6 +40,16 @@ enum class ElementKind {
 
 enum class ShapeKind { Rectangle, Ellipse, HorizontalLine, VerticalLine };
 
+// Lines along the sides of an element's rectangle (a framed label or field).
+struct Frame {
+    bool left = false, top = false, right = false, bottom = false;
+    double width = 0.2; // millimetres
+    QColor colour = Qt::black;
+
+    bool any() const { return left || top || right || bottom; }
+    bool operator==(const Frame&) const = default;
+};
+
 struct Element {
     ElementKind kind = ElementKind::Label;
     // Relative to the band's top left corner. Memos and rich text take the width and grow downwards from
@@ -59,6 +69,7 @@ struct Element {
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor colour = Qt::black;
+    Frame frame;
 
     QImage picture;
     bool keepAspect = true; // a picture keeps its proportions inside the rectangle

@@ -309,6 +309,7 @@ private:
         item.font = p.font;
         item.alignment = e.alignment;
         item.colour = e.colour;
+        item.frame = e.frame;
         switch (e.kind) {
         case ElementKind::Label:
         case ElementKind::DataField:

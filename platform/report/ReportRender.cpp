@@ -83,6 +83,21 @@ void drawPicture(QPainter& painter, const PageItem& item, double k) {
     painter.drawImage(r, item.picture);
 }
 
+void drawFrame(QPainter& painter, const PageItem& item, double k) {
+    if (!item.frame.any())
+        return;
+    painter.setPen(QPen(item.frame.colour, item.frame.width * k));
+    const QRectF r = scaled(item.rect, k);
+    if (item.frame.left)
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+    if (item.frame.top)
+        painter.drawLine(r.topLeft(), r.topRight());
+    if (item.frame.right)
+        painter.drawLine(r.topRight(), r.bottomRight());
+    if (item.frame.bottom)
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
 QPageLayout layoutOf(const Page& page) {
     const QSizeF portrait = page.orientation == QPageLayout::Landscape ? page.size.transposed() : page.size;
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), page.orientation, QMarginsF(0, 0, 0, 0),
@@ -111,6 +126,7 @@ void drawPage(QPainter& painter, const Page& page, double pixelsPerMm) {
                 chart::render(painter, *item.chart, scaled(item.rect, pixelsPerMm));
             break;
         }
+        drawFrame(painter, item, pixelsPerMm);
     }
 }
 

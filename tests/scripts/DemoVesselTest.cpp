@@ -4,6 +4,7 @@
 
 #include "base/schema/TableNames.h"
 #include "platform/db/Schema.h"
+#include "platform/report/ReportTemplateFile.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "tests/common/DataFolderEnv.h"
@@ -312,6 +313,46 @@ TEST_F(DemoVesselTool, NeverWritesIntoAFolderThatHoldsFiles) {
     EXPECT_EQ(folderBytes(dataDir()).value(ventrix::schema::kGeneralTable), "somebody's vessel");
 }
 
+// The engine's report template ships with the vessel under its exact name, the engine names it, and every
+// field it prints is a column of the report-data tables the program makes for this vessel.
+TEST_F(DemoVesselTool, ShipsTheEngineTemplateTheEngineNames) {
+    writeDemo();
+    EXPECT_TRUE(QDir(dataDir()).entryList(QDir::Files).contains("DemoEngine.QR2"));
+    EXPECT_EQ(open(ventrix::schema::kEnginesTable)->FieldByName("DynamicReportFileName").AsString(),
+              "DemoEngine.QR2");
+    const platform::report::ReportTemplate tmpl =
+        platform::report::readReportTemplate(dataDir() + "DemoEngine.QR2");
+    qvnw::TDM_QVNW dm;
+    dm.DM_QVNWCreate(); // makes the report-data tables from the vessel's variables
+    const platform::report::ReportData data = platform::report::readReportData(dataDir());
+    EXPECT_EQ(platform::report::missingTemplateColumn(tmpl, data), QString());
+    int fields = 0;
+    for (const platform::report::TemplateBand& band : tmpl.bands)
+        for (const platform::report::TemplateElement& e : band.elements)
+            fields += e.element.kind == platform::report::ElementKind::DataField ? 1 : 0;
+    EXPECT_EQ(fields, 16) << "cylinder, five units, five values, five means";
+    dm.DM_QVNWDestroy();
+}
+
+// A shipped file named like a template must be one: the tool refuses the data and writes no vessel.
+TEST_F(DemoVesselTool, RefusesAShippedTemplateThatIsNone) {
+    QJsonObject data = readJson(QStringLiteral(DEMO_VESSEL_DATA));
+    data.insert("files", QJsonArray{QJsonObject{{"name", "DemoEngine.QR2"}, {"from", "old.QR2"}}});
+    const QString folder = root_.filePath("data-file");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile json(folder + "/vessel.json"), old(folder + "/old.QR2");
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly) && old.open(QIODevice::WriteOnly));
+    json.write(QJsonDocument(data).toJson());
+    old.write("Engine template of the main engine");
+    json.close();
+    old.close();
+    const QString vessel = root_.filePath("refused-vessel");
+    const ProcessResult r = runTool({folder + "/vessel.json", vessel});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("is not a Ventrix report template")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(vessel));
+}
+
 // ---- scripts/first-run-config with the tool ----
 
 class FirstRunDemo : public ::testing::Test {
@@ -384,6 +425,14 @@ TEST_P(FirstRunDemoFailure, LeavesNoVesselAndNoConfiguration) {
         last.insert("rows", rows);
         tables.replace(tables.size() - 1, last);
         object.insert("tables", tables);
+        // Its shipped files are still read from beside the demo data.
+        QJsonArray files = object.value("files").toArray();
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QJsonObject f = files[i].toObject();
+            f.insert("from", QFileInfo(data).dir().filePath(f.value("from").toString()));
+            files[i] = f;
+        }
+        object.insert("files", files);
         data = root.filePath("bad-demo.json");
         QFile file(data);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

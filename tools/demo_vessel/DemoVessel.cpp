@@ -5,6 +5,7 @@
 #include "platform/db/Restructure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
+#include "platform/report/ReportTemplateFile.h"
 #include "tools/tablefill/RowWriter.h"
 
 #include <QDir>
@@ -103,9 +104,37 @@ void addVariableColumns(const QString& folder) {
     }
 }
 
+// The files the vessel ships beside its tables (its engine's report template): plain names in the folder.
+void writeFiles(const QJsonValue& files, const QString& folder) {
+    if (files.isUndefined())
+        return;
+    if (!files.isArray())
+        fail(QStringLiteral("$.files"), QStringLiteral("must be a list of files"));
+    const QJsonArray list = files.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString path = QStringLiteral("$.files[%1]").arg(i);
+        const QJsonObject file = list[i].toObject();
+        const QString name = file.value("name").toString();
+        if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.'))
+            fail(path + QStringLiteral(".name"), QStringLiteral("must be a file name without folders"));
+        if (!file.value("text").isString())
+            fail(path, QStringLiteral("holds no text: name the file it comes from with \"from\""));
+        QFile out(QDir(folder).filePath(name));
+        const QByteArray text = file.value("text").toString().toUtf8();
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.flush())
+            throw error(QStringLiteral("cannot write \"%1\": %2").arg(out.fileName(), out.errorString()));
+        out.close();
+        QString why;
+        if (name.endsWith(QStringLiteral(".QR2"), Qt::CaseInsensitive) &&
+            !platform::report::isReportTemplateFile(out.fileName(), &why))
+            fail(path, why);
+    }
+}
+
 void fillFolder(const QJsonObject& data, const QString& folder) {
     for (auto it = data.begin(); it != data.end(); ++it)
-        if (it.key() != QLatin1String("description") && it.key() != QLatin1String("tables"))
+        if (it.key() != QLatin1String("description") && it.key() != QLatin1String("tables") &&
+            it.key() != QLatin1String("files"))
             fail(QStringLiteral("$.") + it.key(), QStringLiteral("unknown key"));
     if (!data.value("tables").isArray())
         fail(QStringLiteral("$.tables"), QStringLiteral("must be a list of tables"));
@@ -113,6 +142,7 @@ void fillFolder(const QJsonObject& data, const QString& folder) {
     for (qsizetype i = 0; i < tables.size(); ++i)
         fillTable(folder, tables[i], QStringLiteral("$.tables[%1]").arg(i));
     addVariableColumns(folder);
+    writeFiles(data.value("files"), folder);
 }
 
 } // namespace
@@ -155,7 +185,27 @@ QJsonObject loadData(const QString& path) {
                                                 .arg(parseError.errorString()));
     if (!document.isObject())
         throw ventrix::tablefill::FillError(path + QStringLiteral(": must hold one JSON object"));
-    return document.object();
+    QJsonObject data = document.object();
+    // A shipped file named by "from" is read from beside the data file.
+    QJsonArray files = data.value("files").toArray();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QJsonObject entry = files[i].toObject();
+        const QString from = entry.take("from").toString();
+        if (from.isEmpty())
+            continue;
+        QFile source(QFileInfo(path).dir().filePath(from));
+        if (!source.open(QIODevice::ReadOnly) || source.size() > platform::report::kMaxTemplateBytes)
+            throw ventrix::tablefill::FillError(
+                QStringLiteral("%1: $.files[%2].from: \"%3\" cannot be read: %4")
+                    .arg(path)
+                    .arg(i)
+                    .arg(source.fileName(), source.errorString()));
+        entry.insert("text", QString::fromUtf8(source.readAll()));
+        files[i] = entry;
+    }
+    if (!files.isEmpty())
+        data.insert("files", files);
+    return data;
 }
 
 namespace {

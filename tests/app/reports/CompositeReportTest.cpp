@@ -12,6 +12,7 @@
 #include "platform/desktop/Printers.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
+#include "platform/report/ReportTemplateFile.h"
 #include "platform/rtl/LineText.h"
 #include "tests/app/VesselTestEnv.h"
 #include "tests/app/reports/ReportParts.h"
@@ -434,16 +435,18 @@ TEST_F(DemoReportTest, TemplatePageOnlyFromAFileInsideTheDataFolder) {
     // without a template.
     const int withoutTemplate = pageCount();
     setDefinition("IncludeTableDynamic", true);
+    setTemplate(QString()); // the demo engine names the template the vessel ships
     EXPECT_EQ(pageCount(), withoutTemplate) << "no template named";
     for (const QString& name :
          {QStringLiteral("../outside.QR2"), QStringLiteral("/etc/hostname"), QStringLiteral("missing.QR2")}) {
         setTemplate(name);
         EXPECT_EQ(pageCount(), withoutTemplate) << name.toStdString();
     }
-    QFile f(dataDir() + "engine.QR2");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Engine template of the main engine");
-    f.close();
+    platform::report::ReportTemplate engine;
+    engine.ensureBand(platform::report::BandKind::Title, 10)
+        .elements.push_back(
+            {platform::report::label(0, 0, 150, 8, "Engine template of the main engine"), {}, {}});
+    platform::report::writeReportTemplate(engine, dataDir() + "engine.QR2");
     setTemplate("engine.QR2");
     const platform::report::PageModel pages =
         compositeReportPages(dm(), readReportOptions(dm().TBL_Reports), {});

@@ -56,8 +56,9 @@ inline int allowedDifferingPixels() {
     return static_cast<int>(differingShareAllowed * goldenWidth * goldenHeight);
 }
 
-inline void expectMatchesGolden(const Chart& chart, const QString& goldenDir, const QString& name) {
-    const QImage actual = drawChart(chart);
+// Any drawn image against its reference image of the same size.
+inline void expectImageMatchesGolden(const QImage& drawn, const QString& goldenDir, const QString& name) {
+    const QImage actual = drawn.convertToFormat(QImage::Format_RGB32);
     const QString goldenPath = QDir(goldenDir).filePath(name + QStringLiteral(".png"));
     if (qEnvironmentVariableIntValue("VENTRIX_UPDATE_GOLDEN") == 1) {
         ASSERT_TRUE(QDir().mkpath(goldenDir));
@@ -70,14 +71,19 @@ inline void expectMatchesGolden(const Chart& chart, const QString& goldenDir, co
     ASSERT_EQ(expected.size(), actual.size()) << goldenPath.toStdString();
     QImage diff;
     const int differing = differingPixels(expected.convertToFormat(QImage::Format_RGB32), actual, &diff);
-    if (differing > allowedDifferingPixels()) {
+    const int allowed = static_cast<int>(differingShareAllowed * actual.width() * actual.height());
+    if (differing > allowed) {
         const QString dir = QDir::temp().filePath("ventrix-chart-golden");
         QDir().mkpath(dir);
         actual.save(QDir(dir).filePath(name + QStringLiteral(".png")));
         diff.save(QDir(dir).filePath(name + QStringLiteral("-diff.png")));
         ADD_FAILURE() << differing << " pixels differ from " << goldenPath.toStdString() << " (allowed "
-                      << allowedDifferingPixels() << "); drawn image and difference in " << dir.toStdString();
+                      << allowed << "); drawn image and difference in " << dir.toStdString();
     }
+}
+
+inline void expectMatchesGolden(const Chart& chart, const QString& goldenDir, const QString& name) {
+    expectImageMatchesGolden(drawChart(chart), goldenDir, name);
 }
 
 } // namespace platform::chart::test

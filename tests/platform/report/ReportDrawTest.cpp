@@ -37,6 +37,23 @@ bool inkBetween(const QImage& image, double topMm, double bottomMm) {
     return false;
 }
 
+// A frame draws only the sides it names, along the item's rectangle, in its width and colour.
+TEST(ReportDraw, FrameDrawsItsSides) {
+    Page page;
+    page.size = QSizeF(100, 100);
+    PageItem framed;
+    framed.kind = ItemKind::Text;
+    framed.rect = QRectF(10, 10, 40, 20);
+    framed.frame = Frame{true, false, false, true, 1.0, Qt::blue};
+    page.items.push_back(framed);
+    const QImage image = draw(page);
+    EXPECT_EQ(at(image, 10, 20), QColor(Qt::blue)) << "left";
+    EXPECT_EQ(at(image, 30, 30), QColor(Qt::blue)) << "bottom";
+    EXPECT_EQ(at(image, 30, 10), QColor(Qt::white)) << "no top";
+    EXPECT_EQ(at(image, 50, 20), QColor(Qt::white)) << "no right";
+    EXPECT_EQ(at(image, 30, 20), QColor(Qt::white)) << "inside";
+}
+
 TEST(ReportDraw, ShapesAndPicturesLandAtTheirMillimetres) {
     Page page;
     page.size = QSizeF(100, 100);
