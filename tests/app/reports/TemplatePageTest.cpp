@@ -74,6 +74,11 @@ protected:
         dm().UpdateMeanMeasTables(dm().TBL_Mean, QString(), QString());
         dm().UpdateMeanMeasTables(dm().TBL_Measure, QString(), QString());
         addSet();
+        // These tests print a definition of their own; the demo vessel's has tests of its own.
+        while (!dm().TBL_Reports.IsEmpty()) {
+            dm().TBL_Reports.First();
+            ASSERT_TRUE(dm().TBL_Reports.Delete());
+        }
         platform::db::appendAndPost(dm().TBL_Reports, [&] {
             dm().TBL_Reports.FieldByName("Name").setAsString("With template");
             // The table and the template; the other parts are declared with "True" as their default.
