@@ -381,6 +381,9 @@ void TRt6000SensorTest::logging() {
 void TRt6000SensorTest::afterLogging() {
     loggingActive_ = false;
     lastLogging_ = platform::time::now();
+    // A line that went away (the link said so in a row) ends the run: the next logging could only fail.
+    if (state_ == Running && DM_Datalogger() && DM_Datalogger()->Comm.UserAbort)
+        endRun();
     if (state_ == Running) {
         status_ = QStringLiteral("Idle");
         timer_.start();

@@ -158,6 +158,8 @@ private:
     void row(const QString& routine, const QString& message, uint8_t criticality,
              const char* unit = kSensorTestUnit) const;
     // A conversion that failed: once per run, channel and message.
+    void onceARun(const QString& channel, const QString& routine, const QString& message,
+                  uint8_t criticality);
     void conversionRow(const QString& channel, const QString& message);
 
     // The loggings (QVNDLog_RT6000_SensorTestLoggings.cpp).

@@ -42,12 +42,22 @@ std::optional<double> fromSI(const QString& unit, double value) {
 
 } // namespace
 
-void TRt6000SensorTest::conversionRow(const QString& channel, const QString& message) {
-    const QString key = channel + u'\n' + message;
+void TRt6000SensorTest::onceARun(const QString& channel, const QString& routine, const QString& message,
+                                 uint8_t criticality) {
+    const QString key = channel + u'\n' + routine + u'\n' + message;
     if (conversionRows_.contains(key))
         return;
     conversionRows_.insert(key);
-    row(QStringLiteral("RunEngineBoxAnalogTest"), message, corvel::errBeep);
+    row(routine, message, criticality);
+}
+
+void TRt6000SensorTest::conversionRow(const QString& channel, const QString& message) {
+    const QString said = message.isEmpty()
+                             ? QStringLiteral("The value of %1 of engine box %2 could not be converted; "
+                                              "check the box's channel set-up.")
+                                   .arg(channel, box_)
+                             : message;
+    onceARun(channel, QStringLiteral("RunEngineBoxAnalogTest"), said, corvel::errBeep);
 }
 
 // ---- portable datalogger ----
@@ -82,7 +92,10 @@ void TRt6000SensorTest::RunPortableEngineBoxAnalogTest() {
         }
         const QString serialText = status ? setup.SerialNo : QString();
         for (int c = 0; c < 3; ++c)
-            portable_[size_t(c)].Physical = float(ConvertCBoxValue(newest, c, serialText));
+            portable_[size_t(c)].Physical = float(
+                ConvertCBoxValue(newest, c, serialText, [&](const QString& r, const QString& m, uint8_t k) {
+                    onceARun(QStringLiteral("C%1").arg(c), r, m, k);
+                }));
         supplyPhysicals(portable_);
         if (simulatorChecked_) {
             classifySimulator(portable_[0], kCylinderStepSim);

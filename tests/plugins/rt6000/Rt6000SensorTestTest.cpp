@@ -1,0 +1,466 @@
+// The sensor test against the simulated boxes on a pseudo-terminal: a run on each page shows what the
+// simulator's scenario holds, the loggings come once a second, Pause stops the traffic, Stop closes the port
+// once, a Stop during the preparation ends it cleanly, a lost line ends the run, and an engine whose name
+// has an apostrophe works.
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTest.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestWindow.h"
+#include "tests/plugins/rt6000/Rt6000RunFixture.h"
+
+#include "common/CorvelInterface.h"
+#include "platform/time/Wait.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace rt6000::test {
+namespace {
+
+using ST = TRt6000SensorTest;
+
+constexpr qint64 kWaitMs = 600000; // scaled: 12 s of real time
+
+class SensorTestRun : public RunFixture {
+protected:
+    static bool waitFor(const std::function<bool()>& condition) {
+        return platform::time::waitUntil(condition, kWaitMs);
+    }
+    static bool waitForLoggings(const ST& t, int n) {
+        return waitFor([&] { return t.logCount() >= n && t.state() == ST::Running; });
+    }
+    // Stops the run and waits until the start delay has passed.
+    static void stopAndSettle(ST& t) {
+        t.Stop();
+        ASSERT_TRUE(waitFor([&] { return t.startEnabled(); }));
+    }
+    int countOf(const QString& body) const { return int(sentBodies().filter(body).size()); }
+    QString commLog() const {
+        QFile f(root_.filePath("program") + "/RT6000CommLog.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
+
+TEST_F(SensorTestRun, PortablePageShowsTheBoxsReadingsOnceASecond) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    // C0 1.0 then 2.0, C1 0.5, C2 0.4, supplies 24 V, 5 V, -5 V after scaling.
+    s.portable.analog = {{1.0, 0.5, 0.4, 2.1818, 0, 2.2727, 0.4545, 0},
+                         {2.0, 0.5, 0.4, 2.1818, 0, 2.2727, 0.4545, 0}};
+    start(s);
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    ASSERT_TRUE(t.startEnabled());
+    t.Start();
+    ASSERT_EQ(t.state(), ST::Running) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(t.logCount(), 1) << "a logging runs at once";
+    EXPECT_EQ(t.programVersion(), "1.02") << "the preparation shows the box's version";
+    ASSERT_TRUE(waitForLoggings(t, 7));
+    t.Pause();
+    const SensorChannel& c0 = t.portableChannels()[0];
+    // The readings alternate between the scenario's two reads, newest first. The preparation read the
+    // first one, so the loggings begin with 2.0.
+    EXPECT_FLOAT_EQ(c0.Readings[0] + c0.Readings[1], 3.0f);
+    EXPECT_TRUE(c0.hasStatistics());
+    EXPECT_NEAR(c0.Mean, 1.5, 0.51);
+    EXPECT_EQ(analogCell(t.portableChannels()[3], 8), "24.00");
+    EXPECT_EQ(analogCell(t.portableChannels()[4], 8), "5.00");
+    EXPECT_EQ(analogCell(t.portableChannels()[5], 8), "-5.00");
+    EXPECT_EQ(analogCell(t.portableChannels()[1], 1), "0.50");
+    // 1000 ms from the end of one logging (its STS reply) to the next ANA, on the scaled time line.
+    const auto ana = sim->received("ANA");
+    const auto sts = sim->received("STS");
+    ASSERT_GE(ana.size(), 7u);
+    for (size_t k = 2; k + 1 < ana.size() && k < sts.size(); ++k) {
+        const qint64 gap = ana[k + 1].tickMs - sts[k].tickMs;
+        EXPECT_GE(gap, 1000) << k;
+        EXPECT_LE(gap, 1600) << k;
+    }
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestRun, EngineBoxPageConnectsOnlyItsBoxAndShowsItsInputs) {
+    Plant plant;
+    plant.channels = {{"Ana1", "TExh", "Off-Line"}, {"Pulse0", "TcSpeed", "Off-Line"}};
+    configure(plant);
+    ventrix::sim::Scenario s = scenario();
+    s.engineBoxes.front().analog = {{1.5, 2.5, 3.5, 4.5, 0.25, 1200}};
+    start(s);
+    ST t;
+    ASSERT_EQ(t.page(), ST::EngineDatalogger);
+    ASSERT_EQ(t.engineBox(), "1234") << "the engine's one box is chosen";
+    EXPECT_EQ(t.engineBoxColumns()[0].heading, "1234 (empty)");
+    EXPECT_EQ(t.engineBoxColumns()[1].heading, "1234 Ana1 ()");
+    EXPECT_EQ(t.engineBoxColumns()[5].heading, "1234 Pulse0 ()");
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 2)) << rowMessages().join('\n').toStdString();
+    t.Pause();
+    EXPECT_EQ(analogCell(t.engineBoxChannels()[0], 1), "1.50");
+    EXPECT_EQ(analogCell(t.engineBoxChannels()[4], 1), "0.25");
+    EXPECT_EQ(analogCell(t.engineBoxChannels()[5], 1), "1200.00");
+    // A single box: no status, set-up or analog command to the portable datalogger.
+    for (const char* command : {"AC,STS", "AC,CNF", "AC,ANA"})
+        EXPECT_EQ(countOf(command), 0) << command;
+    EXPECT_GE(countOf("AB,ANA,1234"), 2);
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestRun, RpmPageComparesTheFlywheelWithItsNominalAngles) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    // 60 pulses, the index in the middle: 3, 3 and 59 x 6 degrees; gap 10 comes 1.5 degrees wide.
+    QStringList angles{"3", "3"};
+    for (int j = 2; j <= 60; ++j)
+        angles << (j == 10 ? "7.5" : "6");
+    s.portable.angles = angles;
+    start(s);
+    ST t;
+    t.showPage(ST::RpmSensor);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 3));
+    t.Pause();
+    const SpeedTest& speed = t.speedTest();
+    EXPECT_EQ(speed.expected, 61);
+    EXPECT_EQ(speed.found, 61);
+    EXPECT_EQ(t.rpmText(), "100.0");
+    EXPECT_TRUE(t.speedLightRed());
+    EXPECT_EQ(speed.entries[10].TimesHigh, speed.loggings);
+    EXPECT_EQ(speed.entries[11].TimesHigh, 0);
+    EXPECT_EQ(t.speedGrid()[10], (QStringList{"11", "6.00", "7.50", "1.50", "7.50", "1.50",
+                                              QString::number(speed.loggings), "0"}));
+    // The chart: 60 bars, the one of gap 10 red.
+    const platform::chart::Series* bars = nullptr;
+    for (const auto& series : t.pulseChart().series())
+        if (series.name == "Series_Rpm_PulseDev_OK")
+            bars = &series;
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->points.size(), 60u);
+    EXPECT_EQ(bars->points[9].colour, QColor(Qt::red));
+    EXPECT_NE(bars->points[8].colour, QColor(Qt::red));
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestRun, CylinderPageSamplesOneCycleWithItsPeakAtTwelveDegrees) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.portable.connectAfterTests = 0;
+    start(s);
+    ST t;
+    t.showPage(ST::CylFuelSensors);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 2));
+    t.Pause();
+    // 100 rpm two-stroke: 1024 points 586 us apart, the cylinder input alone ("Measure Fuel" unticked).
+    EXPECT_GE(countOf("AC,TST,0,0,1024,586"), 2);
+    EXPECT_EQ(t.cylPointsText(), "1024");
+    EXPECT_EQ(t.cylIntervalText(), "586");
+    EXPECT_EQ(t.cylRpmText(), "100.0");
+    ASSERT_EQ(t.cylinderChart().series().size(), 1u);
+    const platform::chart::Series& cyl = t.cylinderChart().series().front();
+    EXPECT_EQ(cyl.name, "Cylinder");
+    ASSERT_EQ(cyl.points.size(), 1024u);
+    const auto peak = std::max_element(cyl.points.begin(), cyl.points.end(),
+                                       [](const auto& a, const auto& b) { return a.y < b.y; });
+    EXPECT_DOUBLE_EQ(peak->x, 12.0);
+    // The simulator's waveform: its base 0.3 V and a 2 V swing above it.
+    EXPECT_NEAR(peak->y, 2.3, 0.01);
+    stopAndSettle(t);
+}
+
+struct PotCase {
+    const char* version;
+    const char* sentence; // what the box is sent for the stored value 100
+};
+
+class SensorTestPotmeter : public SensorTestRun, public ::testing::WithParamInterface<PotCase> {};
+
+TEST_P(SensorTestPotmeter, OscilloscopeSendsThePotmeterTheBoxTakesAndDrawsItsPulses) {
+    const PotCase c = GetParam();
+    configure(); // RpmPotMeter 100
+    ventrix::sim::Scenario s = scenario();
+    s.portable.programVersion = c.version;
+    start(s);
+    {
+        ST t;
+        t.showPage(ST::RpmPulses);
+        t.Start();
+        ASSERT_TRUE(waitForLoggings(t, 1));
+        EXPECT_EQ(countOf("AC,POT"), 0) << "the stored value is sent only after a change";
+        // 4096 samples at 100 rpm: 146 us each, one revolution.
+        EXPECT_GE(countOf("AC,TST,4,4,4096,146"), 1);
+        // SET stores the slider's value; the next logging sends it. 80 first, then 100 again.
+        t.moveSlider(80);
+        t.setPotmeter();
+        ASSERT_TRUE(waitFor([&] { return countOf("AC,POT") >= 1; }));
+        t.moveSlider(100);
+        EXPECT_TRUE(t.setPotmeterEnabled());
+        t.setPotmeter();
+        EXPECT_FALSE(t.setPotmeterEnabled());
+        ASSERT_TRUE(waitFor([&] { return countOf(c.sentence) == 1; }));
+        const int logged = t.logCount();
+        ASSERT_TRUE(waitForLoggings(t, logged + 1));
+        t.Pause();
+        EXPECT_EQ(sim->potmeter(0), QString(c.sentence).section(',', 3).toInt());
+        // The box works with 100 either way: its pulses stand 0.2 + 2 x 100 / 255 V high, drawn as (V - 1.25)
+        // x 4.
+        const double height = 0.2 + 2.0 * 100 / 255;
+        EXPECT_NEAR(sim->pickUpAmplitude(), height, 1e-12);
+        const platform::chart::Series& rpm = t.oscilloscopeChart().series().front();
+        EXPECT_EQ(rpm.name, "RPM");
+        ASSERT_EQ(rpm.points.size(), 4096u);
+        const auto top = std::max_element(rpm.points.begin(), rpm.points.end(),
+                                          [](const auto& a, const auto& b) { return a.y < b.y; });
+        EXPECT_NEAR(top->y, height * 4, 4e-4);
+        EXPECT_DOUBLE_EQ(rpm.points.back().x, 4095 * 360.0 / 4096);
+        EXPECT_EQ(t.oscilloscopeChart().series().size(), 3u) << "the trigger and recommended levels";
+        stopAndSettle(t);
+    }
+    platform::db::Table& e = mainDataModule()->TBL_Engines;
+    e.Refresh();
+    ASSERT_TRUE(e.FindKey({1}));
+    EXPECT_EQ(e.FieldByName("RpmPotMeter").AsInteger(), 100);
+}
+
+// Boxes before 1.02 turn the other way: 255 - 100.
+INSTANTIATE_TEST_SUITE_P(Versions, SensorTestPotmeter,
+                         ::testing::Values(PotCase{"1.01", "AC,POT,0,155"}, PotCase{"1.02", "AC,POT,0,100"}),
+                         [](const auto& info) { return info.index == 0 ? "Before102" : "From102"; });
+
+TEST_F(SensorTestRun, OscilloscopeAsksForTheSpeedOnceAndHalvesThePoints) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
+    start(s);
+    ST t;
+    int asked = 0;
+    t.askManualRpm = [&] {
+        ++asked;
+        return std::optional<int>(1500);
+    };
+    t.showPage(ST::RpmPulses);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 3));
+    t.Pause();
+    EXPECT_EQ(asked, 1) << "the typed speed serves the later loggings";
+    // 4096 samples at 1500 rpm would be 9.8 us: 2048 at 19.5, sent as 20 us; the edit keeps 2048.
+    EXPECT_GE(countOf("AC,TST,4,4,2048,20"), 3);
+    EXPECT_EQ(t.oscilloscopePointsText(), "2048");
+    EXPECT_EQ(t.oscIntervalText(), "20");
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestRun, PauseStopsTheTrafficAndStopClosesThePortOnce) {
+    configure();
+    start(scenario());
+    TFRM_DataloggerSensorTest window;
+    ST& t = window.test();
+    t.showPage(ST::PortableDatalogger);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 2));
+    t.Pause();
+    EXPECT_EQ(t.statusText(), "Paused");
+    const size_t before = sim->received().size();
+    platform::time::pause(3000);
+    EXPECT_EQ(sim->received().size(), before) << "no sentence while paused";
+    EXPECT_TRUE(DM_Datalogger()->Comm.isOpen());
+    t.Start();
+    EXPECT_EQ(t.state(), ST::Running);
+    ASSERT_TRUE(waitFor([&] { return sim->received().size() > before; }));
+    const qint64 stopped = platform::time::tickMs();
+    t.Stop();
+    EXPECT_FALSE(t.startEnabled());
+    ASSERT_TRUE(waitFor([&] { return t.state() == ST::Stopped; }));
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+    ASSERT_TRUE(waitFor([&] { return t.startEnabled(); }));
+    EXPECT_GE(platform::time::tickMs() - stopped, 2000);
+    EXPECT_EQ(t.statusText(), "Stopped");
+    EXPECT_EQ(commLog().count("Communication closed"), 1) << commLog().toStdString();
+    EXPECT_EQ(countOf("AB,DOF"), 2) << "the preparation's and the finish's";
+    // The plant's portable datalogger has no fuel or temperature sensitivity: said once for the run, not
+    // every second.
+    QStringList messages = rowMessages();
+    EXPECT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    messages.removeDuplicates();
+    EXPECT_EQ(messages.size(), 2);
+}
+
+TEST_F(SensorTestRun, StartOnTheCommunicationPageOnlySaysSo) {
+    configure();
+    start(scenario());
+    ST t;
+    t.showPage(ST::Communication);
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("Please select a sensortest page, and then press start");
+    t.Start();
+    EXPECT_EQ(t.state(), ST::Stopped);
+    EXPECT_TRUE(sim->received().empty());
+    EXPECT_TRUE(t.startEnabled());
+}
+
+TEST_F(SensorTestRun, StopWhileThePreparationWaitsForTheBoxEndsItOnce) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.engineBoxes.front().donStatus = {3}; // never ready
+    start(s);
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    whenWaiting([&] {
+        EXPECT_EQ(t.state(), ST::Busy);
+        EXPECT_FALSE(t.startEnabled());
+        EXPECT_FALSE(t.pauseEnabled());
+        t.Stop();
+        EXPECT_TRUE(DM_Datalogger()->Comm.isOpen()) << "no finish inside the preparation";
+    });
+    t.Start();
+    EXPECT_EQ(t.state(), ST::Stopped);
+    EXPECT_EQ(t.logCount(), 0);
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+    EXPECT_FALSE(t.amplifierDelayVisible());
+    const size_t sentences = sim->received().size();
+    platform::time::pause(3000);
+    EXPECT_EQ(sim->received().size(), sentences) << "nothing after the finish";
+    EXPECT_EQ(countOf("AC,ANA"), 0);
+    EXPECT_EQ(commLog().count("Communication closed"), 1);
+    ASSERT_TRUE(waitFor([&] { return t.startEnabled(); }));
+    EXPECT_EQ(t.statusText(), "Stopped");
+}
+
+TEST_F(SensorTestRun, LineLostDuringARunEndsItWithARow) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"ANA", 4, ventrix::sim::FaultKind::HangUp, 0, {}});
+    start(s);
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    t.Start();
+    ASSERT_TRUE(waitFor([&] { return t.state() == ST::Stopped; }));
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+    const QStringList lost = rowMessages().filter("was lost");
+    EXPECT_EQ(lost.size(), 1) << rowMessages().join('\n').toStdString();
+    const int loggings = t.logCount();
+    platform::time::pause(3000);
+    EXPECT_EQ(t.logCount(), loggings);
+}
+
+TEST_F(SensorTestRun, EngineWithAnApostropheInItsName) {
+    configure();
+    {
+        qvnw::TDM_QVNW setup(qvnw::DataModuleVariant::DataloggerCopy);
+        setup.setPrivateFolder(setup.defaultPrivateFolder());
+        setup.activateDeclared(setup.TBL_Engines, true);
+        setup.activateDeclared(setup.TBL_EngineChannels, true);
+        ASSERT_TRUE(setup.TBL_Engines.FindKey({1}));
+        platform::db::editAndPost(setup.TBL_Engines, [&] { set(setup.TBL_Engines, "Name", "O'Brien 1"); });
+        for (setup.TBL_EngineChannels.First(); !setup.TBL_EngineChannels.Eof();
+             setup.TBL_EngineChannels.Next())
+            platform::db::editAndPost(setup.TBL_EngineChannels,
+                                      [&] { set(setup.TBL_EngineChannels, "EngineName", "O'Brien 1"); });
+        setup.DM_QVNWDestroy();
+    }
+    start(scenario());
+    ST t;
+    EXPECT_EQ(t.engineNames(), QStringList{"O'Brien 1"});
+    EXPECT_EQ(t.engineBoxes(), QStringList{"1234"});
+    ASSERT_EQ(t.engineBox(), "1234");
+    EXPECT_EQ(t.engineBoxColumns()[0].heading, "1234 Ana0 ()");
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 2)) << rowMessages().join('\n').toStdString();
+    stopAndSettle(t);
+    EXPECT_EQ(rowMessages().filter("Could not find"), QStringList{});
+    EXPECT_GE(countOf("AB,ANA,1234"), 2);
+}
+
+TEST_F(SensorTestRun, FailedStatusKeepsTheStoredProgramVersion) {
+    configure();
+    {
+        TDM_Datalogger boxes;
+        ASSERT_TRUE(boxes.TBL_CBoxes.FindKey({1001}));
+        platform::db::editAndPost(boxes.TBL_CBoxes, [&] { set(boxes.TBL_CBoxes, "ProgramVersion", "0.99"); });
+    }
+    ventrix::sim::Scenario s = scenario();
+    // The preparation's status is the first; the first logging's fails (silent on both attempts).
+    s.faults.push_back({"STS", 2, ventrix::sim::FaultKind::Silence, 0, {}});
+    s.faults.push_back({"STS", 3, ventrix::sim::FaultKind::Silence, 0, {}});
+    start(s);
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    t.Start();
+    platform::db::Table& boxes = DM_Datalogger()->TBL_CBoxes;
+    boxes.Refresh();
+    ASSERT_TRUE(boxes.FindKey({1001}));
+    EXPECT_EQ(boxes.FieldByName("ProgramVersion").AsString(), "0.99");
+    ASSERT_TRUE(waitForLoggings(t, 2));
+    boxes.Refresh();
+    ASSERT_TRUE(boxes.FindKey({1001}));
+    EXPECT_EQ(boxes.FieldByName("ProgramVersion").AsString(), "1.02");
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestRun, AFaultInsideALoggingIsLoggedAndTheRunGoesOn) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
+    start(s);
+    ST t;
+    int asked = 0;
+    t.askManualRpm = [&]() -> std::optional<int> {
+        if (++asked == 1)
+            throw std::runtime_error("the speed dialog failed");
+        return 100;
+    };
+    t.showPage(ST::CylFuelSensors);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 3));
+    EXPECT_EQ(t.state(), ST::Running);
+    EXPECT_EQ(rowMessages().filter("the speed dialog failed").size(), 1);
+    EXPECT_GE(countOf("AC,TST,0,0,1024,586"), 1) << "the later loggings sample with the typed speed";
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestRun, AConversionFailureIsOneRowPerRun) {
+    Plant plant;
+    plant.channels = {{"Pulse0", "Speed", "On-Line"}};
+    configure(plant);
+    ASSERT_TRUE(CorvelCreateDM(2));
+    start(scenario());
+    ST t;
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 4)) << rowMessages().join('\n').toStdString();
+    stopAndSettle(t);
+    // No channel of the box has its AnalogConfig.DB or CounterConfig.DB row: each conversion fails every
+    // second, and each channel says so once.
+    QStringList channels;
+    for (const RunRow& r : rows)
+        if (r.routine == "RunEngineBoxAnalogTest")
+            channels << r.message;
+    EXPECT_EQ(channels.size(), 6) << channels.join('\n').toStdString();
+    channels.removeDuplicates();
+    EXPECT_EQ(channels.size(), 6) << "one row per channel";
+    CorvelFreeDM();
+}
+
+TEST_F(SensorTestRun, ShaftPowerTestLoadsOnlyABareDriverName) {
+    configure();
+    start(scenario());
+    struct Case {
+        const char* driver;
+        const char* message;
+    } cases[] = {{"", "has no shaft power input driver"},
+                 {"None", "has no shaft power input driver"},
+                 {"../QVNShaft_QXV.dll", "Unable to load Shaft Power Input DLL"},
+                 {"QVNShaft_Missing.dll", "Unable to load Shaft Power Input DLL"}};
+    for (const Case& c : cases) {
+        platform::db::Table& e = mainDataModule()->TBL_Engines;
+        ASSERT_TRUE(e.FindKey({1}));
+        platform::db::editAndPost(e, [&] { e.FieldByName("ShaftPowerInputDriver").setAsString(c.driver); });
+        ST t;
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage(c.message);
+        t.TestShaftPower();
+    }
+}
+
+} // namespace
+} // namespace rt6000::test
