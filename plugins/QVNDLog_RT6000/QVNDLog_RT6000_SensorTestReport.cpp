@@ -114,15 +114,13 @@ void simulatorSection(Lines& l, const SensorTestReportData& d) {
         }
         l.next();
     }
-    // The two memos side by side, each channel's comment a line at a time.
-    l.text(0, kCaptionMm, QStringLiteral("Comment"));
-    const QStringList memos[2] = {commentLines(d.portable[0].Comment), commentLines(d.portable[1].Comment)};
-    const qsizetype height = std::max(memos[0].size(), memos[1].size());
-    for (qsizetype i = 0; i < height; ++i) {
-        for (int c = 0; c < 2; ++c)
-            if (i < memos[c].size())
-                l.text(left[c], 2 * kColumnMm + 8, memos[c][i]);
-        l.next();
+    // Each channel's comment a line at a time, across the page.
+    for (int c = 0; c < 2; ++c) {
+        l.text(0, kCaptionMm, QStringLiteral("Comment (%1)").arg(c + 1));
+        for (const QString& line : commentLines(d.portable[size_t(c)].Comment)) {
+            l.text(kCaptionMm, kDetailColumns[6] - kCaptionMm, line);
+            l.next();
+        }
     }
     l.next(0.5);
 }
@@ -145,6 +143,8 @@ void rpmHeadings(Band& band, double tolerance) {
 // ---- the content model ----
 
 QString reportTime(const QDateTime& time) {
+    if (!time.isValid())
+        return {};
     return platform::rtl::FormatDateTime(QStringLiteral("dd-mmm-yyyy   hh:nn:ss"), time);
 }
 
@@ -228,8 +228,7 @@ ReportDefinition chartReport(const ChartReportData& data) {
         label(0, 0, 60, kLineMm, QStringLiteral("Ventrix"), ventrix::dataloggerkit::reportFont(12, true)));
     header.add(label(0, kLineMm, 80, kLineMm, QStringLiteral("Version ") + data.version, font()));
     header.add(label(0, 2 * kLineMm, 80, kLineMm,
-                     platform::rtl::FormatDateTime(QStringLiteral("dd-mmm-yyyy hh:nn:ss"), data.printed),
-                     font()));
+                     data.printed.isValid() ? reportTime(data.printed) : QString(), font()));
     header.add(label(90, 0, 100, kLineMm, data.engine + QStringLiteral("  ") + data.engineType, font(true)));
     header.add(label(90, kLineMm, 100, kLineMm, data.vessel, font()));
     Element page = pageNumber(width - 40, 0, 40, kLineMm, QStringLiteral("Page "), font());

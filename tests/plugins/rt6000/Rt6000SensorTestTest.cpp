@@ -8,10 +8,15 @@
 #include "tests/plugins/rt6000/Rt6000RunFixture.h"
 
 #include "common/CorvelInterface.h"
+#include "platform/desktop/Printers.h"
 #include "platform/time/Wait.h"
+#include "plugins/dataloggerkit/DataloggerReport.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -460,6 +465,107 @@ TEST_F(SensorTestRun, ShaftPowerTestLoadsOnlyABareDriverName) {
         responder.expectMessage(c.message);
         t.TestShaftPower();
     }
+}
+
+} // namespace
+} // namespace rt6000::test
+
+namespace rt6000::test {
+namespace {
+
+class SensorTestReports : public SensorTestRun {
+protected:
+    void TearDown() override {
+        ventrix::dataloggerkit::setReportPrinterSetup({});
+        SensorTestRun::TearDown();
+    }
+    // The printed lines of a PDF, each as its words, so the columns' spacing does not matter.
+    static QList<QStringList> words(const QString& pdf, int* pageCount = nullptr) {
+        const QStringList pages = ventrix::test::pdfPageTexts(pdf);
+        if (pageCount)
+            *pageCount = int(pages.size());
+        QList<QStringList> lines;
+        for (const QString& page : pages)
+            for (const QString& line : page.split(u'\n'))
+                lines << line.split(u' ', Qt::SkipEmptyParts);
+        return lines;
+    }
+};
+
+TEST_F(SensorTestReports, SensorTestReportPrintsTheRunsValues) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.portable.analog = {{1.0, 0.5, 0.4, 2.1818, 0, 2.2727, 0.4545, 0}};
+    QStringList angles{"3", "3"};
+    for (int j = 2; j <= 60; ++j)
+        angles << (j == 10 ? "7.5" : "6");
+    s.portable.angles = angles;
+    start(s);
+    platform::os::Printers::Override one{{"Office"}};
+    const QString pdf = root_.filePath("sensortest.pdf");
+    ventrix::dataloggerkit::setReportPrinterSetup([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    });
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 7));
+    t.showPage(ST::RpmSensor);
+    const int before = t.logCount();
+    ASSERT_TRUE(waitFor([&] { return t.speedTest().loggings >= 2 && t.logCount() > before + 1; }));
+    t.Pause();
+    ASSERT_TRUE(t.printEnabled());
+    const int loggings = t.logCount();
+    t.Print();
+    int pages = 0;
+    const QList<QStringList> lines = words(pdf, &pages);
+    EXPECT_EQ(pages, 2) << "61 detail lines go over two pages";
+    auto has = [&](const QStringList& w) { return lines.contains(w); };
+    EXPECT_TRUE(has({"Ventrix", "-", "Sensor", "test"}));
+    EXPECT_TRUE(has({"Vessel:", "MV", "Tester"}));
+    EXPECT_TRUE(has({"Engine:", "ME1"}));
+    EXPECT_TRUE(has({"Number", "of", "loggings:", QString::number(loggings), "Average", "Rpm:", "100.0"}));
+    EXPECT_TRUE(has({"Datalogger", "prog.", "version:", "1.02"}));
+    // C0 1.0 V and C1 0.5 V steady; the supplies at 2.18, 2.27 and 0.45 V as read.
+    EXPECT_TRUE(has({"Mean", "1.0", "0.5", "2.2", "2.3", "0.5"})) << "C0, C1, C3, C5, C6";
+    EXPECT_TRUE(has({"St.", "dev.", "0.0", "0.0", "0.0", "0.0", "0.0"}));
+    for (const char* channel : {"(1)", "(2)"})
+        EXPECT_TRUE(has({"Comment", channel, "No", "oscillating", "simulator", "connected", "during", "this",
+                         "sensor", "test"}));
+    EXPECT_TRUE(has({"Rpm", "sensor", "Deviation", "limit:", "1.00", "degrees"}));
+    const QString times = QString::number(t.speedTest().loggings);
+    EXPECT_TRUE(has({"11", "6.00", "7.50", "1.50", times, "0"}));
+    EXPECT_TRUE(has({"1", "3.00", "3.00", "0.00", "0", "0"}));
+    EXPECT_TRUE(has({"61", "6.00", "6.00", "0.00", "0", "0"}));
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestReports, OscilloscopeChartReportAsPdfOnLandscapeLetter) {
+    configure();
+    start(scenario());
+    ST t;
+    t.showPage(ST::RpmPulses);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 2));
+    t.Pause();
+    ASSERT_TRUE(t.pdfEnabled());
+    const QString pdf = root_.filePath("oscilloscope.pdf");
+    ventrix::test::ScriptedResponder responder;
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", pdf);
+    t.exportPdf();
+    const QStringList pages = ventrix::test::pdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const QList<QStringList> lines = words(pdf);
+    auto has = [&](const QStringList& w) { return lines.contains(w); };
+    EXPECT_TRUE(
+        has({"RPM", "Potmeter", "value:", "100", "Number", "of", "pulses", "pr.", "revolution:", "60"}))
+        << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains("RPM Pulses"));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("ME1\\s+TypeA"))) << pages[0].toStdString();
+    const QMap<QString, QString> info = ventrix::test::pdfInfo(pdf);
+    EXPECT_TRUE(info.value("Page size").contains("792 x 612")) << info.value("Page size").toStdString();
+    stopAndSettle(t);
 }
 
 } // namespace
