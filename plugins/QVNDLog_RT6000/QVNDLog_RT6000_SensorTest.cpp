@@ -40,7 +40,9 @@ TRt6000SensorTest::TRt6000SensorTest() {
     startDelay_.setInterval(kStartDelayMs);
     startDelay_.setCallback([this] {
         startAllowed_ = true;
-        setStatus(QStringLiteral("Stopped"));
+        // A finish that takes longer says "Stopped" when it is done.
+        if (state_ == Stopped)
+            setStatus(QStringLiteral("Stopped"));
     });
     amplifier_.setInterval(1000);
     amplifier_.setCallback([this] {
@@ -338,6 +340,8 @@ void TRt6000SensorTest::finishIfDue() {
     pagesEnabled_ = true;
     bboxTestMode_ = false;
     state_ = Stopped;
+    if (startAllowed_)
+        status_ = QStringLiteral("Stopped");
     changed();
 }
 

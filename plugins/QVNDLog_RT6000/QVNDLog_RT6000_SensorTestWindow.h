@@ -18,6 +18,7 @@ namespace rt6000 {
 inline constexpr int kSensorTestHelpContext = 33;
 
 class TFRM_DataloggerSensorTest : public QDialog {
+    Q_OBJECT
 public:
     explicit TFRM_DataloggerSensorTest(QWidget* parent = nullptr);
     ~TFRM_DataloggerSensorTest() override;

@@ -15,6 +15,7 @@ class TFrm_SetManuallyRPM;
 namespace rt6000 {
 
 class TFrm_SetManuallyRPM : public QDialog {
+    Q_OBJECT
 public:
     explicit TFrm_SetManuallyRPM(QWidget* parent = nullptr);
     ~TFrm_SetManuallyRPM() override;

@@ -103,3 +103,39 @@ TEST(SensorTestGolden, OscilloscopeOfTheSpeedPickUp) {
 
 } // namespace
 } // namespace rt6000::test
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetManuallyRPM.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace rt6000::test {
+namespace {
+
+TEST(SensorTestManualSpeedDialog, TakesDigitsOnlyAndBeepsAtTheRest) {
+    ventrix::test::ScriptedResponder responder;
+    TFrm_SetManuallyRPM dialog;
+    QTest::keyClicks(dialog.Txt_RPM(), "9a5.-");
+    QTest::keyClick(dialog.Txt_RPM(), Qt::Key_Backspace);
+    EXPECT_EQ(dialog.Txt_RPM()->text(), "95");
+    EXPECT_EQ(responder.beeps(), 4);
+    EXPECT_EQ(dialog.windowTitle(), "ERROR: Unable to read RPM.");
+}
+
+TEST(SensorTestManualSpeedDialog, OkGivesTheSpeedCancelAndNothingTypedGiveNone) {
+    const auto answer = [](const QString& typed, bool ok) {
+        ventrix::test::ScriptedResponder responder;
+        responder.expectModal("TFrm_SetManuallyRPM", [&](QDialog& d) {
+            d.findChild<QLineEdit*>("Txt_RPM")->setText(typed);
+            return ok ? platform::ui::mrOk : platform::ui::mrCancel;
+        });
+        return askForManualRpm();
+    };
+    EXPECT_EQ(answer("120", true), 120);
+    EXPECT_EQ(answer("120", false), std::nullopt);
+    EXPECT_EQ(answer("", true), std::nullopt);
+}
+
+} // namespace
+} // namespace rt6000::test

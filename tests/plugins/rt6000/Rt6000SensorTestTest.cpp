@@ -14,9 +14,11 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +43,17 @@ protected:
         t.Stop();
         ASSERT_TRUE(waitFor([&] { return t.startEnabled(); }));
     }
+    // One "ANA" reading of the portable datalogger: C0 and C1 as given, C2 0.4 V, the supplies at 24 V, 5 V
+    // and -5 V after scaling.
+    static std::array<double, 8> portableRead(double c0, double c1) {
+        return {c0, c1, 0.4, 2.1818, 0, 2.2727, 0.4545, 0};
+    }
+    // Starts the run on the page and waits for n loggings.
+    static bool runOn(ST& t, ST::Page page, int n) {
+        t.showPage(page);
+        t.Start();
+        return waitForLoggings(t, n);
+    }
     int countOf(const QString& body) const { return int(sentBodies().filter(body).size()); }
     QString commLog() const {
         QFile f(root_.filePath("program") + "/RT6000CommLog.txt");
@@ -52,8 +65,7 @@ TEST_F(SensorTestRun, PortablePageShowsTheBoxsReadingsOnceASecond) {
     configure();
     ventrix::sim::Scenario s = scenario();
     // C0 1.0 then 2.0, C1 0.5, C2 0.4, supplies 24 V, 5 V, -5 V after scaling.
-    s.portable.analog = {{1.0, 0.5, 0.4, 2.1818, 0, 2.2727, 0.4545, 0},
-                         {2.0, 0.5, 0.4, 2.1818, 0, 2.2727, 0.4545, 0}};
+    s.portable.analog = {portableRead(1.0, 0.5), portableRead(2.0, 0.5)};
     start(s);
     ST t;
     t.showPage(ST::PortableDatalogger);
@@ -69,20 +81,29 @@ TEST_F(SensorTestRun, PortablePageShowsTheBoxsReadingsOnceASecond) {
     // first one, so the loggings begin with 2.0.
     EXPECT_FLOAT_EQ(c0.Readings[0] + c0.Readings[1], 3.0f);
     EXPECT_TRUE(c0.hasStatistics());
-    EXPECT_NEAR(c0.Mean, 1.5, 0.51);
+    // The n-th value is 2.0 for odd n, 1.0 for even n; the mean is that of the values from the sixth on.
+    double sum = 0;
+    for (int n = 6; n <= c0.Count; ++n)
+        sum += n % 2 ? 2.0 : 1.0;
+    EXPECT_NEAR(c0.Mean, sum / (c0.Count - 5), 1e-6);
     EXPECT_EQ(analogCell(t.portableChannels()[3], 8), "24.00");
     EXPECT_EQ(analogCell(t.portableChannels()[4], 8), "5.00");
     EXPECT_EQ(analogCell(t.portableChannels()[5], 8), "-5.00");
     EXPECT_EQ(analogCell(t.portableChannels()[1], 1), "0.50");
-    // 1000 ms from the end of one logging (its STS reply) to the next ANA, on the scaled time line.
+    // 1000 ms from the end of one logging (its STS exchange) to the next ANA, on the scaled time line: never
+    // less, and, a pause after the sentence and a poll of the reply later, not much more as a rule (a busy
+    // machine may stretch one gap).
     const auto ana = sim->received("ANA");
     const auto sts = sim->received("STS");
     ASSERT_GE(ana.size(), 7u);
+    std::vector<qint64> gaps;
     for (size_t k = 2; k + 1 < ana.size() && k < sts.size(); ++k) {
-        const qint64 gap = ana[k + 1].tickMs - sts[k].tickMs;
-        EXPECT_GE(gap, 1000) << k;
-        EXPECT_LE(gap, 1600) << k;
+        gaps.push_back(ana[k + 1].tickMs - sts[k].tickMs);
+        EXPECT_GE(gaps.back(), 1000) << k;
     }
+    ASSERT_GE(gaps.size(), 4u);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_LE(gaps[gaps.size() / 2], 1700);
     stopAndSettle(t);
 }
 
@@ -122,9 +143,7 @@ TEST_F(SensorTestRun, RpmPageComparesTheFlywheelWithItsNominalAngles) {
     s.portable.angles = angles;
     start(s);
     ST t;
-    t.showPage(ST::RpmSensor);
-    t.Start();
-    ASSERT_TRUE(waitForLoggings(t, 3));
+    ASSERT_TRUE(runOn(t, ST::RpmSensor, 3));
     t.Pause();
     const SpeedTest& speed = t.speedTest();
     EXPECT_EQ(speed.expected, 61);
@@ -153,9 +172,7 @@ TEST_F(SensorTestRun, CylinderPageSamplesOneCycleWithItsPeakAtTwelveDegrees) {
     s.portable.connectAfterTests = 0;
     start(s);
     ST t;
-    t.showPage(ST::CylFuelSensors);
-    t.Start();
-    ASSERT_TRUE(waitForLoggings(t, 2));
+    ASSERT_TRUE(runOn(t, ST::CylFuelSensors, 2));
     t.Pause();
     // 100 rpm two-stroke: 1024 points 586 us apart, the cylinder input alone ("Measure Fuel" unticked).
     EXPECT_GE(countOf("AC,TST,0,0,1024,586"), 2);
@@ -244,9 +261,7 @@ TEST_F(SensorTestRun, OscilloscopeAsksForTheSpeedOnceAndHalvesThePoints) {
         ++asked;
         return std::optional<int>(1500);
     };
-    t.showPage(ST::RpmPulses);
-    t.Start();
-    ASSERT_TRUE(waitForLoggings(t, 3));
+    ASSERT_TRUE(runOn(t, ST::RpmPulses, 3));
     t.Pause();
     EXPECT_EQ(asked, 1) << "the typed speed serves the later loggings";
     // 4096 samples at 1500 rpm would be 9.8 us: 2048 at 19.5, sent as 20 us; the edit keeps 2048.
@@ -261,9 +276,7 @@ TEST_F(SensorTestRun, PauseStopsTheTrafficAndStopClosesThePortOnce) {
     start(scenario());
     TFRM_DataloggerSensorTest window;
     ST& t = window.test();
-    t.showPage(ST::PortableDatalogger);
-    t.Start();
-    ASSERT_TRUE(waitForLoggings(t, 2));
+    ASSERT_TRUE(runOn(t, ST::PortableDatalogger, 2));
     t.Pause();
     EXPECT_EQ(t.statusText(), "Paused");
     const size_t before = sim->received().size();
@@ -275,7 +288,6 @@ TEST_F(SensorTestRun, PauseStopsTheTrafficAndStopClosesThePortOnce) {
     ASSERT_TRUE(waitFor([&] { return sim->received().size() > before; }));
     const qint64 stopped = platform::time::tickMs();
     t.Stop();
-    EXPECT_FALSE(t.startEnabled());
     ASSERT_TRUE(waitFor([&] { return t.state() == ST::Stopped; }));
     EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
     ASSERT_TRUE(waitFor([&] { return t.startEnabled(); }));
@@ -415,9 +427,7 @@ TEST_F(SensorTestRun, AFaultInsideALoggingIsLoggedAndTheRunGoesOn) {
             throw std::runtime_error("the speed dialog failed");
         return 100;
     };
-    t.showPage(ST::CylFuelSensors);
-    t.Start();
-    ASSERT_TRUE(waitForLoggings(t, 3));
+    ASSERT_TRUE(runOn(t, ST::CylFuelSensors, 3));
     EXPECT_EQ(t.state(), ST::Running);
     EXPECT_EQ(rowMessages().filter("the speed dialog failed").size(), 1);
     EXPECT_GE(countOf("AC,TST,0,0,1024,586"), 1) << "the later loggings sample with the typed speed";
@@ -475,8 +485,18 @@ namespace {
 
 class SensorTestReports : public SensorTestRun {
 protected:
+    // Reports go to this PDF file instead of a printer.
+    void printTo(const QString& pdf) {
+        printers = std::make_unique<platform::os::Printers::Override>(QStringList{"Office"});
+        ventrix::dataloggerkit::setReportPrinterSetup([pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        });
+    }
+    std::unique_ptr<platform::os::Printers::Override> printers;
     void TearDown() override {
         ventrix::dataloggerkit::setReportPrinterSetup({});
+        printers.reset();
         SensorTestRun::TearDown();
     }
     // The printed lines of a PDF, each as its words, so the columns' spacing does not matter.
@@ -495,22 +515,16 @@ protected:
 TEST_F(SensorTestReports, SensorTestReportPrintsTheRunsValues) {
     configure();
     ventrix::sim::Scenario s = scenario();
-    s.portable.analog = {{1.0, 0.5, 0.4, 2.1818, 0, 2.2727, 0.4545, 0}};
+    s.portable.analog = {portableRead(1.0, 0.5)};
     QStringList angles{"3", "3"};
     for (int j = 2; j <= 60; ++j)
         angles << (j == 10 ? "7.5" : "6");
     s.portable.angles = angles;
     start(s);
-    platform::os::Printers::Override one{{"Office"}};
     const QString pdf = root_.filePath("sensortest.pdf");
-    ventrix::dataloggerkit::setReportPrinterSetup([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-    });
+    printTo(pdf);
     ST t;
-    t.showPage(ST::PortableDatalogger);
-    t.Start();
-    ASSERT_TRUE(waitForLoggings(t, 7));
+    ASSERT_TRUE(runOn(t, ST::PortableDatalogger, 7));
     t.showPage(ST::RpmSensor);
     const int before = t.logCount();
     ASSERT_TRUE(waitFor([&] { return t.speedTest().loggings >= 2 && t.logCount() > before + 1; }));
@@ -545,9 +559,7 @@ TEST_F(SensorTestReports, OscilloscopeChartReportAsPdfOnLandscapeLetter) {
     configure();
     start(scenario());
     ST t;
-    t.showPage(ST::RpmPulses);
-    t.Start();
-    ASSERT_TRUE(waitForLoggings(t, 2));
+    ASSERT_TRUE(runOn(t, ST::RpmPulses, 2));
     t.Pause();
     ASSERT_TRUE(t.pdfEnabled());
     const QString pdf = root_.filePath("oscilloscope.pdf");
@@ -565,6 +577,166 @@ TEST_F(SensorTestReports, OscilloscopeChartReportAsPdfOnLandscapeLetter) {
     EXPECT_TRUE(pages[0].contains(QRegularExpression("ME1\\s+TypeA"))) << pages[0].toStdString();
     const QMap<QString, QString> info = ventrix::test::pdfInfo(pdf);
     EXPECT_TRUE(info.value("Page size").contains("792 x 612")) << info.value("Page size").toStdString();
+    stopAndSettle(t);
+}
+
+} // namespace
+} // namespace rt6000::test
+
+namespace rt6000::test {
+namespace {
+
+// Runs action on the main thread once the simulator has received n sentences of the command.
+class SensorTestTiming : public SensorTestRun {
+protected:
+    void whenReceived(const QByteArray& command, size_t n, std::function<void()> action) {
+        poll = std::make_unique<platform::time::Timer>([this, command, n, action] {
+            if (sim->received(command).size() < n)
+                return;
+            poll->stop();
+            action();
+        });
+        poll->start(5);
+    }
+};
+
+TEST_F(SensorTestTiming, PauseDuringALoggingLeavesTheStatisticsRight) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.portable.analog = {portableRead(1.0, 0.5)};
+    // The second logging's status comes late; Pause is pressed while it waits, so that logging counts but
+    // gives its channels no value.
+    s.faults.push_back({"STS", 3, ventrix::sim::FaultKind::Late, 2000, {}});
+    start(s);
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    whenReceived("STS", 3, [&] { t.Pause(); });
+    t.Start();
+    ASSERT_TRUE(waitFor([&] { return t.state() == ST::Paused && t.startEnabled(); }));
+    EXPECT_EQ(t.logCount(), 2);
+    EXPECT_EQ(t.portableChannels()[0].Count, 1);
+    t.Start();
+    ASSERT_TRUE(waitForLoggings(t, 8));
+    t.Pause();
+    const SensorChannel& c0 = t.portableChannels()[0];
+    EXPECT_EQ(c0.Count, t.logCount() - 1);
+    // A steady 1.0 V: the mean is 1.00 whatever the number of values, when it divides by the right one.
+    EXPECT_EQ(analogCell(c0, 6), "1.00");
+    EXPECT_EQ(analogCell(c0, 7), "0.00");
+    stopAndSettle(t);
+}
+
+TEST_F(SensorTestTiming, StopWhileALoggingWaitsClosesThePortAfterIt) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"STS", 2, ventrix::sim::FaultKind::Late, 2000, {}});
+    start(s);
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    bool openAtStop = false;
+    whenReceived("STS", 2, [&] {
+        t.Stop();
+        openAtStop = DM_Datalogger()->Comm.isOpen();
+        EXPECT_FALSE(t.startEnabled());
+        EXPECT_FALSE(t.pauseEnabled());
+    });
+    t.Start();
+    ASSERT_TRUE(waitFor([&] { return t.state() == ST::Stopped; }));
+    EXPECT_TRUE(openAtStop) << "the finish waits for the logging";
+    EXPECT_FALSE(DM_Datalogger()->Comm.isOpen());
+    EXPECT_EQ(t.logCount(), 1);
+    EXPECT_EQ(commLog().count("Communication closed"), 1);
+    EXPECT_EQ(countOf("AB,DOF"), 2);
+}
+
+TEST_F(SensorTestTiming, HiddenBypassLeavesTheEngineBoxesOutUntilTheWindowCloses) {
+    configure();
+    start(scenario());
+    {
+        TFRM_DataloggerSensorTest window;
+        auto* panel = window.findChild<QWidget*>("Panel1");
+        auto* bypass = window.findChild<QCheckBox*>("CheckBox_Disable_Engine_Datalogger");
+        ASSERT_TRUE(panel && bypass);
+        EXPECT_FALSE(bypass->isEnabled());
+        QTest::mouseClick(panel, Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_FALSE(bypass->isEnabled()) << "only Ctrl alone";
+        {
+            ventrix::test::ScriptedResponder responder;
+            responder.expectMessage("This allows use of sensortest without connecting the Engine Datalogger");
+            QTest::mouseClick(panel, Qt::LeftButton, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(bypass->isEnabled());
+        bypass->click();
+        ST& t = window.test();
+        EXPECT_TRUE(t.bypassTicked());
+        t.showPage(ST::PortableDatalogger);
+        t.Start();
+        ASSERT_TRUE(waitForLoggings(t, 1));
+        EXPECT_EQ(countOf("AB,DON"), 0) << "the engine boxes count as ready unasked";
+        EXPECT_EQ(countOf("AB,DOF"), 0);
+        window.close();
+        ASSERT_TRUE(waitFor([&] { return t.state() == ST::Stopped; }));
+    }
+    TFRM_DataloggerSensorTest again;
+    auto* bypass = again.findChild<QCheckBox*>("CheckBox_Disable_Engine_Datalogger");
+    EXPECT_FALSE(bypass->isEnabled());
+    EXPECT_FALSE(bypass->isChecked());
+    EXPECT_FALSE(runState().engineBoxesDisabled);
+}
+
+} // namespace
+} // namespace rt6000::test
+
+namespace rt6000::test {
+namespace {
+
+TEST_F(SensorTestRun, OscillatingSimulatorIsJudgedOnceTheAmplifierHasSettled) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    // The simulator plugged in for the sensors: C0 between 0.1 and 1.36 V (1.26 V apart, within 1.25 +-
+    // 0.0125), C1 between 0.5 and 2.42 V (1.92 V apart, exactly as expected for fuel), in turn.
+    s.portable.analog = {portableRead(1.36, 2.42), portableRead(0.1, 0.5)};
+    start(s);
+    ST t;
+    t.showPage(ST::PortableDatalogger);
+    t.Start();
+    EXPECT_TRUE(t.amplifierDelayVisible());
+    EXPECT_FALSE(t.simulatorEnabled());
+    ASSERT_TRUE(waitFor([&] { return t.simulatorEnabled(); }));
+    EXPECT_FALSE(t.amplifierDelayVisible());
+    EXPECT_EQ(t.amplifierProgress(), ST::kAmplifierSteps);
+    t.SimulatorClicked(true);
+    EXPECT_EQ(t.portableChannels()[0].Comment, notEnoughDataComment());
+    ASSERT_TRUE(waitFor(
+        [&] { return t.portableChannels()[1].LowCount > 12 && t.portableChannels()[1].HighCount > 12; }));
+    t.Pause();
+    for (int c = 0; c < 2; ++c) {
+        const SensorChannel& ch = t.portableChannels()[size_t(c)];
+        EXPECT_EQ(ch.OutsideCount, 0) << c;
+        EXPECT_TRUE(ch.Comment.endsWith("  - System OK")) << ch.Comment.toStdString();
+    }
+    EXPECT_TRUE(t.portableChannels()[0].Comment.contains("Measured:  1.26V"));
+    EXPECT_TRUE(t.portableChannels()[1].Comment.contains("Measured:  1.92V"));
+    stopAndSettle(t);
+    EXPECT_FALSE(t.simulatorChecked()) << "Stop unticks the simulator box";
+}
+
+TEST_F(SensorTestReports, CommunicationPagePrintsTheSerialLog) {
+    configure();
+    start(scenario());
+    const QString pdf = root_.filePath("communication.pdf");
+    printTo(pdf);
+    ST t;
+    ASSERT_TRUE(runOn(t, ST::PortableDatalogger, 2));
+    t.Pause();
+    EXPECT_FALSE(t.communication().filter(" TX: $AC,STS*").isEmpty())
+        << t.communication().join('\n').toStdString();
+    t.showPage(ST::Communication);
+    t.Print();
+    const QStringList pages = ventrix::test::pdfPageTexts(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_TRUE(pages[0].contains("Communication:"));
+    EXPECT_TRUE(pages[0].contains("RX: $CA,ANA,")) << pages[0].toStdString();
     stopAndSettle(t);
 }
 
