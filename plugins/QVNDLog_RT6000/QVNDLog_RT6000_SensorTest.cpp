@@ -275,7 +275,10 @@ void TRt6000SensorTest::Start() {
         const int boxNumber = bboxTestMode_ ? box_.toInt() : 0;
         setEngineBoxesDisabled(bypassTicked_);
         // The preparation lets the window's events through: Stop meanwhile only asks it to end.
+        preparing_ = true;
+        changed();
         const bool ok = PrepareMeasurement(engine_.number, 1, false, bboxTestMode_, boxNumber, 1);
+        preparing_ = false;
         if (!ok || abortRequested_) {
             endRun();
             return;
@@ -308,6 +311,7 @@ void TRt6000SensorTest::Stop() {
         abortRequested_ = true;
         if (TDM_Datalogger* dl = DM_Datalogger())
             dl->Comm.UserAbort = true;
+        changed();
         return;
     }
     if (state_ == Stopped)

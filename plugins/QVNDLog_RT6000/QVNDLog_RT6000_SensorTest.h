@@ -70,7 +70,10 @@ public:
     const QString& engineBox() const { return box_; }
     bool startEnabled() const;
     bool pauseEnabled() const { return state_ == Running; }
-    bool stopEnabled() const { return state_ == Running || state_ == Paused; }
+    // While the run is being prepared Stop asks the preparation to end; while it closes Stop is off.
+    bool stopEnabled() const {
+        return state_ == Running || state_ == Paused || (preparing_ && !abortRequested_);
+    }
     bool printEnabled() const { return printEnabled_ && state_ != Running && state_ != Busy; }
     bool pdfEnabled() const { return printEnabled() && pdfEnabled_; }
     bool engineListEnabled() const { return state_ == Stopped; }
@@ -178,6 +181,7 @@ private:
     bool loggingActive_ = false;
     bool finishPending_ = false;
     bool abortRequested_ = false;
+    bool preparing_ = false;
     bool startAllowed_ = true; // off from Stop until the start delay has passed
     bool printEnabled_ = false;
     bool pdfEnabled_ = false;

@@ -327,7 +327,9 @@ TEST_F(SensorTestRun, StopWhileThePreparationWaitsForTheBoxEndsItOnce) {
         EXPECT_EQ(t.state(), ST::Busy);
         EXPECT_FALSE(t.startEnabled());
         EXPECT_FALSE(t.pauseEnabled());
+        EXPECT_TRUE(t.stopEnabled());
         t.Stop();
+        EXPECT_FALSE(t.stopEnabled()) << "asked once";
         EXPECT_TRUE(DM_Datalogger()->Comm.isOpen()) << "no finish inside the preparation";
     });
     t.Start();
