@@ -97,7 +97,10 @@ void TRt6000SensorTest::setStatus(const QString& text) {
 }
 
 void TRt6000SensorTest::echo(const QString& line) {
+    // A test left running for hours keeps its latest lines only.
     communication_ << line;
+    if (communication_.size() > kCommunicationLines)
+        communication_.remove(0, communication_.size() - kCommunicationLines);
     changed();
 }
 

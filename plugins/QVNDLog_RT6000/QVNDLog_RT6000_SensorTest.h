@@ -31,6 +31,8 @@ public:
     inline static constexpr int kAmplifierSteps = 30;
     inline static constexpr qint64 kLoggingMs = 1000;
     inline static constexpr qint64 kStartDelayMs = 2000;
+    // The communication page keeps this many of the latest lines.
+    inline static constexpr qsizetype kCommunicationLines = 1000;
 
     // FormCreate: the engines listed and the first chosen, the first page shown.
     TRt6000SensorTest();

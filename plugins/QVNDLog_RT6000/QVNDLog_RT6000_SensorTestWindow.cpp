@@ -7,6 +7,7 @@
 #include "ui_QVNDLog_RT6000_SensorTestWindow.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -83,10 +84,17 @@ void TFRM_DataloggerSensorTest::setUpGrids() {
     setHeadings(ui->StringGrid_Analog, {"", "(C0) Cyl", "(C1) Fuel", "(C2) Cyl. temp.", "(C3) 24V test",
                                         "(C5) 5V test", "(C6) -5V test"});
     setHeadings(ui->Table_StepSim_Main, {"(1) Cylinder pressure", "(2) Fuel pressure"});
-    ui->Table_StepSim_Main->setVerticalHeaderLabels({"", "High level", "Low level", "Outside", "Comment"});
     ui->Table_StepSim_Main->setRowCount(5);
-    for (QTableWidget* t : {ui->Table_StepSim_Cyl, ui->Table_StepSim_Fuel})
+    ui->Table_StepSim_Main->setVerticalHeaderLabels({"", "High level", "Low level", "Outside", "Comment"});
+    ui->Table_StepSim_Main->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (QTableWidget* t : {ui->Table_StepSim_Cyl, ui->Table_StepSim_Fuel}) {
         setHeadings(t, {"Count", "Mean (num)"});
+        t->verticalHeader()->hide();
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    }
+    // Grids as compact as their text: every row of the analog grids in sight.
+    for (QTableWidget* t : findChildren<QTableWidget*>())
+        t->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setHeadings(ui->StringGrid1,
                 {"Pos", "Expected", "Actual", "Deviation", "Mean", "Mean dev.", "Times high", "Times low"});
     ui->StringGrid1->verticalHeader()->hide();
@@ -193,9 +201,12 @@ void TFRM_DataloggerSensorTest::refreshAnalog() {
         headings << c.heading;
     setHeadings(ui->StringGrid_EngineAnalog, headings);
     ui->StringGrid_EngineAnalog->setColumnWidth(0, kRowHeadWidth);
-    for (int n = 0; n < 6; ++n)
-        ui->StringGrid_EngineAnalog->setColumnWidth(n + 1,
-                                                    std::max(test_.engineBoxColumns()[size_t(n)].width, 40));
+    // 6 pixels a character, as the grid was laid out; wider where this machine's font needs it.
+    for (int n = 0; n < 6; ++n) {
+        const GridColumn& c = test_.engineBoxColumns()[size_t(n)];
+        ui->StringGrid_EngineAnalog->setColumnWidth(
+            n + 1, std::max({c.width, fontMetrics().horizontalAdvance(c.heading) + 12, 40}));
+    }
     fillAnalogGrid(ui->StringGrid_EngineAnalog, test_.engineBoxChannels());
     fillAnalogGrid(ui->StringGrid_Analog, test_.portableChannels());
 
@@ -207,6 +218,7 @@ void TFRM_DataloggerSensorTest::refreshAnalog() {
     for (int c = 0; c < 2; ++c) {
         const SensorChannel& ch = test_.portableChannels()[size_t(c)];
         setCell(ui->Table_StepSim_Main, 4, c, ch.Comment);
+        ui->Table_StepSim_Main->resizeRowToContents(4);
         QTableWidget* counts = c == 0 ? ui->Table_StepSim_Cyl : ui->Table_StepSim_Fuel;
         setCell(counts, 0, 0, QString::number(ch.HighCount));
         setCell(counts, 0, 1, platform::rtl::FormatFloat(QStringLiteral("0.0"), ch.HighMean));
