@@ -18,6 +18,7 @@
 #include "app/office/QVNW_OfficeSelectShip.h"
 #include "app/options/PrinterSetup.h"
 #include "app/options/QVNW_UserConfig.h"
+#include "app/reports/QVNW_DynamicReportEdit.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/setup/QVNW_SystemSetup.h"
 #include "app/setup/QVNW_UnitMain.h"
@@ -25,6 +26,7 @@
 #include "app/trend/QVNW_PerformanceVariablesConfig.h"
 #include "app/trend/QVNW_TrendandAnalyzeSetup.h"
 #include "app/views/QVNW_ToolBox.h"
+#include "app/views/QVNW_ViewInternalData.h"
 #include "base/tableutility/TableUtility.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -78,6 +80,9 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
     window.setActionHandler(qvnw::MainAction::RecalculateData, [&dm, &window] {
         qvnw::TFRM_Recalc recalc(dm, &window);
         platform::ui::execModal(recalc);
+    });
+    window.setActionHandler(qvnw::MainAction::ViewInternalData, [&dm, &window] {
+        qvnw::runViewInternalData(dm, &window, qvnw::pluginCylinderFilter());
     });
     window.setActionHandler(qvnw::MainAction::SystemSetup, [&dm, &window] {
         qvnw::TFRM_SystemSetup setup(dm, &window);
@@ -190,6 +195,9 @@ int main(int argc, char** argv) {
             const qvnw::CylinderChooser shown = toolBox ? toolBox->chooser() : qvnw::CylinderChooser();
             qvnw::runReportDialog(*dataModule, &mainWindow, shown.engineMean, shown.reference);
         });
+        // The engines' templates; their designer comes in through the list's opener when it is there.
+        mainWindow.setActionHandler(qvnw::MainAction::DynamicVariables,
+                                    [&] { qvnw::runDynamicReportEdit(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::ErrorLog,
                                     [&] { qvnw::runErrLogViewer(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::Options,

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -111,7 +114,21 @@ void applyTimeScaleFromEnvironment() {
     platform::time::setTimeScale(scale);
 }
 
-ScriptedRun::ScriptedRun(QStringList actions, std::deque<Step> steps)
+// An action's name, or {"keys": "Shift+Alt+F9"}: one key with its modifiers.
+ScriptedRun::Action ScriptedRun::actionOf(const QString& path, const QJsonValue& v) {
+    if (v.isString())
+        return {v.toString(), std::nullopt};
+    const QString text = v.toObject().value(QStringLiteral("keys")).toString();
+    const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (text.isEmpty() || keys.count() != 1 || keys[0].key() == Qt::Key_unknown)
+        bad(path,
+            QStringLiteral("an action is an action's name or {\"keys\": \"Shift+Alt+F9\"} with one key, "
+                           "not %1")
+                .arg(text.isEmpty() ? QStringLiteral("an entry without \"keys\"") : text));
+    return {QString(), keys[0]};
+}
+
+ScriptedRun::ScriptedRun(QList<Action> actions, std::deque<Step> steps)
     : actions_(std::move(actions)), steps_(std::move(steps)) {}
 
 ScriptedRun::~ScriptedRun() = default;
@@ -139,6 +156,12 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
         step.contains = o.value(QStringLiteral("contains")).toString();
         step.answer = resultOf(path, o.value(QStringLiteral("answer")).toString());
         step.value = o.value(QStringLiteral("value")).toString();
+        const QJsonValue fill = o.value(QStringLiteral("fill"));
+        if (!fill.isUndefined() && !fill.isObject())
+            bad(path, QStringLiteral("\"fill\" must be an object of text box names and their texts"));
+        const QJsonObject boxes = fill.toObject();
+        for (auto it = boxes.begin(); it != boxes.end(); ++it)
+            step.fill.append({it.key(), it.value().toString()});
         step.click = textsOf(o.value(QStringLiteral("click")).toArray());
         step.select = o.value(QStringLiteral("select")).toString();
         if (window) {
@@ -155,7 +178,9 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
         }
         steps.push_back(std::move(step));
     }
-    const QStringList actions = textsOf(script.value(QStringLiteral("actions")).toArray());
+    QList<Action> actions;
+    for (const QJsonValue& v : script.value(QStringLiteral("actions")).toArray())
+        actions.append(actionOf(path, v));
     if (actions.isEmpty())
         bad(path, QStringLiteral("it names no action"));
     return std::unique_ptr<ScriptedRun>(new ScriptedRun(actions, std::move(steps)));
@@ -186,6 +211,23 @@ bool selectRow(QWidget& dialog, const QString& text) {
     return false;
 }
 
+// Gives the text box of the form with this object name the text, as typing it would.
+bool fillText(QDialog& dialog, const QString& name, const QString& text) {
+    if (auto* line = dialog.findChild<QLineEdit*>(name)) {
+        line->setText(text);
+        return true;
+    }
+    if (auto* plain = dialog.findChild<QPlainTextEdit*>(name)) {
+        plain->setPlainText(text);
+        return true;
+    }
+    if (auto* rich = dialog.findChild<QTextEdit*>(name)) {
+        rich->setPlainText(text);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Answer ScriptedRun::respond(const Prompt& prompt) {
@@ -204,21 +246,46 @@ Answer ScriptedRun::respond(const Prompt& prompt) {
     }
     const Step step = steps_.front();
     steps_.pop_front();
-    if (prompt.kind == PromptKind::Modal && prompt.dialog) {
-        if (!step.select.isEmpty() && !selectRow(*prompt.dialog, step.select)) {
-            failures_ << QStringLiteral("The form %1 shows no row %2").arg(prompt.text, step.select);
-            return {platform::ui::mrCancel, {}};
-        }
-        for (const QString& name : step.click) {
-            auto* button = prompt.dialog->findChild<QAbstractButton*>(name);
-            if (!button) {
-                failures_ << QStringLiteral("The form %1 has no button %2").arg(prompt.text, name);
-                return {platform::ui::mrCancel, {}};
-            }
-            button->click();
-        }
-    }
+    if (prompt.kind == PromptKind::Modal && prompt.dialog && !actOnForm(step, prompt))
+        return {platform::ui::mrCancel, {}};
     return {step.answer, step.value};
+}
+
+bool ScriptedRun::actOnForm(const Step& step, const Prompt& prompt) {
+    QDialog& form = *prompt.dialog;
+    for (const auto& [name, text] : step.fill)
+        if (!fillText(form, name, text)) {
+            failures_ << QStringLiteral("The form %1 has no text box %2").arg(prompt.text, name);
+            return false;
+        }
+    if (!step.select.isEmpty() && !selectRow(form, step.select)) {
+        failures_ << QStringLiteral("The form %1 shows no row %2").arg(prompt.text, step.select);
+        return false;
+    }
+    for (const QString& name : step.click) {
+        auto* button = form.findChild<QAbstractButton*>(name);
+        if (!button) {
+            failures_ << QStringLiteral("The form %1 has no button %2").arg(prompt.text, name);
+            return false;
+        }
+        if (!button->isEnabled()) {
+            failures_ << QStringLiteral("The form %1's button %2 is disabled: no user could click it")
+                             .arg(prompt.text, name);
+            return false;
+        }
+        button->click();
+    }
+    return true;
+}
+
+void ScriptedRun::pressKeys(QMainWindow& window, QKeyCombination keys) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != &window)
+        target = &window;
+    QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, keys.key(), keys.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &release);
 }
 
 QWidget* ScriptedRun::findWindow(const Step& step) const {
@@ -275,10 +342,14 @@ void ScriptedRun::run(QMainWindow& window) {
         windowPoll_ = std::make_unique<QTimer>();
         QObject::connect(windowPoll_.get(), &QTimer::timeout, [this] { pollWindowStep(); });
         windowPoll_->start(kWindowPollMs);
-        for (const QString& name : actions_) {
-            auto* action = window.findChild<QAction*>(name);
+        for (const Action& a : actions_) {
+            if (a.keys) {
+                pressKeys(window, *a.keys);
+                continue;
+            }
+            auto* action = window.findChild<QAction*>(a.name);
             if (!action) {
-                failures_ << QStringLiteral("The main window has no action %1").arg(name);
+                failures_ << QStringLiteral("The main window has no action %1").arg(a.name);
                 break;
             }
             action->trigger();

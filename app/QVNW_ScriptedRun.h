@@ -10,23 +10,28 @@
 //                {"kind": "window", "contains": "FRM_Datalogger", "after": "Transferring", "click":
 //                ["BTN_Abort"]}]}
 //
+// An action is the object name of a main-window action, or {"keys": "Shift+Alt+F9"}: that key chord pressed
+// and released in the main window, as a user's keyboard would.
+//
 // "kind" is message, input, open, save, folder, modal or window; "contains" is looked for in the prompt's
 // text, caption and (forms) object name; "answer" is the button or result (ok, cancel, yes, no, abort, retry,
-// ignore, all, close; default ok); "click" names buttons of a form to click first, after "select" has made
-// the row whose first column shows that text the current one in the form's list or grid; "value" is the
-// text of an input or file prompt. A "window" step acts on a non-modal window while an action runs: once a
-// visible top-level window whose object name or caption holds "contains" shows the text "after" once more
-// than it did when the step's turn came (in its text boxes, labels or status bar; without "after" the window
-// showing is enough) and then "delayMs" (on the time scale; optional) has passed, its buttons "click" (none:
-// the step only waits) are clicked in order, and with "close": true the window is closed as its title bar's
-// close button would; the prompts a click or the close raises are the steps that follow. The prompts of the
-// start, before the first action, are answered from the same list. After the last action the program ends:
-// exit code 0 when every prompt came as scripted, else 3 with the reasons on stderr (an unexpected prompt is
-// answered as closing it would be). Unset, the seam does nothing.
+// ignore, all, close; default ok); "click" names buttons of a form to click first (a disabled one fails the
+// script, as no user could click it), after "fill" ({"Edit_Password": "text"}) has typed into the form's text
+// boxes and "select" has made the row whose first column shows that text the current one in the form's list
+// or grid; "value" is the text of an input or file prompt. A "window" step acts on a non-modal window while
+// an action runs: once a visible top-level window whose object name or caption holds "contains" shows the
+// text "after" once more than it did when the step's turn came (in its text boxes, labels or status bar;
+// without "after" the window showing is enough) and then "delayMs" (on the time scale; optional) has passed,
+// its buttons "click" (none: the step only waits) are clicked in order, and with "close": true the window is
+// closed as its title bar's close button would; the prompts a click or the close raises are the steps that
+// follow. The prompts of the start, before the first action, are answered from the same list. After the last
+// action the program ends: exit code 0 when every prompt came as scripted, else 3 with the reasons on stderr
+// (an unexpected prompt is answered as closing it would be). Unset, the seam does nothing.
 
 #include "platform/ui/Responder.h"
 
 #include <QJsonArray>
+#include <QKeyCombination>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -67,11 +72,16 @@ public:
     const QStringList& failures() const { return failures_; }
 
 private:
+    struct Action {
+        QString name;                        // an action's object name, or
+        std::optional<QKeyCombination> keys; // a key chord
+    };
     struct Step {
         platform::ui::PromptKind kind = platform::ui::PromptKind::Message;
         QString contains;
         platform::ui::ModalResult answer = platform::ui::mrOk;
         QString value;
+        QList<std::pair<QString, QString>> fill; // text box by object name, its text
         QStringList click;
         QString select;
         bool window = false;
@@ -79,13 +89,18 @@ private:
         int delayMs = 0;
         bool close = false;
     };
-    ScriptedRun(QStringList actions, std::deque<Step> steps);
+    ScriptedRun(QList<Action> actions, std::deque<Step> steps);
+    static Action actionOf(const QString& path, const QJsonValue& value);
+
+    static void pressKeys(QMainWindow& window, QKeyCombination keys);
+    // Fills, selects and clicks what the step names; false (and a failure) when the form lacks one of them.
+    bool actOnForm(const Step& step, const platform::ui::Prompt& prompt);
 
     // Acts on the front step when it is a window step whose window is ready.
     void pollWindowStep();
     QWidget* findWindow(const Step& step) const;
 
-    QStringList actions_;
+    QList<Action> actions_;
     std::deque<Step> steps_;
     QStringList failures_;
     std::unique_ptr<QTimer> windowPoll_;

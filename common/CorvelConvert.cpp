@@ -2,9 +2,9 @@
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
-#include "common/CorvelTableEdit.h"
 #include "common/CorvelUnit.h"
 #include "common/Corvel_DM.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exception.h"
@@ -15,6 +15,8 @@
 namespace corvel {
 
 using platform::db::Table;
+using platform::db::row::number;
+using platform::db::row::text;
 namespace checked = platform::checked;
 
 namespace {
@@ -56,10 +58,6 @@ TDM_Corvel& conversionTables(const char* routine, Table TDM_Corvel::*config) {
     return *dm;
 }
 
-QString textField(const Table& table, const char* name) {
-    return table.FieldByName(QString::fromLatin1(name)).AsString();
-}
-
 // The variable wired to the channel ("Ana3", "Pulse1") of the source; empty when there is none. The filter
 // stays on the shared table, as its other users expect.
 QString channelVariable(Table& channels, const QString& source, const QString& channel) {
@@ -67,7 +65,7 @@ QString channelVariable(Table& channels, const QString& source, const QString& c
                            .arg(platform::rtl::QuotedStr(source), platform::rtl::QuotedStr(channel)));
     channels.setFiltered(true);
     channels.First();
-    return channels.IsEmpty() ? QString() : textField(channels, "Variable");
+    return channels.IsEmpty() ? QString() : text(channels, "Variable");
 }
 
 bool isLive(Table& varConfig, const QString& variable) {
@@ -127,7 +125,7 @@ void checkRange(AnalogResult& result, const SignalType& type, double tolerance, 
 AnalogResult convertReading(const Table& config, const AnalogReading& reading, double voltage, bool live,
                             const QString& variable, const QString& source) {
     AnalogResult result;
-    const QString typeName = textField(config, "Type");
+    const QString typeName = text(config, "Type");
     if (typeName == QLatin1String(kNoSignal))
         return result;
     result.converted = true;
@@ -145,17 +143,16 @@ AnalogResult convertReading(const Table& config, const AnalogReading& reading, d
             result.signal = voltage;
         else if (checked::finite(reading.shunt) > 0)
             result.signal = checked::mul(checked::div(voltage, reading.shunt), 1000);
-        checkRange(result, *type, floatOrZero(config, "Error"), live, variable, source);
+        checkRange(result, *type, number(config, "Error"), live, variable, source);
         if (!result.outcome.ok)
             return result;
-        const double minRange = floatOrZero(config, "MinRange");
+        const double minRange = number(config, "MinRange");
         const double share = checked::div(checked::sub(result.signal, type->min), type->max - type->min);
-        const double scaled = checked::add(
-            minRange, checked::mul(checked::sub(floatOrZero(config, "MaxRange"), minRange), share));
-        result.value =
-            checked::add(checked::mul(floatOrZero(config, "Slope"), scaled), floatOrZero(config, "Offset"));
+        const double scaled =
+            checked::add(minRange, checked::mul(checked::sub(number(config, "MaxRange"), minRange), share));
+        result.value = checked::add(checked::mul(number(config, "Slope"), scaled), number(config, "Offset"));
     }
-    const QString unit = textField(config, "RangeUnit");
+    const QString unit = text(config, "RangeUnit");
     const std::optional<double> si = toSIChecked(unit, result.value);
     if (!si) {
         result.value = 0;
@@ -235,14 +232,14 @@ ConvertOutcome convertCounterData(const QString& source, int counter, int32_t in
         channelVariable(dm.Tab_Engine_Channels, source, QStringLiteral("Pulse%1").arg(counter));
     if (!isLive(dm.Tab_VarConfig, variable))
         return {true, {}};
-    const double pulsesPerUnit = floatOrZero(config, "Pulses/Unit");
+    const double pulsesPerUnit = number(config, "Pulses/Unit");
     if (!(pulsesPerUnit > 0))
         return {true, {}};
     ConvertOutcome outcome{true, {}};
-    const QString unit = textField(config, "Unit");
+    const QString unit = text(config, "Unit");
     std::optional<double> value = toSIChecked(unit, checked::div(increments, pulsesPerUnit));
-    const double maxInst = floatOrZero(config, "MaxInst");
-    const QString instUnit = textField(config, "InstUnit");
+    const double maxInst = number(config, "MaxInst");
+    const QString instUnit = text(config, "InstUnit");
     const std::optional<double> limit =
         maxInst == 0 ? std::optional<double>() : toSIChecked(instUnit, maxInst);
     if (!value || (maxInst != 0 && !limit)) {

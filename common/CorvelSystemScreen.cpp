@@ -2,10 +2,10 @@
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
-#include "common/CorvelTableEdit.h"
 #include "common/CorvelUnit.h"
 #include "common/CorvelVar.h"
 #include "common/Corvel_DM.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/DateTimeText.h"
@@ -19,6 +19,8 @@
 namespace corvel {
 
 using platform::db::Table;
+using platform::db::row::number;
+using platform::db::row::text;
 using platform::rtl::FloatToStr;
 using platform::rtl::QuotedStr;
 
@@ -36,10 +38,6 @@ const ScreenInfo kScreens[] = {
     {"System Constants", "Set Manual Input", 210},
     {"Variable Status", "Set Input OnLine/OffLine", 207},
 };
-
-QString text(const Table& table, const char* field) {
-    return table.FieldByName(QString::fromLatin1(field)).AsString();
-}
 
 void logScreenError(const char* routine, const QString& message) {
     logLibraryError(kUnit, QString::fromLatin1(routine), message, errLogOnly);
@@ -167,10 +165,10 @@ void SystemScreenModel::addVariable(SystemScreenGroup& group, const QString& lab
     line.varType = text(vars, "VarType");
     line.lastSetting = text(vars, "LastSetting");
     line.decimals = vars.FieldByName(QStringLiteral("InstDecimals")).AsInteger();
-    line.instMin = floatOrZero(vars, "InstMin");
-    line.instMax = floatOrZero(vars, "InstMax");
+    line.instMin = number(vars, "InstMin");
+    line.instMax = number(vars, "InstMax");
     const QString instUnit = text(vars, "InstUnit");
-    const double constant = floatOrZero(vars, "ConstantValue");
+    const double constant = number(vars, "ConstantValue");
     // A unit that cannot convert has been reported; the stored value is shown as it is.
     const double shown = ConvertFromSI(instUnit, constant).value_or(constant);
     line.text = platform::rtl::FormatFloat(varNumberFormat(line.decimals), shown);
@@ -252,8 +250,8 @@ bool SystemScreenModel::validateLine(SystemScreenLine& line) {
         return true;
     }
     // The range as it is now, in case the variable was changed meanwhile.
-    line.instMin = floatOrZero(vars, "InstMin");
-    line.instMax = floatOrZero(vars, "InstMax");
+    line.instMin = number(vars, "InstMin");
+    line.instMax = number(vars, "InstMax");
     const QString instUnit = text(vars, "InstUnit");
     const std::optional<double> si = ConvertToSI(instUnit, value);
     if (!si || !outsideRange(*si, line.instMin, line.instMax))

@@ -3,11 +3,14 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
 #include "common/Corvel_DM.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exception.h"
 
 namespace corvel {
+
+using platform::db::row::number;
 
 namespace {
 
@@ -19,11 +22,6 @@ platform::db::Table& unitsTable() {
         throw platform::Exception(QStringLiteral("UnitsConfig.DB cannot be read: the Corvel data module does "
                                                  "not exist. Create it first (CorvelCreateDM with 1 or 2)."));
     return dm->Tab_Units;
-}
-
-double fieldValue(const platform::db::Table& table, const char* name) {
-    const platform::db::Field& field = table.FieldByName(QString::fromLatin1(name));
-    return field.IsNull() ? 0.0 : field.AsFloat();
 }
 
 } // namespace
@@ -66,8 +64,7 @@ std::optional<TUnitConvertInfo> unitConvertInfo(const QString& unitName) {
     if (!GetUnitInfo(unitName))
         return std::nullopt;
     const platform::db::Table& units = unitsTable();
-    return TUnitConvertInfo{fieldValue(units, "FactorPos"), fieldValue(units, "FactorNeg"),
-                            fieldValue(units, "Offset")};
+    return TUnitConvertInfo{number(units, "FactorPos"), number(units, "FactorNeg"), number(units, "Offset")};
 }
 
 std::optional<double> convertToSIReporting(const TUnitConvertInfo& info, double value, const char* routine) {

@@ -2,9 +2,9 @@
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelMisc.h"
-#include "common/CorvelTableEdit.h"
 #include "common/CorvelUnit.h"
 #include "common/Corvel_DM.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exception.h"
@@ -18,6 +18,7 @@ using platform::db::Bookmark;
 using platform::db::DataSetState;
 using platform::db::Field;
 using platform::db::Table;
+using platform::db::row::number;
 
 namespace {
 
@@ -125,8 +126,8 @@ bool SetValue(Table& caller, const QString& varName, uint8_t& status, double val
     const std::optional<VarPlace> place = findVariable(caller, varName, "SetValue");
     if (!place)
         return false;
-    if (status == kVarStatusAccepted && outsideRange(value, floatOrZero(place->varConfig, "InstMin"),
-                                                     floatOrZero(place->varConfig, "InstMax")))
+    if (status == kVarStatusAccepted &&
+        outsideRange(value, number(place->varConfig, "InstMin"), number(place->varConfig, "InstMax")))
         status = kVarStatusOutOfRange;
     platform::db::editAndPost(place->varConfig, [&] {
         place->varConfig.FieldByName(QStringLiteral("DataStatus")).setAsInteger(status);

@@ -4,6 +4,7 @@
 #include "app/calculation/CorvelErrorSink.h"
 #include "app/calculation/StoredDataSetReader.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableFile.h"
@@ -21,22 +22,14 @@ namespace qvnw {
 using platform::db::EDatabaseError;
 using platform::db::editAndPost;
 using platform::db::Table;
+using platform::db::row::flag;
+using platform::db::row::integer;
+using platform::db::row::number;
+using platform::db::row::text;
 using platform::rtl::FloatToStr;
 
 namespace {
 
-double floatOf(const Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsFloat();
-}
-int intOf(const Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsInteger();
-}
-bool boolOf(const Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsBoolean();
-}
-QString textOf(const Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsString();
-}
 void setFloat(Table& table, const char* name, double value) {
     table.FieldByName(QLatin1String(name)).setAsFloat(value);
 }
@@ -163,7 +156,7 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
     editAndPost(meas, [&] {
         r = calc::CalculateCylinderResults(type, angles, pistonPos, pressure,
                                            WithFuel ? calc::Curve::fromText(fuel) : calc::Curve(), WithFuel,
-                                           floatOf(meas, "RPM"), intOf(meas, "MeasureKey"));
+                                           number(meas, "RPM"), integer(meas, "MeasureKey"));
         trace_ = {r.StartIndex, r.EndIndex, r.IgnIndex};
         setFloat(meas, "Pcomp", r.Pcomp);
         setFloat(meas, "IgnPoint", r.IgnPoint);
@@ -193,7 +186,7 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
         setting(engine.ISOWaterInletTemp, QStringLiteral("ISOWaterInletTemp"), calc::kIsoReferenceTemp);
     const double s =
         setting(engine.ScavAirVariable, QStringLiteral("ScavAirVariable"), calc::kIsoMissingScavPress);
-    const calc::IsoResults iso = calc::IsoCorrections(s, floatOf(meas, "PCylMax"), r.Pcomp, ta, tw);
+    const calc::IsoResults iso = calc::IsoCorrections(s, number(meas, "PCylMax"), r.Pcomp, ta, tw);
     meas.Refresh();
     editAndPost(meas, [&] {
         setFloat(meas, "ScavPressCorr", iso.ScavPressCorr);
@@ -221,8 +214,8 @@ void storeOffset(Table& meas, double offset) {
 bool QVNW_Calculate::CheckIndPower2Stroke(int NoOfCylinders) {
     Table& meas = dm_.TBL_Measure;
     const auto o = calc::CheckIndPower2StrokeOffset(
-        readEngineType(dm_.TBL_EngineTypes), NoOfCylinders, floatOf(meas, "RPM"), floatOf(meas, "Pind"),
-        intOf(dm_.TBL_Engines, "RpmPulsesPerRev"), floatOf(meas, "TDCOffset"));
+        readEngineType(dm_.TBL_EngineTypes), NoOfCylinders, number(meas, "RPM"), number(meas, "Pind"),
+        integer(dm_.TBL_Engines, "RpmPulsesPerRev"), number(meas, "TDCOffset"));
     if (!o)
         return true;
     storeOffset(meas, *o);
@@ -232,7 +225,7 @@ bool QVNW_Calculate::CheckIndPower2Stroke(int NoOfCylinders) {
 bool QVNW_Calculate::CheckIndPower4Stroke(int NoOfCylinders) {
     Table& meas = dm_.TBL_Measure;
     const auto o =
-        calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"), floatOf(meas, "TDCOffset"));
+        calc::CheckIndPower4StrokeOffset(NoOfCylinders, number(meas, "PCylPos"), number(meas, "TDCOffset"));
     if (!o)
         return true;
     storeOffset(meas, *o);
@@ -245,10 +238,10 @@ bool QVNW_Calculate::checkPlausibility(int stroke, int NoOfCylinders, bool moveO
     const Table& meas = dm_.TBL_Measure;
     if (stroke == 2)
         return !calc::CheckIndPower2StrokeOffset(
-            readEngineType(dm_.TBL_EngineTypes), NoOfCylinders, floatOf(meas, "RPM"), floatOf(meas, "Pind"),
-            intOf(dm_.TBL_Engines, "RpmPulsesPerRev"), floatOf(meas, "TDCOffset"));
-    return !calc::CheckIndPower4StrokeOffset(NoOfCylinders, floatOf(meas, "PCylPos"),
-                                             floatOf(meas, "TDCOffset"));
+            readEngineType(dm_.TBL_EngineTypes), NoOfCylinders, number(meas, "RPM"), number(meas, "Pind"),
+            integer(dm_.TBL_Engines, "RpmPulsesPerRev"), number(meas, "TDCOffset"));
+    return !calc::CheckIndPower4StrokeOffset(NoOfCylinders, number(meas, "PCylPos"),
+                                             number(meas, "TDCOffset"));
 }
 
 int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, uint8_t OffsetSource,
@@ -262,7 +255,7 @@ int QVNW_Calculate::CalculateCylinderWithCorrection(int CylNo, bool WithFuel, ui
         const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
         // TDC-calibration sets (negative keys) are never corrected, nor an engine whose stroke has no check
         // (the system set-up takes only two and four).
-        if (!type.CheckIndPower || intOf(dm_.TBL_Measure, "MeasureKey") < 1 ||
+        if (!type.CheckIndPower || integer(dm_.TBL_Measure, "MeasureKey") < 1 ||
             !calc::hasIndPowerCheck(type.Stroke))
             return checks;
         ++checks;
@@ -284,13 +277,13 @@ void QVNW_Calculate::CalculateMeanData() {
     // MeasData.DB goes back to its filter and row on every way out.
     const platform::db::SavedCursorState guard(meas);
 
-    const int key = intOf(mean, "MeasureKey");
+    const int key = integer(mean, "MeasureKey");
     meas.setFilter(QStringLiteral("MeasureKey = ") + QString::number(key));
     meas.setFiltered(true);
     meas.First();
 
-    const bool iso = boolOf(dm_.TBL_Engines, "ISOCorrectionActivated");
-    const bool includeRPMAngles = boolOf(dm_.TBL_General, "IncludeRPMAngles");
+    const bool iso = flag(dm_.TBL_Engines, "ISOCorrectionActivated");
+    const bool includeRPMAngles = flag(dm_.TBL_General, "IncludeRPMAngles");
     const bool severalRows = meas.RecordCount() > 1;
     std::array<double, kMeans.size()> sums{};
     std::array<double, kIsoMeans.size()> isoSums{};
@@ -302,26 +295,26 @@ void QVNW_Calculate::CalculateMeanData() {
     for (meas.First(); !meas.Eof(); meas.Next()) {
         ++n;
         for (size_t k = 0; k < kMeans.size(); ++k)
-            sums[k] += floatOf(meas, kMeans[k].second);
+            sums[k] += number(meas, kMeans[k].second);
         if (iso)
             for (size_t k = 0; k < kIsoMeans.size(); ++k)
-                isoSums[k] += floatOf(meas, kIsoMeans[k].second);
-        revsSum += intOf(meas, "NumRevsMeasured");
-        pindSum += floatOf(meas, "Pind");
+                isoSums[k] += number(meas, kIsoMeans[k].second);
+        revsSum += integer(meas, "NumRevsMeasured");
+        pindSum += number(meas, "Pind");
 
         // The mean curves start at TDC: each curve is added from its sample nearest 0°.
         const calc::StoredCurves stored = readCurves(meas, StoredTable::Measure);
         const calc::Curve raw = stored.cylinder();
         calc::Curve angles, pistonPos;
-        GenerateCrankAndPistonPosArray(intOf(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
+        GenerateCrankAndPistonPosArray(integer(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
         const int z = calc::FindZeroAngleIndex(angles);
         calc::AddCurveFromIndex(curveSum, raw, z);
         calc::AddCurveFromIndex(fuelSum, stored.fuel(), z);
         const calc::Curve rpmAngles = stored.rpmAngles();
         if (includeRPMAngles && severalRows && !rpmAngles.isEmpty())
             calc::AddRPMAngles(rpmSum, rpmAngles);
-        floatingZero = boolOf(meas, "CylFloatingZero");
-        mASensor = boolOf(meas, "CylismASensor");
+        floatingZero = flag(meas, "CylFloatingZero");
+        mASensor = flag(meas, "CylismASensor");
     }
 
     if (!dm_.FirstGenDatalogger && n > 0)
@@ -341,8 +334,8 @@ void QVNW_Calculate::CalculateMeanData() {
         mean.FieldByName(QStringLiteral("CylFloatingZero")).setAsBoolean(floatingZero);
         mean.FieldByName(QStringLiteral("CylismASensor")).setAsBoolean(mASensor);
         setFloat(mean, "MechEff",
-                 calc::MechEff(floatOf(mean, "ShaftPower"), pindSum, n,
-                               textOf(dm_.TBL_Engines, "ShaftPowerInputDriver"), log));
+                 calc::MechEff(number(mean, "ShaftPower"), pindSum, n,
+                               text(dm_.TBL_Engines, "ShaftPowerInputDriver"), log));
         mean.FieldByName(QStringLiteral("MeanCylinderRAW"))
             .setAsString(platform::rtl::lines::write(calc::MeanCurve(curveSum, n, dm_.FirstGenDatalogger)));
         mean.FieldByName(QStringLiteral("MeanFuelRAW"))
@@ -362,9 +355,9 @@ void QVNW_Calculate::storeChannelMeans(int n) {
 
     channels.setFiltered(false);
     meas.First();
-    if (dm_.TBL_Engines.FindKey({intOf(mean, "EngineNo")})) {
+    if (dm_.TBL_Engines.FindKey({integer(mean, "EngineNo")})) {
         channels.setFilter(QStringLiteral("EngineName = ") +
-                           platform::rtl::QuotedStr(textOf(dm_.TBL_Engines, "Name")));
+                           platform::rtl::QuotedStr(text(dm_.TBL_Engines, "Name")));
         channels.setFiltered(true);
     } else {
         log.logError(
@@ -375,7 +368,7 @@ void QVNW_Calculate::storeChannelMeans(int n) {
     }
     QStringList variables;
     for (channels.First(); !channels.Eof(); channels.Next())
-        variables.append(textOf(channels, "Variable"));
+        variables.append(text(channels, "Variable"));
 
     // Every channel, with or without a cylinder number: the mean of its variable over the cylinder rows.
     for (const QString& variable : variables) {

@@ -2,6 +2,7 @@
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/desktop/Printers.h"
 #include "platform/report/ReportLayout.h"
@@ -18,6 +19,7 @@
 namespace qvnw {
 
 using namespace platform::report;
+using platform::db::row::blankIfAbsent::text;
 
 namespace {
 
@@ -38,20 +40,14 @@ constexpr PrintColumn kPrintColumns[] = {
 };
 constexpr int kMessageColumn = 3;
 
-QString fieldText(platform::db::Table& log, const char* field) {
-    const platform::db::Field* f = log.FindField(QLatin1String(field));
-    return f ? f->AsString() : QString();
-}
-
 std::vector<ErrLogRow> readRows(platform::db::Table& log) {
     std::vector<ErrLogRow> rows;
     if (!log.Active())
         log.Open();
     log.Refresh();
     for (log.First(); !log.Eof(); log.Next()) {
-        ErrLogRow row{fieldText(log, "Date"),         fieldText(log, "UnitName"),
-                      fieldText(log, "FunctionName"), fieldText(log, "MessageStr"),
-                      fieldText(log, "VarName"),      fieldText(log, "VarValue")};
+        ErrLogRow row{text(log, "Date"),       text(log, "UnitName"), text(log, "FunctionName"),
+                      text(log, "MessageStr"), text(log, "VarName"),  text(log, "VarValue")};
         const platform::db::Field* critical = log.FindField(QStringLiteral("Critial"));
         row.critical = critical && !critical->IsNull() ? critical->AsInteger() : 0;
         rows.push_back(std::move(row));
@@ -178,7 +174,7 @@ bool ErrLogModel::clear() {
         WaitCursor wait;
         DataloggerBinding& binding = dm_.dataloggerBinding();
         const QString datalogger = dm_.TBL_General.Active() && !dm_.TBL_General.IsEmpty()
-                                       ? fieldText(dm_.TBL_General, "DataloggerType")
+                                       ? text(dm_.TBL_General, "DataloggerType")
                                        : QString();
         // The plug-in holds the log open; it comes back whatever happens to the log.
         try {
@@ -213,7 +209,7 @@ PageModel ErrLogModel::reportPages(const QString& printed) const {
         return {};
     ErrLogReportData data;
     if (dm_.TBL_General.Active() && !dm_.TBL_General.IsEmpty())
-        data.shipName = fieldText(dm_.TBL_General, "ShipName");
+        data.shipName = text(dm_.TBL_General, "ShipName");
     data.printed = printed;
     data.rows = &rows_;
     ReportDefinition report = errLogReport(data);

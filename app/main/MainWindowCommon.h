@@ -1,8 +1,9 @@
 #pragma once
 // What the main window's files share: the unit its error-log rows name, the help topic of the contents,
-// and two small readings.
+// whether a table holds a row and an action's caption as the user reads it.
 
 #include "app/QVNW_MainRules.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 
 #include <QString>
@@ -12,9 +13,7 @@ namespace qvnw::mainwindow {
 inline const QString kUnit = QStringLiteral("FRM_QVNMain");
 inline constexpr int kContentsHelpContext = 10;
 
-inline bool hasRow(platform::db::Table& table) {
-    return table.Active() && !table.IsEmpty();
-}
+using platform::db::row::hasRow;
 
 // "&Open" as the user reads it: "Open".
 inline QString plainCaption(MainAction action) {

@@ -13,6 +13,7 @@
 #include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
@@ -36,6 +37,7 @@
 #include <QVBoxLayout>
 
 using platform::db::Table;
+using platform::db::row::flag;
 
 namespace qvnw {
 
@@ -523,9 +525,6 @@ void TFRM_QVNMain::setView(qvnw::MainView view, const QString& title, int helpCo
         toolBox_->setHelpContext(helpContext);
         const bool open = dm_ && dm_->OpenMeasureKey != 0;
         if (open || view == qvnw::MainView::TrendAndAnalysis || view == qvnw::MainView::Trend) {
-            const auto flag = [](Table& table, const char* field) {
-                return hasRow(table) && table.FieldByName(QString::fromLatin1(field)).AsBoolean();
-            };
             toolBox_->showApproval(flag(dm_->TBL_General, "ActivateDatasetApproved"),
                                    open && flag(dm_->TBL_Mean, "Approved"));
             toolBox_->showIsoLabels(flag(dm_->TBL_Engines, "ISOCorrectionActivated"));

@@ -9,6 +9,7 @@
 #include "common/CorvelInterface.h"
 #include "platform/db/Query.h"
 #include "platform/db/RestructureTransaction.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableFile.h"
@@ -25,6 +26,9 @@
 namespace qvnw {
 
 using platform::db::Table;
+using platform::db::row::flag;
+using platform::db::row::integer;
+using platform::db::row::text;
 
 namespace {
 
@@ -34,16 +38,6 @@ const QString kManualInput = QStringLiteral("Manual input");
 
 void logRow(const QString& routine, const QString& message, uint8_t criticality) {
     corvel::logError(kUnit, routine, message, criticality);
-}
-
-int intOf(const Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsInteger();
-}
-QString textOf(const Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsString();
-}
-bool boolOf(const Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsBoolean();
 }
 
 // One value of a query over the data folder's files, unfiltered.
@@ -65,7 +59,7 @@ bool keyUsed(TDM_QVNW& dm, int32_t key) {
 
 // The shaft-power driver of the engine, or empty when it has none.
 QString shaftDriver(const Table& engines) {
-    const QString driver = textOf(engines, "ShaftPowerInputDriver").trimmed();
+    const QString driver = text(engines, "ShaftPowerInputDriver").trimmed();
     return driver.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0 ? QString() : driver;
 }
 
@@ -206,7 +200,7 @@ void QVNW_Measure::measureCylinders(Run& run) {
     const int passes = run.Last - run.First + 1;
     int cylinder = run.First == run.Last ? run.First : 0;
     bool bankChange = false;
-    const bool skipDisconnect = run.First == run.Last && boolOf(dm_.TBL_General, "DisableDisConCheck");
+    const bool skipDisconnect = run.First == run.Last && flag(dm_.TBL_General, "DisableDisConCheck");
     for (int pass = 0; pass < passes && run.Result; ++pass) {
         if (run.First != run.Last)
             dm_.GetNextCylinder(cylinder, 1, bankChange);
@@ -220,7 +214,7 @@ void QVNW_Measure::measureCylinders(Run& run) {
         try {
             if (meas.FindKey({run.key, cylinder}))
                 platform::db::deleteOrRaise(meas);
-            const int32_t meanKey = intOf(dm_.TBL_Mean, "MeasureKey");
+            const int32_t meanKey = integer(dm_.TBL_Mean, "MeasureKey");
             platform::db::appendAndPost(meas, [&] {
                 meas.FieldByName(QStringLiteral("MeasureKey")).setAsInteger(meanKey);
                 meas.FieldByName(QStringLiteral("CylinderNo")).setAsInteger(cylinder);
@@ -258,7 +252,7 @@ void QVNW_Measure::measureCylinders(Run& run) {
 void QVNW_Measure::keepPossibleShaftValues(Run& run) {
     ventrix::engine::Rating rating;
     if (dm_.TBL_Engines.FindKey({run.engineNo}) &&
-        dm_.TBL_EngineTypes.FindKey({textOf(dm_.TBL_Engines, "EngineType")}))
+        dm_.TBL_EngineTypes.FindKey({text(dm_.TBL_Engines, "EngineType")}))
         rating = {dm_.TBL_EngineTypes.FieldByName(QStringLiteral("MCRRpm")).AsFloat(),
                   dm_.TBL_EngineTypes.FieldByName(QStringLiteral("MCRPower")).AsFloat()};
     const QString problem = ventrix::engine::shaftValuesProblem(run.shaftPower, run.shaftSpeed, rating);
@@ -304,7 +298,7 @@ void QVNW_Measure::finalize(Run& run) {
             meas.setFiltered(true);
             QString engineName;
             if (dm_.TBL_Engines.FindKey({run.engineNo}))
-                engineName = textOf(dm_.TBL_Engines, "Name");
+                engineName = text(dm_.TBL_Engines, "Name");
             // A step that failed before stays failed, whatever the manual inputs give.
             const bool stored = ManualInputs(engineName);
             run.Result = run.Result && stored;
@@ -327,13 +321,13 @@ void QVNW_Measure::finalize(Run& run) {
                 // The old set is gone: from here a failure must not take the engine's only set with it.
                 run.appended = false;
             }
-            PruneDataSets(run.engineNo, intOf(dm_.TBL_General, "NoOfDatasets"));
+            PruneDataSets(run.engineNo, integer(dm_.TBL_General, "NoOfDatasets"));
         }
 
         openDataSet(run.key);
 
         const QString folder = dm_.DataFolder;
-        const int stroke = intOf(dm_.TBL_EngineTypes, "Stroke");
+        const int stroke = integer(dm_.TBL_EngineTypes, "Stroke");
         // Templates come from other computers too, spelled in their letter case.
         const QString file =
             stroke == 2
@@ -374,7 +368,7 @@ void QVNW_Measure::PruneDataSets(int engineNo, int NoOfDatasets) {
         mean.setIndexName(QStringLiteral("DateTimeSort"));
         // The index runs newest first: its last row is the oldest set.
         for (mean.Last(); !mean.Bof(); mean.Prior())
-            oldestFirst.append({int32_t(intOf(mean, "MeasureKey")), boolOf(mean, "Reference")});
+            oldestFirst.append({int32_t(integer(mean, "MeasureKey")), flag(mean, "Reference")});
         mean.setIndexName(QString());
     }
     // A set whose run never finished is no data set to keep or to make room for.
@@ -491,9 +485,9 @@ bool QVNW_Measure::MeasureCylData(int First, int Last, bool TDCMode, bool WithFu
     run.Last = Last;
     run.TDCMode = TDCMode;
     run.WithFuel = WithFuel;
-    run.engineNo = intOf(dm_.TBL_Engines, "IDNumber");
-    run.engineName = textOf(dm_.TBL_Engines, "Name");
-    run.maxRetries = intOf(dm_.TBL_General, "GeneralMaxRetries");
+    run.engineNo = integer(dm_.TBL_Engines, "IDNumber");
+    run.engineName = text(dm_.TBL_Engines, "Name");
+    run.maxRetries = integer(dm_.TBL_General, "GeneralMaxRetries");
     run.previousKey = dm_.OpenMeasureKey;
     run.previousMeanFilter = dm_.TBL_Mean.Filter();
     run.previousMeanFiltered = dm_.TBL_Mean.Filtered();
@@ -571,14 +565,14 @@ bool QVNW_Measure::ManualInputs(const QString& EngineName) {
         Table& engines = dm_.TBL_Engines;
         const platform::db::SavedCursorState keep(engines);
         if (engines.Locate(QStringLiteral("Name"), EngineName))
-            startTab = textOf(engines, "ScreenSystemTabName");
+            startTab = text(engines, "ScreenSystemTabName");
     }
     if (manualScreen_)
         manualScreen_(startTab);
 
     QStringList variables;
     for (channels.First(); !channels.Eof(); channels.Next())
-        variables.append(textOf(channels, "Variable"));
+        variables.append(text(channels, "Variable"));
 
     bool result = false;
     Table& meas = dm_.TBL_Measure;

@@ -2,6 +2,7 @@
 
 #include "app/measure/QVNW_Measure.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/LineText.h"
@@ -19,15 +20,10 @@ namespace qvnw {
 using platform::db::EDatabaseError;
 using platform::db::SavedCursorState;
 using platform::db::Table;
+using platform::db::row::integer;
+using platform::db::row::text;
 
 namespace {
-
-QString text(const Table& table, const char* field) {
-    return table.FieldByName(QLatin1String(field)).AsString();
-}
-int integer(const Table& table, const char* field) {
-    return table.FieldByName(QLatin1String(field)).AsInteger();
-}
 
 // The open data set's key goes back when the recalculation ends, however it ends.
 class OpenKeyGuard {

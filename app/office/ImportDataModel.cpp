@@ -255,19 +255,23 @@ ImportOutcome ImportDataModel::Import() {
             logRow(QStringLiteral("Not taken from %1: \"%2\" (%3)").arg(source_, r.name, r.reason),
                    corvel::errLogOnly);
 
-        // Everything that is moved in is checked first: tables verified, logs read as text.
+        // Everything that is moved in is checked first: tables verified, templates and logs read.
         QStringList staged;
         for (const QString& name : zip.extractedFiles()) {
             const QString path = platform::os::joinPath(staging.path(), name);
-            if (isTemplateName(name)) {
-                logRow(QStringLiteral("Not taken from %1: \"%2\" (templates are the office's own)")
-                           .arg(source_, name),
-                       3);
-                QFile::remove(path);
-                continue;
-            }
             status(QStringLiteral("Verifying ") + name);
-            if (name.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive)) {
+            if (isTemplateName(name)) {
+                QString why;
+                if (!(isReportTemplateName(name) ? isAcceptableTemplateFile(path, &why)
+                                                 : isAcceptableCommentTemplateFile(path, &why))) {
+                    logRow(QStringLiteral("Not taken from %1: \"%2\" (refused as a template: %3)")
+                               .arg(source_, name, why),
+                           corvel::errLogOnly);
+                    QFile::remove(path);
+                    ++out.rejectedEntries;
+                    continue;
+                }
+            } else if (name.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive)) {
                 if (!platform::db::isTableFile(path))
                     return fail(out, QStringLiteral("\"%1\" in the archive is no table.").arg(name));
                 const platform::db::VerifyResult check = platform::db::verifyTable(path);

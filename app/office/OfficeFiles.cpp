@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <optional>
+
 namespace qvnw::office {
 
 QString vesselFileProblem(const QString& name) {
@@ -39,6 +41,58 @@ bool isTemplateName(const QString& name) {
     static const QRegularExpression pattern(QStringLiteral("\\.QR2$|^QVNCommentsfile.*\\.rtf$"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern.match(name).hasMatch();
+}
+
+bool isReportTemplateName(const QString& name) {
+    return name.endsWith(QStringLiteral(".QR2"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The file's bytes when it is text of at most kMaxTemplateBytes; none, with why, otherwise.
+std::optional<QByteArray> boundedText(const QString& path, QString* why) {
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("it cannot be read"));
+    if (file.size() > kMaxTemplateBytes)
+        return refuse(QStringLiteral("it is larger than %1 KiB, more than a template holds")
+                          .arg(kMaxTemplateBytes / 1024));
+    const QByteArray bytes = file.read(kMaxTemplateBytes + 1);
+    if (bytes.size() > kMaxTemplateBytes)
+        return refuse(QStringLiteral("it is larger than %1 KiB, more than a template holds")
+                          .arg(kMaxTemplateBytes / 1024));
+    if (bytes.isEmpty())
+        return refuse(QStringLiteral("it is empty"));
+    if (bytes.contains('\0'))
+        return refuse(QStringLiteral("it holds no text"));
+    return bytes;
+}
+
+} // namespace
+
+bool isAcceptableTemplateFile(const QString& path, QString* why) {
+    return boundedText(path, why).has_value();
+}
+
+bool isAcceptableCommentTemplateFile(const QString& path, QString* why) {
+    const std::optional<QByteArray> bytes = boundedText(path, why);
+    if (!bytes)
+        return false;
+    // After a byte order mark or blanks the text must open as rich text does.
+    QByteArray start = bytes->left(64);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
+    if (!start.trimmed().startsWith("{\\rtf")) {
+        if (why)
+            *why = QStringLiteral("it is no rich text");
+        return false;
+    }
+    return true;
 }
 
 bool isTextFile(const QString& path) {

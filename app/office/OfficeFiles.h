@@ -25,8 +25,20 @@ QStringList tableFiles(const QString& folder, const QString& tableName);
 // files (".vx-...") or its record of unfinished measurements, letter case ignored.
 QString vesselFileProblem(const QString& name);
 
-// Report templates and comment templates: a vessel's office keeps its own.
+// Report templates ("*.QR2") and comment templates ("QVNCommentsfile*.rtf"), letter case ignored.
 bool isTemplateName(const QString& name);
+// A report template by its name ("*.QR2", letter case ignored).
+bool isReportTemplateName(const QString& name);
+
+// The most bytes a template that comes in from an archive may have.
+inline constexpr qint64 kMaxTemplateBytes = 1 << 20;
+
+// Whether the report template file at path may come into a vessel's folder: text of at most
+// kMaxTemplateBytes without a zero byte. False with why set when not. The one place that decides it, so
+// the check of the template format itself comes in here.
+bool isAcceptableTemplateFile(const QString& path, QString* why);
+// The same for a comment template, which must also be rich text ("{\rtf").
+bool isAcceptableCommentTemplateFile(const QString& path, QString* why);
 
 // The file holds text: no zero byte. False when it cannot be read.
 bool isTextFile(const QString& path);

@@ -1,6 +1,7 @@
 #include "app/options/OptionsModel.h"
 
 #include "app/measure/QVNW_Recalc.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/Exception.h"
@@ -10,6 +11,9 @@
 #include "shared/datamodule/QVNW_DataloggerInterface.h"
 
 namespace qvnw {
+
+using platform::db::row::hasRow;
+using platform::db::row::blankIfAbsent::text;
 
 namespace {
 
@@ -30,15 +34,6 @@ const UnitSetting& setting(TUnitKind kind) {
         if (u.kind == kind)
             return u;
     throw platform::Exception(QStringLiteral("No display unit of kind %1 is set in Options.").arg(int(kind)));
-}
-
-QString text(platform::db::Table& table, const char* field) {
-    const platform::db::Field* f = table.FindField(QLatin1String(field));
-    return f ? f->AsString() : QString();
-}
-
-bool hasRow(platform::db::Table& table) {
-    return table.Active() && !table.IsEmpty();
 }
 
 } // namespace

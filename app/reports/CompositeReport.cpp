@@ -1,10 +1,12 @@
 #include "app/reports/CompositeReport.h"
 
+#include "app/reports/ReportDefinitionFields.h"
 #include "app/views/DiagnosticText.h"
 #include "app/views/NumericSummary.h"
 #include "app/views/PressureDiagramReader.h"
 #include "app/views/QVNW_Diagrams.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/report/DataSource.h"
@@ -19,27 +21,16 @@
 namespace qvnw {
 
 using platform::db::Table;
+using platform::db::row::blankIfAbsent::flag;
+using platform::db::row::blankIfAbsent::text;
 using platform::report::ReportDefinition;
 
 namespace {
 
 const QString kAddReports = QStringLiteral("QRCR_TotalReportAddReports");
 
-bool flag(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f && f->AsBoolean();
-}
-int number(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f ? f->AsInteger() : 0;
-}
-QString text(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f ? f->AsString() : QString();
-}
 QString valueText(const Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f ? platform::report::formatValue(f->Value(), QString()) : QString();
+    return platform::report::formatValue(platform::db::row::blankIfAbsent::value(t, field), QString());
 }
 
 ReportHead readHead(TDM_QVNW& dm, const ReportOptions& options, const QString& version) {
@@ -145,27 +136,9 @@ int dataSetRows(TDM_QVNW& dm) {
 } // namespace
 
 ReportOptions readReportOptions(const Table& r) {
-    ReportOptions o;
-    o.name = text(r, "Name");
-    o.systemReport = flag(r, "SystemReport");
-    o.includeTable = flag(r, "IncludeTable");
-    o.includeTableDynamic = flag(r, "IncludeTableDynamic");
-    o.includeComments = flag(r, "IncludeComments");
-    o.includeBalance = flag(r, "IncludeBalance");
-    o.includeAnalysis = flag(r, "IncludeAnalysis");
-    o.includeCurves = flag(r, "IncludeCurves");
-    const char* kinds[] = {"BalanceIncludePmiRel",  "BalanceIncludePmaxRel", "BalanceIncludePcompRel",
-                           "BalanceIncludePexpRel", "BalanceIncludeIgnRel",  "BalanceIncludePmiAbs",
-                           "BalanceIncludePmaxAbs", "BalanceIncludePrise",   "BalanceIncludePmaxAngle"};
-    for (std::size_t i = 0; i < 9; ++i)
-        o.balanceKinds[i] = flag(r, kinds[i]);
-    o.balanceColumns = std::clamp(number(r, "BalanceNumColumns"), 1, 3);
-    o.curvesPA = flag(r, "CurvesIncludePA");
-    o.curvesPV = flag(r, "CurvesIncludePV");
-    o.curvesLS = flag(r, "CurvesIncludeLS");
-    o.curvesDiagramStyle = number(r, "CurvesDiagramStyle");
-    o.curvesPAStyle = number(r, "CurvesPAStyle");
-    o.curvesColumns = std::clamp(number(r, "CurvesNumColumns"), 1, 3);
+    ReportOptions o = readDefinition(r).parts;
+    o.balanceColumns = std::clamp(o.balanceColumns, 1, 3);
+    o.curvesColumns = std::clamp(o.curvesColumns, 1, 3);
     return o;
 }
 

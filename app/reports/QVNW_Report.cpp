@@ -1,5 +1,6 @@
 #include "app/reports/QVNW_Report.h"
 
+#include "app/reports/QVNW_ReportWizard.h"
 #include "base/versioninfo/VersionInfo.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -14,6 +15,7 @@ namespace qvnw {
 TFRM_Report::TFRM_Report(TDM_QVNW& dm, bool dataSetOpen, CompositeSources sources, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFRM_Report>()), model_(dm, dataSetOpen, std::move(sources)) {
     ui->setupUi(this);
+    model_.setWizardRunner([this](ReportWizardModel& wizard) { runReportWizard(wizard, this); });
     const auto act = [this](QPushButton* button, std::function<void()> action) {
         connect(button, &QPushButton::clicked, this, [this, action] {
             action();

@@ -1,5 +1,6 @@
 #include "app/reports/ReportDialogModel.h"
 
+#include "app/reports/QVNW_ReportWizard.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
@@ -17,9 +18,10 @@ namespace qvnw {
 namespace {
 
 const QString kNoPrinter = QStringLiteral("[No printers installed in Windows]");
-const QString kNoWizard = QStringLiteral(
-    "The report wizard is not available in this version of Ventrix, so report definitions cannot be created "
-    "or changed yet. Choose one of the listed reports to preview, print or save it as PDF.");
+const QString kSystemReportNote =
+    QStringLiteral("Please note that the selected report is marked as a \"System report\".\rYou will "
+                   "therefore only be able to look at the setup, but cannot change any of the settings\r\r"
+                   "In order to set up a custom report, please create a new report.");
 
 } // namespace
 
@@ -72,23 +74,36 @@ void ReportDialogModel::printerChosen(const QString& name) {
 
 void ReportDialogModel::refreshButtons() {
     if (dm_.TBL_Reports.IsEmpty()) {
-        deleteEnabled_ = editEnabled_ = false;
+        deleteEnabled_ = editEnabled_ = viewOnly_ = false;
         editCaption_ = QStringLiteral("Edit");
         return;
     }
     editEnabled_ = true;
-    const bool locked =
-        dm_.TBL_Reports.FieldByName(QStringLiteral("SystemReport")).AsBoolean() && !dm_.ExtendedMenus;
-    deleteEnabled_ = !locked;
-    editCaption_ = locked ? QStringLiteral("View") : QStringLiteral("Edit");
+    viewOnly_ = dm_.TBL_Reports.FieldByName(QStringLiteral("SystemReport")).AsBoolean() && !dm_.ExtendedMenus;
+    deleteEnabled_ = !viewOnly_;
+    editCaption_ = viewOnly_ ? QStringLiteral("View") : QStringLiteral("Edit");
+}
+
+void ReportDialogModel::runWizard(ReportWizardModel::Mode mode) {
+    ReportWizardModel wizard(dm_.TBL_Reports, mode, !dm_.FirstGenDatalogger, dm_.ExtendedMenus);
+    if (wizardRunner_)
+        wizardRunner_(wizard);
+    else
+        runReportWizard(wizard, nullptr);
+    refreshButtons();
 }
 
 void ReportDialogModel::newReport() {
-    platform::ui::ShowMessage(kNoWizard);
+    runWizard(ReportWizardModel::Mode::New);
 }
 
 void ReportDialogModel::editReport() {
-    platform::ui::ShowMessage(kNoWizard);
+    refreshButtons();
+    if (!editEnabled_)
+        return;
+    if (viewOnly_)
+        platform::ui::ShowMessage(kSystemReportNote);
+    runWizard(viewOnly_ ? ReportWizardModel::Mode::View : ReportWizardModel::Mode::Edit);
 }
 
 void ReportDialogModel::deleteReport() {

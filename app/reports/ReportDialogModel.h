@@ -3,6 +3,7 @@
 // and the runs (preview, print, PDF) of the composite report for the open data set.
 
 #include "app/reports/CompositeReport.h"
+#include "app/reports/ReportWizardModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,9 +39,13 @@ public:
     // A printer was chosen in the printer set-up: its name is shown and Preview and Print come on.
     void printerChosen(const QString& name);
 
-    // New and Edit: the report wizard is not in this version; they say so.
+    // New: the report wizard on a new definition, which Finish appends. Edit: the wizard on the current
+    // definition; a system report while the extended menus are hidden is only shown (View), after a note.
     void newReport();
     void editReport();
+    // Shows the wizard; none set: TFRM_ReportWizard, modal.
+    using WizardRunner = std::function<void(ReportWizardModel&)>;
+    void setWizardRunner(WizardRunner runner) { wizardRunner_ = std::move(runner); }
     // Asks, then deletes the current definition.
     void deleteReport();
 
@@ -56,6 +61,7 @@ public:
 
 private:
     void refreshButtons();
+    void runWizard(ReportWizardModel::Mode mode);
     // A data set is open and a definition chosen; otherwise says which is missing.
     bool canMakeReport();
     platform::report::PageModel run();
@@ -70,8 +76,10 @@ private:
     bool setupEnabled_ = false;
     bool deleteEnabled_ = false;
     bool editEnabled_ = false;
+    bool viewOnly_ = false; // a system report while the extended menus are hidden
     QString editCaption_ = QStringLiteral("Edit");
     std::function<void(QPrinter&)> printerSetup_;
+    WizardRunner wizardRunner_;
 };
 
 } // namespace qvnw

@@ -1,6 +1,7 @@
 #include "app/setup/SetupRules.h"
 
 #include "base/contracts/ShortString.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/os/Library.h"
 #include "platform/rtl/LineText.h"
@@ -14,6 +15,7 @@
 namespace qvnw::setup {
 
 using platform::db::Table;
+using platform::db::row::text;
 
 namespace {
 
@@ -22,10 +24,6 @@ void setInt(Table& table, const char* field, int value) {
 }
 
 } // namespace
-
-QString text(const Table& table, const char* field) {
-    return table.FieldByName(QLatin1String(field)).AsString();
-}
 
 bool applyGeneralDefaults(Table& general, const FirstUnits& units) {
     bool posted = false;

@@ -15,9 +15,6 @@ class Table;
 
 namespace qvnw::setup {
 
-// The text of a field of the cursor's current row.
-QString text(const platform::db::Table& table, const char* field);
-
 // The first unit each of the four unit lists offers: pressure, crank angle, power, rotational speed.
 struct FirstUnits {
     QString pressure, angle, power, rotSpeed;

@@ -5,6 +5,7 @@
 #include "app/setup/SetupPlugins.h"
 #include "app/setup/SystemSetupModel.h"
 #include "platform/db/DbErrors.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/LineText.h"
@@ -16,7 +17,7 @@
 namespace qvnw {
 
 using platform::db::Table;
-using setup::text;
+using platform::db::row::text;
 namespace ui = platform::ui;
 
 namespace {

@@ -5,6 +5,7 @@
 #include "app/setup/SetupPlugins.h"
 #include "app/setup/SystemSetupPrint.h"
 #include "base/contracts/ShortString.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/os/Folders.h"
@@ -18,7 +19,7 @@
 namespace qvnw {
 
 using platform::db::Table;
-using setup::text;
+using platform::db::row::text;
 namespace ui = platform::ui;
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "shared/datamodule/PerformanceVariableDefaults.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
@@ -10,14 +11,11 @@
 namespace qvnw {
 
 using platform::db::Table;
+using platform::db::row::text;
 
 namespace {
 
 const QString kVarName = QStringLiteral("VarName");
-
-QString generalText(TDM_QVNW& dm, const char* field) {
-    return dm.TBL_General.FieldByName(QLatin1String(field)).AsString();
-}
 
 } // namespace
 
@@ -141,14 +139,14 @@ QString RangeSetupModel::engineTypeName() const {
 
 QString RangeSetupModel::mcrText() const {
     Table& types = dm_.TBL_EngineTypes;
-    const QString unit = generalText(dm_, "UnitPower");
+    const QString unit = text(dm_.TBL_General, "UnitPower");
     return types.IsEmpty() ? QString()
                            : types.FieldByName(QStringLiteral("MCRPower")).DisplayText() + u' ' + unit;
 }
 
 QStringList RangeSetupModel::columnTitles() const {
-    const QString power = generalText(dm_, "UnitPower");
-    const QString speed = generalText(dm_, "UnitRotSpeed");
+    const QString power = text(dm_.TBL_General, "UnitPower");
+    const QString speed = text(dm_.TBL_General, "UnitRotSpeed");
     return {QStringLiteral("Condition [%] (max: 110%,  min: 30%)"), QStringLiteral("Power [%1]").arg(power),
             QStringLiteral("From RPM [%1]").arg(speed), QStringLiteral("To RPM [%1]").arg(speed)};
 }

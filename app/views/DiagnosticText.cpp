@@ -1,6 +1,7 @@
 #include "app/views/DiagnosticText.h"
 
 #include "app/views/ViewRules.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/richtext/RichText.h"
 #include "platform/rtl/NumberText.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 
 namespace qvnw {
+
+using platform::db::row::number;
 
 namespace {
 
@@ -118,10 +121,6 @@ const Rule kRules[] = {
 
 int side(double deviation, double limit) {
     return deviation > limit ? 1 : deviation < -limit ? -1 : 0;
-}
-
-double number(platform::db::Table& table, const char* field) {
-    return table.FieldByName(QString::fromLatin1(field)).AsFloat();
 }
 
 class CylinderChecks {

@@ -3,6 +3,7 @@
 #include "app/views/ViewRules.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/rtl/NumberText.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 namespace qvnw {
+
+using platform::db::row::hasRow;
 
 namespace {
 
@@ -46,10 +49,6 @@ template <std::size_t N> void addFixed(TTableLayout& layout, const FixedColumn (
     for (const FixedColumn& c : columns)
         layout.push_back({QString::fromLatin1(c.caption), c.kind, QString::fromLatin1(c.measField),
                           QString::fromLatin1(c.meanField), true, 0});
-}
-
-bool hasRow(platform::db::Table& table) {
-    return table.Active() && !table.IsEmpty();
 }
 
 // The channels of the engine's EngineChannels.DB rows that are displayed, in table order.

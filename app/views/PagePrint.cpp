@@ -1,5 +1,6 @@
 #include "app/views/PagePrint.h"
 
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/rtl/DateTimeText.h"
@@ -7,13 +8,11 @@
 
 namespace qvnw {
 
+using platform::db::row::text;
+
 namespace {
 
 constexpr double kMarginMm = 10.0;
-
-QString fieldText(platform::db::Table& table, const QString& field) {
-    return table.Active() && !table.IsEmpty() ? table.FieldByName(field).AsString() : QString();
-}
 
 platform::report::Element centredLabel(double top, double width, double height, const QString& text,
                                        const QFont& font) {
@@ -65,8 +64,7 @@ DiagramHeader diagramHeader(const QString& shipName, const QString& engineName, 
 DiagramHeader diagramHeaderOf(TDM_QVNW& dm) {
     const bool open = dm.TBL_Mean.Active() && !dm.TBL_Mean.IsEmpty();
     return diagramHeader(
-        fieldText(dm.TBL_General, QStringLiteral("ShipName")),
-        fieldText(dm.TBL_Engines, QStringLiteral("Name")),
+        text(dm.TBL_General, QStringLiteral("ShipName")), text(dm.TBL_Engines, QStringLiteral("Name")),
         open ? dm.TBL_Mean.FieldByName(QStringLiteral("MeasureDate")).AsDateTime().date() : QDate(),
         open ? dm.TBL_Mean.FieldByName(QStringLiteral("MeasureTime")).AsDateTime().time() : QTime());
 }

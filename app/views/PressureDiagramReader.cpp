@@ -3,6 +3,7 @@
 #include "app/calculation/CorvelErrorSink.h"
 #include "app/calculation/StoredDataSetReader.h"
 #include "app/views/RefDataList.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -11,18 +12,15 @@ namespace qvnw {
 
 using platform::db::SavedCursorState;
 using platform::db::Table;
+using platform::db::row::number;
 
 namespace {
-
-double floatOf(const Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsFloat();
-}
 
 // A cylinder's row, or a mean row read from its Mean... fields.
 PressureRow pressureRow(const Table& t, StoredTable which) {
     const bool mean = which == StoredTable::Mean;
     const auto value = [&](const char* name) {
-        return floatOf(t, mean ? (QByteArray("Mean") + name).constData() : name);
+        return number(t, mean ? (QByteArray("Mean") + name).constData() : name);
     };
     PressureRow r;
     r.row = readRow(t, which);
@@ -61,10 +59,10 @@ PressureDiagramInput readPressureDiagramInput(TDM_QVNW& dm, int first, int last)
     PressureCurveContext& c = in.context;
     const Table& types = dm.TBL_EngineTypes;
     c.type = readEngineType(types);
-    c.exhaustValveOpen = floatOf(types, "ExhaustValveOpen");
-    c.exhaustValveClose = floatOf(types, "ExhaustValveClose");
-    c.inletValveOpen = floatOf(types, "InletValveOpen");
-    c.inletValveClose = floatOf(types, "InletValveClose");
+    c.exhaustValveOpen = number(types, "ExhaustValveOpen");
+    c.exhaustValveClose = number(types, "ExhaustValveClose");
+    c.inletValveOpen = number(types, "InletValveOpen");
+    c.inletValveClose = number(types, "InletValveClose");
     c.drawCompression = dm.TBL_General.FieldByName(QStringLiteral("DrawCompression")).AsBoolean();
     QString format;
     dm.GetUnitConversion(ukPressure, c.pressureFactor, format);
@@ -79,7 +77,7 @@ PressureDiagramInput readPressureDiagramInput(TDM_QVNW& dm, int first, int last)
     const Table& mean = dm.TBL_Mean;
     c.measureKey = mean.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
     in.WithFuel = mean.FieldByName(QStringLiteral("WithFuel")).AsBoolean();
-    in.MeanPexp = floatOf(mean, "MeanPexp");
+    in.MeanPexp = number(mean, "MeanPexp");
     in.mean = pressureRow(mean, StoredTable::Mean);
 
     Table& meas = dm.TBL_Measure;

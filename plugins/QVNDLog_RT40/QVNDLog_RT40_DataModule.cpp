@@ -5,6 +5,7 @@
 #include "base/schema/SchemaRegistry.h"
 #include "base/schema/TableNames.h"
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -15,16 +16,13 @@
 namespace rt40 {
 
 using platform::db::Table;
+using platform::db::row::number;
 
 namespace {
 
 std::unique_ptr<TDM_Datalogger>& datalogger() {
     static std::unique_ptr<TDM_Datalogger> module;
     return module;
-}
-
-double number(Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsFloat();
 }
 
 } // namespace

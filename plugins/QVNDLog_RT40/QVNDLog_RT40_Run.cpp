@@ -5,6 +5,7 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_StatusControl.h"
 
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
@@ -21,6 +22,8 @@
 namespace rt40 {
 
 using platform::db::Table;
+using platform::db::row::integer;
+using platform::db::row::number;
 using platform::ui::Button;
 using platform::ui::Buttons;
 using platform::ui::DialogType;
@@ -39,21 +42,11 @@ constexpr qint64 kSettleMs = 900;
 QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
 }
+// text(table, "Field"): the field's text.
+using platform::db::row::text;
 
 void row(const char* unit, const char* routine, const QString& message, uint8_t criticality) {
     ventrix::dataloggerkit::writeRow({text(unit), text(routine), message, {}, {}, criticality});
-}
-
-QString field(Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsString();
-}
-
-int integer(Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsInteger();
-}
-
-double number(Table& t, const char* name) {
-    return t.FieldByName(QLatin1String(name)).AsFloat();
 }
 
 TDM_Datalogger& dl() {
@@ -123,8 +116,8 @@ bool positionTables(int32_t EngineNo) {
                 corvel::errSimpleBox);
             return false;
         }
-        const QString engine = field(engines, "Name");
-        const QString type = field(engines, "EngineType");
+        const QString engine = text(engines, "Name");
+        const QString type = text(engines, "EngineType");
         if (!dm().TBL_EngineTypes.FindKey({type})) {
             row(kPrepareUnit, routine,
                 QStringLiteral(
@@ -134,13 +127,13 @@ bool positionTables(int32_t EngineNo) {
                 corvel::errSimpleBox);
             return false;
         }
-        const QString chain = field(engines, "DataloggerChain");
+        const QString chain = text(engines, "DataloggerChain");
         if (chain.isEmpty() && chains.Active() && chains.RecordCount() == 1) {
             // Installations from before engines named their chain have exactly one.
             chains.First();
             row(kPrepareUnit, routine,
                 QStringLiteral("Engine \"%1\" names no datalogger chain; the only chain \"%2\" is used.")
-                    .arg(engine, field(chains, "Name")),
+                    .arg(engine, text(chains, "Name")),
                 corvel::errLogOnly);
             return true;
         }
@@ -169,7 +162,7 @@ bool openPort() {
     settings.comPort = integer(t, "DataloggerCOMPort");
     settings.baudRate = integer(t, "DataloggerBaud");
     QString message;
-    settings.parity = parityFromRowText(field(t, "DataloggerParity"), &message);
+    settings.parity = parityFromRowText(text(t, "DataloggerParity"), &message);
     if (!message.isEmpty())
         platform::ui::ShowMessage(message);
     settings.dataBits = integer(t, "DataloggerDataBits");
@@ -329,7 +322,7 @@ QString measurementProblem(const QStringList& A, const Curves& curves, bool Fuel
         if (!p.isEmpty())
             problems << p;
     if (problems.isEmpty()) {
-        const bool fuelLoop = field(dl().TBL_Datalogging, "FuelSensorMultUnit") == QLatin1String("bar/mA");
+        const bool fuelLoop = text(dl().TBL_Datalogging, "FuelSensorMultUnit") == QLatin1String("bar/mA");
         const QString p =
             curvesProblem(curves.cylinder, Fuel ? &curves.fuel : nullptr, revolutions, dl().chain(), fuelLoop,
                           ventrix::engine::cylinderPressureRange(number(type, "PmaxAbs"),
@@ -366,7 +359,7 @@ void CalculateAuxData(const QStringList& W) {
                 QStringLiteral("This can cause inaccuracies in data.");
             Table& mean = dm().TBL_Mean;
             platform::db::editAndPost(mean, [&] {
-                const QString comments = field(mean, "Comments");
+                const QString comments = text(mean, "Comments");
                 mean.FieldByName(QStringLiteral("Comments"))
                     .setAsString(comments.isEmpty() ? note : comments + QStringLiteral("\r\n\r\n") + note);
             });
@@ -424,7 +417,7 @@ bool prepare(int32_t EngineNo, uint8_t Mode, bool Fuel) {
         link().setDtr(true);
     if (ok && Mode == stStatusWindow) {
         try {
-            openStatusWindow(field(dm().TBL_Engines, "Name"), Fuel);
+            openStatusWindow(text(dm().TBL_Engines, "Name"), Fuel);
             const QString version = ventrix::dataloggerkit::dataloggerFileVersion(dm());
             ShowStatus(QStringLiteral("Loading Datalogger RT40"),
                        platform::rtl::DateTimeToStr(platform::time::now()) +

@@ -2,6 +2,7 @@
 
 #include "base/contracts/ShaftPowerContract.h"
 #include "base/contracts/ShortString.h"
+#include "platform/db/RowReader.h"
 #include "platform/os/Library.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -12,14 +13,12 @@
 
 namespace rt40 {
 
+using platform::db::row::text;
+
 namespace {
 
 platform::db::Table& engines() {
     return mainDataModule()->TBL_Engines;
-}
-
-QString engineField(const char* name) {
-    return engines().FieldByName(QLatin1String(name)).AsString();
 }
 
 } // namespace
@@ -49,7 +48,7 @@ TRt40SensorTest::TRt40SensorTest() {
     hasEngines_ = mainDataModule() && engines().Active() && engines().RecordCount() > 0;
     if (hasEngines_) {
         engines().First();
-        selectEngine(engineField("Name"));
+        selectEngine(text(engines(), "Name"));
     }
     data_.reset();
 }
@@ -68,7 +67,7 @@ QStringList TRt40SensorTest::engineNames() {
     if (!hasEngines_)
         return names;
     for (engines().First(); !engines().Eof(); engines().Next())
-        names << engineField("Name");
+        names << text(engines(), "Name");
     selectEngine(engine_);
     return names;
 }
@@ -79,7 +78,7 @@ void TRt40SensorTest::selectEngine(const QString& name) {
     engine_ = name;
     engineNo_ = engines().FieldByName(QStringLiteral("IDNumber")).AsInteger();
     // An empty driver is none, as "None" is.
-    const QString driver = engineField("ShaftPowerInputDriver").trimmed();
+    const QString driver = text(engines(), "ShaftPowerInputDriver").trimmed();
     shaftPowerEnabled_ = !driver.isEmpty() && driver != QLatin1String("None");
     changed();
 }
@@ -96,7 +95,7 @@ void TRt40SensorTest::Start() {
     bool ok = true;
     if (state_ == Stopped) {
         selectEngine(engine_);
-        mainDataModule()->TBL_EngineTypes.FindKey({engineField("EngineType")});
+        mainDataModule()->TBL_EngineTypes.FindKey({text(engines(), "EngineType")});
         tolerance_ =
             mainDataModule()->TBL_EngineTypes.FieldByName(QStringLiteral("FlywheelTolrence")).AsFloat();
         data_.reset();
@@ -191,7 +190,7 @@ void TRt40SensorTest::SimulatorClicked(bool checked) {
         return changed();
     data_.resetSimulator();
     platform::db::Table& chains = DM_Datalogger()->TBL_Datalogging;
-    if (chains.FindKey({engineField("DataloggerChain")})) {
+    if (chains.FindKey({text(engines(), "DataloggerChain")})) {
         simCyl_[0] = chains.FieldByName(QStringLiteral("DataloggerCylMult")).AsFloat();
         simCyl_[1] = chains.FieldByName(QStringLiteral("AmplifierCylMult")).AsFloat();
         simFuel_[0] = chains.FieldByName(QStringLiteral("DataloggerFuelMult")).AsFloat();
@@ -203,7 +202,7 @@ void TRt40SensorTest::SimulatorClicked(bool checked) {
 }
 
 void TRt40SensorTest::TestShaftPower() {
-    const QString driver = engineField("ShaftPowerInputDriver").trimmed();
+    const QString driver = text(engines(), "ShaftPowerInputDriver").trimmed();
     if (driver.isEmpty() || driver == QLatin1String("None"))
         return;
     platform::os::Library library;

@@ -1,6 +1,7 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Setup.h"
 
 #include "platform/db/DbErrors.h"
+#include "platform/db/RowReader.h"
 #include "platform/ui/Dialogs.h"
 
 #include <cmath>
@@ -52,7 +53,7 @@ void TRt40Setup::set(const char* field, const QVariant& value) {
 }
 
 QString TRt40Setup::text(const char* field) const {
-    return t_.FieldByName(QLatin1String(field)).AsString();
+    return platform::db::row::text(t_, field);
 }
 
 void TRt40Setup::applyTypeHandlers() {

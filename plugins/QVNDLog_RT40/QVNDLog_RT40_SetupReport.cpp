@@ -1,6 +1,7 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupReport.h"
 
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/dataloggerkit/DataloggerReport.h"
@@ -19,10 +20,7 @@ constexpr double kLine = 4.5;
 class Rows {
 public:
     Rows(Band& band, const platform::db::Table& chain) : band_(band), chain_(chain) {}
-    QString value(const char* field) const {
-        const platform::db::Field* f = chain_.FindField(QString::fromLatin1(field));
-        return f ? f->AsString() : QString();
-    }
+    QString value(const char* field) const { return platform::db::row::blankIfAbsent::text(chain_, field); }
     Rows& heading(const QString& text) {
         y_ += 2;
         band_.add(label(0, y_, 80, kLine, text, arialFont(9, true)));

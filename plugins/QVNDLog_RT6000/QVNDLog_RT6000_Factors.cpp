@@ -4,6 +4,7 @@
 
 #include "base/enginelimits/EngineLimits.h"
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/dataloggerkit/DataloggerTables.h"
@@ -16,15 +17,12 @@
 namespace rt6000 {
 
 using platform::db::Table;
+using platform::db::row::number;
 
 namespace {
 
 constexpr char kFactorsRoutine[] = "CalculateAndSaveConversionFactors";
 const QString kBarPerMA = QStringLiteral("bar/mA");
-
-double number(Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsFloat();
-}
 
 // The portable datalogger's C-Boxes.DB row, where the preparation left it.
 Table& portableRow() {
@@ -53,7 +51,7 @@ std::optional<CylinderPressureMult> GetCylinderPressureMult() {
     CylinderPressureMult m;
     m.Offset = number(cbox, "CylSensorOffset");
     m.FloatingZero = cbox.FieldByName(QStringLiteral("CylSensorFloatingZero")).AsBoolean();
-    m.IsMA = field(cbox, "CylSensorSensitivityUnit") == kBarPerMA;
+    m.IsMA = text(cbox, "CylSensorSensitivityUnit") == kBarPerMA;
     const double sensitivity = number(cbox, "CylSensorSensitivity");
     if (!(sensitivity > 0)) {
         outOfRange("GetCylinderPressureMult", cbox, "CylSensor");
@@ -69,7 +67,7 @@ std::optional<FuelPressureMult> GetFuelPressureMult() {
     FuelPressureMult m;
     m.Offset = number(cbox, "FuelSensorOffset");
     const double conversion = number(cbox, "FuelSensorSignalConv");
-    if (field(cbox, "FuelSensorSensitivityUnit") != kBarPerMA || !(conversion > 0)) {
+    if (text(cbox, "FuelSensorSensitivityUnit") != kBarPerMA || !(conversion > 0)) {
         outOfRange("GetFuelPressureMult", cbox, "FuelSensor");
         return std::nullopt;
     }
@@ -132,7 +130,7 @@ QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fu
         number(cbox, "CylSensorSignalConv") != 0 ? number(cbox, "CylSensorSignalConv") : 1.0;
     const double offset = number(cbox, "CylSensorOffset");
     const double sensitivity = number(cbox, "CylSensorSensitivity");
-    const bool isMA = field(cbox, "CylSensorSensitivityUnit") == kBarPerMA;
+    const bool isMA = text(cbox, "CylSensorSensitivityUnit") == kBarPerMA;
     double zero = 0;
     if (cbox.FieldByName(QStringLiteral("CylSensorFloatingZero")).AsBoolean()) {
         zero = std::numeric_limits<double>::infinity();
@@ -153,7 +151,7 @@ QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fu
     if (problem.isEmpty() && sensitivity > 0)
         problem = pressureCurveProblem(QStringLiteral("cylinder pressure"), cylinder, toBar, range);
     const double fuelConversion = number(cbox, "FuelSensorSignalConv");
-    if (problem.isEmpty() && fuel && field(cbox, "FuelSensorSensitivityUnit") == kBarPerMA &&
+    if (problem.isEmpty() && fuel && text(cbox, "FuelSensorSensitivityUnit") == kBarPerMA &&
         fuelConversion > 0)
         problem = currentLoopProblem(
             QStringLiteral("fuel pressure"), *fuel, [&](double signal) { return signal / fuelConversion; },

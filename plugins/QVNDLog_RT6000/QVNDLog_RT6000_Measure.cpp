@@ -7,6 +7,7 @@
 #include "base/enginelimits/EngineLimits.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/Filter.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Schema.h"
 #include "platform/db/TableFile.h"
 #include "platform/rtl/Arithmetic.h"
@@ -26,6 +27,8 @@
 namespace rt6000 {
 
 using platform::db::Table;
+using platform::db::row::integer;
+using platform::db::row::number;
 using ventrix::dataloggerkit::AbortRule;
 
 namespace {
@@ -47,14 +50,6 @@ constexpr int kLedOn = 2;
 
 const QString kBarPerMA = QStringLiteral("bar/mA");
 const QString kMVPerBar = QStringLiteral("mV/bar");
-
-double number(Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsFloat();
-}
-
-int integer(Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsInteger();
-}
 
 void setLit(Light light, bool lit) {
     if (TDataloggerStatus* status = statusDisplay())
@@ -78,7 +73,7 @@ struct SensorSettings {
 
 SensorSettings sensorSettings(Table& cbox) {
     SensorSettings s;
-    s.unit = field(cbox, "CylSensorSensitivityUnit");
+    s.unit = text(cbox, "CylSensorSensitivityUnit");
     s.sensitivity = number(cbox, "CylSensorSensitivity");
     s.offset = number(cbox, "CylSensorOffset");
     // An amplifier gain left at 0 means none.
@@ -178,7 +173,7 @@ bool waitForConnection(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, uint8_t Mode, boo
                 "The sensitivity of the cylinder pressure sensor of portable datalogger %1 is 0, so "
                 "the sensor cannot be seen as connected. Correct the sensor settings of the "
                 "portable datalogger in the datalogger set-up.")
-                .arg(field(dl.TBL_CBoxes, "SerialNo")),
+                .arg(text(dl.TBL_CBoxes, "SerialNo")),
             corvel::errBeep);
     Table& type = dm.TBL_EngineTypes;
     Table& general = dm.TBL_General;
@@ -429,7 +424,7 @@ bool positionDataSet(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, const 
     if (!dm.TBL_Engines.FindKey({EngineNo})) {
         missing("TBL_Engine", QString::number(EngineNo));
         missing("TBL_EngineTypes", QString::number(EngineNo));
-    } else if (!dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")})) {
+    } else if (!dm.TBL_EngineTypes.FindKey({text(dm.TBL_Engines, "EngineType")})) {
         missing("TBL_EngineTypes", QString::number(EngineNo));
     }
     return !comm.UserAbort;
@@ -445,7 +440,7 @@ bool startMeasurement(qvnw::TDM_QVNW& dm, QVNW_RT6000_Communication& comm, doubl
             QStringLiteral("The engine \"%1\" has %2 speed pulses per revolution (RpmPulsesPerRev), so the "
                            "samples per revolution cannot be set. Set the number of pulses per revolution on "
                            "the page \"Engine setup\" of the datalogger set-up.")
-                .arg(field(dm.TBL_Engines, "Name"))
+                .arg(text(dm.TBL_Engines, "Name"))
                 .arg(pulses),
             corvel::errSimpleBox);
         return false;
@@ -525,7 +520,7 @@ bool storeCylinder(qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QStringList& c
         if (!meas.FindKey({cyl.measureKey, cyl.cylNo}))
             throw std::runtime_error("the cylinder's row is gone");
         const std::optional<double> scav =
-            storedScavPress(meas, cyl, field(dm.TBL_Engines, "ScavAirVariable"));
+            storedScavPress(meas, cyl, text(dm.TBL_Engines, "ScavAirVariable"));
         platform::db::editAndPost(meas, [&] {
             meas.FieldByName(QStringLiteral("CylinderRAW")).setAsString(linesText(cylinder));
             if (Fuel)
@@ -641,7 +636,7 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         double rpm = -1;
         int samples = 0;
         if (positionDataSet(dm, comm, cyl, EngineNo) && !comm.UserAbort) {
-            cyl.engine = field(dm.TBL_Engines, "Name");
+            cyl.engine = text(dm.TBL_Engines, "Name");
             measured = startMeasurement(dm, comm, rpm, samples);
         }
         int maxRetries = 1;

@@ -60,7 +60,7 @@ bool positionConfiguration(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, int32_t Engin
                 corvel::errSimpleBox);
             return false;
         }
-        const QString type = field(dm.TBL_Engines, "EngineType");
+        const QString type = text(dm.TBL_Engines, "EngineType");
         if (!dm.TBL_EngineTypes.FindKey({type})) {
             row(routine,
                 QStringLiteral("Could not find engine type \"") + type +
@@ -68,7 +68,7 @@ bool positionConfiguration(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, int32_t Engin
                 corvel::errSimpleBox);
             return false;
         }
-        out.engineName = field(dm.TBL_Engines, "Name");
+        out.engineName = text(dm.TBL_Engines, "Name");
         out.boxes = GetEngineBBoxSerials(out.engineName);
         if (out.boxes.isEmpty()) {
             row(routine,
@@ -79,7 +79,7 @@ bool positionConfiguration(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, int32_t Engin
         }
         if (!dl.TBL_BBoxes.FindKey({out.boxes.first().toInt()}))
             throw std::runtime_error("the engine box vanished from B-Boxes.DB");
-        const QString network = field(dl.TBL_BBoxes, "NetworkID");
+        const QString network = text(dl.TBL_BBoxes, "NetworkID");
         if (!dl.TBL_ABoxes.FindKey({network})) {
             row(routine,
                 QStringLiteral("Could not find A-box no. \"") + network +
@@ -102,7 +102,7 @@ bool positionConfiguration(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, int32_t Engin
 TEngineSetup engineSetup(qvnw::TDM_QVNW& dm) {
     TEngineSetup setup;
     setup.Stroke = dm.TBL_EngineTypes.FieldByName(QStringLiteral("Stroke")).AsInteger();
-    setup.CBoxMeasMode = field(dm.TBL_EngineTypes, "CBoxMeasMode");
+    setup.CBoxMeasMode = text(dm.TBL_EngineTypes, "CBoxMeasMode");
     setup.RpmPotMeter = dm.TBL_Engines.FieldByName(QStringLiteral("RpmPotMeter")).AsInteger();
     setup.RpmPulsesPerRev = dm.TBL_Engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).AsInteger();
     setup.RpmIndexPulsePos = dm.TBL_Engines.FieldByName(QStringLiteral("RpmIndexPulsePos")).AsFloat();
@@ -549,7 +549,7 @@ bool MeasureRPM(int32_t EngineNo, int32_t MaxRetries) {
         if (!positionEngine(dm, EngineNo, QStringLiteral("DataLogger_MeasureRPM"),
                             QStringLiteral("the engine speed cannot be checked")))
             return false;
-        const QString engine = field(dm.TBL_Engines, "Name");
+        const QString engine = text(dm.TBL_Engines, "Name");
         const int attempts = qMax(1, MaxRetries);
         return checkSpeed(dl, dm, engine, attempts) && !comm.UserAbort && checkSupplies(comm, attempts) &&
                !comm.UserAbort && readEngineBoxes(dl, dm, engine);

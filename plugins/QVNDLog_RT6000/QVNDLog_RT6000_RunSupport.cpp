@@ -38,14 +38,10 @@ QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
 }
 
-QString field(Table& table, const char* name) {
-    return table.FieldByName(QLatin1String(name)).AsString();
-}
-
 bool positionEngine(qvnw::TDM_QVNW& dm, int32_t EngineNo, const QString& routine,
                     const QString& consequence) {
     if (dm.TBL_Engines.FindKey({EngineNo}) &&
-        dm.TBL_EngineTypes.FindKey({field(dm.TBL_Engines, "EngineType")}))
+        dm.TBL_EngineTypes.FindKey({text(dm.TBL_Engines, "EngineType")}))
         return true;
     row(routine,
         QStringLiteral("The engine no. \"%1\" or its engine type is not in the engine tables any more")
@@ -77,7 +73,7 @@ QList<UsedChannel> usedChannels(qvnw::TDM_QVNW& dm, const QString& serial, const
     QList<UsedChannel> used;
     for (const BoxChannel& c : kBoxChannels)
         if (channels.Locate(QStringLiteral("Channel"), QString::fromLatin1(c.name)))
-            used.append({c, field(channels, "Variable")});
+            used.append({c, text(channels, "Variable")});
     return used;
 }
 
@@ -218,7 +214,7 @@ QStringList GetEngineBBoxSerials(const QString& EngineName) {
         channels.setFilter(QStringLiteral("EngineName = ") + platform::rtl::QuotedStr(EngineName));
         channels.setFiltered(true);
         for (channels.First(); !channels.Eof(); channels.Next()) {
-            const QString source = field(channels, "Source");
+            const QString source = text(channels, "Source");
             bool numeric = false;
             const int serial = source.toInt(&numeric);
             // "01234" and "1234" are one box.
@@ -291,7 +287,7 @@ double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QStrin
             return 0;
         }
         double value = (x - offset) * sensitivity;
-        if (Index == 0 && field(boxes, "CylSensorSensitivityUnit") != QStringLiteral("bar/mA"))
+        if (Index == 0 && text(boxes, "CylSensorSensitivityUnit") != QStringLiteral("bar/mA"))
             value = (x - offset) / sensitivity * 1000;
         return value < 0 ? 0 : value;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 // needs, the status lights, and the engine boxes' channels with their conversion.
 
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
@@ -27,7 +28,8 @@ inline const QString kOffLine = QString::fromLatin1(corvel::kVarTypeOffLine);
 // the run's unit.
 void row(const QString& routine, const QString& message, uint8_t criticality, const QString& unit = {});
 QString text(const char* latin1);
-QString field(platform::db::Table& table, const char* name);
+// text(table, "Field"): the field's text.
+using platform::db::row::text;
 
 // The module and the copy of the main data module a measurement step works on (both exist inside a step of
 // the plug-in's life).

@@ -6,6 +6,7 @@
 #include "base/contracts/ShaftPowerContract.h"
 #include "base/contracts/ShortString.h"
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/os/Library.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
@@ -21,6 +22,8 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt6000 {
+
+namespace db = platform::db;
 
 namespace {
 
@@ -65,7 +68,7 @@ TRt6000SensorTest::TRt6000SensorTest() {
     };
     if (mainDataModule() && dm().TBL_Engines.Active())
         for (dm().TBL_Engines.First(); !dm().TBL_Engines.Eof(); dm().TBL_Engines.Next())
-            engineNames_ << field(dm().TBL_Engines, "Name");
+            engineNames_ << db::row::text(dm().TBL_Engines, "Name");
     if (!engineNames_.isEmpty())
         selectEngine(engineNames_.first());
     ResetSensorTestData();
@@ -143,20 +146,20 @@ void TRt6000SensorTest::ResetSensorTestData() {
 
 void TRt6000SensorTest::readEngine() {
     qvnw::TDM_QVNW& d = dm();
-    engine_.name = field(d.TBL_Engines, "Name");
-    engine_.number = d.TBL_Engines.FieldByName(QStringLiteral("IDNumber")).AsInteger();
-    engine_.type = field(d.TBL_Engines, "EngineType");
-    engine_.pulses = d.TBL_Engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).AsInteger();
-    engine_.indexPos = d.TBL_Engines.FieldByName(QStringLiteral("RpmIndexPulsePos")).AsFloat();
-    engine_.potmeter = d.TBL_Engines.FieldByName(QStringLiteral("RpmPotMeter")).AsInteger();
+    engine_.name = db::row::text(d.TBL_Engines, "Name");
+    engine_.number = db::row::integer(d.TBL_Engines, "IDNumber");
+    engine_.type = db::row::text(d.TBL_Engines, "EngineType");
+    engine_.pulses = db::row::integer(d.TBL_Engines, "RpmPulsesPerRev");
+    engine_.indexPos = db::row::number(d.TBL_Engines, "RpmIndexPulsePos");
+    engine_.potmeter = db::row::integer(d.TBL_Engines, "RpmPotMeter");
     // Only a plug-in named by its bare file name is a driver; "None" or nothing is none.
-    const QString driver = field(d.TBL_Engines, "ShaftPowerInputDriver").trimmed();
+    const QString driver = db::row::text(d.TBL_Engines, "ShaftPowerInputDriver").trimmed();
     engine_.shaftDriver = driver.isEmpty() || driver.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0
                               ? QString()
                               : driver;
     if (d.TBL_EngineTypes.FindKey({engine_.type})) {
-        engine_.stroke = d.TBL_EngineTypes.FieldByName(QStringLiteral("Stroke")).AsInteger();
-        engine_.tolerance = d.TBL_EngineTypes.FieldByName(QStringLiteral("FlywheelTolrence")).AsFloat();
+        engine_.stroke = db::row::integer(d.TBL_EngineTypes, "Stroke");
+        engine_.tolerance = db::row::number(d.TBL_EngineTypes, "FlywheelTolrence");
     }
 }
 
@@ -212,7 +215,7 @@ void TRt6000SensorTest::selectEngineBox(const QString& box) {
                                QStringLiteral(" and EngineName = ") + platform::rtl::QuotedStr(engine_.name));
             channels.setFiltered(true);
             for (channels.First(); !channels.Eof(); channels.Next())
-                rows.append({field(channels, "Channel"), field(channels, "Description")});
+                rows.append({db::row::text(channels, "Channel"), db::row::text(channels, "Description")});
         }
         columns_ = rt6000::engineBoxColumns(box, rows);
         box_ = box;

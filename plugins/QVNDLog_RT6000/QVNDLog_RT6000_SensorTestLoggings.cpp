@@ -7,6 +7,7 @@
 #include "base/contracts/ShortString.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
@@ -19,6 +20,8 @@
 #include <cmath>
 
 namespace rt6000 {
+
+namespace db = platform::db;
 
 namespace {
 
@@ -133,8 +136,7 @@ void TRt6000SensorTest::RunEngineBoxAnalogTest() {
         const int serial = box_.toInt();
         int loadResistor = 0;
         if (DM_Datalogger()->TBL_BBoxes.FindKey({serial}))
-            loadResistor =
-                DM_Datalogger()->TBL_BBoxes.FieldByName(QStringLiteral("LoadResistor")).AsInteger();
+            loadResistor = db::row::integer(DM_Datalogger()->TBL_BBoxes, "LoadResistor");
         if (state_ != Running)
             return;
         TBBoxAnalogValues values{};
@@ -165,9 +167,8 @@ void TRt6000SensorTest::engineBoxPhysicals(const TBBoxAnalogValues&, int loadRes
         dl.TBL_Analog.Refresh();
         if (!dl.TBL_Analog.FindKey({serial, int(n)}))
             continue;
-        if (const std::optional<double> v =
-                fromSI(field(dl.TBL_Analog, "RangeUnit"),
-                       dl.TBL_Analog.FieldByName(QStringLiteral("MeasuredValue")).AsFloat()))
+        if (const std::optional<double> v = fromSI(db::row::text(dl.TBL_Analog, "RangeUnit"),
+                                                   db::row::number(dl.TBL_Analog, "MeasuredValue")))
             c.Physical = float(*v);
     }
     SensorChannel& pulse = engineBoxChannels_[5];
@@ -179,9 +180,8 @@ void TRt6000SensorTest::engineBoxPhysicals(const TBBoxAnalogValues&, int loadRes
     }
     dl.TBL_Counters.Refresh();
     if (dl.TBL_Counters.FindKey({serial, 0}))
-        if (const std::optional<double> v =
-                fromSI(field(dl.TBL_Counters, "InstUnit"),
-                       dl.TBL_Counters.FieldByName(QStringLiteral("InstantValue")).AsFloat()))
+        if (const std::optional<double> v = fromSI(db::row::text(dl.TBL_Counters, "InstUnit"),
+                                                   db::row::number(dl.TBL_Counters, "InstantValue")))
             pulse.Physical = float(*v);
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestReport.h"
 
+#include "platform/db/RowReader.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
@@ -17,6 +18,8 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt6000 {
+
+namespace db = platform::db;
 
 using namespace platform::report;
 
@@ -261,7 +264,7 @@ SensorTestReportData sensorTestReportData(const TRt6000SensorTest& test) {
     r.tolerance = test.tolerance();
     r.speed = test.speedTest();
     if (dm && dm->TBL_Engines.Locate(QStringLiteral("Name"), QVariant(test.engineName())))
-        r.pulses = dm->TBL_Engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).AsInteger();
+        r.pulses = db::row::integer(dm->TBL_Engines, "RpmPulsesPerRev");
     return r;
 }
 
@@ -273,9 +276,9 @@ ChartReportData chartReportData(const TRt6000SensorTest& test) {
     r.version = ventrix::dataloggerkit::programVersionOfHost();
     r.printed = platform::time::now();
     if (dm && dm->TBL_Engines.Locate(QStringLiteral("Name"), QVariant(test.engineName()))) {
-        r.engineType = field(dm->TBL_Engines, "EngineType");
-        r.potmeter = dm->TBL_Engines.FieldByName(QStringLiteral("RpmPotMeter")).AsInteger();
-        r.pulses = dm->TBL_Engines.FieldByName(QStringLiteral("RpmPulsesPerRev")).AsInteger();
+        r.engineType = db::row::text(dm->TBL_Engines, "EngineType");
+        r.potmeter = db::row::integer(dm->TBL_Engines, "RpmPotMeter");
+        r.pulses = db::row::integer(dm->TBL_Engines, "RpmPulsesPerRev");
     }
     const bool osc = test.selectedTest() == TRt6000SensorTest::OscilloscopeTest;
     r.chart = reportCopy(osc ? test.oscilloscopeChart() : test.cylinderChart(),

@@ -1,5 +1,6 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupReport.h"
 
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/dataloggerkit/DataloggerReport.h"
@@ -11,16 +12,12 @@
 namespace rt6000 {
 
 using namespace platform::report;
+using platform::db::row::blankIfAbsent::text;
 
 namespace {
 
 constexpr double kLine = 4.5;
 const QString kQuote = QStringLiteral("\"");
-
-QString value(const platform::db::Table& t, const char* field) {
-    const platform::db::Field* f = t.FindField(QString::fromLatin1(field));
-    return f ? f->AsString() : QString();
-}
 
 // One row of a table as it prints: lines of caption and value pairs, each pair at its column.
 struct Cell {
@@ -80,7 +77,7 @@ Line columns(double width, const QStringList& texts) {
 Line columnValues(double width, const platform::db::Table& t, const std::vector<const char*>& fields) {
     QStringList texts;
     for (const char* f : fields)
-        texts << value(t, f);
+        texts << text(t, f);
     return columns(width, texts);
 }
 
@@ -98,7 +95,7 @@ Line pairs(std::initializer_list<std::pair<QString, QString>> items, double x0 =
 }
 
 QString withUnit(const platform::db::Table& t, const char* field, const char* unit) {
-    return value(t, field) + QStringLiteral(" ") + value(t, unit);
+    return text(t, field) + QStringLiteral(" ") + text(t, unit);
 }
 
 QString boxTitle(const char* name, const char* letter) {
@@ -122,25 +119,25 @@ ReportDefinition setupReport(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QStri
     Section(detail, width, boxTitle("Communication boxes", "A"))
         .rows(dl.TBL_ABoxes, [](platform::db::Table& t) {
             return std::vector<Line>{
-                {{0, 80, value(t, "NetworkID"), true}},
-                pairs({{QStringLiteral("Connection type: "), value(t, "PCConnectionType")},
-                       {QStringLiteral("COM port:"), value(t, "SerialCOMPort")},
-                       {QStringLiteral("Baud:"), value(t, "SerialBaudRate")}}),
-                pairs({{QStringLiteral("Parity:"), value(t, "SerialParity")},
-                       {QStringLiteral("Data bits:"), value(t, "SerialDataBits")},
-                       {QStringLiteral("Stop bits:"), value(t, "SerialStopBits")}})};
+                {{0, 80, text(t, "NetworkID"), true}},
+                pairs({{QStringLiteral("Connection type: "), text(t, "PCConnectionType")},
+                       {QStringLiteral("COM port:"), text(t, "SerialCOMPort")},
+                       {QStringLiteral("Baud:"), text(t, "SerialBaudRate")}}),
+                pairs({{QStringLiteral("Parity:"), text(t, "SerialParity")},
+                       {QStringLiteral("Data bits:"), text(t, "SerialDataBits")},
+                       {QStringLiteral("Stop bits:"), text(t, "SerialStopBits")}})};
         });
 
     Section(detail, width, boxTitle("Engine boxes", "B")).rows(dl.TBL_BBoxes, [](platform::db::Table& t) {
         return std::vector<Line>{
-            {{0, 80, value(t, "SerialNo"), true},
+            {{0, 80, text(t, "SerialNo"), true},
              {60, 40, QStringLiteral("General"), true},
              {120, 40, QStringLiteral("Other:"), true}},
-            pairs({{QStringLiteral("Network ID:"), value(t, "NetworkID")},
-                   {QStringLiteral("Load resistor:"), value(t, "LoadResistor") + QStringLiteral(" Ohm")}},
+            pairs({{QStringLiteral("Network ID:"), text(t, "NetworkID")},
+                   {QStringLiteral("Load resistor:"), text(t, "LoadResistor") + QStringLiteral(" Ohm")}},
                   60),
-            pairs({{QStringLiteral("Location:"), value(t, "Location")},
-                   {QStringLiteral("Max retries:"), value(t, "MaxRetries")}},
+            pairs({{QStringLiteral("Location:"), text(t, "Location")},
+                   {QStringLiteral("Max retries:"), text(t, "MaxRetries")}},
                   60)};
     });
 
@@ -161,15 +158,15 @@ ReportDefinition setupReport(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, const QStri
         });
 
     Section(detail, width, boxTitle("Datalogger boxes", "C")).rows(dl.TBL_CBoxes, [](platform::db::Table& t) {
-        const QString program = value(t, "ProgramVersion");
+        const QString program = text(t, "ProgramVersion");
         return std::vector<Line>{
-            {{0, 60, value(t, "SerialNo"), true},
+            {{0, 60, text(t, "SerialNo"), true},
              {60, 120,
               program.isEmpty() ? QString() : QStringLiteral("Datalogger box program Version: ") + program}},
             {{0, 60, QStringLiteral("Cylinder sensor:"), true},
              {60, 60, QStringLiteral("Fuel sensor:"), true}},
-            pairs({{QStringLiteral("Type:"), value(t, "CylSensorType")},
-                   {QStringLiteral("Type:"), value(t, "FuelSensorType")}}),
+            pairs({{QStringLiteral("Type:"), text(t, "CylSensorType")},
+                   {QStringLiteral("Type:"), text(t, "FuelSensorType")}}),
             pairs({{QStringLiteral("Sensitivity:"),
                     withUnit(t, "CylSensorSensitivity", "CylSensorSensitivityUnit")},
                    {QStringLiteral("Sensitivity:"),

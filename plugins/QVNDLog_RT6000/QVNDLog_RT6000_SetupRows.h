@@ -2,6 +2,7 @@
 // What the set-up's source files share for reading and writing the rows they edit and for asking.
 
 #include "common/CorvelConstants.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Setup.h"
@@ -13,12 +14,11 @@ namespace rt6000::setuprows {
 
 using platform::db::DataSetState;
 using platform::db::Table;
+using platform::db::row::hasRow;
+using platform::db::row::text;
 
 inline const QString kQuote = QStringLiteral("\"");
 
-inline QString text(const Table& t, const char* field) {
-    return t.FieldByName(QLatin1String(field)).AsString();
-}
 inline void setText(Table& t, const char* field, const QString& value) {
     t.FieldByName(QLatin1String(field)).setAsString(value);
 }
@@ -27,9 +27,6 @@ inline void setNumber(Table& t, const char* field, double value) {
 }
 inline bool editing(const Table& t) {
     return t.State() == DataSetState::Edit || t.State() == DataSetState::Insert;
-}
-inline bool hasRow(const Table& t) {
-    return t.Active() && !t.IsEmpty();
 }
 inline bool askYes(const QString& question) {
     return platform::ui::MessageDlg(question, platform::ui::DialogType::Warning,

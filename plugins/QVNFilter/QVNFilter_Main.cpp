@@ -1,5 +1,6 @@
 #include "plugins/QVNFilter/QVNFilter_Main.h"
 
+#include "platform/db/RowReader.h"
 #include "platform/rtl/LineText.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNFilter/QVNFilter_DataModule.h"
@@ -10,6 +11,9 @@
 
 namespace qvnfilter {
 
+using platform::db::row::optionalInteger;
+using platform::db::row::optionalNumber;
+
 namespace {
 
 // A fault that ends the call with its reason as the result, after its box when it has one.
@@ -19,16 +23,6 @@ struct FilterFault {
 
 QString textOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
-}
-
-template <typename T> std::optional<T> storedValue(const platform::db::Table& table, const char* name) {
-    const platform::db::Field& field = table.FieldByName(QLatin1String(name));
-    if (field.IsNull())
-        return std::nullopt;
-    if constexpr (std::is_same_v<T, int>)
-        return field.AsInteger();
-    else
-        return field.AsFloat();
 }
 
 // FindEngineType: the stroke of the engine's type; 0 after the box when the type cannot be found.
@@ -63,9 +57,9 @@ void filterCylinder(TDM_QVNFilter& dm, int measureKey, int cylinderNo) {
                               .arg(measureKey)};
 
     // FilterType and FilterWindowType are not read: the response is always the Butterworth low-pass.
-    const FilterSettings settings = settingsFrom(
-        storedValue<int>(engines, "FilterPassbandHigh"), storedValue<int>(engines, "FilterOrder"),
-        storedValue<double>(engines, "FilterFromDeg"), storedValue<double>(engines, "FilterToDeg"));
+    const FilterSettings settings =
+        settingsFrom(optionalInteger(engines, "FilterPassbandHigh"), optionalInteger(engines, "FilterOrder"),
+                     optionalNumber(engines, "FilterFromDeg"), optionalNumber(engines, "FilterToDeg"));
 
     const int stroke = FindEngineType(dm, engineNo);
     if (stroke == 0)

@@ -171,6 +171,27 @@ TEST_F(QVNMeasureEndToEnd, WindowStepsThatCannotBeMetFailTheRun) {
     }
 }
 
+// A step that fills a form's text boxes fails loudly when it names no text box of the form, or gives no
+// map of boxes to texts.
+TEST_F(QVNMeasureEndToEnd, FillStepsThatCannotBeMetFailTheRun) {
+    const std::pair<QByteArray, QString> cases[] = {
+        {R"({"actions": ["ACT_MeasureEngine"],
+             "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "fill": "Main engine"}]})",
+         "\"fill\" must be an object of text box names and their texts"},
+        {R"({"actions": ["ACT_MeasureEngine"],
+             "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "fill": {"Edit_Nowhere": "x"}}]})",
+         "has no text box Edit_Nowhere"},
+    };
+    for (const auto& [script, message] : cases) {
+        SCOPED_TRACE(script.toStdString());
+        writeQvnScript(script);
+        QString err;
+        EXPECT_EQ(runQvn(err), 3) << err.toStdString();
+        EXPECT_TRUE(err.contains(message)) << err.toStdString();
+        EXPECT_TRUE(keys(ventrix::schema::kMeanDataTable).isEmpty()) << "the form was cancelled";
+    }
+}
+
 TEST_F(QVNMeasureEndToEnd, ScriptThatIsNotJsonStopsTheStart) {
     writeQvnScript("actions: measure");
     QString err;

@@ -207,6 +207,61 @@ TEST_F(DemoVesselTool, EveryTableKeepsItsDeclaredStructureAndUniqueKeys) {
     }
 }
 
+// A new user can print a report at once: each demo vessel holds one definition, a system report of every
+// part; the second-generation vessel's engine names its report template, which the report adds after the
+// table.
+TEST_F(DemoVesselTool, ShipsOneDefinitionOfTheWholeReport) {
+    struct Case {
+        const char* data;
+        const char* folder;
+        bool secondGeneration;
+    };
+    for (const Case& c :
+         {Case{DEMO_VESSEL_DATA, "rt6000", true}, Case{DEMO_RT40_VESSEL_DATA, "rt40", false}}) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = root_.filePath(QLatin1String(c.folder));
+        const ProcessResult r = runTool({QString::fromLatin1(c.data), folder});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        Table reports;
+        reports.setDatabaseName(folder);
+        reports.setTableName(QString::fromLatin1(ventrix::schema::kReportsTable));
+        reports.Open();
+        ASSERT_EQ(reports.RecordCount(), 1);
+        reports.First();
+        EXPECT_EQ(reports.FieldByName("Name").AsString(), "Standard report");
+        EXPECT_FALSE(reports.FieldByName("Description").AsString().isEmpty());
+        EXPECT_TRUE(reports.FieldByName("SystemReport").AsBoolean());
+        for (const char* part :
+             {"IncludeTable", "IncludeComments", "IncludeBalance", "IncludeAnalysis", "IncludeCurves"})
+            EXPECT_TRUE(reports.FieldByName(part).AsBoolean()) << part;
+        EXPECT_EQ(reports.FieldByName("IncludeTableDynamic").AsBoolean(), c.secondGeneration);
+        int kinds = 0;
+        for (const char* kind : {"BalanceIncludePmiRel", "BalanceIncludePmaxRel", "BalanceIncludePcompRel",
+                                 "BalanceIncludePexpRel", "BalanceIncludeIgnRel", "BalanceIncludePmiAbs",
+                                 "BalanceIncludePmaxAbs", "BalanceIncludePrise", "BalanceIncludePmaxAngle"})
+            kinds += reports.FieldByName(kind).AsBoolean() ? 1 : 0;
+        EXPECT_GE(kinds, 1);
+        EXPECT_TRUE(reports.FieldByName("CurvesIncludePA").AsBoolean() ||
+                    reports.FieldByName("CurvesIncludePV").AsBoolean());
+        for (const char* columns : {"BalanceNumColumns", "CurvesNumColumns"}) {
+            const int n = reports.FieldByName(columns).AsInteger();
+            EXPECT_TRUE(n >= 1 && n <= 3) << columns << " " << n;
+        }
+        EXPECT_TRUE(reports.FieldByName("CurvesDiagramStyle").AsInteger() == 0 ||
+                    reports.FieldByName("CurvesDiagramStyle").AsInteger() == 1);
+        const int style = reports.FieldByName("CurvesPAStyle").AsInteger();
+        EXPECT_TRUE(style >= 0 && style <= 3) << style;
+
+        Table engines;
+        engines.setDatabaseName(folder);
+        engines.setTableName(QString::fromLatin1(ventrix::schema::kEnginesTable));
+        engines.Open();
+        engines.First();
+        EXPECT_EQ(engines.FieldByName("DynamicReportFileName").AsString(),
+                  c.secondGeneration ? "DemoEngine.QR2" : "");
+    }
+}
+
 TEST_F(DemoVesselTool, TellsTheCommunicationBoxPort) {
     writeDemo();
     ProcessResult r = runTool({QStringLiteral("--com-port"), dataDir()});

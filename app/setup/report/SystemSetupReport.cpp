@@ -1,5 +1,6 @@
 #include "app/setup/report/SystemSetupReport.h"
 
+#include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/rtl/NumberText.h"
@@ -38,10 +39,7 @@ public:
     }
     platform::db::Table& operator*() { return table_; }
     platform::db::Table* operator->() { return &table_; }
-    QString text(const QString& field) const {
-        const platform::db::Field* f = table_.FindField(field);
-        return f ? f->AsString() : QString();
-    }
+    QString text(const QString& field) const { return platform::db::row::blankIfAbsent::text(table_, field); }
 
 private:
     platform::db::Table table_;

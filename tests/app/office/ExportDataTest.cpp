@@ -110,6 +110,36 @@ TEST_F(ExportDataTest, BackupCarriesTheTablesButNoProgramAndLeavesTheDataFolder)
     EXPECT_EQ(platform::os::Registry().readString("DataExportDir"), targetDir());
 }
 
+// Report templates go with the configuration in any letter case; the comment templates with a backup only.
+TEST_F(ExportDataTest, TemplatesTravelInAnyLetterCase) {
+    addDataSet({101, 1, QDate(2024, 1, 10), QTime(10, 0)});
+    for (const char* name :
+         {"Main engine.QR2", "aux.qr2", "qvncommentsfile.RTF", "QVNCommentsfile4.rtf", "notes.txt"}) {
+        QFile f(dataDir() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("text");
+    }
+    const QStringList templates = {"Main engine.QR2", "aux.qr2"};
+    const QStringList comments = {"qvncommentsfile.RTF", "QVNCommentsfile4.rtf"};
+    for (const ExportType type : {ExportType::Backup, ExportType::Transfer}) {
+        SCOPED_TRACE(type == ExportType::Backup ? "backup" : "transfer");
+        ExportDataModel model(dm());
+        model.setTargetFolder(targetDir());
+        model.setType(type);
+        model.includes.logFiles = false;
+        ScriptedResponder script;
+        script.expectMessage(type == ExportType::Backup ? "have been exported" : "new measurement(s)");
+        const ExportOutcome out = model.Export();
+        ASSERT_TRUE(out.archiveWritten);
+        const QStringList names = entries(out.archivePath);
+        for (const QString& name : templates)
+            EXPECT_TRUE(names.contains(name)) << qPrintable(name) << ": " << qPrintable(names.join(' '));
+        for (const QString& name : comments)
+            EXPECT_EQ(names.contains(name), type == ExportType::Backup) << qPrintable(name);
+        EXPECT_FALSE(names.contains("notes.txt"));
+    }
+}
+
 // The end of an export says where its archive went and what it holds.
 TEST_F(ExportDataTest, TheEndNamesTheArchiveItsPlaceAndItsCounts) {
     addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)});

@@ -315,15 +315,13 @@ TEST_F(ImportDataTest, HostileEntriesStayOutAndTheVesselsTablesStayAsTheyWere) {
     }
     using platform::zip::test::storedEntry;
     const QByteArray archive = platform::zip::test::craftZip({
-        storedEntry("../outside.DB", general),
-        storedEntry("MeanData.DB", "/etc/passwd", S_IFLNK | 0777),
+        storedEntry("../outside.DB", general), storedEntry("MeanData.DB", "/etc/passwd", S_IFLNK | 0777),
         storedEntry("MeasData.DB", QByteArray("\x7f"
                                               "ELF\x02\x01",
                                               6)),
-        storedEntry("libNavbase.so", "code"),
-        storedEntry("Engines.DB", general),
+        storedEntry("libNavbase.so", "code"), storedEntry("Engines.DB", general),
         storedEntry("engines.db", general),
-        storedEntry("Report1.QR2", "template"),
+        storedEntry("Report1.QR2", QByteArray("QR2\0\x01", 5)), // a template of no text
     });
     {
         QFile f(exportDir() + "hostile.zip");
@@ -335,7 +333,7 @@ TEST_F(ImportDataTest, HostileEntriesStayOutAndTheVesselsTablesStayAsTheyWere) {
     script.expectMessage("were not taken; the error log names them");
     const ImportOutcome out = import(exportDir() + "hostile.zip", script);
     ASSERT_TRUE(out.imported) << qPrintable(out.failure);
-    EXPECT_EQ(out.rejectedEntries, 6);
+    EXPECT_EQ(out.rejectedEntries, 7);
     EXPECT_FALSE(out.fullBackup);
     EXPECT_EQ(filesOf(vesselDir()), before);
     EXPECT_FALSE(QFile::exists(officeDir() + "outside.DB"));

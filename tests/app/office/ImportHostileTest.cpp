@@ -20,18 +20,9 @@ namespace {
 using platform::zip::test::CraftEntry;
 using platform::zip::test::storedEntry;
 using test::filesOf;
+using test::readAll;
+using test::writeAll;
 using ventrix::test::ScriptedResponder;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
-    f.write(bytes);
-}
 
 void execSql(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
@@ -92,14 +83,6 @@ QByteArray hotJournal(const QString& path) {
 
 class ImportHostileTest : public test::ImportEnv {
 protected:
-    // The ship's tables in the office vessel, so that opening them again after an import makes none.
-    void officeWithTheShipsTables() {
-        makeShip();
-        addSet(101, QDate(2024, 1, 10), 2);
-        switchToOffice();
-        for (const QString& table : QDir(shipDataDir()).entryList({"*.DB"}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(shipDataDir() + table, vesselDir() + table));
-    }
     QString writeArchive(const QString& name, const QList<CraftEntry>& entries) {
         const QString path = exportDir() + name;
         writeAll(path, platform::zip::test::craftZip(entries));

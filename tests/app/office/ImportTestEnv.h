@@ -46,6 +46,17 @@ inline QStringList rowsOf(const QString& path, const QString& orderBy) {
     return rows;
 }
 
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    f.write(bytes);
+}
+
 inline QMap<QString, QByteArray> filesOf(const QString& folder) {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -100,6 +111,15 @@ protected:
         ScriptedResponder script;
         script.expectMessage("have been exported");
         ASSERT_TRUE(model.Export().archiveWritten);
+    }
+    // A ship with a data set, and its tables in the office vessel, so that opening them again after an
+    // import makes none.
+    void officeWithTheShipsTables() {
+        makeShip();
+        addSet(101, QDate(2024, 1, 10), 2);
+        switchToOffice();
+        for (const QString& table : QDir(shipDataDir()).entryList({"*.DB"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(shipDataDir() + table, vesselDir() + table));
     }
     // The ship's module goes; an office module in mode 2 takes the vessel's folder as its data folder.
     void switchToOffice() {

@@ -14,6 +14,7 @@
 #include "platform/report/ReportRender.h"
 #include "platform/rtl/LineText.h"
 #include "tests/app/VesselTestEnv.h"
+#include "tests/app/reports/ReportParts.h"
 #include "tests/support/FontFamilies.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
@@ -26,6 +27,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -212,12 +215,22 @@ protected:
     static constexpr int32_t kKey = 7;
 
     void SetUp() override {
+        writeDemoWithMeasuredSet();
+        // These tests print a definition of their own; the shipped one has tests of its own.
+        platform::db::Table& reports = dm().TBL_Reports;
+        while (!reports.IsEmpty()) {
+            reports.First();
+            ASSERT_TRUE(reports.Delete());
+        }
+        addDefinition();
+        ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    }
+
+    void writeDemoWithMeasuredSet() {
         VesselEnv::SetUp();
         ventrix::demo::writeVessel(ventrix::demo::loadData(QStringLiteral(DEMO_VESSEL_DATA)), dataDir());
         create();
         addMeasuredSet();
-        addDefinition();
-        ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
     }
 
     // A measured set of the demo engine: values chosen so that each prints as a known text.
@@ -386,8 +399,8 @@ TEST_F(DemoReportTest, CancelledPdfWritesNothing) {
     EXPECT_FALSE(model.createPdf());
 }
 
-// Create PDF tells why no report can be made before it asks for a file: the demo vessel as it is written
-// holds no report definition, and the dialog opened from the extended menus has no data set.
+// Create PDF tells why no report can be made before it asks for a file: a vessel without report
+// definitions, and the dialog opened from the extended menus without a data set.
 TEST_F(DemoReportTest, CreatePdfSaysWhyNotBeforeAskingForAFile) {
     platform::os::Printers::Override none({});
     {
@@ -446,9 +459,14 @@ TEST_F(DemoReportTest, SystemReportCannotBeDeletedWithoutExtendedMenus) {
     EXPECT_FALSE(model.deleteEnabled());
     EXPECT_EQ(model.editCaption(), "View");
     {
+        // "View" shows the definition in the wizard after a note, and only shows it.
+        std::optional<ReportWizardModel::Mode> shown;
+        model.setWizardRunner([&](ReportWizardModel& wizard) { shown = wizard.mode(); });
         ventrix::test::ScriptedResponder responder;
-        responder.expectMessage("report wizard is not available");
+        responder.expectMessage("the selected report is marked as a \"System report\".\rYou will therefore "
+                                "only be able to look at the setup");
         model.editReport();
+        EXPECT_EQ(shown, ReportWizardModel::Mode::View);
     }
     dm().ExtendedMenus = true;
     ReportDialogModel extended(dm(), true);
@@ -581,6 +599,52 @@ TEST_F(DemoReportTest, DialogButtonsFollowTheKeyboard) {
     EXPECT_EQ(edit->text(), "Edit");
     EXPECT_TRUE(dialog.findChild<QPushButton*>("BTN_Preview")->isEnabled());
     EXPECT_EQ(dialog.findChild<QLabel*>("StaticText_Printer")->text(), "Office");
+}
+
+// The demo vessel as a new user gets it: "Print report" lists its own definition, a system report, and
+// that definition prints every part of the composite report of a measured set.
+class ShippedReportTest : public DemoReportTest {
+protected:
+    void SetUp() override {
+        writeDemoWithMeasuredSet();
+        ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
+    }
+};
+
+TEST_F(ShippedReportTest, TheDemoVesselsDefinitionPrintsEveryPart) {
+    platform::os::Printers::Override none({});
+    ReportDialogModel model(dm(), true);
+    ASSERT_EQ(model.names(), QStringList{"Standard report"});
+    EXPECT_EQ(model.editCaption(), "View");
+    EXPECT_FALSE(model.deleteEnabled());
+    EXPECT_TRUE(model.description().contains("balance diagrams"));
+
+    // Four balance kinds in two columns; pressure against crank angle (the cylinder pressure of a set
+    // without fuel) and p-V in one diagram each.
+    std::vector<int> charts;
+    for (const platform::report::ReportDefinition& page :
+         assembleReport(dm(), readReportOptions(dm().TBL_Reports), {})) {
+        int n = 0;
+        std::function<void(const platform::report::Band&)> count = [&](const platform::report::Band& band) {
+            for (const platform::report::Element& e : band.elements)
+                n += e.chart ? 1 : 0;
+            for (const platform::report::Band& child : band.children)
+                count(child);
+        };
+        for (const platform::report::Band& band : page.bands)
+            count(band);
+        if (n > 0)
+            charts.push_back(n);
+    }
+    EXPECT_EQ(charts, (std::vector<int>{4, 2}));
+
+    QTemporaryDir out;
+    const QString file = out.filePath("report.pdf");
+    ventrix::test::ScriptedResponder responder;
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "", file);
+    ASSERT_TRUE(model.createPdf());
+    const QString text = ventrix::test::pdfPageTexts(file).join(u'\n');
+    qvnw::test::expectEveryPart(text);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/measure/QVNW_Measure.h"
 #include "app/setup/SystemSetupModel.h"
+#include "platform/db/RowReader.h"
 #include "platform/rtl/Errors.h"
 #include "shared/datamodule/DataloggerBinding.h"
 #include "tests/support/ScriptedResponder.h"
@@ -25,7 +26,7 @@ protected:
         return [this](int engineNo) { recalculated_ << engineNo; };
     }
     void selectEngine(int id) { ASSERT_TRUE(dm().TBL_Engines.FindKey({id})); }
-    QString general(const char* field) { return dm().TBL_General.FieldByName(field).AsString(); }
+    QString general(const char* field) { return platform::db::row::text(dm().TBL_General, field); }
 
     QList<int> recalculated_;
 };

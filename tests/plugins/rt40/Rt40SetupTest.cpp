@@ -1,5 +1,6 @@
 // The chain set-up's rules on Transducers.db, and the chain queries of system set-up.
 
+#include "platform/db/RowReader.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Setup.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SetupDialog.h"
 #include "tests/plugins/rt40/Rt40RunFixture.h"
@@ -26,8 +27,8 @@ protected:
         start();
     }
     platform::db::Table& chains() { return DM_Datalogger()->TBL_Datalogging; }
-    QString field(const char* name) { return chains().FieldByName(QLatin1String(name)).AsString(); }
-    double number(const char* name) { return chains().FieldByName(QLatin1String(name)).AsFloat(); }
+    QString field(const char* name) { return platform::db::row::text(chains(), name); }
+    double number(const char* name) { return platform::db::row::number(chains(), name); }
     void addChain(TRt40Setup& setup, const QString& name) {
         ScriptedResponder r;
         r.expectInput("New datalogger chain name", name);

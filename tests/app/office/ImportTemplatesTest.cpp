@@ -1,0 +1,169 @@
+// Report templates ("*.QR2") and comment templates ("QVNCommentsfile*.rtf") travel with a vessel's data: the
+// export packs them in any letter case, and the import takes them as it takes tables (what the vessel lacks;
+// everything after "replace all"), once each is read as a template. What is not one stays out, named in the
+// error log.
+
+#include "app/office/OfficeFiles.h"
+#include "common/CorvelErrorFallback.h"
+#include "platform/zip/Zip.h"
+#include "tests/app/office/ImportTestEnv.h"
+#include "tests/platform/zip/ZipCraft.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace qvnw::office {
+namespace {
+
+using platform::zip::test::CraftEntry;
+using platform::zip::test::storedEntry;
+using test::readAll;
+using test::writeAll;
+using ventrix::test::ScriptedResponder;
+
+const QByteArray kTemplate = "report template of the ship\n";
+const QByteArray kComments = "{\\rtf1\\ansi Comments of the ship\\par}";
+
+class ImportTemplatesTest : public test::ImportEnv {
+protected:
+    QString writeArchive(const QList<CraftEntry>& entries) {
+        const QString path = exportDir() + "QVN_Data.zip";
+        writeAll(path, platform::zip::test::craftZip(entries));
+        return path;
+    }
+    // The ship's templates, spelled as an older installation may have them.
+    void shipTemplates() {
+        writeAll(shipDataDir() + "Main engine.QR2", kTemplate);
+        writeAll(shipDataDir() + "aux.qr2", kTemplate + "aux");
+        writeAll(shipDataDir() + "qvncommentsfile.RTF", kComments);
+        writeAll(shipDataDir() + "QVNCommentsfile4.rtf", kComments + "4");
+        writeAll(shipDataDir() + "notes.txt", "not sent");
+    }
+};
+
+// A backup and a transfer made by the ship's export bring its templates into an office vessel that lacks
+// them, byte for byte.
+TEST_F(ImportTemplatesTest, TheShipsTemplatesArriveWithItsData) {
+    makeShip();
+    addSet(101, QDate(2024, 1, 10), 2);
+    shipTemplates();
+    const QString transferred = transfer(QDateTime(QDate(2024, 1, 12), QTime(8, 0)));
+    switchToOffice();
+    {
+        ScriptedResponder script;
+        script.expectMessage("have been imported");
+        ASSERT_TRUE(import(transferred, script).imported);
+    }
+    EXPECT_EQ(readAll(vesselDir() + "Main engine.QR2"), kTemplate);
+    EXPECT_EQ(readAll(vesselDir() + "aux.qr2"), kTemplate + "aux");
+    EXPECT_FALSE(QFile::exists(vesselDir() + "qvncommentsfile.RTF")) << "a transfer has none";
+}
+
+TEST_F(ImportTemplatesTest, TemplatesFollowTheRulesOfTheOtherFiles) {
+    officeWithTheShipsTables();
+    writeAll(vesselDir() + "ENGINE.qr2", "the office's own");
+    writeAll(vesselDir() + "QVNCOMMENTSFILE.rtf", "{\\rtf1 the office's own}");
+    const QList<CraftEntry> templates = {
+        storedEntry("Engine.QR2", kTemplate),
+        storedEntry("New.QR2", kTemplate + "new"),
+        storedEntry("QVNCommentsfile.rtf", kComments),
+        storedEntry("QVNCommentsfile4.RTF", kComments + "4"),
+    };
+    struct Case {
+        const char* what;
+        bool fullBackup;
+        platform::ui::ModalResult replaceAll;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a transfer adds what is missing", false, platform::ui::mrNone, false},
+        {"a full backup, existing files kept", true, platform::ui::mrNo, false},
+        {"a full backup that replaces all", true, platform::ui::mrYes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"New.QR2", "QVNCommentsfile4.RTF"})
+            QFile::remove(vesselDir() + name);
+        writeAll(vesselDir() + "ENGINE.qr2", "the office's own");
+        QList<CraftEntry> entries = templates;
+        if (c.fullBackup)
+            entries.append(storedEntry("MeanData.DB", readAll(vesselDir() + "MeanData.DB")));
+        const QString archive = writeArchive(entries);
+        ScriptedResponder script;
+        if (c.fullBackup)
+            script.expectMessage("Do you want to replace all existing data?", c.replaceAll);
+        script.expectMessage("have been imported");
+        const ImportOutcome out = import(archive, script);
+        ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+        EXPECT_EQ(out.rejectedEntries, 0);
+        EXPECT_EQ(readAll(vesselDir() + "New.QR2"), kTemplate + "new");
+        EXPECT_EQ(readAll(vesselDir() + "QVNCommentsfile4.RTF"), kComments + "4");
+        // An existing template keeps its own spelling, replaced or not.
+        EXPECT_FALSE(QFile::exists(vesselDir() + "Engine.QR2"));
+        EXPECT_EQ(readAll(vesselDir() + "ENGINE.qr2"), c.replaced ? kTemplate : "the office's own");
+        EXPECT_EQ(readAll(vesselDir() + "QVNCOMMENTSFILE.rtf"),
+                  c.replaced ? kComments : "{\\rtf1 the office's own}");
+    }
+}
+
+// A file under a template's name that is no template stays out, each named in the error log; the largest
+// template that is taken and the rest of the archive come in.
+TEST_F(ImportTemplatesTest, WhatIsNoTemplateStaysOut) {
+    officeWithTheShipsTables();
+    const QByteArray largest(int(kMaxTemplateBytes), 'x');
+    const QList<CraftEntry> entries = {
+        storedEntry("Binary.QR2", QByteArray("QR2\0\x01\x02", 6)),
+        storedEntry("Huge.QR2", largest + "x"),
+        storedEntry("Empty.QR2", ""),
+        storedEntry("QVNCommentsfile.rtf", "plain text, no rich text"),
+        storedEntry("QVNCommentsfile4.rtf", QByteArray("{\\rtf1 \0", 8)),
+        storedEntry("Largest.QR2", largest),
+        storedEntry("QVNCommentsfile2.rtf", "\xEF\xBB\xBF  {\\rtf1 with a byte order mark}"),
+    };
+    const QString archive = writeArchive(entries);
+    ScriptedResponder script;
+    script.expectMessage("5 file(s) of \"" + archive + "\" were not taken");
+    const ImportOutcome out = import(archive, script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_EQ(out.rejectedEntries, 5);
+    for (const char* name :
+         {"Binary.QR2", "Huge.QR2", "Empty.QR2", "QVNCommentsfile.rtf", "QVNCommentsfile4.rtf"})
+        EXPECT_FALSE(QFile::exists(vesselDir() + name)) << name;
+    EXPECT_EQ(readAll(vesselDir() + "Largest.QR2"), largest);
+    EXPECT_TRUE(QFile::exists(vesselDir() + "QVNCommentsfile2.rtf"));
+    QStringList refused;
+    for (const corvel::ErrLogRow& row : corvel::readFallbackRows())
+        if (row.message.contains("refused as a template"))
+            refused << row.message;
+    ASSERT_EQ(refused.size(), 5) << qPrintable(refused.join('\n'));
+    const char* const reasons[] = {"holds no text", "larger than 1024 KiB", "it is empty", "no rich text",
+                                   "holds no text"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(refused[i].contains(QString::fromLatin1(entries[i].name)) &&
+                    refused[i].contains(QLatin1String(reasons[i])))
+            << qPrintable(refused[i]);
+}
+
+TEST(TemplateFiles, TheChecksOfATemplateFile) {
+    QTemporaryDir dir;
+    const auto file = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        writeAll(path, bytes);
+        return path;
+    };
+    QString why;
+    EXPECT_TRUE(isAcceptableTemplateFile(file("a.QR2", "bands\n"), &why)) << qPrintable(why);
+    EXPECT_FALSE(isAcceptableTemplateFile(dir.filePath("missing.QR2"), &why));
+    EXPECT_TRUE(why.contains("cannot be read"));
+    EXPECT_FALSE(isAcceptableTemplateFile(dir.path(), &why)) << "a folder";
+    EXPECT_FALSE(isAcceptableTemplateFile(file("z.QR2", QByteArray(10, '\0')), nullptr));
+    EXPECT_TRUE(isAcceptableCommentTemplateFile(file("c.rtf", "\n {\\rtf1 x}"), &why)) << qPrintable(why);
+    EXPECT_FALSE(isAcceptableCommentTemplateFile(file("d.rtf", "{\\rt"), &why));
+    EXPECT_TRUE(isReportTemplateName("x.qr2"));
+    EXPECT_FALSE(isReportTemplateName("QVNCommentsfile.rtf"));
+    EXPECT_TRUE(isTemplateName("QVNCommentsfile.rtf"));
+}
+
+} // namespace
+} // namespace qvnw::office
