@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -69,9 +71,14 @@ QStringList textsOf(const QJsonArray& array) {
     return texts;
 }
 
-// What a window shows as text: its text boxes, labels and status bar.
+// What a window shows as text: its text boxes, labels, grid cells and status bar.
 QString shownText(const QWidget& window) {
     QStringList texts;
+    for (const QTableWidget* grid : window.findChildren<QTableWidget*>())
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (const QTableWidgetItem* item = grid->item(r, c))
+                    texts << item->text();
     for (const QPlainTextEdit* edit : window.findChildren<QPlainTextEdit*>())
         texts << edit->toPlainText();
     for (const QTextEdit* edit : window.findChildren<QTextEdit*>())
@@ -181,8 +188,15 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
 
 namespace {
 
-// Makes the row whose first column shows text the current one of the form's first list or grid that has it.
-bool selectRow(QDialog& dialog, const QString& text) {
+// Makes the page whose tab shows text the current one, else the row whose first column shows it the current
+// one of the form's first list or grid that has it.
+bool selectRow(QWidget& dialog, const QString& text) {
+    for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).remove(u'&') == text) {
+                tabs->setCurrentIndex(i);
+                return true;
+            }
     for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
         QAbstractItemModel* model = view->model();
         if (!model || model->rowCount() == 0)
@@ -217,6 +231,11 @@ bool fillText(QDialog& dialog, const QString& name, const QString& text) {
 } // namespace
 
 Answer ScriptedRun::respond(const Prompt& prompt) {
+    // A form that a window step names is shown for real: the window steps act on it until it closes.
+    if (!steps_.empty() && steps_.front().window && prompt.kind == PromptKind::Modal && prompt.dialog &&
+        (prompt.text.contains(steps_.front().contains) || prompt.caption.contains(steps_.front().contains) ||
+         prompt.value.contains(steps_.front().contains)))
+        return {prompt.dialog->exec() == QDialog::Accepted ? platform::ui::mrOk : platform::ui::mrCancel, {}};
     const bool matches =
         !steps_.empty() && !steps_.front().window && steps_.front().kind == prompt.kind &&
         (steps_.front().contains.isEmpty() || prompt.text.contains(steps_.front().contains) ||
@@ -300,6 +319,9 @@ void ScriptedRun::pollWindowStep() {
         stepStarted_ = false;
         // A click or the close may run a message box whose answer is the next step, or close the window.
         const QPointer<QWidget> alive = window;
+        if (!step.select.isEmpty() && alive && !selectRow(*alive, step.select))
+            failures_
+                << QStringLiteral("The window %1 shows no page or row %2").arg(step.contains, step.select);
         for (const QString& name : step.click) {
             auto* button = alive ? alive->findChild<QAbstractButton*>(name) : nullptr;
             if (!button) {

@@ -3,6 +3,7 @@
 // and the engine mean) and the RPM-pulse angles. The builders fill a chart model whose series are declared
 // already; they find them by a part of their name, so a report's copy with prefixed names works too.
 
+#include "base/rpmtest/RpmTestData.h"
 #include "platform/chart/ChartModel.h"
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 
@@ -76,16 +77,8 @@ TUnitKind BalanceUpdateGraphics(TDM_QVNW& dm, int kind, platform::chart::Chart& 
 
 // ---- RPM-pulse angles ----
 
-struct TRpmTestEntry {
-    float Nominal = 0;
-    float Measured = 0;
-    float Deviation = 0;
-    float Mean = 0;
-    float MeanDev = 0;
-    int32_t TimesHigh = 0;
-    int32_t TimesLow = 0;
-};
-using TRpmTestData = std::vector<TRpmTestEntry>;
+using ventrix::TRpmTestData;
+using ventrix::TRpmTestEntry;
 
 // Which side of +-tolerance an entry's deviation lies: +1 above, -1 below, 0 within. The deviation is
 // judged in the single precision it is kept in: within the rounding of its measured and nominal angles it

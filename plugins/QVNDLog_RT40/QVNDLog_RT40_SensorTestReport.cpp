@@ -32,17 +32,9 @@ QString when(const QDateTime& t) {
     return platform::rtl::FormatDateTime(QStringLiteral("dd-mmm-yyyy   hh:mm:ss"), t);
 }
 
-// Writes the rows of a band one line after another.
-struct Lines {
-    Band& band;
-    double y = 0;
-    void text(double x, double width, const QString& s, bool bold = false) {
-        band.add(label(x, y, width, kLineMm, s, reportFont(bold)));
-    }
-    void next(double lines = 1) {
-        y += lines * kLineMm;
-        band.height = std::max(band.height, y);
-    }
+// The kit's line writer at this report's line height and font.
+struct Lines : ventrix::dataloggerkit::ReportLines {
+    explicit Lines(Band& band) : ReportLines(band, kLineMm, reportFont()) {}
 };
 
 void runSummary(Band& band, const SensorTestReportData& r) {
@@ -136,7 +128,7 @@ void rpmHeadings(Band& band, double tolerance) {
         l.text(kRpmColumns[i], kRpmColumns[i + 1] - kRpmColumns[i], QString::fromLatin1(kRpmHeadings[i]),
                true);
     l.next();
-    band.add(shape(0, l.y, kRpmColumns[6], 0, ShapeKind::HorizontalLine));
+    band.add(shape(0, l.y(), kRpmColumns[6], 0, ShapeKind::HorizontalLine));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Prepare.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestWindow.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupDialog.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupReport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_StatusControl.h"
@@ -13,7 +14,6 @@
 namespace {
 
 using rt6000::kPluginUnit;
-using rt6000::notAvailable;
 using ventrix::guarded;
 using ventrix::guardedVoid;
 
@@ -89,7 +89,7 @@ extern "C" void Datalogger_GetDataloggerChainsData(TDataloggerChainArray*) {
 }
 
 extern "C" void Datalogger_RunSensorTest() {
-    guardedVoid(kPluginUnit, "Datalogger_RunSensorTest", [] { notAvailable("Datalogger_RunSensorTest"); });
+    guardedVoid(kPluginUnit, "Datalogger_RunSensorTest", [] { rt6000::RunSensorTest(); });
 }
 
 extern "C" void Datalogger_RunEngineSpecificSetup() {

@@ -18,12 +18,10 @@ platform::report::ReportDefinition measureLogReport(const MeasureLogReportData& 
     using namespace platform::report;
     ReportDefinition report;
     const double width = ventrix::dataloggerkit::beginReport(
-        report, QString::fromLatin1(kMeasureLogReportTitle),
-        {QStringLiteral("Ventrix - Measurement"), data.vessel, data.engine, data.version}, kLineMm,
-        reportFont());
+        report, data.title, {data.heading, data.vessel, data.engine, data.version}, kLineMm, reportFont());
 
     Band& summary = report.addBand(BandKind::Summary, kLineMm);
-    summary.add(label(0, 0, width, kLineMm, QStringLiteral("Measurement Log:"), reportFont(true)));
+    summary.add(label(0, 0, width, kLineMm, data.caption, reportFont(true)));
     if (!data.lines.isEmpty())
         summary.add(memo(0, kLineMm, width, data.lines.join(u'\n'), reportFont()));
     return report;

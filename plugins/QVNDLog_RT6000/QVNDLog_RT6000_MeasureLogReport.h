@@ -16,6 +16,10 @@ struct MeasureLogReportData {
     QString engine;
     QString version; // FileVersion of the running program
     QStringList lines;
+    // The sensor test prints its communication log the same way under words of its own.
+    QString title = QString::fromLatin1(kMeasureLogReportTitle);
+    QString heading = QStringLiteral("Ventrix - Measurement");
+    QString caption = QStringLiteral("Measurement Log:");
 };
 
 // The report: A4 portrait, 12.7 mm margins; the page header on every page; the summary band "Measurement

@@ -149,6 +149,8 @@ bool findPortableDatalogger(TDM_Datalogger& dl) {
             return false;
         if (!setup.ProgramVersion.isEmpty())
             version = setup.ProgramVersion;
+        if (runState().mode == 1 && runState().sensorTestVersion)
+            runState().sensorTestVersion(version);
         double number = 0;
         if (!parseReplyNumber(version, number))
             throw std::runtime_error(

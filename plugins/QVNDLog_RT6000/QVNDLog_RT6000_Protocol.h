@@ -109,6 +109,9 @@ struct TCSetupData {
     double StatusValue = 0;
 };
 
+// The potmeter value a portable datalogger takes: boxes before program version 1.02 turn the other way.
+int potmeterValueForBox(double CBoxVersion, int RpmPotMeter);
+
 using TBBoxAnalogValues = std::array<double, 6>;
 using TCBoxAnalogValues = std::array<double, 8>;
 

@@ -60,6 +60,10 @@ QString engineBoxSerialProblem(const QString& Serial) {
         .arg(kMaxBoxSerial);
 }
 
+int potmeterValueForBox(double CBoxVersion, int RpmPotMeter) {
+    return CBoxVersion < 1.02 ? 255 - RpmPotMeter : RpmPotMeter;
+}
+
 bool QVNW_RT6000_Communication::serialUsable(const QString& routine, int serial) const {
     const QString problem = engineBoxSerialProblem(QString::number(serial));
     if (!problem.isEmpty())
@@ -151,8 +155,7 @@ bool QVNW_RT6000_Communication::CBox_ReadStatus(TCSetupData& Setup) {
 }
 
 bool QVNW_RT6000_Communication::CBox_SendSetup(const TEngineSetup& Engine) {
-    // Boxes before program version 1.02 turn the potentiometer the other way.
-    const int potmeter = CBoxVersion < 1.02 ? 255 - Engine.RpmPotMeter : Engine.RpmPotMeter;
+    const int potmeter = potmeterValueForBox(CBoxVersion, Engine.RpmPotMeter);
     const QString sentence = QStringLiteral("$AC,CNF") + u',' + number(Engine.Stroke) + u',' +
                              number(potmeter) + u',' + number(Engine.RpmPulsesPerRev) + u',' +
                              platform::rtl::FloatToStr(Engine.RpmIndexPulsePos) + u',' +

@@ -232,9 +232,17 @@ QStringList GetEngineBBoxSerials(const QString& EngineName) {
     return list;
 }
 
-double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QString& Serial) {
+double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QString& Serial,
+                        const CBoxRowWriter& rows) {
     const QString unit = text(kSensorTestUnit);
     const QString routine = text(kSensorTestRoutine);
+    const auto row = [&](const QString& routine, const QString& message, uint8_t criticality,
+                         const QString& unit) {
+        if (rows)
+            rows(routine, message, criticality);
+        else
+            rt6000::row(routine, message, criticality, unit);
+    };
     try {
         TDM_Datalogger* dl = DM_Datalogger();
         if (Serial.isEmpty())

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace rt6000 {
 
@@ -50,7 +51,11 @@ void ShowErrorLEDs(bool On);
 QStringList GetEngineBBoxSerials(const QString& EngineName);
 // A portable datalogger input (Index 0 cylinder pressure, 1 fuel pressure, 2 cylinder-sensor temperature)
 // converted with the sensor settings of that box's C-Boxes.DB row; 0 when it cannot be.
-double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QString& Serial);
+// Its rows go to rows when given (the sensor test says a repeated fault once), else to the plug-in's writer.
+using CBoxRowWriter =
+    std::function<void(const QString& routine, const QString& message, uint8_t criticality)>;
+double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QString& Serial,
+                        const CBoxRowWriter& rows = {});
 
 // ---- the status window ----
 void setLED(Light light, bool green);

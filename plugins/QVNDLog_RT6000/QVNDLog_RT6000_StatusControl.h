@@ -18,6 +18,8 @@ struct RunState {
     // The user answered Yes to the abort question, and a step has ended because of it.
     bool userAborted = false;
     bool abortEndedStep = false;
+    // The sensor test shows the portable datalogger's program version as its preparation reads it.
+    std::function<void(const QString&)> sensorTestVersion;
 };
 RunState& runState();
 

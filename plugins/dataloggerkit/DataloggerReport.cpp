@@ -51,6 +51,17 @@ QFont reportFont(double pointSize, bool bold) {
     return font;
 }
 
+void ReportLines::text(double x, double width, const QString& s, bool bold) {
+    QFont f = font_;
+    f.setBold(bold);
+    band_.add(platform::report::label(x, y_, width, lineMm_, s, f));
+}
+
+void ReportLines::next(double lines) {
+    y_ += lines * lineMm_;
+    band_.height = std::max(band_.height, y_);
+}
+
 void setReportPrinterSetup(ReportPrinterSetup setup) {
     printerSetup() = std::move(setup);
 }

@@ -26,6 +26,23 @@ double beginReport(platform::report::ReportDefinition& report, const QString& ti
 // Arial of the size, for the reports' text.
 QFont reportFont(double pointSize, bool bold = false);
 
+// Writes a band's labels a line at a time: text at x with a width, then the next line; the band grows to the
+// lines written.
+class ReportLines {
+public:
+    ReportLines(platform::report::Band& band, double lineMm, const QFont& font)
+        : band_(band), lineMm_(lineMm), font_(font) {}
+    void text(double x, double width, const QString& s, bool bold = false);
+    void next(double lines = 1);
+    double y() const { return y_; }
+
+private:
+    platform::report::Band& band_;
+    double lineMm_;
+    QFont font_;
+    double y_ = 0;
+};
+
 // Chooses where a report goes: by default the current (default) printer. Tests send it to a file.
 using ReportPrinterSetup = std::function<void(QPrinter&)>;
 void setReportPrinterSetup(ReportPrinterSetup setup);

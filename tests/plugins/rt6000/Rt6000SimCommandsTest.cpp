@@ -143,14 +143,18 @@ TEST_F(SimLinkTest, TestSamplingDealsTheSamplesOutToOneListPerInput) {
 }
 
 TEST_F(SimLinkTest, TestSamplingOfTheOscilloscopeInputFillsTheFirstList) {
-    start(plant());
+    Scenario s = plant();
+    s.portable.rpm = 100;
+    s.portable.pulsesPerRev = 60;
+    start(s);
     std::array<QStringList, 4> lists;
-    ASSERT_TRUE(comm().CBox_FastReadAnalogInputs(lists, 4, 4, 16, 100)) << rowText();
+    ASSERT_TRUE(comm().CBox_FastReadAnalogInputs(lists, 4, 4, 16, 700)) << rowText();
     ASSERT_EQ(lists[0].size(), 16);
-    // A sine around 1.25 V: four periods over the samples.
-    EXPECT_EQ(lists[0].first(), QStringLiteral("1.2500"));
-    EXPECT_EQ(lists[0][1], QStringLiteral("2.2500"));
-    EXPECT_EQ(lists[0][3], QStringLiteral("0.2500"));
+    // The speed pick-up at 100 rpm, 0.42 degrees a sample: the index pulse (samples 0 to 6), its second
+    // half's pulse from 3 degrees (8 to 13), the next gap's from 6 (15), each 0.2 + 2 x 128 / 255 V above
+    // 1.25 V while no potmeter was sent.
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(lists[0][k], k == 7 || k == 14 ? QStringLiteral("1.2500") : QStringLiteral("2.4539")) << k;
     EXPECT_TRUE(lists[1].isEmpty() && lists[2].isEmpty() && lists[3].isEmpty());
 }
 

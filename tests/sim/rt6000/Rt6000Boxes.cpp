@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace ventrix::sim {
 
@@ -377,13 +376,42 @@ double Rt6000Boxes::sample(int channel, double phase) const {
         return cylinder_ ? curveValue(0, phase) : p.cylinder.base;
     case 1:
         return fuel_ ? curveValue(1, phase) : p.fuel.base;
-    case 4:
-        return 1.25 + std::sin(2.0 * std::numbers::pi * 4.0 * phase);
     default: {
         const auto& values = p.analog[std::size_t(std::max(portableReads_ - 1, 0)) % p.analog.size()];
         return values[std::size_t(channel)];
     }
     }
+}
+
+int Rt6000Boxes::effectivePotmeter() const {
+    // The last POT to channel 0, else the set-up's; boxes before program version 1.02 turn the other way.
+    std::optional<int> sent = potmeter(0);
+    if (!sent && setup_)
+        if (int v = 0; toInt(setup_->value(1).toLatin1(), v))
+            sent = v;
+    if (!sent)
+        return 128;
+    const bool reversed = scenario_.portable.programVersion.toDouble() < 1.02;
+    return std::clamp(reversed ? 255 - *sent : *sent, 0, 255);
+}
+
+double Rt6000Boxes::pickUpAmplitude() const {
+    return 0.2 + 2.0 * effectivePotmeter() / 255.0;
+}
+
+double Rt6000Boxes::pickUpVolts(double us) const {
+    // The pick-up passes a pulse at the index pulse and at the start of every gap after it: at 0 and at the
+    // index position, then every 360 / pulses degrees. Each pulse lasts 45 % of a regular gap.
+    const PortableBox& p = scenario_.portable;
+    constexpr double kLevel = 1.25;
+    if (p.rpm <= 0.0 || p.pulsesPerRev < 1)
+        return kLevel;
+    const double gap = 360.0 / p.pulsesPerRev;
+    const double angle = std::fmod(us * 1e-6 * p.rpm / 60.0 * 360.0, 360.0);
+    const double index = p.indexPulsePos * gap / 100.0;
+    const double lastPulse = angle < index ? 0.0 : angle < gap ? index : std::floor(angle / gap) * gap;
+    const bool high = angle - lastPulse < 0.45 * gap;
+    return high ? kLevel + pickUpAmplitude() : kLevel;
 }
 
 Rt6000Boxes::Reply Rt6000Boxes::testSampling(const QList<QByteArray>& args) {
@@ -410,7 +438,7 @@ Rt6000Boxes::Reply Rt6000Boxes::testSampling(const QList<QByteArray>& args) {
     Reply reply{"CA", "TST", {args[0], args[1]}, 2};
     for (int i = 0; i < points; ++i)
         for (int ch = start; ch <= stop; ++ch)
-            reply.fields << num(sample(ch, double(i) / points), 4);
+            reply.fields << num(ch == 4 ? pickUpVolts(double(i) * scan) : sample(ch, double(i) / points), 4);
     return reply;
 }
 

@@ -41,6 +41,11 @@ public:
     const std::optional<QStringList>& setup() const { return setup_; }
     bool cylinderConnected() const { return cylinder_; }
     bool fuelConnected() const { return fuel_; }
+    // The potmeter value the portable datalogger works with (the last "POT" to channel 0, else the set-up's;
+    // 255 - value for a program version below 1.02; 128 before either) and the height of the speed
+    // pick-up's pulses above 1.25 V that it gives: 0.2 V + 2 V x value / 255.
+    int effectivePotmeter() const;
+    double pickUpAmplitude() const;
     // The cylinder (0-based, crank order) the sensors are mounted on; 0 before they were mounted.
     int measuredCylinder() const { return measured_; }
 
@@ -61,6 +66,8 @@ private:
     Reply transfer(const QByteArray& command);
     QList<QByteArray> angles() const;
     double sample(int channel, double phase) const;
+    // Input 4, the speed pick-up, us microseconds after the sampling began at the index pulse.
+    double pickUpVolts(double us) const;
     // Cylinder (0) or fuel (1) input at phase of the engine cycle, sensor mounted.
     double curveValue(int channel, double phase) const;
     const EngineBox* engineBox(const QByteArray& serial) const;

@@ -384,6 +384,12 @@ std::optional<int> Rt6000Simulator::potmeter(int channel) const {
     return d_->boxes.potmeter(channel);
 }
 
+double Rt6000Simulator::pickUpAmplitude() const {
+
+    std::lock_guard g(d_->lock);
+    return d_->boxes.pickUpAmplitude();
+}
+
 std::optional<PortableSetup> Rt6000Simulator::setup() const {
     std::lock_guard g(d_->lock);
     if (!d_->boxes.setup())

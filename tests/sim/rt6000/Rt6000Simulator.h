@@ -95,6 +95,8 @@ public:
     bool engineBoxOn(const QString& serial) const;
     QString ledState(int led) const; // "OFF", "PLS", "ON"; "OFF" before any "LED"
     std::optional<int> potmeter(int channel) const;
+    // The height of the speed pick-up's pulses on input 4 (Rt6000Boxes::pickUpAmplitude).
+    double pickUpAmplitude() const;
     std::optional<PortableSetup> setup() const;
     bool cylinderConnected() const;
     bool fuelConnected() const;

@@ -183,13 +183,29 @@ TEST_F(SimTest, DisconnectTestCountsDownThenReportsTheSensorsOff) {
     EXPECT_EQ(ask("AC,DCN"), QByteArray("CA,DCN,1"));
 }
 
-TEST_F(SimTest, OscilloscopeInputSamplesOneChannel) {
-    start(smallPlant());
-    const QByteArray reply = ask("AC,TST,4,4,256,100");
+TEST_F(SimTest, OscilloscopeInputShowsTheSpeedPulsesAtThePotmetersHeight) {
+    // 100 rpm, 60 pulses with the index in the middle of its gap: a pulse at 0, 3, 6, 12, ... degrees, each
+    // standing for 45 % of a 6-degree gap (2.7 degrees) at 1.25 V + 0.2 V + 2 V x potmeter / 255.
+    Scenario s = smallPlant();
+    s.portable.programVersion = "1.01"; // reversed: 255 - 55 = 200
+    s.portable.rpm = 100;
+    s.portable.pulsesPerRev = 60;
+    s.portable.indexPulsePos = 50;
+    start(s);
+    EXPECT_EQ(ask("AC,POT,0,55"), QByteArray("CA,POT,0,55"));
+    const double height = 0.2 + 2.0 * 200 / 255;
+    EXPECT_NEAR(sim_->pickUpAmplitude(), height, 1e-12);
+    // A sample every 700 us is 0.42 degrees: samples 0-6 (to 2.52) on the index pulse, 7 (2.94) off, 8-13
+    // (3.36 to 5.46) on the index pulse's second half, 14 (5.88) off, 15-20 (6.3 to 8.4) on, 21-28 off, 29
+    // (12.18) on.
+    const QByteArray reply = ask("AC,TST,4,4,30,700");
     ASSERT_TRUE(reply.startsWith("CA,TST,4,4,"));
     const auto ch = channelsOf(reply, 1);
-    EXPECT_EQ(ch[0].size(), 256u);
-    EXPECT_GT(swing(ch[0]), 1.0);
+    ASSERT_EQ(ch[0].size(), 30u);
+    for (int k = 0; k < 30; ++k) {
+        const bool high = k <= 6 || (k >= 8 && k <= 13) || (k >= 15 && k <= 20) || k == 29;
+        EXPECT_NEAR(ch[0][size_t(k)], 1.25 + (high ? height : 0.0), 1e-4) << "sample " << k;
+    }
 }
 
 TEST_F(SimTest, MeasurementAnswersAtOnceAndReportsItsEndAfterItsDuration) {

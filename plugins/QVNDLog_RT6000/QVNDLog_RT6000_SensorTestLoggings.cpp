@@ -1,0 +1,340 @@
+// The five loggings of the sensor test. Each one asks the boxes, looks at the run state after every
+// exchange (Pause, Stop and page changes are taken while it waits) and ends early when the run no longer
+// goes on.
+
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTest.h"
+
+#include "base/contracts/ShortString.h"
+#include "common/CorvelConstants.h"
+#include "common/CorvelInterface.h"
+#include "platform/db/RowReader.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/time/Clock.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestCharts.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetManuallyRPM.h"
+#include "shared/datamodule/QVNW_DataModule.h"
+
+#include <cmath>
+
+namespace rt6000 {
+
+namespace db = platform::db;
+
+namespace {
+
+constexpr char kEngineBoxUnit[] = "QVNW_RT6000_Sensortest";
+
+QVNW_RT6000_Communication& comm() {
+    return DM_Datalogger()->Comm;
+}
+
+QString fixed(const char* pattern, double value) {
+    return platform::rtl::FormatFloat(QString::fromLatin1(pattern), value);
+}
+
+// A unit conversion of Corvel; nullopt when it failed.
+std::optional<double> fromSI(const QString& unit, double value) {
+    const ShortString name = corvel::toShortString(unit);
+    bool ok = false;
+    const double converted = ConvertFromSI(&name, value, &ok);
+    return ok ? std::optional<double>(converted) : std::nullopt;
+}
+
+} // namespace
+
+void TRt6000SensorTest::onceARun(const QString& channel, const QString& routine, const QString& message,
+                                 uint8_t criticality) {
+    const QString key = channel + u'\n' + routine + u'\n' + message;
+    if (conversionRows_.contains(key))
+        return;
+    conversionRows_.insert(key);
+    row(routine, message, criticality);
+}
+
+void TRt6000SensorTest::conversionRow(const QString& channel, const QString& message) {
+    const QString said = message.isEmpty()
+                             ? QStringLiteral("The value of %1 of engine box %2 could not be converted; "
+                                              "check the box's channel set-up.")
+                                   .arg(channel, box_)
+                             : message;
+    onceARun(channel, QStringLiteral("RunEngineBoxAnalogTest"), said, corvel::errBeep);
+}
+
+// ---- portable datalogger ----
+
+void TRt6000SensorTest::RunPortableEngineBoxAnalogTest() {
+    try {
+        if (state_ != Running)
+            return;
+        TCBoxAnalogValues values{};
+        comm().CBox_ReadAnalogInputs(values);
+        if (state_ != Running)
+            return;
+        TCSetupData setup;
+        const bool status = comm().CBox_ReadStatus(setup);
+        if (state_ != Running)
+            return;
+        // Only a status the box gave is written: a failed one would empty the stored version.
+        bool numeric = false;
+        const int serial = setup.SerialNo.toInt(&numeric);
+        if (status && numeric && !setup.ProgramVersion.isEmpty()) {
+            platform::db::Table& boxes = DM_Datalogger()->TBL_CBoxes;
+            if (boxes.FindKey({serial}))
+                platform::db::editAndPost(boxes, [&] {
+                    boxes.FieldByName(QStringLiteral("ProgramVersion")).setAsString(setup.ProgramVersion);
+                });
+        }
+        setStatus(QStringLiteral("Calculating"));
+        TCBoxAnalogValues newest{};
+        for (size_t c = 0; c < portable_.size(); ++c) {
+            addReading(portable_[c], float(values[size_t(kPortableInputs[c])]));
+            newest[size_t(kPortableInputs[c])] = portable_[c].Readings[0];
+        }
+        const QString serialText = status ? setup.SerialNo : QString();
+        for (int c = 0; c < 3; ++c)
+            portable_[size_t(c)].Physical = float(
+                ConvertCBoxValue(newest, c, serialText, [&](const QString& r, const QString& m, uint8_t k) {
+                    onceARun(QStringLiteral("C%1").arg(c), r, m, k);
+                }));
+        supplyPhysicals(portable_);
+        if (simulatorChecked_) {
+            classifySimulator(portable_[0], kCylinderStepSim);
+            classifySimulator(portable_[1], kFuelStepSim);
+        }
+        changed();
+    } catch (const std::exception& e) {
+        row(QStringLiteral("RunPortableEngineBoxAnalogTest"), QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+}
+
+// ---- engine datalogger ----
+
+void TRt6000SensorTest::RunEngineBoxAnalogTest() {
+    const QString routine = QStringLiteral("RunEngineBoxAnalogTest");
+    try {
+        if (!positionEngine()) {
+            row(routine,
+                QStringLiteral("Could not find engine no. \"") + engine_.name +
+                    QStringLiteral("\" in DM_QVNW.TBL_Engines"),
+                corvel::errSimpleBox, kEngineBoxUnit);
+            return;
+        }
+        qvnw::TDM_QVNW& dm = *mainDataModule();
+        if (!dm.TBL_EngineTypes.FindKey({engine_.type}))
+            row(routine,
+                QStringLiteral("Could not find engine type \"") + engine_.type +
+                    QStringLiteral("\" in DM_QVNW.TBL_EngineTypes"),
+                corvel::errSimpleBox, kEngineBoxUnit);
+        if (engineBoxSerials(dm, engine_.name).isEmpty())
+            row(routine,
+                QStringLiteral("Could not find any B-boxes. for engine \"") + engine_.name +
+                    QStringLiteral("\" please check configuration."),
+                corvel::errSimpleBox, kEngineBoxUnit);
+        const int serial = box_.toInt();
+        int loadResistor = 0;
+        if (DM_Datalogger()->TBL_BBoxes.FindKey({serial}))
+            loadResistor = db::row::integer(DM_Datalogger()->TBL_BBoxes, "LoadResistor");
+        if (state_ != Running)
+            return;
+        TBBoxAnalogValues values{};
+        comm().BBox_ReadAnalogInputs(serial, values);
+        if (state_ != Running)
+            return;
+        for (size_t c = 0; c < engineBoxChannels_.size(); ++c)
+            addReading(engineBoxChannels_[c], float(values[c]));
+        engineBoxPhysicals(values, loadResistor);
+        changed();
+    } catch (const std::exception& e) {
+        row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+}
+
+void TRt6000SensorTest::engineBoxPhysicals(const TBBoxAnalogValues&, int loadResistor) {
+    TDM_Datalogger& dl = *DM_Datalogger();
+    const ShortString source = corvel::toShortString(box_);
+    const int serial = box_.toInt();
+    for (uint8_t n = 0; n < 5; ++n) {
+        SensorChannel& c = engineBoxChannels_[n];
+        ShortString error{};
+        if (!ConvertAnalogData(&source, n, -1, c.Readings[0], 0, 0, 0, 0, loadResistor, 0, 0, 0, 0, &error,
+                               255)) {
+            conversionRow(QStringLiteral("Ana%1").arg(n), corvel::fromShortString(&error));
+            continue;
+        }
+        dl.TBL_Analog.Refresh();
+        if (!dl.TBL_Analog.FindKey({serial, int(n)}))
+            continue;
+        if (const std::optional<double> v = fromSI(db::row::text(dl.TBL_Analog, "RangeUnit"),
+                                                   db::row::number(dl.TBL_Analog, "MeasuredValue")))
+            c.Physical = float(*v);
+    }
+    SensorChannel& pulse = engineBoxChannels_[5];
+    ShortString error{};
+    const double count = std::isfinite(pulse.Readings[0]) ? platform::rtl::Round(pulse.Readings[0]) : 0;
+    if (!ConvertCounterData(&source, 0, int32_t(count), &error, 255)) {
+        conversionRow(QStringLiteral("Pulse0"), corvel::fromShortString(&error));
+        return;
+    }
+    dl.TBL_Counters.Refresh();
+    if (dl.TBL_Counters.FindKey({serial, 0}))
+        if (const std::optional<double> v = fromSI(db::row::text(dl.TBL_Counters, "InstUnit"),
+                                                   db::row::number(dl.TBL_Counters, "InstantValue")))
+            pulse.Physical = float(*v);
+}
+
+// ---- speed pulses ----
+
+void TRt6000SensorTest::RunRPMSensorTest() {
+    try {
+        if (positionEngine())
+            readEngine();
+        if (engine_.pulses < 1) {
+            conversionRow(
+                QStringLiteral("RpmPulsesPerRev"),
+                QStringLiteral("Number of RPM pulses pr. revolution is not configured for the engine \"") +
+                    engine_.name + QStringLiteral("\". Set it in the datalogger set-up."));
+            return;
+        }
+        double rpm = -1;
+        QStringList angles;
+        comm().CBox_RPMTestMeasurement(rpm, angles);
+        if (state_ != Running || rpm == -1.0)
+            return;
+        setStatus(QStringLiteral("Calculating"));
+        rpmText_ = fixed("0.0", rpm);
+        addSpeedLogging(speed_, engine_.pulses, engine_.indexPos, engine_.tolerance, rpm, angles);
+        speedLightRed_ = speed_.outside;
+        drawPulseDeviations(pulseChart_, speed_.bars, engine_.tolerance);
+        TestEndTime = platform::time::now();
+        changed();
+    } catch (const std::exception& e) {
+        row(QStringLiteral("RunRPMSensorTest"), QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+}
+
+// ---- cylinder and fuel signals ----
+
+std::optional<double> TRt6000SensorTest::speedOrManual(bool askEveryTime) {
+    if (askEveryTime || ManualRpm_ == 0) {
+        const std::optional<int> typed = askManualRpm ? askManualRpm() : askForManualRpm();
+        if (!typed)
+            return std::nullopt;
+        if (!askEveryTime) {
+            ManualRpm_ = *typed;
+            if (*typed == 0) {
+                row(QStringLiteral("RunOscilloscopeTest"),
+                    QStringLiteral("Not possible to use 0 as RPM value"), corvel::errBeep);
+                return std::nullopt;
+            }
+        }
+        if (*typed == 0)
+            return std::nullopt;
+        return *typed;
+    }
+    return ManualRpm_;
+}
+
+void TRt6000SensorTest::RunCylFuelSensorTest() {
+    try {
+        if (positionEngine())
+            readEngine();
+        double rpm = -1;
+        QStringList angles;
+        const bool measured = comm().CBox_RPMTestMeasurement(rpm, angles);
+        if (state_ != Running)
+            return;
+        cylRpmText_ = fixed("###.0", rpm);
+        changed();
+        // A standing engine gives no speed to sample by: as a failed reading, the engineer types one.
+        if (!measured || !(rpm > 0)) {
+            const std::optional<double> typed = speedOrManual(true);
+            if (!typed || state_ != Running)
+                return;
+            rpm = *typed;
+        }
+        const std::optional<Sampling> sampling = cylinderSampling(engine_.stroke, rpm);
+        if (!sampling)
+            return;
+        cylPoints_ = QString::number(sampling->points);
+        cylInterval_ = QString::number(sampling->intervalUs);
+        setStatus(QStringLiteral("Waiting for Cylinder data"));
+        const bool fuel = measureFuel();
+        std::array<QStringList, 4> lists;
+        const bool sampled =
+            comm().CBox_FastReadAnalogInputs(lists, 0, fuel ? 1 : 0, sampling->points, sampling->intervalUs);
+        if (state_ != Running)
+            return;
+        setStatus(QStringLiteral("Calculating"));
+        const QStringList crankAngles = cylinderAngles(lists[0], engine_.stroke);
+        if (!cylinderChartZoomed || !cylinderChartZoomed())
+            setCylinderAxis(cylChart_, engine_.stroke);
+        if (sampled) {
+            PlotSignal(cylChart_, false, lists[0], crankAngles, 0, false);
+            if (fuel)
+                PlotSignal(cylChart_, false, lists[1], crankAngles, 0, true);
+        }
+        changed();
+    } catch (const std::exception& e) {
+        row(QStringLiteral("RunCylFuelSensorTest"), QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+}
+
+// ---- oscilloscope ----
+
+void TRt6000SensorTest::RunOscilloscopeTest() {
+    const QString routine = QStringLiteral("RunOscilloscopeTest");
+    try {
+        if (positionEngine())
+            readEngine();
+        if (engine_.pulses == 0 && LogCount_ == 1)
+            row(routine,
+                QStringLiteral("Number of RPM pulses pr. revolution is not configured.") + u'\r' +
+                    QStringLiteral("You will therfore be asked to enter approximately RPM manualy") + u'\r' +
+                    QStringLiteral("so that system can measure the rpm pulses."),
+                corvel::errSimpleBox);
+        if (engine_.potmeter != LastPotmeterValue_) {
+            LastPotmeterValue_ = engine_.potmeter;
+            if (state_ != Running)
+                return;
+            comm().CBox_SetPotmeter(0, potmeterValueForBox(comm().CBoxVersion, engine_.potmeter));
+        }
+        double rpm = -1;
+        QStringList angles;
+        const bool measured = comm().CBox_RPMTestMeasurement(rpm, angles);
+        if (state_ != Stopped)
+            oscRpmText_ = fixed("###.0", rpm);
+        if (state_ != Running)
+            return;
+        changed();
+        if (!measured || !(rpm > 0)) {
+            const std::optional<double> typed = speedOrManual(false);
+            if (!typed || state_ != Running)
+                return;
+            rpm = *typed;
+        }
+        const std::optional<Sampling> sampling = sampleCycle(60, rpm, oscilloscopePoints(oscPointsText_));
+        if (!sampling)
+            return;
+        oscPointsText_ = QString::number(sampling->points);
+        oscInterval_ = QString::number(sampling->intervalUs);
+        setStatus(QStringLiteral("Waiting for RPM signals"));
+        std::array<QStringList, 4> lists;
+        const bool sampled =
+            comm().CBox_FastReadAnalogInputs(lists, 4, 4, sampling->points, sampling->intervalUs);
+        if (state_ != Running)
+            return;
+        setStatus(QStringLiteral("Calculating"));
+        if (sampled) {
+            PlotSignal(oscChart_, true, lists[0], {}, -1.25, false);
+            addOscilloscopeLevels(oscChart_);
+        }
+        changed();
+    } catch (const std::exception& e) {
+        row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
+    }
+}
+
+} // namespace rt6000
