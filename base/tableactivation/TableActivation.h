@@ -31,6 +31,11 @@ platform::db::TableDef declarationToCreate(const QString& tableName, const QStri
 bool addMissingIndexes(const QString& folder, const QString& tableName, const QStringList& primaryKey,
                        const std::optional<platform::db::IndexDef>& secondary);
 
+// Adds to the table file the registry's query indexes (queryIndexes) it lacks and whose fields it has, each
+// by CREATE INDEX in a transaction of its own, without a rebuild: a rebuild of a vessel's measurement
+// tables would copy every curve. Returns the names added.
+QStringList addQueryIndexes(const QString& folder, const QString& tableName);
+
 // Why a table did not open.
 enum class OpenFailure {
     Busy,    // another user holds it locked: try again, never rebuild
@@ -73,8 +78,9 @@ struct ActivationOptions {
 
 // ActivateTable: closes the table, creates a missing file from the registry's declaration (when create),
 // adds the primary and secondary index an older file lacks (a new index is built by a silent rebuild,
-// which also checks the rows) and the columns options.addColumns adds, then opens it; each step as
-// activationStep runs it. True when the table is open.
+// which also checks the rows), the columns options.addColumns adds and the registry's further indexes
+// (addQueryIndexes; one that cannot be made is a row of the error log and the table opens without it),
+// then opens it; each step as activationStep runs it. True when the table is open.
 bool activateTable(platform::db::Table& table, const QStringList& primaryKey,
                    const std::optional<platform::db::IndexDef>& secondary, bool create,
                    const ActivationOptions& options);

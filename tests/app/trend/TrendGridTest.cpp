@@ -119,7 +119,9 @@ protected:
         s.to = QDate(2026, 3, 31);
         s.range = {75, 6000, {}, {}};
         platform::db::Query q(dm().QVNSession, dataAlias());
-        qvnw::openTrendQuery(q, qvnw::trendSql(s));
+        qvnw::openTrendQuery(
+            q, qvnw::trendSql(s, qvnw::trendSelectList(
+                                     variable.name, qvnw::trendTableColumns(dm().QVNSession, dataAlias()))));
         const qvnw::TrendGridText text{
             [](int row) { return QStringLiteral("row %1").arg(row); },
             [](const QString&, const platform::db::QueryField& f) { return f.AsString(); }};
