@@ -2,7 +2,10 @@
 
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include "platform/rtl/NumberText.h"
+
 #include <cmath>
+#include <limits>
 
 namespace qvnw {
 
@@ -43,12 +46,10 @@ int rowOf(const QString& field, const TrendVariable& v, int cylinderRow, int mea
     return -1;
 }
 
-double numberOrZero(const QString& text, bool* ok = nullptr) {
-    bool isNumber = false;
-    const double value = text.toDouble(&isNumber);
-    if (ok)
-        *ok = isNumber;
-    return isNumber ? value : 0.0;
+// The cell's number, or NaN (a gap) for a cell without one.
+double numberOrGap(const QString& text) {
+    double value = 0.0;
+    return platform::rtl::TryStrToFloat(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString generalNumber(double value) {
@@ -94,37 +95,39 @@ std::optional<std::pair<double, double>> paddedAxisRange(double min, double max)
 
 TrendLines trendLines(const TrendGrid& grid, bool relative, int first, int last) {
     TrendLines out;
-    double min = 0.0, max = 0.0;
     const auto line = [&](const QString& name, int number, int row) {
         TrendLine l{name, number, {}, {}};
         QStringList texts;
         for (int c = 1; c < grid.columns(); ++c) {
             l.labels << grid.cell(c, TrendGrid::dateRow());
-            const QString& cell = grid.cell(c, row);
-            const QString text =
-                relative ? generalNumber(numberOrZero(cell) - numberOrZero(grid.cell(c, grid.meanRow())))
-                         : cell;
-            texts << text;
-            l.values << numberOrZero(text);
+            const double value =
+                relative ? numberOrGap(grid.cell(c, row)) - numberOrGap(grid.cell(c, grid.meanRow()))
+                         : numberOrGap(grid.cell(c, row));
+            l.values << value;
+            texts << (std::isnan(value) ? QString() : generalNumber(value));
         }
         return std::make_pair(l, texts);
     };
+    bool any = false;
     for (int i = first; i <= last; ++i) {
         auto [l, texts] = line(QStringLiteral("Cyl_%1").arg(i), i, TrendGrid::cylinderRow(i));
         double lineMin = 0.0, lineMax = 0.0;
         TDM_QVNW::GetMinMaxValues(texts, lineMin, lineMax);
         if (i == first) {
-            min = lineMin;
-            max = lineMax;
+            out.min = lineMin;
+            out.max = lineMax;
         } else {
-            min = std::min(min, lineMin);
-            max = std::max(max, lineMax);
+            out.min = std::min(out.min, lineMin);
+            out.max = std::max(out.max, lineMax);
         }
+        any = true;
         out.lines << l;
     }
+    if (!any)
+        out.min = out.max = 0.0;
     if (!relative)
         out.lines << line(QStringLiteral("Mean"), last + 1, grid.meanRow()).first;
-    out.axis = paddedAxisRange(min, max);
+    out.axis = paddedAxisRange(out.min, out.max);
     return out;
 }
 
