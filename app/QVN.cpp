@@ -19,6 +19,7 @@
 #include "app/options/PrinterSetup.h"
 #include "app/options/QVNW_UserConfig.h"
 #include "app/reports/QVNW_Report.h"
+#include "app/reports/QVNW_Report_TandA.h"
 #include "app/setup/QVNW_SystemSetup.h"
 #include "app/setup/QVNW_UnitMain.h"
 #include "app/setup/QVNW_VarMain.h"
@@ -26,6 +27,7 @@
 #include "app/trend/QVNW_TrendandAnalyzeSetup.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/tableutility/TableUtility.h"
+#include "base/versioninfo/VersionInfo.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
@@ -189,6 +191,11 @@ int main(int argc, char** argv) {
             qvnw::TFRM_ToolBox* toolBox = mainWindow.toolBox();
             const qvnw::CylinderChooser shown = toolBox ? toolBox->chooser() : qvnw::CylinderChooser();
             qvnw::runReportDialog(*dataModule, &mainWindow, shown.engineMean, shown.reference);
+        });
+        mainWindow.setTrendReport([&](const qvnw::TrendAnalysisModel& trend) {
+            qvnw::TVersionInfo version;
+            qvnw::GetVersionInfo(QCoreApplication::applicationFilePath(), version);
+            return qvnw::TandAReportPages(*dataModule, trend, version.FileVersion);
         });
         mainWindow.setActionHandler(qvnw::MainAction::ErrorLog,
                                     [&] { qvnw::runErrLogViewer(*dataModule, &mainWindow); });

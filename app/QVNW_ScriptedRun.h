@@ -10,10 +10,12 @@
 //                {"kind": "window", "contains": "FRM_Datalogger", "after": "Transferring", "click":
 //                ["BTN_Abort"]}]}
 //
+// An action may also name a button of the main window or its tool window ("BTN_PDF"), which is clicked.
 // "kind" is message, input, open, save, folder, modal or window; "contains" is looked for in the prompt's
 // text, caption and (forms) object name; "answer" is the button or result (ok, cancel, yes, no, abort, retry,
 // ignore, all, close; default ok); "click" names buttons of a form to click first, after "select" has made
-// the row whose first column shows that text the current one in the form's list or grid; "value" is the
+// the row whose first column shows that text the current one in the form's list or grid (or, when none has
+// it, chosen the item of that text in a combo box of the form); "value" is the
 // text of an input or file prompt. A "window" step acts on a non-modal window while an action runs: once a
 // visible top-level window whose object name or caption holds "contains" shows the text "after" once more
 // than it did when the step's turn came (in its text boxes, labels or status bar; without "after" the window

@@ -8,6 +8,8 @@
 
 #include "app/QVNW_Progress.h"
 #include "app/main/MainWindowCommon.h"
+#include "app/trend/ShopTestReference.h"
+#include "app/trend/TrendAnalysis.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/contracts/DataloggerContract.h"
 #include "base/schema/TableNames.h"
@@ -72,6 +74,7 @@ TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     buildClientArea();
     buildViewPanels();
     buildCurveViewPanels();
+    buildTrendPanel();
     connectActions();
     if (qApp)
         qApp->installEventFilter(this);
@@ -505,6 +508,9 @@ void TFRM_QVNMain::showEmptyView() {
 void TFRM_QVNMain::setView(qvnw::MainView view, const QString& title, int helpContext, QWidget* panel) {
     if (viewPanel_ && viewPanel_ != panel)
         viewPanel_->hide();
+    // The trend's sets go with its view.
+    if (view != qvnw::MainView::TrendAndAnalysis)
+        trendModel_.reset();
     currentView_ = view;
     viewPanel_ = panel;
     if (panel) {

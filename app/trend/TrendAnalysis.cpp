@@ -334,6 +334,29 @@ void TrendAnalysisModel::checkAllChartItems() {
     checkAll();
 }
 
+TrendPageState TrendAnalysisModel::pageState() const {
+    TrendPageState p;
+    for (const PerformanceVariable& v : offered_)
+        p.variables << v.displayedName;
+    p.currentVariable = currentItem();
+    p.variableLabel = label_;
+    p.curves = curves_;
+    for (const ChartListItem& item : chartItems_)
+        p.chartItems << item.text;
+    p.chartChecks = chartChecks_;
+    p.overlays = overlaysShown();
+    p.cylinder = overlayCylinder_;
+    for (int i = 0; i < TrendOverlays::kCombos; ++i) {
+        const RecordCombo& box = overlays_.combos()[std::size_t(i)];
+        TrendPageState::Combo& shown = p.combos[std::size_t(i)];
+        for (int entry : box.entries)
+            shown.items << overlays_.entryText(entry);
+        shown.current = box.current;
+        shown.colour = box.colour;
+    }
+    return p;
+}
+
 QList<QStringList> TrendAnalysisModel::gridColumns() const {
     QList<QStringList> columns;
     for (int c = 0; c < grid_.columns(); ++c) {

@@ -9,6 +9,7 @@
 #include "app/trend/TrendChart.h"
 #include "app/trend/TrendOverlays.h"
 #include "app/trend/TrendQuery.h"
+#include "app/views/TrendPage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -28,8 +29,7 @@ struct PerformanceVariable {
 
 class TrendAnalysisModel {
 public:
-    // "Trend Curves:" True and Rel., "Press. Curves:" Cyl vs Angle, Fuel vs Angle, Cyl vs Volume.
-    enum class Curves { True, Relative, CylAngle, FuelAngle, CylVolume };
+    using Curves = TrendCurves;
 
     TrendAnalysisModel(TDM_QVNW& dm, ShopTestReference& reference);
 
@@ -84,6 +84,9 @@ public:
 
     // The grid by columns, as TempTableTandAReport.DB takes it.
     QList<QStringList> gridColumns() const;
+
+    // What the tool window's page shows.
+    TrendPageState pageState() const;
 
 private:
     struct SetTime {

@@ -1,7 +1,5 @@
 #include "app/trend/TrendChart.h"
 
-#include "shared/datamodule/QVNW_DataModule.h"
-
 #include <cmath>
 #include <limits>
 
@@ -40,18 +38,16 @@ void drawTrendChart(const TrendGrid& grid, int first, int last, const TrendChart
     double min = lines.min, max = lines.max;
     if (input.shopTest) {
         TrendLine reference{QStringLiteral("ShopTestRef"), last + 1, {}, {}};
-        QStringList texts;
+        bool any = false;
         for (int c = 1; c < grid.columns(); ++c) {
             const std::optional<double> value = input.shopTest->value(c - 1);
             reference.labels << grid.cell(c, TrendGrid::dateRow());
             reference.values << value.value_or(std::numeric_limits<double>::quiet_NaN());
-            if (value)
-                texts << QString::number(*value, 'g', 15);
+            any = any || value.has_value();
         }
         addTrendLine(chart, reference, input.times, input.displayId, true);
-        if (!texts.isEmpty()) {
-            double refMin = 0.0, refMax = 0.0;
-            TDM_QVNW::GetMinMaxValues(texts, refMin, refMax);
+        if (any) {
+            const auto [refMin, refMax] = minMaxOf(reference.values);
             min = std::min(min, refMin);
             max = std::max(max, refMax);
         }
@@ -60,7 +56,8 @@ void drawTrendChart(const TrendGrid& grid, int first, int last, const TrendChart
     bottom.automatic = true;
     bottom.dateTime = true;
     bottom.labelFormat = QStringLiteral("dd.mm.yy");
-    bottom.increment = 0;
+    // Labels a day apart at the least: the labels show dates only.
+    bottom.increment = 1;
     bottom.minorTickCount = 0;
     bottom.logarithmic = false;
     bottom.title.clear();

@@ -81,6 +81,10 @@ struct TrendLines {
 // cell has no number). A gap does not move the axis range.
 TrendLines trendLines(const TrendGrid& grid, bool relative, int first, int last);
 
+// The smallest and largest number of the values, gaps passed over; (2147483647, 0) without any, as the
+// trend has always started its range.
+std::pair<double, double> minMaxOf(const QList<double>& values);
+
 // The axis range around min and max: each moved outwards by 3 % (above 100), 4 % (above 10) or 5 % of its
 // size; none when either is 0.
 std::optional<std::pair<double, double>> paddedAxisRange(double min, double max);

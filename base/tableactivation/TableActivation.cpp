@@ -46,6 +46,10 @@ TableDef declarationToCreate(const QString& tableName, const QStringList& primar
         def.primaryKey = primaryKey;
     if (secondary && !def.index(secondary->name))
         def.indexes << *secondary;
+    // A new file gets the program's query indexes at once, without a restructure afterwards.
+    for (const IndexDef& index : ventrix::schema::queryIndexes(tableName))
+        if (!def.index(index.name))
+            def.indexes << index;
     return def;
 }
 

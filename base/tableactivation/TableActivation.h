@@ -21,8 +21,8 @@ std::optional<platform::db::IndexDef> secondaryIndex(const QString& name, const 
                                                      bool descending, bool caseInsensitive);
 
 // The registry's declaration of the table, with the primary key and secondary index the caller opens it
-// with added when the declaration lacks them. Raises EDatabaseError when the registry declares no such
-// table.
+// with added when the declaration lacks them, and the registry's query indexes. Raises EDatabaseError when
+// the registry declares no such table.
 platform::db::TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
                                            const std::optional<platform::db::IndexDef>& secondary);
 

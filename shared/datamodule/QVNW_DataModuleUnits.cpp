@@ -333,18 +333,19 @@ TDM_QVNW::VariableFormatter TDM_QVNW::FormatVariableColumn(const QString& VarNam
     TUnitConvertInfo info{};
     const ShortString name = corvel::toShortString(key);
     const bool convertible = known && (key.isEmpty() || SetFastUnitConvertInfo(&name, &info));
+    // A unit that converts is noted once, not for every value; one that does not is said once.
+    if (convertible)
+        noteConversion(unit, 0.0);
     return [this, unit, format, key, info, convertible](const std::optional<double>& value) {
         if (!value)
             return QString();
-        std::optional<double> shown;
-        if (convertible) {
-            bool ok = true;
-            const double converted = key.isEmpty() ? *value : FastConvertFromSI(info, *value, &ok);
-            if (ok)
-                shown = converted;
+        bool ok = convertible;
+        const double converted = !ok || key.isEmpty() ? *value : FastConvertFromSI(info, *value, &ok);
+        if (!ok) {
+            noteConversion(unit, std::nullopt);
+            return QString();
         }
-        shown = noteConversion(unit, shown);
-        return shown ? formatNumber(format, *shown) : QString();
+        return formatNumber(format, converted);
     };
 }
 

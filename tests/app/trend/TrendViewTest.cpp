@@ -213,7 +213,7 @@ TEST_F(TrendViewTest, TheChartListShowsAndHidesSingleLines) {
 TEST_F(TrendViewTest, ASetLackingACylinderIsAGapInItsLine) {
     addThreeSets();
     ASSERT_TRUE(dm().TBL_Measure.FindKey({102, 3}));
-    dm().TBL_Measure.Delete();
+    ASSERT_TRUE(dm().TBL_Measure.Delete());
     TrendAnalysisModel model(dm(), shopTest_);
     openTrend(model);
     EXPECT_EQ(model.grid().cell(2, 6), "");

@@ -31,16 +31,7 @@ protected:
         TrendEnv::SetUp();
         // Corvel's module converts the units and keeps the error log.
         ASSERT_TRUE(CorvelCreateDM(corvel::dmErrorLogAndUnits));
-        if (!dm().TBL_UnitsConfig.Active())
-            dm().activateDeclared(dm().TBL_UnitsConfig, true);
-        platform::db::appendAndPost(dm().TBL_UnitsConfig, [&] {
-            setAll(dm().TBL_UnitsConfig, {{"UnitName", "bar"},
-                                          {"Displayed", "bar"},
-                                          {"Internal", "bar"},
-                                          {"FactorPos", 1.0},
-                                          {"FactorNeg", 0.0},
-                                          {"Offset", 0.0}});
-        });
+        addBarUnit();
         addType("Inline6", 6);
         addEngine(1, "ME", "Inline6");
         offer("Pmi", "Pmi", "Mean indicated pressure");

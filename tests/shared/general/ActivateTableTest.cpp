@@ -230,12 +230,12 @@ TEST_F(GeneralEnv, TheQueryIndexesComeAtOpenWithoutARebuild) {
     EXPECT_TRUE(pauses_.durations().empty()) << "no rebuild";
     EXPECT_TRUE(logRows().isEmpty()) << logRows().join(u'\n').toStdString();
 
-    const platform::db::IndexDef* analyze =
-        platform::db::readTableDef(dataDir(), "MeanData.DB").index("AnalyzeEngine");
+    const TableDef meanFile = platform::db::readTableDef(dataDir(), "MeanData.DB");
+    const platform::db::IndexDef* analyze = meanFile.index("AnalyzeEngine");
     ASSERT_NE(analyze, nullptr);
     EXPECT_EQ(analyze->fields, (QStringList{"IncludeAnalyze", "EngineNo"}));
-    const platform::db::IndexDef* values =
-        platform::db::readTableDef(dataDir(), "MeasData.DB").index("TrendValues");
+    const TableDef measFile = platform::db::readTableDef(dataDir(), "MeasData.DB");
+    const platform::db::IndexDef* values = measFile.index("TrendValues");
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->fields.mid(0, 3), (QStringList{"MeasureKey", "CylinderNo", "Pmi"}));
     EXPECT_EQ(mean.RecordCount(), 2);
