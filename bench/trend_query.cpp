@@ -8,7 +8,8 @@
 //   Period: the same sets with a row per cylinder, as the grid reads them.
 //   Ticked: the 24 sets ticked "Include", spread over the whole history.
 // The period and ticked queries of 100,000 sets should take at most 1.2 times those of 10,000. An index
-// led by EngineNo draws the period query off the date index: its time grows with the vessel.
+// led by EngineNo draws the count and period queries off the date index: their time grows with the vessel,
+// printed after the report as times the program's.
 //
 // The view (rows shaped as a real vessel's: curves, filtered curves, comments and the diagnosis filled):
 // 10,000 sets of a twelve-cylinder engine in one period, through the view's model as "Trend and Analysis"

@@ -1,6 +1,7 @@
 #include "app/views/QVNW_ToolBox.h"
 
 #include "ui_QVNW_ToolBox.h"
+#include "ui_QVNW_ToolBoxTrend.h"
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -27,7 +28,8 @@
 namespace qvnw {
 
 TFRM_ToolBox::TFRM_ToolBox(QWidget* mainWindow)
-    : QDockWidget(QStringLiteral("Tools"), mainWindow), ui(std::make_unique<Ui::TFRM_ToolBoxForm>()) {
+    : QDockWidget(QStringLiteral("Tools"), mainWindow), ui(std::make_unique<Ui::TFRM_ToolBoxForm>()),
+      trendUi(std::make_unique<Ui::TFRM_ToolBoxTrendPage>()) {
     setObjectName("FRM_ToolBox");
     auto* contents = new QWidget(this);
     ui->setupUi(contents);
@@ -210,7 +212,7 @@ void TFRM_ToolBox::fitWidth() {
         button->setMinimumWidth(fm.horizontalAdvance(button->text()) + frame + fm.averageCharWidth());
     }
     // The trend page scrolls upright, never sideways: its strip is as wide as its controls.
-    ui->SCR_TandA->setMinimumWidth(ui->SCR_TandA_Contents->minimumSizeHint().width() +
+    ui->SCR_TandA->setMinimumWidth(ui->SCR_TandA->widget()->minimumSizeHint().width() +
                                    ui->SCR_TandA->verticalScrollBar()->sizeHint().width());
     // The original strip ranged from 118 to 139 pixels at its font; here it starts at what this font needs.
     const int needed = minimumSizeHint().width();

@@ -18,7 +18,8 @@ class QTextEdit;
 
 namespace Ui {
 class TFRM_ToolBoxForm;
-}
+class TFRM_ToolBoxTrendPage;
+} // namespace Ui
 
 namespace qvnw {
 
@@ -142,6 +143,7 @@ private:
     void BTN_TDCOffsetSaveClick();
 
     std::unique_ptr<Ui::TFRM_ToolBoxForm> ui;
+    std::unique_ptr<Ui::TFRM_ToolBoxTrendPage> trendUi;
     qvnw::TDM_QVNW* dm_ = nullptr;
     qvnw::ToolPage activePage_ = qvnw::ToolPage::Unchanged;
     int helpContext_ = 21;

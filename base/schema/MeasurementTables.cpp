@@ -117,7 +117,8 @@ IndexDef ascendingIndex(const QString& name, const QString& fields) {
 
 QList<IndexDef> meanDataQueryIndexes() {
     // Trend and analysis finds an engine's sets ticked "Include" by it. Led by the engine alone it would
-    // also draw the period query off the date index, a thousand times slower (bench/trend_query.cpp).
+    // also draw the period and count queries off the date index: their time would grow with the vessel
+    // (bench/trend_query.cpp).
     return {ascendingIndex(QStringLiteral("AnalyzeEngine"), QStringLiteral("IncludeAnalyze;EngineNo"))};
 }
 
