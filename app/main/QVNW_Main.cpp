@@ -480,7 +480,10 @@ void TFRM_QVNMain::UpdateStatusBar() {
                                            : QString();
             if (tandASelectedCount_ >= 1) {
                 engine = engineName;
-                if (hasRow(dm.TBL_PerformanceVariables))
+                // The trend's variable, also where two rows share its name.
+                if (trendModel_)
+                    second = trendModel_->statusText();
+                else if (hasRow(dm.TBL_PerformanceVariables))
                     second =
                         dm.TBL_PerformanceVariables.FieldByName(QStringLiteral("Description")).AsString();
             } else if (dm.OpenMeasureKey != 0 && hasRow(dm.TBL_Mean)) {

@@ -304,4 +304,55 @@ TEST_F(TrendViewTest, TheCorrectedVariablesNeedAnEngineThatCorrects) {
     EXPECT_EQ(iso.variables().size(), 5);
 }
 
+// The overlays read each shown set's curves by its key and the cylinder's crank number: set 102 lacks
+// cylinder 3, whose series stays empty; the others peak where their stored samples do.
+TEST_F(TrendViewTest, OverlaysDrawEachShownSetsStoredCurves) {
+    addThreeSets();
+    platform::db::editAndPost(dm().TBL_EngineTypes, [&] {
+        setAll(dm().TBL_EngineTypes, {{"CylStroke", 200.0}, {"ConnectingRod", 500.0}});
+    });
+    const Values conversion{{"CylinderMult1", 1.0},   {"CylinderMult2", 1.0}, {"CylFloatingZero", false},
+                            {"CylismASensor", false}, {"NumRevsMeasured", 1}, {"TDCOffset", -180.0}};
+    platform::db::Table& r = dm().TBL_Measure;
+    for (r.First(); !r.Eof(); r.Next())
+        platform::db::editAndPost(r, [&] {
+            setAll(r, conversion);
+            // Eight samples a cycle, peaking at 100 + 10 x the cylinder + the set's last digit.
+            const double peak = 100 + 10 * r.FieldByName("CylinderNo").AsInteger() +
+                                r.FieldByName("MeasureKey").AsInteger() % 10;
+            r.FieldByName("CylinderRAW")
+                .setAsString(
+                    QStringList{"1", "2", "4", "30", QString::number(peak), "40", "8", "2"}.join("\r\n"));
+            r.FieldByName("PCylMax").setAsFloat(peak);
+        });
+    ASSERT_TRUE(r.FindKey({102, 3}));
+    ASSERT_TRUE(r.Delete());
+    TrendAnalysisModel model(dm(), shopTest_);
+    openTrend(model);
+    model.chooseCurves(Curves::CylAngle);
+    EXPECT_EQ(model.lastDrawingKind(), 1);
+    EXPECT_EQ(model.overlays().entries().size(), 3);
+    for (int step = 1; step < 3; ++step)
+        model.cylinderUp();
+    ASSERT_EQ(model.overlayCylinder(), 3);
+    ASSERT_EQ(model.chartItems().size(), 3);
+    const QList<QColor> colours = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+    for (int d = 0; d < 3; ++d) {
+        const Series& s = model.chart().series()[std::size_t(model.chartItems()[d].series.front())];
+        EXPECT_EQ(s.title, QStringLiteral("#3_0%1/03/2026").arg(d + 1));
+        EXPECT_EQ(s.colour, colours[d]);
+        double peak = 0;
+        for (const auto& p : s.points)
+            peak = std::max(peak, p.y);
+        EXPECT_DOUBLE_EQ(peak, d == 1 ? 0.0 : 130 + d + 1) << d;
+        EXPECT_EQ(s.points.empty(), d == 1) << d;
+    }
+    // The left axis from 0 to the largest Pmax drawn (163, cylinder 6 of set 103) + 3 %: 167.89.
+    EXPECT_NEAR(model.chart().left().maximum, 167.89, 1e-9);
+    model.cylinderUp();
+    model.cylinderUp();
+    model.cylinderUp();
+    EXPECT_EQ(model.overlayCylinder(), 6) << "no cylinder beyond the last";
+}
+
 } // namespace
