@@ -5,7 +5,6 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Query.h"
-#include "platform/db/SavedCursorState.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
