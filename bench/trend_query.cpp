@@ -11,11 +11,11 @@
 // led by EngineNo draws the count and period queries off the date index: their time grows with the vessel,
 // printed after the report as times the program's.
 //
-// The view (rows shaped as a real vessel's: curves, filtered curves, comments and the diagnosis filled):
-// 10,000 sets of a twelve-cylinder engine in one period, through the view's model as "Trend and Analysis"
-// opens it: the query, the grid of Pmi and the trend chart; target under 500 ms (counter target_ms), beside
-// the same SELECT run on raw SQLite. The trend chart of those 10,000 sets drawn, beside Qt's bare
-// drawPolyline of its points: at most 1.5 times.
+// The view (rows shaped as a real vessel's: cylinder and fuel curves, comments and the diagnosis filled,
+// about 3 GB; VENTRIX_BENCH_DIR puts them on a disk): 10,000 sets of a twelve-cylinder engine in one period,
+// through the view's model as "Trend and Analysis" opens it: the query, the grid of Pmi and the trend chart;
+// target under 500 ms (counter target_ms), beside the same SELECT run on raw SQLite. The trend chart of those
+// 10,000 sets drawn, beside Qt's bare drawPolyline of its points: at most 1.5 times.
 
 #include "app/trend/TrendAnalysis.h"
 #include "base/schema/TableNames.h"
@@ -139,7 +139,8 @@ private:
             const bool real = shape_.realistic;
             const QByteArray cylinders = "1.." + QByteArray::number(shape_.cylinders);
             const QByteArray curve = real ? curveText(1000) : QByteArray();
-            const QByteArray filtered = real ? curveText(1010) : QByteArray();
+            // Filtering is off, as on most vessels: no filtered curve.
+            const QByteArray filtered;
             const QByteArray fuel = real ? curveText(200) : QByteArray();
             const QByteArray comments =
                 real ? "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + QByteArray(1500, 'c') + "\\par}"
