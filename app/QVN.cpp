@@ -20,6 +20,7 @@
 #include "app/options/QVNW_UserConfig.h"
 #include "app/reports/QVNW_DynamicReportEdit.h"
 #include "app/reports/QVNW_Report.h"
+#include "app/reports/QVNW_Report_TandA.h"
 #include "app/setup/QVNW_SystemSetup.h"
 #include "app/setup/QVNW_UnitMain.h"
 #include "app/setup/QVNW_VarMain.h"
@@ -28,6 +29,7 @@
 #include "app/views/QVNW_ToolBox.h"
 #include "app/views/QVNW_ViewInternalData.h"
 #include "base/tableutility/TableUtility.h"
+#include "base/versioninfo/VersionInfo.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
@@ -198,6 +200,11 @@ int main(int argc, char** argv) {
         // The engines' templates; their designer comes in through the list's opener when it is there.
         mainWindow.setActionHandler(qvnw::MainAction::DynamicVariables,
                                     [&] { qvnw::runDynamicReportEdit(*dataModule, &mainWindow); });
+        mainWindow.setTrendReport([&](const qvnw::TrendAnalysisModel& trend) {
+            qvnw::TVersionInfo version;
+            qvnw::GetVersionInfo(QCoreApplication::applicationFilePath(), version);
+            return qvnw::TandAReportPages(*dataModule, trend, version.FileVersion);
+        });
         mainWindow.setActionHandler(qvnw::MainAction::ErrorLog,
                                     [&] { qvnw::runErrLogViewer(*dataModule, &mainWindow); });
         mainWindow.setActionHandler(qvnw::MainAction::Options,

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QJsonDocument>
@@ -188,8 +189,17 @@ std::unique_ptr<ScriptedRun> ScriptedRun::fromEnvironment() {
 
 namespace {
 
+// The list of a combo box's pop-up is no list of the form.
+bool insideComboBox(const QWidget* w) {
+    for (const QObject* o = w->parent(); o; o = o->parent())
+        if (qobject_cast<const QComboBox*>(o))
+            return true;
+    return false;
+}
+
 // Makes the page whose tab shows text the current one, else the row whose first column shows it the current
-// one of the form's first list or grid that has it.
+// one of the form's first list or grid that has it, or else chooses the item of that text in the form's first
+// combo box that has one, as a user would.
 bool selectRow(QWidget& dialog, const QString& text) {
     for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>())
         for (int i = 0; i < tabs->count(); ++i)
@@ -199,7 +209,7 @@ bool selectRow(QWidget& dialog, const QString& text) {
             }
     for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
         QAbstractItemModel* model = view->model();
-        if (!model || model->rowCount() == 0)
+        if (insideComboBox(view) || !model || model->rowCount() == 0)
             continue;
         const QModelIndexList hits =
             model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
@@ -207,6 +217,14 @@ bool selectRow(QWidget& dialog, const QString& text) {
             view->setCurrentIndex(hits.first());
             return true;
         }
+    }
+    for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
+        const int item = combo->findText(text);
+        if (item < 0)
+            continue;
+        combo->setCurrentIndex(item);
+        emit combo->activated(item);
+        return true;
     }
     return false;
 }
@@ -347,12 +365,15 @@ void ScriptedRun::run(QMainWindow& window) {
                 pressKeys(window, *a.keys);
                 continue;
             }
-            auto* action = window.findChild<QAction*>(a.name);
-            if (!action) {
-                failures_ << QStringLiteral("The main window has no action %1").arg(a.name);
+            // An action, or a button of the window or its tool window ("BTN_PDF").
+            if (auto* action = window.findChild<QAction*>(a.name)) {
+                action->trigger();
+            } else if (auto* button = window.findChild<QAbstractButton*>(a.name)) {
+                button->click();
+            } else {
+                failures_ << QStringLiteral("The main window has no action or button %1").arg(a.name);
                 break;
             }
-            action->trigger();
         }
         windowPoll_.reset();
     }

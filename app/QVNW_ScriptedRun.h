@@ -10,23 +10,25 @@
 //                {"kind": "window", "contains": "FRM_Datalogger", "after": "Transferring", "click":
 //                ["BTN_Abort"]}]}
 //
-// An action is the object name of a main-window action, or {"keys": "Shift+Alt+F9"}: that key chord pressed
-// and released in the main window, as a user's keyboard would.
+// An action is the object name of a main-window action, or of a button of the main window or its tool window
+// ("BTN_PDF"), which is clicked, or {"keys": "Shift+Alt+F9"}: that key chord pressed and released in the main
+// window, as a user's keyboard would.
 //
 // "kind" is message, input, open, save, folder, modal or window; "contains" is looked for in the prompt's
 // text, caption and (forms) object name; "answer" is the button or result (ok, cancel, yes, no, abort, retry,
 // ignore, all, close; default ok); "click" names buttons of a form to click first (a disabled one fails the
 // script, as no user could click it), after "fill" ({"Edit_Password": "text"}) has typed into the form's text
-// boxes and "select" has made the row whose first column shows that text the current one in the form's list
-// or grid; "value" is the text of an input or file prompt. A "window" step acts on a non-modal window while
-// an action runs: once a visible top-level window whose object name or caption holds "contains" shows the
-// text "after" once more than it did when the step's turn came (in its text boxes, labels or status bar;
-// without "after" the window showing is enough) and then "delayMs" (on the time scale; optional) has passed,
-// its buttons "click" (none: the step only waits) are clicked in order, and with "close": true the window is
-// closed as its title bar's close button would; the prompts a click or the close raises are the steps that
-// follow. The prompts of the start, before the first action, are answered from the same list. After the last
-// action the program ends: exit code 0 when every prompt came as scripted, else 3 with the reasons on stderr
-// (an unexpected prompt is answered as closing it would be). Unset, the seam does nothing.
+// boxes and "select" has made the page whose tab shows that text, else the row whose first column shows it,
+// the current one in the form's list or grid (or, when none has it, chosen the item of that text in a combo
+// box of the form); "value" is the text of an input or file prompt. A "window" step acts on a non-modal
+// window while an action runs: once a visible top-level window whose object name or caption holds "contains"
+// shows the text "after" once more than it did when the step's turn came (in its text boxes, labels or status
+// bar; without "after" the window showing is enough) and then "delayMs" (on the time scale; optional) has
+// passed, its buttons "click" (none: the step only waits) are clicked in order, and with "close": true the
+// window is closed as its title bar's close button would; the prompts a click or the close raises are the
+// steps that follow. The prompts of the start, before the first action, are answered from the same list.
+// After the last action the program ends: exit code 0 when every prompt came as scripted, else 3 with the
+// reasons on stderr (an unexpected prompt is answered as closing it would be). Unset, the seam does nothing.
 
 #include "platform/ui/Responder.h"
 

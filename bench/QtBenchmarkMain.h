@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 namespace ventrix::bench {
 
-inline int runWithQt(int argc, char** argv, const std::vector<Ratio>& ratios = {}) {
+// after, when given, prints what else the program compares, from the same times.
+inline int runWithQt(int argc, char** argv, const std::vector<Ratio>& ratios = {},
+                     const std::function<void(const TimesReporter&)>& after = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -27,6 +30,8 @@ inline int runWithQt(int argc, char** argv, const std::vector<Ratio>& ratios = {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printRatios(reporter, ratios);
+    if (after)
+        after(reporter);
     return 0;
 }
 

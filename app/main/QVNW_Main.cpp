@@ -8,6 +8,8 @@
 
 #include "app/QVNW_Progress.h"
 #include "app/main/MainWindowCommon.h"
+#include "app/trend/ShopTestReference.h"
+#include "app/trend/TrendAnalysis.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "base/contracts/DataloggerContract.h"
 #include "base/schema/TableNames.h"
@@ -74,6 +76,7 @@ TFRM_QVNMain::TFRM_QVNMain(QWidget* parent) : QMainWindow(parent) {
     buildClientArea();
     buildViewPanels();
     buildCurveViewPanels();
+    buildTrendPanel();
     connectActions();
     if (qApp)
         qApp->installEventFilter(this);
@@ -479,7 +482,10 @@ void TFRM_QVNMain::UpdateStatusBar() {
                                            : QString();
             if (tandASelectedCount_ >= 1) {
                 engine = engineName;
-                if (hasRow(dm.TBL_PerformanceVariables))
+                // The trend's variable, also where two rows share its name.
+                if (trendModel_)
+                    second = trendModel_->statusText();
+                else if (hasRow(dm.TBL_PerformanceVariables))
                     second =
                         dm.TBL_PerformanceVariables.FieldByName(QStringLiteral("Description")).AsString();
             } else if (dm.OpenMeasureKey != 0 && hasRow(dm.TBL_Mean)) {
@@ -507,6 +513,9 @@ void TFRM_QVNMain::showEmptyView() {
 void TFRM_QVNMain::setView(qvnw::MainView view, const QString& title, int helpContext, QWidget* panel) {
     if (viewPanel_ && viewPanel_ != panel)
         viewPanel_->hide();
+    // The trend's sets go with its view.
+    if (view != qvnw::MainView::TrendAndAnalysis)
+        trendModel_.reset();
     currentView_ = view;
     viewPanel_ = panel;
     if (panel) {

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -22,6 +24,9 @@ class QTextEdit;
 namespace platform::chart {
 class ChartWidget;
 }
+namespace platform::report {
+struct PageModel;
+}
 
 namespace qvnw {
 
@@ -29,6 +34,9 @@ class TDM_QVNW;
 class TFRM_ToolBox;
 class TFRM_Progress;
 class NumericGridView;
+class ShopTestReference;
+class TrendAnalysisModel;
+class TrendGridView;
 
 class TFRM_QVNMain : public QMainWindow {
     Q_OBJECT
@@ -132,6 +140,27 @@ public:
     // nothing.
     void trigger(qvnw::MainAction action);
 
+    // ---- trend and analysis ----
+    // "Trend and Analysis" (the window's own handler of the action, after its close question): the selection
+    // dialog, then on OK the view of the picked sets with the tool window's trend page. Cancel changes
+    // nothing.
+    void ACT_TrendAndAnalysisExecute();
+    // The shop-test reference the trend asks; unset: the program folder's library (NavbaseReference).
+    void setShopTestReference(std::shared_ptr<qvnw::ShopTestReference> reference) {
+        shopTest_ = std::move(reference);
+    }
+    // The pages of the trend-and-analysis report of the view shown (the reports layer supplies them); unset,
+    // "Print" and "Create" on the trend page say that the report is not available.
+    using TrendReport = std::function<platform::report::PageModel(const qvnw::TrendAnalysisModel&)>;
+    void setTrendReport(TrendReport report) { trendReport_ = std::move(report); }
+    // The view's model while the view is shown, else none.
+    qvnw::TrendAnalysisModel* trendModel() const { return trendModel_.get(); }
+    qvnw::TrendGridView* trendGrid() const { return trendGrid_; }
+    platform::chart::ChartWidget* trendChart() const { return trendChart_; }
+    // The tool window's "Create": the save dialog, then the report as a PDF file; a file that cannot be
+    // written is told.
+    void createTrendPdf();
+
     // The program is to end (a termination signal). A measurement run in progress is aborted as the status
     // window's Abort does; the window closes once the run has finished (lights and boxes off, the run's rows
     // gone), since the run's loop still uses it. Without a run the window closes now. Until the window has
@@ -178,6 +207,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // F1 opens the help topic of the view shown.
     void keyPressEvent(QKeyEvent* event) override;
@@ -257,6 +287,18 @@ private:
     // After a measurement or opening a set: the reference box, the cylinder buttons and the pressure diagram.
     void showOpenedDataSet();
 
+    // ---- trend and analysis ----
+    void buildTrendPanel();
+    void connectTrendPage();
+    // Runs a change of the view's model from the tool window in the guard, then shows the result.
+    void onTrend(const char* routine, const std::function<void(qvnw::TrendAnalysisModel&)>& change,
+                 bool wholeChart = true);
+    // The model in the grid, the chart (whole, or only which series show) and the tool window's page.
+    void presentTrend(bool wholeChart);
+    void layoutTrendPanel();
+    // The report's pages of the view shown, or none (told why).
+    std::optional<platform::report::PageModel> trendReportPages();
+
     qvnw::TDM_QVNW* dm_ = nullptr;
     QPointer<TFRM_ToolBox> toolBox_;
     std::array<QAction*, qvnw::kMainActionCount> actions_{};
@@ -274,6 +316,12 @@ private:
     platform::chart::ChartWidget* pressureChart_ = nullptr;
     platform::chart::ChartWidget* loadChart_ = nullptr;
     QTextEdit* analysisEditor_ = nullptr;
+    QWidget* trendPanel_ = nullptr;
+    qvnw::TrendGridView* trendGrid_ = nullptr;
+    platform::chart::ChartWidget* trendChart_ = nullptr;
+    std::unique_ptr<qvnw::TrendAnalysisModel> trendModel_;
+    std::shared_ptr<qvnw::ShopTestReference> shopTest_;
+    TrendReport trendReport_;
     uint8_t balanceUnitKind_ = 0;
     QPointer<QWidget> viewPanel_;
 

@@ -91,6 +91,7 @@ void TFRM_QVNMain::setToolBox(TFRM_ToolBox* toolBox) {
             rpmChart_->chartChanged();
         })();
     });
+    connectTrendPage();
     if (auto* select = toolBox_->control<QPushButton>(QStringLiteral("BTN_RefSelect")))
         connect(select, &QPushButton::clicked, this,
                 serve("BTN_RefSelectClick", "The reference data could not be selected",
@@ -157,9 +158,9 @@ void TFRM_QVNMain::printToolPage() {
         case PagePrintKind::NumericMessage:
             platform::ui::ShowMessage(kNumericPrintText);
             return;
-        case PagePrintKind::NotAvailable:
-            platform::ui::MessageDlg(kTrendPrintNotAvailableText, platform::ui::DialogType::Information,
-                                     platform::ui::Buttons::OK);
+        case PagePrintKind::TrendReport:
+            if (const std::optional<platform::report::PageModel> pages = trendReportPages())
+                printOnPrinter(*pages, kCurrentPrinter);
             return;
         case PagePrintKind::RichText: {
             const QTextEdit* editor = page == ToolPage::Analysis ? analysisEditor_ : commentEditor_;

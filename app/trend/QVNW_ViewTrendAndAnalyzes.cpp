@@ -91,7 +91,7 @@ void TFRM_ViewTrendAndAnalyzes::showPeriod() {
     ui->DateTimePicker_ToDate->setDate(model_.to());
     ui->ComboBox_PowerRPM->clear();
     ui->ComboBox_PowerRPM->addItems(model_.rangeTypes());
-    ui->ComboBox_PowerRPM->setCurrentIndex(-1);
+    ui->ComboBox_PowerRPM->setCurrentIndex(ui->ComboBox_PowerRPM->findText(model_.rangeType()));
     ui->ComboBox_SelectedRangeArea->clear();
     for (int condition : model_.conditions())
         ui->ComboBox_SelectedRangeArea->addItem(QString::number(condition));

@@ -1,8 +1,9 @@
 #include "app/trend/TrendGrid.h"
 
-#include "shared/datamodule/QVNW_DataModule.h"
+#include "platform/rtl/NumberText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qvnw {
 
@@ -24,35 +25,36 @@ QList<int> columnsOfRows(platform::db::Query& query) {
     return columns;
 }
 
-// The grid row of a result field for the variable; -1 for a field the grid does not show.
-int rowOf(const QString& field, const TrendVariable& v, int cylinderRow, int meanRow) {
+// Where a result field goes: a fixed row, the cylinder's row, the mean row, or nowhere.
+enum class FieldPlace { Fixed, Cylinder, Mean, None };
+struct Placement {
+    FieldPlace place = FieldPlace::None;
+    int row = -1; // FieldPlace::Fixed
+};
+
+// The place of a result field for the variable, decided once per query, not per row.
+Placement placeOf(const QString& field, const TrendVariable& v) {
     if (field == QLatin1String("MeasureDate"))
-        return TrendGrid::dateRow();
+        return {FieldPlace::Fixed, TrendGrid::dateRow()};
     if (field == QLatin1String("MeasureTime"))
-        return TrendGrid::timeRow();
+        return {FieldPlace::Fixed, TrendGrid::timeRow()};
     if (field == QLatin1String("MeanRPM"))
-        return TrendGrid::speedRow();
+        return {FieldPlace::Fixed, TrendGrid::speedRow()};
     if (field == QLatin1String("MeanPindACC"))
-        return TrendGrid::powerRow();
+        return {FieldPlace::Fixed, TrendGrid::powerRow()};
     if (field == QLatin1String("Mean") + v.name)
-        return meanRow;
+        return {FieldPlace::Mean};
     if (field == v.name)
-        return v.configured && !v.firstGenDatalogger ? meanRow : cylinderRow;
+        return {v.configured && !v.firstGenDatalogger ? FieldPlace::Mean : FieldPlace::Cylinder};
     if (v.configured && field == v.name + QLatin1String("_1"))
-        return cylinderRow;
-    return -1;
+        return {FieldPlace::Cylinder};
+    return {};
 }
 
-double numberOrZero(const QString& text, bool* ok = nullptr) {
-    bool isNumber = false;
-    const double value = text.toDouble(&isNumber);
-    if (ok)
-        *ok = isNumber;
-    return isNumber ? value : 0.0;
-}
-
-QString generalNumber(double value) {
-    return QString::number(value, 'g', 15);
+// The cell's number, or NaN (a gap) for a cell without one.
+double numberOrGap(const QString& text) {
+    double value = 0.0;
+    return platform::rtl::TryStrToFloat(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -66,19 +68,39 @@ std::optional<TrendGrid> trendGridFromQuery(platform::db::Query& query, int cyli
     for (int row = 0; row < grid.rows(); ++row)
         grid.setCell(0, row, text.caption(row));
     const QStringList fields = query.fieldNames();
+    QList<Placement> places;
+    for (const QString& field : fields)
+        places << placeOf(field, variable);
     const auto cylinderField = query.FindField(QStringLiteral("CylinderNo"));
+    const auto referenceField = query.FindField(QStringLiteral("Reference"));
     int resultRow = 0;
     for (query.First(); !query.Eof(); query.Next()) {
-        const int column = columns[resultRow++];
+        const int column = columns[resultRow];
+        // The set's own values come with each of its cylinders' rows: the first row writes them.
+        const bool setsFirstRow = resultRow == 0 || columns[resultRow - 1] != column;
+        ++resultRow;
         const int cylinder = cylinderField && !cylinderField->IsNull() ? int(cylinderField->AsInteger()) : 0;
         const bool cylinderShown = cylinder >= 1 && cylinder <= grid.cylinders();
         for (int f = 0; f < fields.size(); ++f) {
-            const int row = rowOf(fields[f], variable, TrendGrid::cylinderRow(cylinder), grid.meanRow());
-            if (row < 0 || (row == TrendGrid::cylinderRow(cylinder) && !cylinderShown))
-                continue;
-            grid.setCell(column, row, text.value(fields[f], query.Fields(f)));
+            int row = -1;
+            switch (places[f].place) {
+            case FieldPlace::Fixed:
+                row = setsFirstRow ? places[f].row : -1;
+                break;
+            case FieldPlace::Mean:
+                row = setsFirstRow ? grid.meanRow() : -1;
+                break;
+            case FieldPlace::Cylinder:
+                row = cylinderShown ? TrendGrid::cylinderRow(cylinder) : -1;
+                break;
+            case FieldPlace::None:
+                break;
+            }
+            if (row >= 0)
+                grid.setCell(column, row, text.value(fields[f], query.Fields(f)));
         }
-        grid.setReference(column, query.FieldByName(QStringLiteral("Reference")).AsBoolean());
+        if (setsFirstRow)
+            grid.setReference(column, referenceField && referenceField->AsBoolean());
     }
     return grid;
 }
@@ -92,39 +114,43 @@ std::optional<std::pair<double, double>> paddedAxisRange(double min, double max)
     return std::make_pair(low, high);
 }
 
+std::pair<double, double> minMaxOf(const QList<double>& values) {
+    // As the data module's GetMinMaxValues starts: a list without a number gives (2147483647, 0).
+    double min = 2147483647.0, max = 0.0;
+    for (double v : values) {
+        if (std::isnan(v))
+            continue;
+        max = std::max(max, v);
+        min = std::min(min, v);
+    }
+    return {min, max};
+}
+
 TrendLines trendLines(const TrendGrid& grid, bool relative, int first, int last) {
     TrendLines out;
-    double min = 0.0, max = 0.0;
     const auto line = [&](const QString& name, int number, int row) {
         TrendLine l{name, number, {}, {}};
-        QStringList texts;
+        l.labels.reserve(grid.columns());
+        l.values.reserve(grid.columns());
         for (int c = 1; c < grid.columns(); ++c) {
             l.labels << grid.cell(c, TrendGrid::dateRow());
-            const QString& cell = grid.cell(c, row);
-            const QString text =
-                relative ? generalNumber(numberOrZero(cell) - numberOrZero(grid.cell(c, grid.meanRow())))
-                         : cell;
-            texts << text;
-            l.values << numberOrZero(text);
+            l.values << (relative ? numberOrGap(grid.cell(c, row)) - numberOrGap(grid.cell(c, grid.meanRow()))
+                                  : numberOrGap(grid.cell(c, row)));
         }
-        return std::make_pair(l, texts);
+        return l;
     };
     for (int i = first; i <= last; ++i) {
-        auto [l, texts] = line(QStringLiteral("Cyl_%1").arg(i), i, TrendGrid::cylinderRow(i));
-        double lineMin = 0.0, lineMax = 0.0;
-        TDM_QVNW::GetMinMaxValues(texts, lineMin, lineMax);
-        if (i == first) {
-            min = lineMin;
-            max = lineMax;
-        } else {
-            min = std::min(min, lineMin);
-            max = std::max(max, lineMax);
-        }
+        TrendLine l = line(QStringLiteral("Cyl_%1").arg(i), i, TrendGrid::cylinderRow(i));
+        const auto [lineMin, lineMax] = minMaxOf(l.values);
+        out.min = i == first ? lineMin : std::min(out.min, lineMin);
+        out.max = i == first ? lineMax : std::max(out.max, lineMax);
         out.lines << l;
     }
+    if (first > last)
+        out.min = out.max = 0.0;
     if (!relative)
-        out.lines << line(QStringLiteral("Mean"), last + 1, grid.meanRow()).first;
-    out.axis = paddedAxisRange(min, max);
+        out.lines << line(QStringLiteral("Mean"), last + 1, grid.meanRow());
+    out.axis = paddedAxisRange(out.min, out.max);
     return out;
 }
 

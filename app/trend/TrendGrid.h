@@ -59,7 +59,8 @@ struct TrendVariable {
 std::optional<TrendGrid> trendGridFromQuery(platform::db::Query& query, int cylinders,
                                             const TrendVariable& variable, const TrendGridText& text);
 
-// One trend line: the values over the data sets' dates (the date row's texts).
+// One trend line: the values over the data sets' dates (the date row's texts). A cell without a number (a
+// cylinder the set lacks) is a gap, NaN: a 0 there would draw a value nobody measured.
 struct TrendLine {
     QString name; // "Cyl_" + number, "Mean"
     int number = 0;
@@ -69,13 +70,20 @@ struct TrendLine {
 
 struct TrendLines {
     QList<TrendLine> lines;
+    // The smallest and largest value of the cylinders' lines (not the mean's); both 0 without any.
+    double min = 0.0;
+    double max = 0.0;
     // The left axis: a fixed padded range, or none when it scales itself.
     std::optional<std::pair<double, double>> axis;
 };
 
-// The lines of cylinders first..last, true (with the mean line) or relative to the mean. An empty cell
-// counts as 0; a text that is no number does not move the axis range.
+// The lines of cylinders first..last, true (with the mean line) or relative to the mean (a gap where either
+// cell has no number). A gap does not move the axis range.
 TrendLines trendLines(const TrendGrid& grid, bool relative, int first, int last);
+
+// The smallest and largest number of the values, gaps passed over; (2147483647, 0) without any, as the
+// trend has always started its range.
+std::pair<double, double> minMaxOf(const QList<double>& values);
 
 // The axis range around min and max: each moved outwards by 3 % (above 100), 4 % (above 10) or 5 % of its
 // size; none when either is 0.

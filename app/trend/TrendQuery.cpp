@@ -1,5 +1,6 @@
 #include "app/trend/TrendQuery.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qvnw {
@@ -40,6 +41,11 @@ QString tickedWhere(const TickedSelection& s, QVariantList& params) {
     params << s.engineNo << QStringLiteral("1..%1").arg(s.cylinders);
     return QStringLiteral("WHERE N.IncludeAnalyze = 1 AND ") + kStoredSetsOnly +
            QStringLiteral(" AND N.EngineNo = ? AND N.Cylinders = ?");
+}
+
+// An identifier in double quotes, an embedded quote doubled: whatever a table holds, it stays one name.
+QString quotedName(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 const QString kJoinedRows = QStringLiteral("LEFT OUTER JOIN MeasData S ON (N.MeasureKey = S.MeasureKey)");
@@ -85,16 +91,53 @@ TrendSql countSql(const PeriodSelection& selection) {
     return out;
 }
 
-TrendSql trendSql(const PeriodSelection& selection) {
+TrendTableColumns trendTableColumns(platform::db::Session& session, const QString& database) {
+    const auto columnsOf = [&](const QString& table) {
+        platform::db::Query q(session, database);
+        q.setSQL(QStringLiteral("SELECT * FROM %1 WHERE 0").arg(table));
+        q.Open();
+        return q.fieldNames();
+    };
+    return {columnsOf(QStringLiteral("MeanData")), columnsOf(QStringLiteral("MeasData"))};
+}
+
+QString trendSelectList(const QString& variable, const TrendTableColumns& have) {
+    QStringList out, names;
+    // The column as the table names it (letter case ignored), under the result name.
+    const auto add = [&](const QString& alias, const QStringList& columns, const QString& column,
+                         const QString& resultName) {
+        const auto found = std::find_if(columns.begin(), columns.end(), [&column](const QString& c) {
+            return c.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (found == columns.end() || names.contains(resultName, Qt::CaseInsensitive))
+            return false;
+        out << alias + u'.' + quotedName(*found) + QStringLiteral(" AS ") + quotedName(resultName);
+        names << resultName;
+        return true;
+    };
+    for (const char* column :
+         {"MeasureKey", "MeasureDate", "MeasureTime", "MeanRPM", "MeanPindACC", "Reference"})
+        add(QStringLiteral("N"), have.mean, QLatin1String(column), QLatin1String(column));
+    add(QStringLiteral("S"), have.meas, QStringLiteral("CylinderNo"), QStringLiteral("CylinderNo"));
+    if (!variable.isEmpty()) {
+        add(QStringLiteral("N"), have.mean, QStringLiteral("Mean") + variable,
+            QStringLiteral("Mean") + variable);
+        const bool setHasIt = add(QStringLiteral("N"), have.mean, variable, variable);
+        add(QStringLiteral("S"), have.meas, variable, setHasIt ? variable + QStringLiteral("_1") : variable);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+TrendSql trendSql(const PeriodSelection& selection, const QString& selectList) {
     TrendSql out;
-    out.lines << QStringLiteral("SELECT * FROM MeanData N") << kJoinedRows;
+    out.lines << QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM MeanData N") << kJoinedRows;
     out.lines << periodWhere(selection, out.params) << kTimeAndCylinderOrder;
     return out;
 }
 
-TrendSql trendSql(const TickedSelection& selection) {
+TrendSql trendSql(const TickedSelection& selection, const QString& selectList) {
     TrendSql out;
-    out.lines << QStringLiteral("SELECT * FROM MeanData N") << kJoinedRows;
+    out.lines << QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM MeanData N") << kJoinedRows;
     out.lines << tickedWhere(selection, out.params) << kTimeAndCylinderOrder;
     return out;
 }
@@ -104,6 +147,10 @@ TrendSql countSql(const TickedSelection& selection) {
     out.lines << QStringLiteral("SELECT COUNT(*) FROM MeanData N");
     out.lines << tickedWhere(selection, out.params);
     return out;
+}
+
+TrendSql trendSql(const TrendSetSelection& selection, const QString& selectList) {
+    return std::visit([&selectList](const auto& s) { return trendSql(s, selectList); }, selection);
 }
 
 int countDataSets(platform::db::Session& session, const QString& database, const TrendSql& sql) {

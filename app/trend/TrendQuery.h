@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <variant>
 
 namespace qvnw {
 
@@ -62,9 +63,30 @@ std::pair<double, double> powerBounds(qint64 power, int marginPercent);
 // How many data sets the selection picks.
 TrendSql countSql(const PeriodSelection& selection);
 TrendSql countSql(const TickedSelection& selection);
-// Every picked data set with one row per cylinder (its MeasData.DB rows joined), in time and cylinder order.
-TrendSql trendSql(const PeriodSelection& selection);
-TrendSql trendSql(const TickedSelection& selection);
+
+// The columns of MeanData.DB and MeasData.DB: besides the declared ones each vessel has its own variable
+// columns.
+struct TrendTableColumns {
+    QStringList mean;
+    QStringList meas;
+};
+TrendTableColumns trendTableColumns(platform::db::Session& session, const QString& database);
+
+// What a trend row reads: the set's MeasureKey, MeasureDate, MeasureTime, MeanRPM, MeanPindACC and
+// Reference, the cylinder's CylinderNo, and the variable's columns that the tables have ("Mean" + name and
+// name of the set, name of the cylinder), under the names a SELECT * of the join gives them: a name both
+// tables have is the cylinder's with "_1". Never a curve or a comment, which would be read through on every
+// row. The variable comes from a table: only a column the tables have is named, quoted.
+QString trendSelectList(const QString& variable, const TrendTableColumns& have);
+
+// Every picked data set with one row per cylinder (its MeasData.DB rows joined), in time and cylinder order,
+// reading the columns of selectList.
+TrendSql trendSql(const PeriodSelection& selection, const QString& selectList);
+TrendSql trendSql(const TickedSelection& selection, const QString& selectList);
+
+// The sets trend and analysis shows: a period with its range, or the ticked sets.
+using TrendSetSelection = std::variant<PeriodSelection, TickedSelection>;
+TrendSql trendSql(const TrendSetSelection& selection, const QString& selectList);
 
 // Runs a countSql on the session's database. A range without the value its kind needs (no power, no
 // speed band) picks nothing.

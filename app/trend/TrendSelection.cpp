@@ -58,7 +58,7 @@ bool TrendSelectionModel::chooseEngine(const QString& name) {
 void TrendSelectionModel::choosePeriod() {
     criteria_ = Criteria::Period;
     to_ = today_;
-    rangeType_.clear();
+    rangeType_ = QStringLiteral("Power");
     condition_.reset();
     const QVariant first = scalar(
         dm_, QStringLiteral("SELECT MIN(MeasureDate) FROM MeanData WHERE EngineNo = ? AND MeasureKey > 0"),
@@ -158,11 +158,11 @@ void TrendSelectionModel::closeTickedList(bool ok) {
         count_ = countDataSets(dm_.QVNSession, dataAlias(), countSql(TickedSelection{engineNo_, cylinders_}));
 }
 
-std::optional<TrendSql> TrendSelectionModel::trendQuery() const {
+std::optional<TrendSetSelection> TrendSelectionModel::selection() const {
     if (criteria_ == Criteria::Ticked)
-        return trendSql(TickedSelection{engineNo_, cylinders_});
+        return TickedSelection{engineNo_, cylinders_};
     if (const std::optional<PeriodSelection> s = period())
-        return trendSql(*s);
+        return *s;
     return std::nullopt;
 }
 

@@ -47,9 +47,10 @@ public:
     void setFrom(const QDate& date);
     void setTo(const QDate& date);
 
-    // "Power", and "RPM" when the engine's first range has a speed band.
+    // "Power", and "RPM" when the engine's first range has a speed band; a period starts on "Power".
     QStringList rangeTypes() const { return rangeTypes_; }
     QList<int> conditions() const;
+    const QString& rangeType() const { return rangeType_; }
     void setRangeType(const QString& type);
     void setCondition(std::optional<int> condition);
     void setMargin(int percent);
@@ -65,8 +66,8 @@ public:
     std::optional<int> count() const { return count_; }
     bool okEnabled() const { return count_.value_or(0) >= 2; }
 
-    // The query of the chosen criteria; none when the period has no complete range.
-    std::optional<TrendSql> trendQuery() const;
+    // The sets of the chosen criteria; none when the period has no complete range.
+    std::optional<TrendSetSelection> selection() const;
 
 private:
     std::optional<PeriodSelection> period() const;

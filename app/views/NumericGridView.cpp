@@ -7,15 +7,19 @@
 
 namespace qvnw {
 
+void presentAsStringGrid(QTableView& grid) {
+    grid.horizontalHeader()->hide();
+    grid.verticalHeader()->hide();
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.setSelectionMode(QAbstractItemView::NoSelection);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
 NumericGridView::NumericGridView(QWidget* parent) : QTableWidget(1, 1, parent) {
     setObjectName(QStringLiteral("SG_Numeric_Values"));
     setFont(QFont(QStringLiteral("Arial")));
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    presentAsStringGrid(*this);
     setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     // No larger than its cells, smaller when the view is: its minimum stays the scroll area's own.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);

@@ -9,6 +9,10 @@
 
 namespace qvnw {
 
+// A string grid as the views show one: no headers, read-only, nothing selected, scrolling when larger than
+// its place.
+void presentAsStringGrid(QTableView& grid);
+
 class NumericGridView : public QTableWidget {
     Q_OBJECT
 public:

@@ -27,8 +27,8 @@ const QString kNoPrintersText = QStringLiteral("No printers installed in Windows
 const QString kNumericPrintText =
     QStringLiteral("This feature is not yet implemented.\rUse the print report button, and create a new "
                    "report containing\rnumeric result only.");
-const QString kTrendPrintNotAvailableText =
-    QStringLiteral("Printing the trend and analysis is not available in this version yet.");
+const QString kNoTrendToPrintText = QStringLiteral(
+    "There is no trend and analysis to print. Choose its data sets with \"Trend and Analysis\" first.");
 
 PagePrintPlan pagePrintPlan(ToolPage page) {
     using K = PagePrintKind;
@@ -44,7 +44,7 @@ PagePrintPlan pagePrintPlan(ToolPage page) {
     case ToolPage::Chart:
         return {K::Diagram, QStringLiteral("QVN - Pressure diagram")};
     case ToolPage::TrendAndAnalysis:
-        return {K::NotAvailable, {}};
+        return {K::TrendReport, QStringLiteral("Report Trend And Analysis")};
     case ToolPage::TDCAdjust:
     case ToolPage::RPMAngles:
     case ToolPage::Unchanged:

@@ -24,7 +24,7 @@ enum class PagePrintKind {
     NumericMessage, // the numeric summary is printed through a report
     RichText,       // the diagnostic text or the comments
     Diagram,        // the balance or the pressure chart
-    NotAvailable,   // trend and analysis, whose view is not built yet
+    TrendReport,    // the trend-and-analysis report of the view shown
 };
 
 struct PagePrintPlan {
@@ -37,7 +37,7 @@ PagePrintPlan pagePrintPlan(ToolPage page);
 
 extern const QString kNoPrintersText;
 extern const QString kNumericPrintText;
-extern const QString kTrendPrintNotAvailableText;
+extern const QString kNoTrendToPrintText;
 
 struct DiagramHeader {
     QString shipLine;     // ship "  -  " engine

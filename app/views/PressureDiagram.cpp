@@ -81,6 +81,24 @@ double tens(double v) {
     return double(platform::rtl::Round(v / 10)) * 10;
 }
 
+void setCurveBottomAxis(PressureKind kind, const PressureDiagramInput& input, Axis& bottom) {
+    bottom.minorTickCount = 4;
+    bottom.logarithmic = false;
+    bottom.dateTime = false;
+    if (kind == PressureKind::Volume) {
+        bottom.setRange(-5, 100);
+        bottom.increment = 10;
+        bottom.title = QStringLiteral("Cylinder volume (% max)");
+        bottom.labelFormat.clear();
+        return;
+    }
+    const double half = kind != PressureKind::LightSpring ? 180 : input.context.type.Stroke == 4 ? 315 : 135;
+    bottom.setRange(-half, half);
+    bottom.increment = 45;
+    bottom.title = QStringLiteral("Crank angle (") + input.angleUnit + QStringLiteral(")");
+    bottom.labelFormat = input.angleFormat;
+}
+
 } // namespace
 
 void setPressureAxes(PressureKind kind, const PressureDiagramInput& input, double P, double F, Chart& chart) {
@@ -118,21 +136,7 @@ void setPressureAxes(PressureKind kind, const PressureDiagramInput& input, doubl
     right.minorTickCount = 4;
     right.logarithmic = false;
 
-    Axis& bottom = chart.bottom();
-    bottom.minorTickCount = 4;
-    bottom.logarithmic = false;
-    if (kind == PressureKind::Volume) {
-        bottom.setRange(-5, 100);
-        bottom.increment = 10;
-        bottom.title = QStringLiteral("Cylinder volume (% max)");
-        bottom.labelFormat.clear();
-        return;
-    }
-    const double half = kind != PressureKind::LightSpring ? 180 : input.context.type.Stroke == 4 ? 315 : 135;
-    bottom.setRange(-half, half);
-    bottom.increment = 45;
-    bottom.title = QStringLiteral("Crank angle (") + input.angleUnit + QStringLiteral(")");
-    bottom.labelFormat = input.angleFormat;
+    setCurveBottomAxis(kind, input, chart.bottom());
 }
 
 PressureDrawing drawPressureDiagram(PressureKind kind, const PressureDiagramInput& input, bool setAxes,
@@ -189,6 +193,56 @@ PressureDrawing drawPressureDiagram(PressureKind kind, const PressureDiagramInpu
     }
     if (setAxes)
         setPressureAxes(kind, input, P, F, chart);
+    return drawing;
+}
+
+PressureDrawing drawOverlayCurves(PressureKind kind, const PressureDiagramInput& input,
+                                  const QList<int>& order, const std::vector<OverlaySet>& sets, Chart& chart,
+                                  calc::ErrorSink& log) {
+    PressureDrawing drawing;
+    chart.removeAllSeries();
+    const int n = int(order.size());
+    const double factor = input.context.pressureFactor;
+    const CurveChoice choice{hasCylinderCurve(kind), input.FilterActivated, hasFuelCurve(kind), 0};
+    double P = 0;
+    for (const OverlaySet& set : sets) {
+        PressureCurveContext context = input.context;
+        context.measureKey = set.measureKey;
+        for (int position = 0; position < n; ++position) {
+            const int seriesNo = n * set.position + order[position];
+            const QString title = QStringLiteral("#%1_").arg(position + 1) + set.dateText;
+            const std::size_t before = chart.series().size();
+            PressureCurveLists curve;
+            const std::optional<PressureRow>& row = set.cylinders.at(std::size_t(position));
+            if (row) {
+                P = std::max(P, row->PCylMax * factor);
+                curve = curvesOf(kind, input, *row, choice, drawing, log);
+            }
+            AddPressureCurveSeries(kind, chart, seriesNo, title, false, curve, true, context);
+            if (chart.series().size() == before) {
+                // No fuel curve: its series all the same, without points.
+                platform::chart::Series& empty =
+                    chart.addSeries(platform::chart::SeriesKind::FastLine,
+                                    QStringLiteral("Fuel_Angle_%1").arg(seriesNo), title);
+                empty.tag = seriesNo;
+                empty.verticalAxis = platform::chart::AxisId::Right;
+            }
+        }
+    }
+    Axis& left = chart.left();
+    left.logarithmic = false;
+    left.increment = 0;
+    left.title = QStringLiteral("Cylinder pressure (") + input.pressureUnit + QStringLiteral(")");
+    if (P > 0)
+        left.setRange(0, P + P * 0.03);
+    else
+        left.automatic = true;
+    Axis& right = chart.right();
+    right.visible = kind == PressureKind::Fuel;
+    right.automatic = true;
+    right.increment = 0;
+    right.title = QStringLiteral("Fuel pressure (") + input.pressureUnit + QStringLiteral(")");
+    setCurveBottomAxis(kind, input, chart.bottom());
     return drawing;
 }
 

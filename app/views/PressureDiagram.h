@@ -53,4 +53,24 @@ PressureDrawing drawPressureDiagram(PressureKind kind, const PressureDiagramInpu
 void setPressureAxes(PressureKind kind, const PressureDiagramInput& input, double P, double F,
                      platform::chart::Chart& chart);
 
+// One data set of the trend's overlays: its position d in the trend's list, its key, its date as text, and
+// its rows of the cylinders in drawing order (none where it lacks the cylinder).
+struct OverlaySet {
+    int position = 0;
+    int32_t measureKey = 0;
+    QString dateText;
+    std::vector<std::optional<PressureRow>> cylinders;
+};
+
+// The trend's overlays (kinds 1, 2 and 4): empties the chart and draws the curves of the given sets'
+// cylinders as the diagram does, always thin: the cylinder of crank number c of the set at position d is
+// series n * d + c (n the cylinders of order), titled "#" + its drawing position + "_" + the set's date. A
+// cylinder the set lacks, or a fuel curve it does not have, is an empty series of that number, so each set
+// keeps its numbers. input gives the engine's context and units (its cylinders are not drawn). The left axis
+// runs from 0 to the largest PCylMax
+// + 3 %, the bottom axis as the diagram's.
+PressureDrawing drawOverlayCurves(PressureKind kind, const PressureDiagramInput& input,
+                                  const QList<int>& order, const std::vector<OverlaySet>& sets,
+                                  platform::chart::Chart& chart, calc::ErrorSink& log);
+
 } // namespace qvnw

@@ -54,7 +54,10 @@ std::optional<ReferenceRow> readReferenceRow(TDM_QVNW& dm) {
     return selectedReference(dm);
 }
 
-PressureDiagramInput readPressureDiagramInput(TDM_QVNW& dm, int first, int last) {
+namespace {
+
+// What every drawing takes from the engine, its type and the display units.
+PressureDiagramInput readEngineContext(TDM_QVNW& dm) {
     PressureDiagramInput in;
     PressureCurveContext& c = in.context;
     const Table& types = dm.TBL_EngineTypes;
@@ -72,6 +75,14 @@ PressureDiagramInput readPressureDiagramInput(TDM_QVNW& dm, int first, int last)
     in.FilterActivated = readEngine(dm.TBL_Engines).FilterActivated;
     in.FirstGenDatalogger = dm.FirstGenDatalogger;
     in.TDCOffsetList = dm.TDCOffsetList;
+    return in;
+}
+
+} // namespace
+
+PressureDiagramInput readPressureDiagramInput(TDM_QVNW& dm, int first, int last) {
+    PressureDiagramInput in = readEngineContext(dm);
+    PressureCurveContext& c = in.context;
     in.firstCylinder = first;
 
     const Table& mean = dm.TBL_Mean;
@@ -100,6 +111,31 @@ PressureDiagramInput readPressureDiagramInput(TDM_QVNW& dm, int first, int last)
     return in;
 }
 
+OverlayInput readOverlayInput(TDM_QVNW& dm, const QList<OverlayRequest>& sets) {
+    OverlayInput out;
+    out.common = readEngineContext(dm);
+    const int n = int(dm.TBL_EngineTypes.FieldByName(QStringLiteral("NoOfCylinders")).AsInteger());
+    int cyl = 0;
+    bool bankChange = false;
+    for (int i = 0; i < n; ++i) {
+        dm.GetNextCylinder(cyl, 2, bankChange);
+        out.order << cyl;
+        dm.CylNoCrankToCylDisplayID(cyl, out.common.context.displayIds[cyl]);
+    }
+    Table& meas = dm.TBL_Measure;
+    const SavedCursorState keep(meas);
+    meas.setFiltered(false);
+    for (const OverlayRequest& request : sets) {
+        OverlaySet set{request.position, request.measureKey, request.dateText, {}};
+        for (int crank : out.order)
+            set.cylinders.push_back(meas.FindKey({request.measureKey, crank})
+                                        ? std::optional<PressureRow>(pressureRow(meas, StoredTable::Measure))
+                                        : std::nullopt);
+        out.sets.push_back(std::move(set));
+    }
+    return out;
+}
+
 namespace {
 
 // The rows of the curves' computation, each once a drawing. The zero-level plausibility warning is left
@@ -125,6 +161,10 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<calc::ErrorSink> drawingErrorSink() {
+    return std::make_unique<DrawingErrorSink>();
+}
 
 PressureDrawing PressureCurvesUpdateGraphics(TDM_QVNW& dm, PressureKind kind, platform::chart::Chart& chart,
                                              int first, int last, bool setAxes, bool tdcMode) {

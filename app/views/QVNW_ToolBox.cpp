@@ -1,6 +1,7 @@
 #include "app/views/QVNW_ToolBox.h"
 
 #include "ui_QVNW_ToolBox.h"
+#include "ui_QVNW_ToolBoxTrend.h"
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -26,7 +28,8 @@
 namespace qvnw {
 
 TFRM_ToolBox::TFRM_ToolBox(QWidget* mainWindow)
-    : QDockWidget(QStringLiteral("Tools"), mainWindow), ui(std::make_unique<Ui::TFRM_ToolBoxForm>()) {
+    : QDockWidget(QStringLiteral("Tools"), mainWindow), ui(std::make_unique<Ui::TFRM_ToolBoxForm>()),
+      trendUi(std::make_unique<Ui::TFRM_ToolBoxTrendPage>()) {
     setObjectName("FRM_ToolBox");
     auto* contents = new QWidget(this);
     ui->setupUi(contents);
@@ -45,6 +48,7 @@ TFRM_ToolBox::TFRM_ToolBox(QWidget* mainWindow)
     connect(ui->BTN_Diagrams_ZoomOut, &QPushButton::clicked, this, &TFRM_ToolBox::zoomFullClicked);
     connect(ui->BTN_TDCAdjust_ZoomOut, &QPushButton::clicked, this, &TFRM_ToolBox::zoomFullClicked);
     connectTDCPage();
+    connectTrendPage();
     connect(ui->ChkBox_RPMAngles_ShowValues, &QCheckBox::toggled, this, &TFRM_ToolBox::rpmShowValuesToggled);
     connect(ui->BTN_Help, &QPushButton::clicked, this, [this] {
         if (platform::ui::HelpHandler handler = platform::ui::helpHandler())
@@ -207,6 +211,9 @@ void TFRM_ToolBox::fitWidth() {
         const QFontMetrics fm = button->fontMetrics();
         button->setMinimumWidth(fm.horizontalAdvance(button->text()) + frame + fm.averageCharWidth());
     }
+    // The trend page scrolls upright, never sideways: its strip is as wide as its controls.
+    ui->SCR_TandA->setMinimumWidth(ui->SCR_TandA->widget()->minimumSizeHint().width() +
+                                   ui->SCR_TandA->verticalScrollBar()->sizeHint().width());
     // The original strip ranged from 118 to 139 pixels at its font; here it starts at what this font needs.
     const int needed = minimumSizeHint().width();
     setMinimumWidth(needed);

@@ -7,6 +7,7 @@
 #include "app/views/PressureSeriesLists.h"
 #include "app/views/TDCAdjustModel.h"
 #include "app/views/ToolBoxModel.h"
+#include "app/views/TrendPage.h"
 #include "app/views/ViewRules.h"
 
 #include <QDockWidget>
@@ -17,7 +18,8 @@ class QTextEdit;
 
 namespace Ui {
 class TFRM_ToolBoxForm;
-}
+class TFRM_ToolBoxTrendPage;
+} // namespace Ui
 
 namespace qvnw {
 
@@ -83,6 +85,10 @@ public:
     // The editor the comments page's rich-text tool bar formats (the main window's comments).
     void setCommentEditor(QTextEdit* editor);
 
+    // ---- trend-and-analysis page ----
+    // The page's controls show state; the clicks come back as the trend signals below.
+    void presentTrend(const qvnw::TrendPageState& state);
+
     // ---- approval group and ISO labels, when the window shows ----
     void showApproval(bool approvalActive, bool approved);
     void showIsoLabels(bool isoCorrection);
@@ -112,6 +118,16 @@ signals:
     // A double click on the red image asks for approval (true), on the green one for taking it back.
     void approvalRequested(bool approved);
 
+    // The trend-and-analysis page: a variable's check clicked, a curve choice, a chart-list item's check
+    // clicked, "All", a cylinder step (+1 up, -1 down), a record chosen in a combo, and "Create".
+    void trendVariableChecked(int item, bool checked);
+    void trendCurvesChosen(qvnw::TrendCurves curves);
+    void trendChartItemChecked(int item, bool checked);
+    void trendAllChartsClicked();
+    void trendCylinderStepped(int step);
+    void trendRecordChosen(int combo, int item);
+    void pdfClicked();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -122,10 +138,12 @@ private:
     void fitWidth();
     void recordDocking();
     void connectTDCPage();
+    void connectTrendPage();
     void moveTDCCylinder(qvnw::TDCCylinderMove move);
     void BTN_TDCOffsetSaveClick();
 
     std::unique_ptr<Ui::TFRM_ToolBoxForm> ui;
+    std::unique_ptr<Ui::TFRM_ToolBoxTrendPage> trendUi;
     qvnw::TDM_QVNW* dm_ = nullptr;
     qvnw::ToolPage activePage_ = qvnw::ToolPage::Unchanged;
     int helpContext_ = 21;
@@ -136,6 +154,7 @@ private:
     qvnw::PressureSeriesLists lists_;
     bool referenceRows_ = false;
     bool presenting_ = false; // the lists' checks are being set, not clicked
+    bool presentingTrend_ = false;
 };
 
 // Before the main window leaves the TDC-adjust page: asks whether changed offsets are to be saved and saves

@@ -104,6 +104,33 @@ TableDef measDataTable() {
                  QStringLiteral("MeasureKey;CylinderNo"));
 }
 
+namespace {
+
+IndexDef ascendingIndex(const QString& name, const QString& fields) {
+    IndexDef ix;
+    ix.name = name;
+    ix.fields = platform::db::splitFieldList(fields);
+    return ix;
+}
+
+} // namespace
+
+QList<IndexDef> meanDataQueryIndexes() {
+    // Trend and analysis finds an engine's sets ticked "Include" by it. Led by the engine alone it would
+    // also draw the period and count queries off the date index: their time would grow with the vessel
+    // (bench/trend_query.cpp).
+    return {ascendingIndex(QStringLiteral("AnalyzeEngine"), QStringLiteral("IncludeAnalyze;EngineNo"))};
+}
+
+QList<IndexDef> measDataQueryIndexes() {
+    // The results trend and analysis shows, read without the row: a row's curves stand before its results,
+    // so reading a result from the row reads through the curves.
+    return {ascendingIndex(
+        QStringLiteral("TrendValues"),
+        QStringLiteral("MeasureKey;CylinderNo;Pmi;Pcomp;Pexp;ScavPress;IgnPoint;PmaxPcomp;"
+                       "PCylMax;PCylPos;PcompCorr;PCylMaxCorr;ScavPressCorr;FuelMax;FuelPos"))};
+}
+
 // One row per measurement run from before its MeanData.DB row is appended until the run has ended: a row
 // found at a start names a data set that a killed or crashed run left unfinished.
 TableDef measureRunsTable() {

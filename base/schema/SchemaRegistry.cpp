@@ -62,4 +62,13 @@ bool isLateColumn(const QString& tableName, const QString& field) {
     return def && def->field(field);
 }
 
+QList<platform::db::IndexDef> queryIndexes(const QString& tableName) {
+    const QString key = registryKey(tableName);
+    if (key == u"meandata.db")
+        return meanDataQueryIndexes();
+    if (key == u"measdata.db")
+        return measDataQueryIndexes();
+    return {};
+}
+
 } // namespace ventrix::schema

@@ -24,4 +24,8 @@ const QStringList& lateColumns();
 // True when field is a late column that tableName declares (letter case ignored).
 bool isLateColumn(const QString& tableName, const QString& field);
 
+// The program's own indexes of a table beyond its documented layout: they make its queries fast and change
+// nothing a cursor sees. Activation adds those a file lacks (TableActivation.h); empty for other tables.
+QList<platform::db::IndexDef> queryIndexes(const QString& tableName);
+
 } // namespace ventrix::schema

@@ -14,6 +14,9 @@ namespace ventrix::schema {
 platform::db::TableDef meanDataTable();    // "MeanData.DB"
 platform::db::TableDef measDataTable();    // "MeasData.DB"
 platform::db::TableDef measureRunsTable(); // "MeasureRuns.DB"
+// The query indexes of MeanData.DB and MeasData.DB (SchemaRegistry.h).
+QList<platform::db::IndexDef> meanDataQueryIndexes();
+QList<platform::db::IndexDef> measDataQueryIndexes();
 
 // Engine and system configuration (ConfigurationTables.cpp).
 platform::db::TableDef engineTypesTable(); // "EngineTypes.DB"

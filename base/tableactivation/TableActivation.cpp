@@ -12,6 +12,7 @@
 #include "platform/ui/Responder.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace ventrix::tableactivation {
@@ -45,6 +46,10 @@ TableDef declarationToCreate(const QString& tableName, const QStringList& primar
         def.primaryKey = primaryKey;
     if (secondary && !def.index(secondary->name))
         def.indexes << *secondary;
+    // A new file gets the program's query indexes at once, without a restructure afterwards.
+    for (const IndexDef& index : ventrix::schema::queryIndexes(tableName))
+        if (!def.index(index.name))
+            def.indexes << index;
     return def;
 }
 
@@ -62,6 +67,24 @@ bool addMissingIndexes(const QString& folder, const QString& tableName, const QS
     if (secondary && !def.index(secondary->name)) {
         addIndex(folder, tableName, *secondary);
         added = true;
+    }
+    return added;
+}
+
+QStringList addQueryIndexes(const QString& folder, const QString& tableName) {
+    const QList<IndexDef> wanted = ventrix::schema::queryIndexes(tableName);
+    if (wanted.isEmpty())
+        return {};
+    const TableDef def = readTableDef(folder, tableName);
+    QStringList added;
+    for (const IndexDef& index : wanted) {
+        const bool fieldsThere =
+            std::all_of(index.fields.begin(), index.fields.end(),
+                        [&def](const QString& field) { return def.field(field) != nullptr; });
+        if (def.index(index.name) || !fieldsThere)
+            continue;
+        addIndex(folder, tableName, index);
+        added << index.name;
     }
     return added;
 }
@@ -195,6 +218,32 @@ NotActivatedReport notActivatedReport(const QString& unit, ventrix::errorlog::Er
     };
 }
 
+namespace {
+
+// A table without its query indexes only reads slower: a failure is a row of the log.
+void addQueryIndexesLogged(Table& table, const QString& folder, const QString& name,
+                           const ActivationOptions& options) {
+    if (!tableFileExists(folder, name))
+        return;
+    try {
+        AttemptBusyWait wait(table.filePath());
+        addQueryIndexes(folder, name);
+    } catch (const std::exception& e) {
+        const QString message =
+            QStringLiteral("An index of %1 could not be made: %2. The table is used without it, which only "
+                           "reads slower; the next start tries again.")
+                .arg(name, QString::fromUtf8(e.what()));
+        if (options.log)
+            options.log->logError(options.unit, QStringLiteral("ActivateTable"), message,
+                                  ventrix::errorlog::errLogOnly);
+        else
+            ventrix::tableutility::writeRebuildError(options.unit, QStringLiteral("ActivateTable"), message,
+                                                     ventrix::errorlog::errLogOnly);
+    }
+}
+
+} // namespace
+
 bool activateTable(Table& table, const QStringList& primaryKey, const std::optional<IndexDef>& secondary,
                    bool create, const ActivationOptions& options) {
     table.Close();
@@ -226,6 +275,7 @@ bool activateTable(Table& table, const QStringList& primaryKey, const std::optio
         return false;
     if (addColumns && !options.columnsInStructureStep && tableFileExists(folder, name))
         options.addColumns(table);
+    addQueryIndexesLogged(table, folder, name, options);
     return activationStep(
         table, rebuilt,
         [&] {

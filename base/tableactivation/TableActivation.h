@@ -21,8 +21,8 @@ std::optional<platform::db::IndexDef> secondaryIndex(const QString& name, const 
                                                      bool descending, bool caseInsensitive);
 
 // The registry's declaration of the table, with the primary key and secondary index the caller opens it
-// with added when the declaration lacks them. Raises EDatabaseError when the registry declares no such
-// table.
+// with added when the declaration lacks them, and the registry's query indexes. Raises EDatabaseError when
+// the registry declares no such table.
 platform::db::TableDef declarationToCreate(const QString& tableName, const QStringList& primaryKey,
                                            const std::optional<platform::db::IndexDef>& secondary);
 
@@ -30,6 +30,11 @@ platform::db::TableDef declarationToCreate(const QString& tableName, const QStri
 // secondary index (when the file has no index of its name). True when it added one.
 bool addMissingIndexes(const QString& folder, const QString& tableName, const QStringList& primaryKey,
                        const std::optional<platform::db::IndexDef>& secondary);
+
+// Adds to the table file the registry's query indexes (queryIndexes) it lacks and whose fields it has, each
+// by CREATE INDEX in a transaction of its own, without a rebuild: a rebuild of a vessel's measurement
+// tables would copy every curve. Returns the names added.
+QStringList addQueryIndexes(const QString& folder, const QString& tableName);
 
 // Why a table did not open.
 enum class OpenFailure {
@@ -73,8 +78,9 @@ struct ActivationOptions {
 
 // ActivateTable: closes the table, creates a missing file from the registry's declaration (when create),
 // adds the primary and secondary index an older file lacks (a new index is built by a silent rebuild,
-// which also checks the rows) and the columns options.addColumns adds, then opens it; each step as
-// activationStep runs it. True when the table is open.
+// which also checks the rows), the columns options.addColumns adds and the registry's further indexes
+// (addQueryIndexes; one that cannot be made is a row of the error log and the table opens without it),
+// then opens it; each step as activationStep runs it. True when the table is open.
 bool activateTable(platform::db::Table& table, const QStringList& primaryKey,
                    const std::optional<platform::db::IndexDef>& secondary, bool create,
                    const ActivationOptions& options);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,7 +129,8 @@ void drawSeries(QPainter& p, const Chart& chart, const ChartLayout& layout) {
         case SeriesKind::FastLine:
             p.setPen(seriesPen(s, layout.scale));
             p.setBrush(Qt::NoBrush);
-            p.drawPolyline(linePolygon(layout, s));
+            for (const QPolygonF& run : lineRuns(layout, s))
+                p.drawPolyline(run);
             break;
         case SeriesKind::Bar:
             drawBars(p, chart, layout, s);
@@ -309,18 +311,24 @@ private:
 
 } // namespace
 
-QPolygonF linePolygon(const ChartLayout& layout, const Series& series) {
-    // Drawing before this (fills, grid) may have left the vector registers slow for the loop below.
-    platform::rtl::clearUpperVectorState();
+namespace {
+
+using PointIt = std::vector<DataPoint>::const_iterator;
+
+bool isGap(const DataPoint& pt) {
+    return !std::isfinite(pt.x) || !std::isfinite(pt.y);
+}
+
+// The points [from, to), none of them a gap, in device coordinates.
+QPolygonF runPolygon(const ChartLayout& layout, const Series& series, PointIt from, PointIt to) {
     QPolygonF out;
-    const auto& pts = series.points;
     const PixelMap toX(layout.axis(series.horizontalAxis)), toY(layout.axis(series.verticalAxis));
-    const bool reduce = double(pts.size()) > 4.0 * std::max(1.0, layout.plot.width());
+    const auto count = to - from;
+    const bool reduce = double(count) > 4.0 * std::max(1.0, layout.plot.width());
     if (!reduce) {
-        PointWriter write(out, qsizetype(pts.size()));
-        for (const auto& pt : pts)
-            if (std::isfinite(pt.x) && std::isfinite(pt.y))
-                write.add(toX(pt.x), toY(pt.y));
+        PointWriter write(out, qsizetype(count));
+        for (auto pt = from; pt != to; ++pt)
+            write.add(toX(pt->x), toY(pt->y));
         write.finish();
         return out;
     }
@@ -340,10 +348,8 @@ QPolygonF linePolygon(const ChartLayout& layout, const Series& series) {
         if (lastY != third || lastX != x0)
             write.add(lastX, lastY);
     };
-    for (const auto& pt : pts) {
-        if (!std::isfinite(pt.x) || !std::isfinite(pt.y))
-            continue;
-        const double x = toX(pt.x), y = toY(pt.y);
+    for (auto pt = from; pt != to; ++pt) {
+        const double x = toX(pt->x), y = toY(pt->y);
         const double col = std::floor(x);
         if (open && col == column) {
             if (y < lowY) {
@@ -369,6 +375,30 @@ QPolygonF linePolygon(const ChartLayout& layout, const Series& series) {
     if (open)
         flush();
     write.finish();
+    return out;
+}
+
+} // namespace
+
+std::vector<QPolygonF> lineRuns(const ChartLayout& layout, const Series& series) {
+    // Drawing before this (fills, grid) may have left the vector registers slow for the loops below.
+    platform::rtl::clearUpperVectorState();
+    std::vector<QPolygonF> runs;
+    const auto& pts = series.points;
+    for (auto from = pts.begin(); from != pts.end();) {
+        from = std::find_if_not(from, pts.end(), isGap);
+        const auto to = std::find_if(from, pts.end(), isGap);
+        if (from != to)
+            runs.push_back(runPolygon(layout, series, from, to));
+        from = to;
+    }
+    return runs;
+}
+
+QPolygonF linePolygon(const ChartLayout& layout, const Series& series) {
+    QPolygonF out;
+    for (const QPolygonF& run : lineRuns(layout, series))
+        out += run;
     return out;
 }
 

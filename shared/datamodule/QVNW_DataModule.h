@@ -47,6 +47,14 @@ public:
     // gives an empty value text.
     void FormatVariableValue(platform::db::Table& DataSet, const QString& VarName, QString& UnitText,
                              QString& ValueText);
+    // The same for a value at hand (a query's): none, a blank, gives an empty value text.
+    void FormatVariableNumber(const QString& VarName, const std::optional<double>& Value, QString& UnitText,
+                              QString& ValueText);
+    // FormatVariableNumber for the many values of one column: the unit, its decimals and its conversion are
+    // looked up once (Corvel's fast conversion). The formatter gives a value's text. The data module must
+    // outlive it.
+    using VariableFormatter = std::function<QString(const std::optional<double>& value)>;
+    VariableFormatter FormatVariableColumn(const QString& VarName, QString& UnitText);
     // The field text handlers; a blank field shows empty text. The set-text handlers read "." numbers (an
     // empty text blanks the field) and refuse, with a message, a value whose unit cannot convert.
     void PressureGetText(platform::db::Field& Sender, QString& Text, bool DisplayText);

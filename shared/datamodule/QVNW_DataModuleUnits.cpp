@@ -296,6 +296,18 @@ void TDM_QVNW::GetVarFormat(const QString& VarName, QString& Format) {
 
 void TDM_QVNW::FormatVariableValue(Table& DataSet, const QString& VarName, QString& UnitText,
                                    QString& ValueText) {
+    const Field* field = DataSet.FindField(VarName);
+    FormatVariableNumber(VarName,
+                         field && !field->IsNull() ? std::optional<double>(field->AsFloat()) : std::nullopt,
+                         UnitText, ValueText);
+}
+
+void TDM_QVNW::FormatVariableNumber(const QString& VarName, const std::optional<double>& Value,
+                                    QString& UnitText, QString& ValueText) {
+    ValueText = FormatVariableColumn(VarName, UnitText)(Value);
+}
+
+TDM_QVNW::VariableFormatter TDM_QVNW::FormatVariableColumn(const QString& VarName, QString& UnitText) {
     int decimals = 0;
     if (containsAny(VarName, {"ScavPress", "Pmi", "Pcomp", "PCylMax", "Pexp", "PmaxPcomp"})) {
         UnitText = unitSetting(TBL_General, ukPressure);
@@ -311,13 +323,30 @@ void TDM_QVNW::FormatVariableValue(Table& DataSet, const QString& VarName, QStri
         UnitText = row ? row->unit : QString();
         decimals = row ? row->decimals : 0;
     }
-    ValueText.clear();
-    const Field* field = DataSet.FindField(VarName);
-    if (!field || field->IsNull())
-        return;
-    if (const std::optional<double> value =
-            noteConversion(UnitText, convertByName(TBL_UnitsConfig, UnitText, field->AsFloat(), false)))
-        ValueText = formatNumber(decimalsFormat(decimals), *value);
+    const QString unit = UnitText;
+    const QString format = decimalsFormat(decimals);
+    // A unit the vessel's set-up lacks would make the library show its error box for every value.
+    const QString key = unit.left(10);
+    const bool known =
+        key.isEmpty() || !TBL_UnitsConfig.Active() ||
+        TBL_UnitsConfig.Lookup(QStringLiteral("UnitName"), {key}, QStringLiteral("UnitName")).isValid();
+    TUnitConvertInfo info{};
+    const ShortString name = corvel::toShortString(key);
+    const bool convertible = known && (key.isEmpty() || SetFastUnitConvertInfo(&name, &info));
+    // A unit that converts is noted once, not for every value; one that does not is said once.
+    if (convertible)
+        noteConversion(unit, 0.0);
+    return [this, unit, format, key, info, convertible](const std::optional<double>& value) {
+        if (!value)
+            return QString();
+        bool ok = convertible;
+        const double converted = !ok || key.isEmpty() ? *value : FastConvertFromSI(info, *value, &ok);
+        if (!ok) {
+            noteConversion(unit, std::nullopt);
+            return QString();
+        }
+        return formatNumber(format, converted);
+    };
 }
 
 void TDM_QVNW::PressureGetText(Field& Sender, QString& Text, bool) {

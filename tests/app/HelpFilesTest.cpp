@@ -12,6 +12,8 @@
 #include "app/office/QVNW_OfficeConfigVessels.h"
 #include "app/office/QVNW_OfficeSelectShip.h"
 #include "app/options/QVNW_UserConfig.h"
+#include "app/trend/QVNW_SelectAnalyzeMeasurements.h"
+#include "app/trend/QVNW_ViewTrendAndAnalyzes.h"
 #include "app/views/QVNW_RefDataSelection.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "app/views/ViewRules.h"
@@ -103,7 +105,9 @@ TEST(HelpPages, EveryContextAWindowAsksForHasItsOwnSection) {
                  {qvnw::office::ImportDataModel::kHelpContext, "Import data"},
                  {qvnw::TFRM_OfficeConfigVessels::HelpContext, "Configure Ships"},
                  {qvnw::TFRM_OfficeSelectShip::HelpContext, "Select ship"},
-                 {qvnw::TFRM_RefDataSelection::HelpContext, "reference data"}})
+                 {qvnw::TFRM_RefDataSelection::HelpContext, "reference data"},
+                 {qvnw::TFRM_ViewTrendAndAnalyzes::HelpContext, "Trend and Analysis Selections"},
+                 {qvnw::TFRM_SelectAnalyzeDataset::HelpContext, "Select Datasets to Analyse"}})
             topics.push_back({file, context, window});
     // The views and the tool window's pages, which set the context as they show.
     qvnw::TFRM_ToolBox toolBox(nullptr);
@@ -114,7 +118,7 @@ TEST(HelpPages, EveryContextAWindowAsksForHasItsOwnSection) {
                 topics.push_back({file, context, "view"});
         for (qvnw::ToolPage page :
              {qvnw::ToolPage::Numeric, qvnw::ToolPage::Balance, qvnw::ToolPage::Analysis,
-              qvnw::ToolPage::Chart, qvnw::ToolPage::Comments}) {
+              qvnw::ToolPage::Chart, qvnw::ToolPage::Comments, qvnw::ToolPage::TrendAndAnalysis}) {
             toolBox.showPage(page);
             topics.push_back({file, toolBox.helpContext(), "tool-window page"});
         }

@@ -2,6 +2,7 @@
 // into the vessel's tables, names of the program's own working files, and archives that unpack to far more
 // than they hold. The import refuses them, names them, and the vessel's tables stay as they were.
 
+#include "common/CorvelErrorFallback.h"
 #include "platform/db/TableRepair.h"
 #include "platform/zip/Zip.h"
 #include "tests/app/office/ImportTestEnv.h"
@@ -156,6 +157,30 @@ TEST_F(ImportHostileTest, SideFilesAndTheProgramsOwnNamesNeverComeIn) {
         EXPECT_EQ(after, before);
         EXPECT_FALSE(QFile::exists(officeDir() + "stolen.DB"));
     }
+}
+
+// Libraries in an archive (a shop-test library among them, whatever its letter case or suffix) never reach
+// the vessel's folder: the program loads such a library from its own folder only. Each is named in the log.
+TEST_F(ImportHostileTest, ALibraryInTheArchiveNeverComesIn) {
+    officeWithTheShipsTables();
+    const QStringList libraries = {"navbase.dll", "NAVBASE.SO", "navbase.so.1", "Navbase.Dll"};
+    QList<CraftEntry> entries;
+    for (const QString& name : libraries)
+        entries.append(storedEntry(name.toUtf8(), "\x7f" + QByteArray("ELF library of ") + name.toUtf8()));
+    const QString archive = writeArchive(QStringLiteral("QVN_Data.zip"), entries);
+    const QMap<QString, QByteArray> before = filesOf(vesselDir());
+    ScriptedResponder script;
+    script.expectMessage("were not taken; the error log names them");
+    const ImportOutcome out = import(archive, script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_EQ(out.rejectedEntries, libraries.size());
+    EXPECT_EQ(filesOf(vesselDir()), before);
+    QStringList named;
+    for (const corvel::ErrLogRow& row : corvel::readFallbackRows())
+        if (row.message.contains("a program library is never taken from an archive"))
+            named << row.message;
+    for (const QString& name : libraries)
+        EXPECT_EQ(named.filter("\"" + name + "\"").size(), 1) << name.toStdString();
 }
 
 // 200 MiB of zeros in 0.2 MB, none of its entries over a mebibyte: refused as a whole, naming the archive.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using qvnw::TrendGrid;
@@ -54,7 +56,10 @@ TEST(TrendLines, TrueCurvesWithTheMeanLine) {
     const qvnw::TrendLines lines = qvnw::trendLines(grid, false, 1, 2);
     ASSERT_EQ(lines.lines.size(), 3);
     EXPECT_EQ(lines.lines[0].name, "Cyl_1");
-    EXPECT_EQ(lines.lines[0].values, (QList<double>{12.0, 13.0, 0.0})); // the empty cell as 0
+    // The empty cell is a gap: a 0 there would be a value nobody measured.
+    ASSERT_EQ(lines.lines[0].values.size(), 3);
+    EXPECT_EQ(lines.lines[0].values.mid(0, 2), (QList<double>{12.0, 13.0}));
+    EXPECT_TRUE(std::isnan(lines.lines[0].values[2]));
     EXPECT_EQ(lines.lines[0].labels, (QStringList{"01.03.2026", "02.03.2026", "03.03.2026"}));
     EXPECT_EQ(lines.lines[1].values, (QList<double>{11.0, 15.0, 14.0}));
     EXPECT_EQ(lines.lines[2].name, "Mean");
@@ -71,10 +76,12 @@ TEST(TrendLines, RelativeCurvesAreTheDistanceFromTheMean) {
     const qvnw::TrendLines lines = qvnw::trendLines(grid, true, 1, 2);
     ASSERT_EQ(lines.lines.size(), 2); // no mean line
     EXPECT_EQ(lines.lines[0].values, (QList<double>{0.5, -1.0, 0.0}));
-    EXPECT_EQ(lines.lines[1].values, (QList<double>{-0.5, 1.0, -14.0}));
-    // -14 .. 1: -14 - 0.56 and 1 + 0.05.
+    ASSERT_EQ(lines.lines[1].values.size(), 3);
+    EXPECT_EQ(lines.lines[1].values.mid(0, 2), (QList<double>{-0.5, 1.0}));
+    EXPECT_TRUE(std::isnan(lines.lines[1].values[2])); // no value, no distance from the mean
+    // -1 .. 1: -1 - 0.05 and 1 + 0.05.
     ASSERT_TRUE(lines.axis.has_value());
-    EXPECT_NEAR(lines.axis->first, -14.56, 1e-9);
+    EXPECT_NEAR(lines.axis->first, -1.05, 1e-9);
     EXPECT_NEAR(lines.axis->second, 1.05, 1e-9);
 }
 
@@ -119,7 +126,9 @@ protected:
         s.to = QDate(2026, 3, 31);
         s.range = {75, 6000, {}, {}};
         platform::db::Query q(dm().QVNSession, dataAlias());
-        qvnw::openTrendQuery(q, qvnw::trendSql(s));
+        qvnw::openTrendQuery(
+            q, qvnw::trendSql(s, qvnw::trendSelectList(
+                                     variable.name, qvnw::trendTableColumns(dm().QVNSession, dataAlias()))));
         const qvnw::TrendGridText text{
             [](int row) { return QStringLiteral("row %1").arg(row); },
             [](const QString&, const platform::db::QueryField& f) { return f.AsString(); }};

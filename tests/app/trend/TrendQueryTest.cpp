@@ -49,6 +49,9 @@ protected:
         s.marginPercent = 3;
         return s;
     }
+    QString selectList(const QString& variable) {
+        return qvnw::trendSelectList(variable, qvnw::trendTableColumns(dm().QVNSession, dataAlias()));
+    }
     int count(const PeriodSelection& s) {
         return qvnw::countDataSets(dm().QVNSession, dataAlias(), qvnw::countSql(s));
     }
@@ -88,7 +91,8 @@ TEST_F(TrendQueryTest, PowerRangeTakesTheEdgesOfPeriodAndBand) {
     EXPECT_EQ(count(period(LoadRangeKind::Power, {75, 6000, {}, {}})), 3);
 
     platform::db::Query q(dm().QVNSession, dataAlias());
-    qvnw::openTrendQuery(q, qvnw::trendSql(period(LoadRangeKind::Power, {75, 6000, {}, {}})));
+    qvnw::openTrendQuery(q,
+                         qvnw::trendSql(period(LoadRangeKind::Power, {75, 6000, {}, {}}), selectList("Pmi")));
     EXPECT_EQ(keysOf(q), (QList<int>{1, 3, 2}));
 }
 
@@ -133,7 +137,8 @@ TEST_F(TrendQueryTest, TrendRowsAreOnePerCylinderInTimeAndCylinderOrder) {
          {{2, {{"Pmi", 16.0}}}, {1, {{"Pmi", 14.0}}}}});
 
     platform::db::Query q(dm().QVNSession, dataAlias());
-    qvnw::openTrendQuery(q, qvnw::trendSql(period(LoadRangeKind::Power, {75, 6000, {}, {}})));
+    qvnw::openTrendQuery(q,
+                         qvnw::trendSql(period(LoadRangeKind::Power, {75, 6000, {}, {}}), selectList("Pmi")));
     const QList<QPair<int, int>> expected = {{10, 1}, {10, 2}, {20, 1}, {20, 2}, {20, 3}};
     EXPECT_EQ(rowsOf(q), expected);
     // The cylinder's value under the variable's name, the set's mean under "Mean" + name.
@@ -142,7 +147,42 @@ TEST_F(TrendQueryTest, TrendRowsAreOnePerCylinderInTimeAndCylinderOrder) {
     EXPECT_DOUBLE_EQ(q.FieldByName("MeanPmi").AsFloat(), 15.0);
     q.Last();
     EXPECT_DOUBLE_EQ(q.FieldByName("Pmi").AsFloat(), 13.0);
-    EXPECT_EQ(q.FieldByName("MeasureKey_1").AsInteger(), 20);
+}
+
+// The rows read what the grid and the chart need, never a curve or a comment; a column both tables have
+// is the cylinder's with "_1", as a SELECT * of the join names it.
+TEST_F(TrendQueryTest, TheRowsReadOnlyTheColumnsTheGridNeeds) {
+    add({1,
+         1,
+         QDate(2026, 3, 5),
+         QTime(9, 0),
+         "1..6",
+         {{"MeanPindACC", 6000.0}, {"Approved", true}},
+         {{1, {{"Pmi", 14.0}, {"Approved", false}}}}});
+    platform::db::Query q(dm().QVNSession, dataAlias());
+    const PeriodSelection s = period(LoadRangeKind::Power, {75, 6000, {}, {}});
+    const QStringList fixed = {"MeasureKey",  "MeasureDate", "MeasureTime", "MeanRPM",
+                               "MeanPindACC", "Reference",   "CylinderNo"};
+    struct Case {
+        QString variable;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {"Pmi", fixed + QStringList{"MeanPmi", "Pmi"}},
+        {"pmi", fixed + QStringList{"Meanpmi", "pmi"}}, // the table's column, under the asked name
+        {"Approved", fixed + QStringList{"Approved", "Approved_1"}},
+        {"NoSuchColumn", fixed},
+        {"Pmi\" FROM MeasData; --", fixed}, // a name from a table never becomes SQL
+        {"CylinderNo", fixed},              // named once
+    };
+    for (const Case& c : cases) {
+        qvnw::openTrendQuery(q, qvnw::trendSql(s, selectList(c.variable)));
+        EXPECT_EQ(q.fieldNames(), c.columns) << c.variable.toStdString();
+        EXPECT_EQ(q.RecordCount(), 1) << c.variable.toStdString();
+    }
+    qvnw::openTrendQuery(q, qvnw::trendSql(s, selectList("Approved")));
+    EXPECT_EQ(q.FieldByName("Approved").AsString(), "True");
+    EXPECT_EQ(q.FieldByName("Approved_1").AsString(), "False");
 }
 
 TEST_F(TrendQueryTest, TickedSetsOfTheWholeEngine) {
@@ -158,7 +198,7 @@ TEST_F(TrendQueryTest, TickedSetsOfTheWholeEngine) {
     add({8, 1, QDate(2026, 4, 7), QTime(8, 0), "1..6", {}, one});                          // never ticked
 
     platform::db::Query q(dm().QVNSession, dataAlias());
-    qvnw::openTrendQuery(q, qvnw::trendSql(qvnw::TickedSelection{1, 6}));
+    qvnw::openTrendQuery(q, qvnw::trendSql(qvnw::TickedSelection{1, 6}, selectList("Pmi")));
     EXPECT_EQ(keysOf(q), (QList<int>{2, 1}));
 }
 
@@ -185,8 +225,9 @@ TEST_F(TrendQueryTest, LoadRangesInTableOrderWithBlanksAbsent) {
 
 TEST_F(TrendQueryTest, PeriodWalksTheDateIndex) {
     // The plan, not a clock: the period's rows come from DateTimeSort, without a sort of their own.
-    for (qvnw::TrendSql sql : {qvnw::countSql(period(LoadRangeKind::Power, {75, 6000, {}, {}})),
-                               qvnw::trendSql(period(LoadRangeKind::Rpm, {75, 6000, 80.0, 90.0}))}) {
+    for (qvnw::TrendSql sql :
+         {qvnw::countSql(period(LoadRangeKind::Power, {75, 6000, {}, {}})),
+          qvnw::trendSql(period(LoadRangeKind::Rpm, {75, 6000, 80.0, 90.0}), selectList("Pmi"))}) {
         sql.lines.prepend(QStringLiteral("EXPLAIN QUERY PLAN"));
         platform::db::Query q(dm().QVNSession, dataAlias());
         qvnw::openTrendQuery(q, sql);

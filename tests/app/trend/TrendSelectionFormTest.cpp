@@ -69,6 +69,16 @@ TEST_F(TrendSelectionFormTest, TheCountEnablesOkFromTwoSets) {
     EXPECT_FALSE(margin->isEnabled());
 }
 
+// The period starts on "Power": choosing a condition is enough to count.
+TEST_F(TrendSelectionFormTest, APeriodStartsOnPower) {
+    qvnw::TFRM_ViewTrendAndAnalyzes form(dm());
+    emit child<QComboBox>(form, "ComboBox_SelectEngines")->activated(0);
+    EXPECT_EQ(child<QComboBox>(form, "ComboBox_PowerRPM")->currentText(), "Power");
+    EXPECT_TRUE(child<QComboBox>(form, "ComboBox_TandA_PlusMinus")->isEnabled());
+    choose(child<QComboBox>(form, "ComboBox_SelectedRangeArea"), "75");
+    EXPECT_EQ(child<QLabel>(form, "LBL_NoSelected")->text(), "1");
+}
+
 TEST_F(TrendSelectionFormTest, TicksInTheListCountWhenItClosesWithOk) {
     add({3, 1, QDate(2026, 3, 3), QTime(8, 0), "1..6", {{"IncludeAnalyze", true}}});
     add({4, 1, QDate(2026, 3, 4), QTime(8, 0), "1..6", {{"IncludeAnalyze", true}}});

@@ -74,6 +74,7 @@ TEST_F(TrendSelectionTest, RangeTypesFollowTheFirstRange) {
     Model model(dm());
     ASSERT_TRUE(model.chooseEngine("ME"));
     EXPECT_EQ(model.rangeTypes(), (QStringList{"Power", "RPM"}));
+    EXPECT_EQ(model.rangeType(), "Power"); // a period starts on power
     EXPECT_EQ(model.conditions(), (QList<int>{75, 100}));
     EXPECT_TRUE(model.marginEnabled());
     model.setRangeType("RPM");
@@ -92,7 +93,7 @@ TEST_F(TrendSelectionTest, OkNeedsTwoSetsInThePeriodsRange) {
     ASSERT_TRUE(model.chooseEngine("ME"));
     model.setRangeType("Power");
     EXPECT_FALSE(model.count().has_value()); // no condition yet: nothing counted
-    EXPECT_FALSE(model.trendQuery().has_value());
+    EXPECT_FALSE(model.selection().has_value());
     model.setCondition(75);
     EXPECT_EQ(model.count(), 1);
     EXPECT_FALSE(model.okEnabled());
@@ -103,7 +104,7 @@ TEST_F(TrendSelectionTest, OkNeedsTwoSetsInThePeriodsRange) {
     EXPECT_EQ(model.count(), 1);
     model.setCondition(60); // no such range: nothing
     EXPECT_EQ(model.count(), 0);
-    EXPECT_TRUE(model.trendQuery().has_value());
+    EXPECT_TRUE(model.selection().has_value());
 }
 
 TEST_F(TrendSelectionTest, TickedSetsAreCountedWhenTheListClosesWithOk) {
@@ -131,8 +132,12 @@ TEST_F(TrendSelectionTest, TickedSetsAreCountedWhenTheListClosesWithOk) {
     model.closeTickedList(true);
     EXPECT_EQ(model.count(), 2);
     EXPECT_TRUE(model.okEnabled());
-    ASSERT_TRUE(model.trendQuery().has_value());
-    EXPECT_EQ(model.trendQuery()->params, (QVariantList{1, "1..6"}));
+    ASSERT_TRUE(model.selection().has_value());
+    const std::optional<qvnw::TrendSetSelection> selection = model.selection();
+    const auto* ticked = std::get_if<qvnw::TickedSelection>(&*selection);
+    ASSERT_NE(ticked, nullptr);
+    EXPECT_EQ(ticked->engineNo, 1);
+    EXPECT_EQ(ticked->cylinders, 6);
 }
 
 } // namespace

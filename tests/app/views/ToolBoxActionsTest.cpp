@@ -228,7 +228,7 @@ TEST(PagePrintPlan, EveryPage) {
         {ToolPage::Comments, {K::RichText, "Comments"}},
         {ToolPage::Balance, {K::Diagram, "QVN - Balance diagram"}},
         {ToolPage::Chart, {K::Diagram, "QVN - Pressure diagram"}},
-        {ToolPage::TrendAndAnalysis, {K::NotAvailable, {}}},
+        {ToolPage::TrendAndAnalysis, {K::TrendReport, "Report Trend And Analysis"}},
         {ToolPage::TDCAdjust, {K::Nothing, {}}},
         {ToolPage::RPMAngles, {K::Nothing, {}}},
         {ToolPage::Unchanged, {K::Nothing, {}}},
@@ -338,8 +338,9 @@ TEST_F(ToolBoxActionsTest, NumericAndTrendPagesOnlySaySo) {
                          return platform::ui::Answer{platform::ui::mrOk, {}};
                      });
     printButton()->click();
+    // The trend page without a trend to print says so.
     toolBox_->showPage(ToolPage::TrendAndAnalysis);
-    responder.expectMessage("trend and analysis is not available");
+    responder.expectMessage("There is no trend and analysis to print.");
     printButton()->click();
     responder.verifyAllUsed();
     EXPECT_TRUE(capture_.pages().pages.empty());

@@ -66,6 +66,20 @@ protected:
             });
     }
 
+    // UnitsConfig.DB's "bar" (unchanged from SI), so that the variables in bar convert through Corvel.
+    void addBarUnit() {
+        if (!dm().TBL_UnitsConfig.Active())
+            dm().activateDeclared(dm().TBL_UnitsConfig, true);
+        platform::db::appendAndPost(dm().TBL_UnitsConfig, [&] {
+            setAll(dm().TBL_UnitsConfig, {{"UnitName", "bar"},
+                                          {"Displayed", "bar"},
+                                          {"Internal", "bar"},
+                                          {"FactorPos", 1.0},
+                                          {"FactorNeg", 0.0},
+                                          {"Offset", 0.0}});
+        });
+    }
+
     // The error box of an error-log row of criticality 1, showing text.
     static void expectErrorBox(ventrix::test::ScriptedResponder& responder, const QString& text) {
         responder.expectModal("TFrm_SimpleError", [text](QDialog& d) {

@@ -4,9 +4,11 @@
 #include "platform/chart/ChartRender.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 namespace platform::chart {
@@ -166,6 +168,38 @@ TEST(ChartLines, ReducingPointsKeepsEachColumnsExtremes) {
     for (int i = 0; i < 50; ++i)
         sparse.addXY(i * 1000.0, 0.5);
     EXPECT_EQ(linePolygon(l, sparse).size(), 50);
+}
+
+TEST(ChartLines, APointWithoutANumberIsAGapInTheLine) {
+    Chart c;
+    c.legend.visible = false;
+    c.left().grid = c.bottom().grid = false;
+    Series& s = c.addSeries(SeriesKind::FastLine, "gaps");
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    // Values 1 .. 9 at x 0 .. 8, the third, fourth and last missing; the missing ones leave the axis alone.
+    const double values[] = {1, 2, gap, gap, 5, 6, 7, 8, gap};
+    for (int i = 0; i < 9; ++i)
+        s.addXY(i, values[i]);
+    QImage device(400, 300, QImage::Format_RGB32);
+    const ChartLayout l = layoutChart(c, QRectF(0, 0, 400, 300), &device);
+    const std::vector<QPolygonF> runs = lineRuns(l, s);
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[0].size(), 2);
+    ASSERT_EQ(runs[1].size(), 4);
+    EXPECT_EQ(runs[0][1], l.map(s, 1, 2));
+    EXPECT_EQ(runs[1][0], l.map(s, 4, 5));
+    EXPECT_EQ(runs[1][3], l.map(s, 7, 8));
+    EXPECT_EQ(linePolygon(l, s).size(), 6);
+
+    // Drawn, nothing joins the two stretches: the pixel half way between x 1 and x 4 stays white.
+    device.fill(Qt::white);
+    QPainter p(&device);
+    render(p, c, l);
+    p.end();
+    const QPointF middle = (l.map(s, 1, 2) + l.map(s, 4, 5)) / 2;
+    EXPECT_EQ(device.pixelColor(middle.toPoint()), QColor(Qt::white));
+    const QPointF onLine = (l.map(s, 4, 5) + l.map(s, 5, 6)) / 2;
+    EXPECT_NE(device.pixelColor(onLine.toPoint()), QColor(Qt::white));
 }
 
 } // namespace

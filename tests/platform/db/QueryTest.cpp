@@ -177,6 +177,42 @@ TEST_F(QueryTest, FieldsReadAsTheirKinds) {
     EXPECT_FALSE(q.FieldByName("MeasureDate").AsDateTime().isValid());
 }
 
+// The stored forms and the looser ones a value computed in SQL may have: each read as the date and time it
+// writes; a date that does not exist, or text of no date, raises.
+TEST_F(QueryTest, DatesAndTimesOfEveryStoredForm) {
+    struct Case {
+        const char* text;
+        QDateTime expected; // invalid: raises
+    };
+    const QDate zero(1899, 12, 30);
+    const Case cases[] = {
+        {"2024-03-01", QDateTime(QDate(2024, 3, 1), QTime(0, 0))},
+        {"2024-03-01 13:05:09", QDateTime(QDate(2024, 3, 1), QTime(13, 5, 9))},
+        {"2024-03-01 13:05:09.250", QDateTime(QDate(2024, 3, 1), QTime(13, 5, 9, 250))},
+        {"13:05:09.250", QDateTime(zero, QTime(13, 5, 9, 250))},
+        {"13:05:09", QDateTime(zero, QTime(13, 5, 9))},
+        {" 2024-03-01 ", QDateTime(QDate(2024, 3, 1), QTime(0, 0))},
+        {"0001-01-01", QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+        {"2024-02-30", QDateTime()},
+        {"2024-03-01 25:00:00", QDateTime()},
+        {"24:00:00", QDateTime()},
+        {"2024-03-01T13:05:09", QDateTime()},
+        {"13:05", QDateTime()},
+        {"yesterday", QDateTime()},
+    };
+    Query q(session_, "QVN");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        q.setSQL("SELECT ? AS Stamp");
+        q.setParams({QString::fromLatin1(c.text)});
+        q.Open();
+        if (c.expected.isValid())
+            EXPECT_EQ(q.FieldByName("Stamp").AsDateTime(), c.expected);
+        else
+            EXPECT_THROW(q.FieldByName("Stamp").AsDateTime(), platform::EConvertError);
+    }
+}
+
 TEST_F(QueryTest, NavigationLikeADataSet) {
     Query q(session_, "QVN");
     q.setSQL("SELECT MeasureKey FROM MeanData ORDER BY MeasureKey");

@@ -20,8 +20,10 @@ QStringList storedNames(const TableDef& def) {
     return names;
 }
 
-// The file describes exactly the declared stored columns (kinds and sizes), keys and indexes.
-void expectAsDeclared(const TableDef& onFile, const TableDef& declared) {
+// The file describes exactly the declared stored columns (kinds and sizes), keys and indexes, with the
+// program's query indexes.
+void expectAsDeclared(const TableDef& onFile, TableDef declared) {
+    declared.indexes += ventrix::schema::queryIndexes(declared.name);
     SCOPED_TRACE(declared.name.toStdString());
     ASSERT_EQ(storedNames(onFile), storedNames(declared));
     for (const FieldDef& f : onFile.fields) {

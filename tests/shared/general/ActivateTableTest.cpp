@@ -202,6 +202,94 @@ TEST_F(GeneralEnv, CreateFieldFromDefGivesTheDataSetAColumnAddedLater) {
     EXPECT_FALSE(CreateFieldFromDef(table, "NoSuchColumn"));
 }
 
+// A vessel of an older program: its measurement tables lack the query indexes. They are made at the first
+// open, by CREATE INDEX alone (a rebuild would copy every curve: no pause of its window), on every row, and
+// the queries of trend and analysis then read the results from them.
+TEST_F(GeneralEnv, TheQueryIndexesComeAtOpenWithoutARebuild) {
+    createOldTable("MeanData.DB", {});
+    createOldTable("MeasData.DB", {});
+    const QString curve = QString("1234\r\n").repeated(2000);
+    sql("MeanData.DB",
+        "INSERT INTO MeanData (MeasureKey, EngineNo, IncludeAnalyze, MeasureDate, "
+        "MeanCylinderRAW) VALUES (1, 1, 1, '2024-05-01', ?), (2, 2, 0, '2024-05-02', ?)",
+        {curve, curve});
+    for (int cylinder = 1; cylinder <= 3; ++cylinder)
+        sql("MeasData.DB",
+            "INSERT INTO MeasData (MeasureKey, CylinderNo, CylinderRAW, FuelRAW, Pmi) VALUES (1, ?, ?, ?, ?)",
+            {cylinder, curve, curve, 17.5 + cylinder});
+    for (const char* name : {"MeanData.DB", "MeasData.DB"})
+        ASSERT_TRUE(platform::db::readTableDef(dataDir(), name).indexes.size() <= 1) << name;
+
+    Table mean, meas;
+    declare(mean, "MeanData.DB");
+    declare(meas, "MeasData.DB");
+    activate(mean);
+    activate(meas);
+    ASSERT_TRUE(mean.Active());
+    ASSERT_TRUE(meas.Active());
+    EXPECT_TRUE(pauses_.durations().empty()) << "no rebuild";
+    EXPECT_TRUE(logRows().isEmpty()) << logRows().join(u'\n').toStdString();
+
+    const TableDef meanFile = platform::db::readTableDef(dataDir(), "MeanData.DB");
+    const platform::db::IndexDef* analyze = meanFile.index("AnalyzeEngine");
+    ASSERT_NE(analyze, nullptr);
+    EXPECT_EQ(analyze->fields, (QStringList{"IncludeAnalyze", "EngineNo"}));
+    const TableDef measFile = platform::db::readTableDef(dataDir(), "MeasData.DB");
+    const platform::db::IndexDef* values = measFile.index("TrendValues");
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->fields.mid(0, 3), (QStringList{"MeasureKey", "CylinderNo", "Pmi"}));
+    EXPECT_EQ(mean.RecordCount(), 2);
+    EXPECT_EQ(meas.RecordCount(), 3);
+
+    // The ticked sets by the engine's index; a cylinder's result without its row.
+    const auto plan = [this](const char* table, const char* query) {
+        platform::db::Connection c = platform::db::Connection::open(tablePath(table));
+        platform::db::Statement st = c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + query);
+        QString details;
+        while (st.next())
+            details += st.text(3) + u' ';
+        return details;
+    };
+    EXPECT_TRUE(
+        plan("MeanData.DB", "SELECT MeasureKey FROM MeanData WHERE IncludeAnalyze = 1 AND EngineNo = 1")
+            .contains("AnalyzeEngine"));
+    EXPECT_TRUE(plan("MeasData.DB", "SELECT Pmi FROM MeasData WHERE MeasureKey = 1")
+                    .contains("COVERING INDEX TrendValues"));
+    EXPECT_EQ(sql("MeasData.DB", "SELECT Pmi FROM MeasData WHERE MeasureKey = 1 ORDER BY CylinderNo"),
+              (QStringList{"18.5", "19.5", "20.5"}));
+
+    // Made once: the next open finds them.
+    mean.Close();
+    activate(mean);
+    EXPECT_EQ(platform::db::readTableDef(dataDir(), "MeanData.DB").indexes.size(), 2);
+}
+
+// Columns of an older MeasData.DB that the index needs come first at the same open, then the index.
+TEST_F(GeneralEnv, TheQueryIndexFollowsTheLateColumnsItNeeds) {
+    createOldTable("MeasData.DB", {"PcompCorr", "PCylMaxCorr", "ScavPressCorr"});
+    Table meas;
+    declare(meas, "MeasData.DB");
+    activate(meas);
+    ASSERT_TRUE(meas.Active());
+    EXPECT_NE(platform::db::readTableDef(dataDir(), "MeasData.DB").index("TrendValues"), nullptr);
+    EXPECT_TRUE(pauses_.durations().empty());
+}
+
+// A file whose name for the index is taken (here by a table of its own): the table opens without the index
+// and the error log says why.
+TEST_F(GeneralEnv, AQueryIndexThatCannotBeMadeIsLoggedAndTheTableOpens) {
+    createOldTable("MeanData.DB", {});
+    sql("MeanData.DB", "CREATE TABLE AnalyzeEngine (x INTEGER)");
+    Table mean;
+    declare(mean, "MeanData.DB");
+    activate(mean);
+    ASSERT_TRUE(mean.Active());
+    EXPECT_EQ(platform::db::readTableDef(dataDir(), "MeanData.DB").index("AnalyzeEngine"), nullptr);
+    const QStringList rows = logRows();
+    ASSERT_EQ(rows.size(), 1) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows[0].startsWith("QVNW_General|ActivateTable|An index of MeanData.DB could not be made"))
+        << rows[0].toStdString();
+}
 } // namespace
 } // namespace qvnw::test
 
