@@ -21,6 +21,7 @@
 #include "app/reports/QVNW_DynamicReportEdit.h"
 #include "app/reports/QVNW_Report.h"
 #include "app/reports/QVNW_Report_TandA.h"
+#include "app/reports/ReportTemplateEditor.h"
 #include "app/setup/QVNW_SystemSetup.h"
 #include "app/setup/QVNW_UnitMain.h"
 #include "app/setup/QVNW_VarMain.h"
@@ -197,9 +198,12 @@ int main(int argc, char** argv) {
             const qvnw::CylinderChooser shown = toolBox ? toolBox->chooser() : qvnw::CylinderChooser();
             qvnw::runReportDialog(*dataModule, &mainWindow, shown.engineMean, shown.reference);
         });
-        // The engines' templates; their designer comes in through the list's opener when it is there.
-        mainWindow.setActionHandler(qvnw::MainAction::DynamicVariables,
-                                    [&] { qvnw::runDynamicReportEdit(*dataModule, &mainWindow); });
+        // The engines' templates, and their designer on the vessel's report data.
+        mainWindow.setActionHandler(qvnw::MainAction::DynamicVariables, [&] {
+            qvnw::runDynamicReportEdit(*dataModule, &mainWindow, [&](QWidget* parent, const QString& path) {
+                return qvnw::EditReportTemplate(parent, *dataModule, path);
+            });
+        });
         mainWindow.setTrendReport([&](const qvnw::TrendAnalysisModel& trend) {
             qvnw::TVersionInfo version;
             qvnw::GetVersionInfo(QCoreApplication::applicationFilePath(), version);

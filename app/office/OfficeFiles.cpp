@@ -5,6 +5,7 @@
 #include "platform/db/TableSnapshot.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Termination.h"
+#include "platform/report/ReportTemplateFile.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/time/Wait.h"
@@ -49,23 +50,23 @@ bool isReportTemplateName(const QString& name) {
 
 namespace {
 
-// The file's bytes when it is text of at most kMaxTemplateBytes; none, with why, otherwise.
-std::optional<QByteArray> boundedText(const QString& path, QString* why) {
+// The file's bytes when it is text of at most maxBytes; none, with why, otherwise.
+std::optional<QByteArray> boundedText(const QString& path, qint64 maxBytes, QString* why) {
     const auto refuse = [why](const QString& reason) {
         if (why)
             *why = reason;
         return std::nullopt;
     };
+    const QString tooLarge =
+        QStringLiteral("it is larger than %1 KiB, more than a template holds").arg(maxBytes / 1024);
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("it cannot be read"));
-    if (file.size() > kMaxTemplateBytes)
-        return refuse(QStringLiteral("it is larger than %1 KiB, more than a template holds")
-                          .arg(kMaxTemplateBytes / 1024));
-    const QByteArray bytes = file.read(kMaxTemplateBytes + 1);
-    if (bytes.size() > kMaxTemplateBytes)
-        return refuse(QStringLiteral("it is larger than %1 KiB, more than a template holds")
-                          .arg(kMaxTemplateBytes / 1024));
+    if (file.size() > maxBytes)
+        return refuse(tooLarge);
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return refuse(tooLarge);
     if (bytes.isEmpty())
         return refuse(QStringLiteral("it is empty"));
     if (bytes.contains('\0'))
@@ -76,11 +77,21 @@ std::optional<QByteArray> boundedText(const QString& path, QString* why) {
 } // namespace
 
 bool isAcceptableTemplateFile(const QString& path, QString* why) {
-    return boundedText(path, why).has_value();
+    const std::optional<QByteArray> bytes = boundedText(path, platform::report::kMaxTemplateBytes, why);
+    if (!bytes)
+        return false;
+    try {
+        platform::report::parseReportTemplate(*bytes, QFileInfo(path).fileName());
+        return true;
+    } catch (const platform::report::ReportTemplateError& e) {
+        if (why)
+            *why = e.message();
+        return false;
+    }
 }
 
 bool isAcceptableCommentTemplateFile(const QString& path, QString* why) {
-    const std::optional<QByteArray> bytes = boundedText(path, why);
+    const std::optional<QByteArray> bytes = boundedText(path, kMaxCommentTemplateBytes, why);
     if (!bytes)
         return false;
     // After a byte order mark or blanks the text must open as rich text does.

@@ -30,14 +30,15 @@ bool isTemplateName(const QString& name);
 // A report template by its name ("*.QR2", letter case ignored).
 bool isReportTemplateName(const QString& name);
 
-// The most bytes a template that comes in from an archive may have.
-inline constexpr qint64 kMaxTemplateBytes = 1 << 20;
+// The most bytes a comment template that comes in from an archive may have. A report template may have as
+// many as the report layer reads (platform::report::kMaxTemplateBytes).
+inline constexpr qint64 kMaxCommentTemplateBytes = 1 << 20;
 
-// Whether the report template file at path may come into a vessel's folder: text of at most
-// kMaxTemplateBytes without a zero byte. False with why set when not. The one place that decides it, so
-// the check of the template format itself comes in here.
+// Whether the report template file at path may come into a vessel's folder: text without a zero byte that
+// reads as a report template of this version (the report layer's own check). False with why set when not.
 bool isAcceptableTemplateFile(const QString& path, QString* why);
-// The same for a comment template, which must also be rich text ("{\rtf").
+// The same for a comment template: text of at most kMaxCommentTemplateBytes without a zero byte, and rich
+// text ("{\rtf").
 bool isAcceptableCommentTemplateFile(const QString& path, QString* why);
 
 // The file holds text: no zero byte. False when it cannot be read.

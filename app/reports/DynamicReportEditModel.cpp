@@ -1,7 +1,6 @@
 #include "app/reports/DynamicReportEditModel.h"
 
 #include "app/office/OfficeFiles.h"
-#include "app/office/ShipNames.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/Dialogs.h"
 
@@ -12,24 +11,6 @@ namespace qvnw {
 namespace {
 
 const QString kTemplatePattern = QStringLiteral("*.QR2");
-// An engine names its template in DynamicReportFileName, which holds this many characters.
-constexpr int kTemplateNameMax = 100;
-
-// Why a template cannot be saved under this name, or empty.
-QString templateNameProblem(const QString& name) {
-    if (!office::isPlainName(name) || name.contains(u':') || name.startsWith(u'.'))
-        return QStringLiteral("A template is saved in the data folder: give a name without a folder, \":\" "
-                              "or a leading \".\".");
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("The name holds a control character.");
-    if (name.size() > kTemplateNameMax)
-        return QStringLiteral("The name is longer than %1 characters, which an engine cannot name.")
-            .arg(kTemplateNameMax);
-    if (const QString problem = office::vesselFileProblem(name); !problem.isEmpty())
-        return QStringLiteral("The name is refused: %1.").arg(problem);
-    return {};
-}
 
 } // namespace
 
@@ -96,37 +77,6 @@ void DynamicReportEditModel::newTemplate(QWidget* parent) {
                              platform::ui::DialogType::Information, platform::ui::Buttons::OK);
     // Always untitled: its name is asked for when it is saved, never taken from an earlier Edit.
     openDesigner(parent, QString());
-}
-
-std::optional<QString> askTemplateSaveFile(const QString& dataFolder, const QString& suggested) {
-    using namespace platform::ui;
-    QString name = suggested;
-    while (InputQuery(QStringLiteral("Save template"), QStringLiteral("Template name:"), name)) {
-        name = name.trimmed();
-        if (name.isEmpty()) {
-            MessageDlg(QStringLiteral("Give the template a name, or press Cancel."), DialogType::Warning,
-                       Buttons::OK);
-            continue;
-        }
-        if (!name.endsWith(QStringLiteral(".QR2"), Qt::CaseInsensitive))
-            name += QStringLiteral(".QR2");
-        if (const QString problem = templateNameProblem(name); !problem.isEmpty()) {
-            MessageDlg(QStringLiteral("The template cannot be saved as \"%1\". %2").arg(name, problem),
-                       DialogType::Warning, Buttons::OK);
-            continue;
-        }
-        const QString existing = platform::os::findFileCaseInsensitive(dataFolder, name);
-        if (existing.isEmpty())
-            return platform::os::joinPath(dataFolder, name);
-        const QString shown = QFileInfo(existing).fileName();
-        if (MessageDlg(QStringLiteral("A template \"%1\" exists already in the data folder. Do you want to "
-                                      "replace it?")
-                           .arg(shown),
-                       DialogType::Confirmation, Buttons::YesNo) == mrYes)
-            return existing;
-        name = shown;
-    }
-    return std::nullopt;
 }
 
 } // namespace qvnw

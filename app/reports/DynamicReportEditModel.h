@@ -7,15 +7,14 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class QWidget;
 
 namespace qvnw {
 
 // Opens the template designer on the template file templatePath of the data folder, or on a new untitled
-// template when templatePath is empty (its save then asks for a name, askTemplateSaveFile). Runs modally;
-// true when the designer ran, false when it could not (it has said why).
+// template when templatePath is empty (the designer asks for its name when it is saved). Runs modally; true
+// when the template was saved.
 using TemplateDesignerOpener = std::function<bool(QWidget* parent, const QString& templatePath)>;
 
 class DynamicReportEditModel {
@@ -46,11 +45,5 @@ private:
     int current_ = -1;
     TemplateDesignerOpener opener_;
 };
-
-// The file a template is saved as: asks for its name ("Template name:"), adds ".QR2" unless the name ends
-// so in any letter case, refuses a name with a folder or one the program keeps for itself, and asks before
-// an existing template (letter case ignored) is replaced, which keeps that file's own spelling. None when
-// the user cancels.
-std::optional<QString> askTemplateSaveFile(const QString& dataFolder, const QString& suggested = QString());
 
 } // namespace qvnw

@@ -30,11 +30,12 @@ QString templatePathFor(const QString& folder, const QString& name, QString* why
     QString problem;
     if (file.isEmpty())
         problem = QStringLiteral("Give the template a name.");
-    else if (file.contains(u'/') || file.contains(u'\\') || file.startsWith(u'.') || file.size() > 60 ||
-             std::any_of(file.begin(), file.end(), [](QChar c) { return !c.isPrint(); }))
+    // ":" would name a drive or stream, which no archive carries: the template could never come back.
+    else if (file.contains(u'/') || file.contains(u'\\') || file.contains(u':') || file.startsWith(u'.') ||
+             file.size() > 60 || std::any_of(file.begin(), file.end(), [](QChar c) { return !c.isPrint(); }))
         problem =
             QStringLiteral("\"%1\" cannot be a template's name: a name of at most 60 characters without "
-                           "folders, that does not start with \".\", is kept in the data folder.")
+                           "folders or \":\", that does not start with \".\", is kept in the data folder.")
                 .arg(file);
     if (!problem.isEmpty()) {
         if (why)

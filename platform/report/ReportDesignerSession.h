@@ -22,7 +22,7 @@ struct ReportDesignerContext {
 
 // The path of a template named name in folder: ".QR2" added unless it ends so (any letter case), an
 // existing file of that name in another letter case taken as it is. Empty, with why, for a name that is
-// empty, holds a folder or a control character, or starts with ".".
+// empty, longer than 60 characters, holds a folder, a ":" or a control character, or starts with ".".
 QString templatePathFor(const QString& folder, const QString& name, QString* why);
 
 class ReportDesignerSession {

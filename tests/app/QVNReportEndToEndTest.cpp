@@ -1,8 +1,9 @@
 // Reports on the demo vessel as a new user meets them, in the real QVN after a measurement against the
 // RT6000 simulator: "Print report" lists the vessel's own definition and writes its report as a PDF, New in
 // the report dialog runs the wizard whose definition is then listed and printed, and "Dynamic Variables"
-// lists the engines' templates.
+// lists the engines' templates and opens the designer on the engine's own (Edit) and on a new one (New).
 
+#include "platform/report/ReportTemplateFile.h"
 #include "tests/app/QVNRt6000Env.h"
 #include "tests/app/reports/ReportParts.h"
 #include "tests/support/PdfText.h"
@@ -42,7 +43,21 @@ protected:
               {"select", "Table only"},
               {"click", QJsonArray{"BTN_Export_PDF"}}},
             O{{"kind", "save"}, {"value", pdf("table-only.pdf")}},
-            O{{"kind", "modal"}, {"contains", "FRM_DynamicReportEdit"}, {"select", "Boiler.qr2"}},
+            O{{"kind", "modal"},
+              {"contains", "FRM_DynamicReportEdit"},
+              {"select", "DemoEngine.QR2"},
+              {"click", QJsonArray{"BTN_Edit", "BTN_New"}}},
+            // Edit: the designer on the engine's template, which gets one more field and is saved.
+            O{{"kind", "modal"},
+              {"contains", "FRM_ReportDesigner"},
+              {"select", "TCSpeed"},
+              {"click", QJsonArray{"BTN_AddField", "BTN_Save"}}},
+            // New: the reminder, then an untitled template, whose name is asked when it is saved.
+            O{{"kind", "message"}, {"contains", "Remember that new reports must be linked to an engine"}},
+            O{{"kind", "modal"},
+              {"contains", "FRM_ReportDesigner"},
+              {"click", QJsonArray{"BTN_AddLabel", "BTN_Save"}}},
+            O{{"kind", "input"}, {"contains", "Name of the template"}, {"value", "Boiler"}},
         };
         return QJsonDocument(O{{"actions", actions}, {"prompts", prompts}}).toJson();
     }
@@ -50,17 +65,29 @@ protected:
 
 TEST_F(QVNReportEndToEnd, TheDemoVesselPrintsItsReportAndTheWizardsDefinition) {
     writeVessel(2);
-    {
-        QFile boiler(dataDir() + "Boiler.qr2");
-        ASSERT_TRUE(boiler.open(QIODevice::WriteOnly));
-        boiler.write("template");
-    }
+    const auto fields = [](const platform::report::ReportTemplate& tmpl, const QString& column) {
+        int n = 0;
+        for (const platform::report::TemplateBand& band : tmpl.bands)
+            for (const platform::report::TemplateElement& e : band.elements)
+                n += e.element.kind == platform::report::ElementKind::DataField && e.source.column == column;
+        return n;
+    };
+    const int tcSpeedFields =
+        fields(platform::report::readReportTemplate(dataDir() + "DemoEngine.QR2"), "TCSpeed");
     startSimulator(scenario());
     const QvnRun run = runQvn(script());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    // The engine's template is named but not in the folder: its page is left out, said in the log only.
-    for (const QString& row : errLog())
-        EXPECT_TRUE(row.contains("DemoEngine.QR2")) << row.toStdString();
+    EXPECT_EQ(errLog(), QStringList{}) << run.err.toStdString();
+
+    // The designer saved the engine's template with the field added, and the new one under its name.
+    EXPECT_EQ(fields(platform::report::readReportTemplate(dataDir() + "DemoEngine.QR2"), "TCSpeed"),
+              tcSpeedFields + 1);
+    const platform::report::ReportTemplate boiler =
+        platform::report::readReportTemplate(dataDir() + "Boiler.QR2");
+    std::size_t elements = 0;
+    for (const platform::report::TemplateBand& band : boiler.bands)
+        elements += band.elements.size();
+    EXPECT_EQ(elements, 1u) << "the label";
 
     const QStringList standard = ventrix::test::pdfPageTexts(pdf("standard.pdf"));
     const QString text = standard.join(u'\n');

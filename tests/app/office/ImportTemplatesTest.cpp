@@ -1,10 +1,12 @@
 // Report templates ("*.QR2") and comment templates ("QVNCommentsfile*.rtf") travel with a vessel's data: the
 // export packs them in any letter case, and the import takes them as it takes tables (what the vessel lacks;
-// everything after "replace all"), once each is read as a template. What is not one stays out, named in the
-// error log.
+// everything after "replace all"), once each is read as a template of this version. What is not one stays
+// out, named in the error log with its reason.
 
 #include "app/office/OfficeFiles.h"
 #include "common/CorvelErrorFallback.h"
+#include "platform/report/ReportDesignerModel.h"
+#include "platform/report/ReportTemplateFile.h"
 #include "platform/zip/Zip.h"
 #include "tests/app/office/ImportTestEnv.h"
 #include "tests/platform/zip/ZipCraft.h"
@@ -22,7 +24,21 @@ using test::readAll;
 using test::writeAll;
 using ventrix::test::ScriptedResponder;
 
-const QByteArray kTemplate = "report template of the ship\n";
+// A report template as the designer writes it, told apart from the others by its title.
+QByteArray templateText(const QString& title) {
+    platform::report::ReportTemplate tmpl = platform::report::newDesignerTemplate();
+    tmpl.title = title;
+    return platform::report::reportTemplateText(tmpl);
+}
+
+// The same padded with blanks after its description to exactly size bytes.
+QByteArray templateOfSize(qint64 size) {
+    QByteArray text = templateText("the largest");
+    text.append(QByteArray(int(size - text.size()), ' '));
+    return text;
+}
+
+const QByteArray kTemplate = templateText("Main engine");
 const QByteArray kComments = "{\\rtf1\\ansi Comments of the ship\\par}";
 
 class ImportTemplatesTest : public test::ImportEnv {
@@ -35,7 +51,7 @@ protected:
     // The ship's templates, spelled as an older installation may have them.
     void shipTemplates() {
         writeAll(shipDataDir() + "Main engine.QR2", kTemplate);
-        writeAll(shipDataDir() + "aux.qr2", kTemplate + "aux");
+        writeAll(shipDataDir() + "aux.qr2", templateText("aux"));
         writeAll(shipDataDir() + "qvncommentsfile.RTF", kComments);
         writeAll(shipDataDir() + "QVNCommentsfile4.rtf", kComments + "4");
         writeAll(shipDataDir() + "notes.txt", "not sent");
@@ -56,17 +72,17 @@ TEST_F(ImportTemplatesTest, TheShipsTemplatesArriveWithItsData) {
         ASSERT_TRUE(import(transferred, script).imported);
     }
     EXPECT_EQ(readAll(vesselDir() + "Main engine.QR2"), kTemplate);
-    EXPECT_EQ(readAll(vesselDir() + "aux.qr2"), kTemplate + "aux");
+    EXPECT_EQ(readAll(vesselDir() + "aux.qr2"), templateText("aux"));
     EXPECT_FALSE(QFile::exists(vesselDir() + "qvncommentsfile.RTF")) << "a transfer has none";
 }
 
 TEST_F(ImportTemplatesTest, TemplatesFollowTheRulesOfTheOtherFiles) {
     officeWithTheShipsTables();
-    writeAll(vesselDir() + "ENGINE.qr2", "the office's own");
+    const QByteArray officesOwn = templateText("the office's own");
     writeAll(vesselDir() + "QVNCOMMENTSFILE.rtf", "{\\rtf1 the office's own}");
     const QList<CraftEntry> templates = {
         storedEntry("Engine.QR2", kTemplate),
-        storedEntry("New.QR2", kTemplate + "new"),
+        storedEntry("New.QR2", templateText("new")),
         storedEntry("QVNCommentsfile.rtf", kComments),
         storedEntry("QVNCommentsfile4.RTF", kComments + "4"),
     };
@@ -85,7 +101,7 @@ TEST_F(ImportTemplatesTest, TemplatesFollowTheRulesOfTheOtherFiles) {
         SCOPED_TRACE(c.what);
         for (const char* name : {"New.QR2", "QVNCommentsfile4.RTF"})
             QFile::remove(vesselDir() + name);
-        writeAll(vesselDir() + "ENGINE.qr2", "the office's own");
+        writeAll(vesselDir() + "ENGINE.qr2", officesOwn);
         QList<CraftEntry> entries = templates;
         if (c.fullBackup)
             entries.append(storedEntry("MeanData.DB", readAll(vesselDir() + "MeanData.DB")));
@@ -97,52 +113,67 @@ TEST_F(ImportTemplatesTest, TemplatesFollowTheRulesOfTheOtherFiles) {
         const ImportOutcome out = import(archive, script);
         ASSERT_TRUE(out.imported) << qPrintable(out.failure);
         EXPECT_EQ(out.rejectedEntries, 0);
-        EXPECT_EQ(readAll(vesselDir() + "New.QR2"), kTemplate + "new");
+        EXPECT_EQ(readAll(vesselDir() + "New.QR2"), templateText("new"));
         EXPECT_EQ(readAll(vesselDir() + "QVNCommentsfile4.RTF"), kComments + "4");
         // An existing template keeps its own spelling, replaced or not.
         EXPECT_FALSE(QFile::exists(vesselDir() + "Engine.QR2"));
-        EXPECT_EQ(readAll(vesselDir() + "ENGINE.qr2"), c.replaced ? kTemplate : "the office's own");
+        EXPECT_EQ(readAll(vesselDir() + "ENGINE.qr2"), c.replaced ? kTemplate : officesOwn);
         EXPECT_EQ(readAll(vesselDir() + "QVNCOMMENTSFILE.rtf"),
                   c.replaced ? kComments : "{\\rtf1 the office's own}");
     }
 }
 
-// A file under a template's name that is no template stays out, each named in the error log; the largest
-// template that is taken and the rest of the archive come in.
+// A file under a template's name that is no template of this version stays out, each named in the error
+// log with its reason; the largest templates that are taken and the rest of the archive come in.
 TEST_F(ImportTemplatesTest, WhatIsNoTemplateStaysOut) {
     officeWithTheShipsTables();
-    const QByteArray largest(int(kMaxTemplateBytes), 'x');
-    const QList<CraftEntry> entries = {
-        storedEntry("Binary.QR2", QByteArray("QR2\0\x01\x02", 6)),
-        storedEntry("Huge.QR2", largest + "x"),
-        storedEntry("Empty.QR2", ""),
-        storedEntry("QVNCommentsfile.rtf", "plain text, no rich text"),
-        storedEntry("QVNCommentsfile4.rtf", QByteArray("{\\rtf1 \0", 8)),
-        storedEntry("Largest.QR2", largest),
-        storedEntry("QVNCommentsfile2.rtf", "\xEF\xBB\xBF  {\\rtf1 with a byte order mark}"),
+    const QByteArray largest = templateOfSize(platform::report::kMaxTemplateBytes);
+    const QByteArray largestComments = "{\\rtf1 " + QByteArray(int(kMaxCommentTemplateBytes) - 8, 'x') + "}";
+    ASSERT_EQ(largestComments.size(), kMaxCommentTemplateBytes);
+    QByteArray otherTable = templateText("reads elsewhere");
+    otherTable.replace("MeasureReportData.DB", "General.DB");
+    struct Refused {
+        CraftEntry entry;
+        const char* reason;
     };
+    const Refused refused[] = {
+        {storedEntry("Binary.QR2", QByteArray("QR2\0\x01\x02", 6)), "holds no text"},
+        {storedEntry("Huge.QR2", largest + " "), "larger than 2048 KiB"},
+        {storedEntry("Empty.QR2", ""), "it is empty"},
+        {storedEntry("Plain.QR2", "report template of the ship\n"), "is not a Ventrix report template"},
+        {storedEntry("Cut.QR2", kTemplate.left(kTemplate.size() / 2)), "damaged or cut short"},
+        {storedEntry("Elsewhere.QR2", otherTable), "it names the table \"General.DB\""},
+        {storedEntry("QVNCommentsfile.rtf", "plain text, no rich text"), "no rich text"},
+        {storedEntry("QVNCommentsfile4.rtf", QByteArray("{\\rtf1 \0", 8)), "holds no text"},
+        {storedEntry("QVNCommentsfile5.rtf", largestComments + " "), "larger than 1024 KiB"},
+    };
+    QList<CraftEntry> entries;
+    for (const Refused& r : refused)
+        entries << r.entry;
+    entries << storedEntry("Largest.QR2", largest) << storedEntry("QVNCommentsfile3.rtf", largestComments)
+            << storedEntry("QVNCommentsfile2.rtf", "\xEF\xBB\xBF  {\\rtf1 with a byte order mark}");
     const QString archive = writeArchive(entries);
+    const int count = int(std::size(refused));
     ScriptedResponder script;
-    script.expectMessage("5 file(s) of \"" + archive + "\" were not taken");
+    script.expectMessage(QStringLiteral("%1 file(s) of \"%2\" were not taken").arg(count).arg(archive));
     const ImportOutcome out = import(archive, script);
     ASSERT_TRUE(out.imported) << qPrintable(out.failure);
-    EXPECT_EQ(out.rejectedEntries, 5);
-    for (const char* name :
-         {"Binary.QR2", "Huge.QR2", "Empty.QR2", "QVNCommentsfile.rtf", "QVNCommentsfile4.rtf"})
-        EXPECT_FALSE(QFile::exists(vesselDir() + name)) << name;
+    EXPECT_EQ(out.rejectedEntries, count);
+    for (const Refused& r : refused)
+        EXPECT_FALSE(QFile::exists(vesselDir() + QString::fromLatin1(r.entry.name)))
+            << r.entry.name.constData();
     EXPECT_EQ(readAll(vesselDir() + "Largest.QR2"), largest);
+    EXPECT_EQ(readAll(vesselDir() + "QVNCommentsfile3.rtf"), largestComments);
     EXPECT_TRUE(QFile::exists(vesselDir() + "QVNCommentsfile2.rtf"));
-    QStringList refused;
+    QStringList rows;
     for (const corvel::ErrLogRow& row : corvel::readFallbackRows())
         if (row.message.contains("refused as a template"))
-            refused << row.message;
-    ASSERT_EQ(refused.size(), 5) << qPrintable(refused.join('\n'));
-    const char* const reasons[] = {"holds no text", "larger than 1024 KiB", "it is empty", "no rich text",
-                                   "holds no text"};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(refused[i].contains(QString::fromLatin1(entries[i].name)) &&
-                    refused[i].contains(QLatin1String(reasons[i])))
-            << qPrintable(refused[i]);
+            rows << row.message;
+    ASSERT_EQ(rows.size(), count) << qPrintable(rows.join('\n'));
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(rows[i].contains(QString::fromLatin1(refused[i].entry.name)) &&
+                    rows[i].contains(QLatin1String(refused[i].reason)))
+            << refused[i].reason << ": " << qPrintable(rows[i]);
 }
 
 TEST(TemplateFiles, TheChecksOfATemplateFile) {
@@ -153,7 +184,10 @@ TEST(TemplateFiles, TheChecksOfATemplateFile) {
         return path;
     };
     QString why;
-    EXPECT_TRUE(isAcceptableTemplateFile(file("a.QR2", "bands\n"), &why)) << qPrintable(why);
+    EXPECT_TRUE(isAcceptableTemplateFile(file("a.QR2", templateText("a")), &why)) << qPrintable(why);
+    // Text, but no template: what an older installation or another program left.
+    EXPECT_FALSE(isAcceptableTemplateFile(file("b.QR2", "bands\n"), &why));
+    EXPECT_TRUE(why.contains("is not a Ventrix report template")) << qPrintable(why);
     EXPECT_FALSE(isAcceptableTemplateFile(dir.filePath("missing.QR2"), &why));
     EXPECT_TRUE(why.contains("cannot be read"));
     EXPECT_FALSE(isAcceptableTemplateFile(dir.path(), &why)) << "a folder";

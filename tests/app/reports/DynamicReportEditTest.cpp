@@ -1,5 +1,6 @@
-// The list of the engines' report templates: which files it shows, what Edit and New hand to the designer,
-// what they say without one, and the name a template is saved under.
+// The list of the engines' report templates: which files it shows, what Edit and New hand to the designer
+// and what they say without one. The name a new template is saved under is the designer's to ask
+// (tests/platform/report/ReportDesignerSessionTest.cpp).
 
 #include "app/reports/DynamicReportEditModel.h"
 #include "app/reports/QVNW_DynamicReportEdit.h"
@@ -159,68 +160,6 @@ TEST_F(DynamicReportEditTest, TheFormShowsTheListAndHandsItsChoiceOn) {
     EXPECT_EQ(calls_[0].path, folder() + "Main engine.QR2");
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->currentItem()->text(), "Main engine.QR2");
-}
-
-// The name a template is saved under: always a file of the data folder with the templates' ending, and an
-// existing template is replaced only after a Yes.
-TEST_F(DynamicReportEditTest, SavingAsksForANameAndBeforeReplacing) {
-    struct Case {
-        const char* what;
-        std::function<void(ScriptedResponder&)> script;
-        std::optional<QString> file;
-    };
-    const std::vector<Case> cases = {
-        {"a new name", [](ScriptedResponder& r) { r.expectInput("Template name:", "Boiler"); }, "Boiler.QR2"},
-        {"its ending in any case",
-         [](ScriptedResponder& r) { r.expectInput("Template name:", " boiler.qr2 "); }, "boiler.qr2"},
-        {"cancelled", [](ScriptedResponder& r) { r.expectInput("Template name:", std::nullopt); },
-         std::nullopt},
-        {"empty, then cancelled",
-         [](ScriptedResponder& r) {
-             r.expectInput("Template name:", "   ");
-             r.expectMessage("Give the template a name");
-             r.expectInput("Template name:", std::nullopt);
-         },
-         std::nullopt},
-        {"a folder, a drive, a hidden name, a control character, too long, then a good one",
-         [](ScriptedResponder& r) {
-             for (const QString& bad :
-                  {QStringLiteral("../Boiler"), QStringLiteral("sub/Boiler"), QStringLiteral("C:Boiler"),
-                   QStringLiteral(".hidden"), QStringLiteral("Boi\x01ler"), QString(97, u'x')}) {
-                 r.expectInput("Template name:", bad);
-                 r.expectMessage("The template cannot be saved as");
-             }
-             r.expectInput("Template name:", "Boiler");
-         },
-         "Boiler.QR2"},
-        {"an existing one replaced under its own spelling",
-         [](ScriptedResponder& r) {
-             r.expectInput("Template name:", "MAIN ENGINE");
-             r.expectMessage("A template \"Main engine.QR2\" exists already", platform::ui::mrYes);
-         },
-         "Main engine.QR2"},
-        {"an existing one kept, another name taken",
-         [](ScriptedResponder& r) {
-             r.expectInput("Template name:", "aux");
-             r.expectMessage("A template \"aux.qr2\" exists already", platform::ui::mrNo);
-             r.expect(platform::ui::PromptKind::Input, "Template name:", [](const platform::ui::Prompt& p) {
-                 EXPECT_EQ(p.value, "aux.qr2") << "asked again with the name";
-                 return platform::ui::Answer{platform::ui::mrOk, "aux 2"};
-             });
-         },
-         "aux 2.QR2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScriptedResponder responder;
-        c.script(responder);
-        const std::optional<QString> file = askTemplateSaveFile(folder(), "Boiler");
-        responder.verifyAllUsed();
-        ASSERT_EQ(file.has_value(), c.file.has_value());
-        if (file) {
-            EXPECT_EQ(*file, folder() + *c.file);
-        }
-    }
 }
 
 } // namespace
