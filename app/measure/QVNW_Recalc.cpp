@@ -2,6 +2,7 @@
 
 #include "app/measure/QVNW_Measure.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/JoinedTransaction.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/LineText.h"
@@ -112,6 +113,11 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
             progress->step();
         const int key = integer(mean, "MeasureKey");
         const bool withFuel = mean.FieldByName(QStringLiteral("WithFuel")).AsBoolean();
+        // A set is stored whole or not at all: never new offsets with old results, or new cylinders with
+        // old means, whatever ends the recalculation on the way.
+        platform::db::JoinedTransaction transaction(
+            {{mean.filePath(), QStringLiteral("\"MeasureKey\" = ?"), {key}},
+             {meas.filePath(), QStringLiteral("\"MeasureKey\" = ?"), {key}}});
         // The calculation positions on (OpenMeasureKey, cylinder): the set being recalculated.
         dm.OpenMeasureKey = key;
         meas.setFilter(QStringLiteral("MeasureKey = ") + QString::number(key));
@@ -133,6 +139,7 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
         }
         if (any)
             calculation.CalculateMeanData();
+        transaction.commit();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/office/ReplaceFiles.h"
 
 #include "platform/os/Folders.h"
+#include "platform/os/TestKillPoint.h"
 #include "platform/rtl/Exception.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ std::function<void(int)>& stepHook() {
 }
 
 void step(int& number) {
+    platform::os::testKillPoint();
     if (stepHook())
         stepHook()(number);
     ++number;

@@ -1,5 +1,7 @@
 #include "platform/db/TableFile.h"
 
+#include "platform/os/TestKillPoint.h"
+
 #include "platform/os/Folders.h"
 
 #include <QFileInfo>
@@ -279,6 +281,9 @@ Statement& Statement::bindAll(const QVariantList& values, int firstIndex) {
 }
 
 bool Statement::next() {
+    // A write that is about to start is a point the crash tests may end the process at.
+    if (!sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_))
+        platform::os::testKillPoint();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -444,6 +449,8 @@ void Connection::execScript(const QString& sql) {
     if (!shared_)
         throw EDatabaseError(
             QStringLiteral("No table file is open for the statement. Open the table first."));
+    if (!sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+        platform::os::testKillPoint();
     char* err = nullptr;
     const int rc = sqlite3_exec(shared_->db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -507,8 +514,10 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    if (owner_ && !done_)
+    if (owner_ && !done_) {
+        platform::os::testKillPoint();
         connection_.execute(QStringLiteral("COMMIT"));
+    }
     done_ = true;
 }
 
