@@ -94,10 +94,11 @@ Variables sortVariables(const QStringList& names, const std::function<bool(const
     for (const QString& name : names) {
         if (name.trimmed().isEmpty()) {
             out.skipped.append({name, QStringLiteral("A row of VarConfig.DB has no variable name")});
-        } else if (name.contains(u';')) {
-            out.skipped.append({name, QStringLiteral("The variable \"%1\" holds a \";\", which no field name "
-                                                     "may hold")
-                                          .arg(name)});
+        } else if (const QString problem = platform::db::fieldNameProblem(name); !problem.isEmpty()) {
+            // A name stored before it was refused (";", SQLite's "rowid", "oid", "_rowid_"): the vessel
+            // still opens, without a field for it.
+            out.skipped.append(
+                {name, QStringLiteral("The variable \"%1\" can name no field: %2").arg(name, problem)});
         } else if (fixedField(name)) {
             out.skipped.append(
                 {name, QStringLiteral("The variable \"%1\" has the name of a fixed field").arg(name)});
@@ -257,6 +258,9 @@ QString variableNameProblem(const QString& name) {
                        "The variable name \"%1\" holds the character '%2', which no field name may "
                        "hold.")
                 .arg(name, c);
+    if (const QString problem = platform::db::fieldNameProblem(name); !problem.isEmpty())
+        return QStringLiteral("The variable name \"%1\" cannot name a field of the data tables: %2.")
+            .arg(name, problem);
     if (isFixedFieldName(name))
         return QStringLiteral("The variable name \"%1\" is the name of a fixed field of the data tables.")
             .arg(name);

@@ -175,7 +175,10 @@ TEST_F(VarMaintenanceTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
                                  "MeasureKey",
                                  "cylinderno",
                                  " lead",
-                                 "abcdefghijklmnopqrstuvwxyz"};
+                                 "abcdefghijklmnopqrstuvwxyz",
+                                 "oid",
+                                 "RowId",
+                                 "_ROWID_"};
     for (const QString& name : refused) {
         SCOPED_TRACE(name.toStdString());
         VarListModel list(dm());
@@ -263,7 +266,8 @@ TEST_F(VarMaintenanceTest, RenameWithoutAUsableAnswerChangesNothing) {
                           {QString("Pscav"), "The new name is the old one"},
                           {QString("a;b"), "which no field name may hold"},
                           {QString("Tair"), "The variable \"Tair\" exists already."},
-                          {QString("Approved"), "fixed field"}};
+                          {QString("Approved"), "fixed field"},
+                          {QString("ROWID"), "the row's own id"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told.toStdString());
         ASSERT_TRUE(locate("Pscav"));
