@@ -1,7 +1,7 @@
 #include "platform/db/JoinedTransaction.h"
 
 #include "platform/db/Filter.h"
-#include "platform/db/RestructureTransaction.h"
+#include "platform/os/TestKillPoint.h"
 
 #include <QHash>
 
@@ -78,65 +78,96 @@ void writeRows(Connection& c, const QString& table, const Rows& after, const Row
 
 } // namespace
 
-JoinedTransaction::JoinedTransaction(QList<Scope> scopes) {
-    if (scopes.isEmpty())
-        throw EDatabaseError(QStringLiteral("A joined transaction needs at least one table file."));
+JoinedTransaction::JoinedTransaction(const QString& carrierPath, QList<Scope> others)
+    : carrier_(Connection::open(carrierPath)) {
     try {
-        for (Scope& scope : scopes) {
+        if (carrier_.inTransaction())
+            throw EDatabaseError(
+                QStringLiteral("Table file \"%1\" is inside a transaction already; its changes cannot be "
+                               "joined with others. Finish that change first.")
+                    .arg(carrierPath));
+        for (Scope& scope : others) {
             Connection connection = Connection::open(scope.path);
-            Part part{std::move(scope), std::move(connection)};
+            const QString schema = QStringLiteral("vxj%1").arg(others_.size() + 1);
+            // Attached before any transaction begins: SQLite attaches nothing inside one.
+            carrier_.attach(scope.path, schema);
+            others_.append({std::move(scope), std::move(connection), schema});
+        }
+        // Deferred: the attached files are locked only when the commit writes them, after their own
+        // connections let go.
+        carrier_.execute(QStringLiteral("BEGIN"));
+        open_ = true;
+        for (Part& part : others_) {
             if (part.connection.inTransaction())
                 throw EDatabaseError(
                     QStringLiteral("Table file \"%1\" is inside a transaction already; its changes cannot be "
                                    "joined with others. Finish that change first.")
                         .arg(part.scope.path));
             part.connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-            parts_.append(std::move(part));
-            open_ = true;
         }
     } catch (...) {
         rollBack();
+        detachAll();
         throw;
     }
 }
 
 JoinedTransaction::~JoinedTransaction() {
     rollBack();
+    detachAll();
 }
 
 void JoinedTransaction::rollBack() noexcept {
-    for (Part& part : parts_) {
+    const auto undo = [](Connection& c, const QString& path) {
         try {
-            if (part.connection.inTransaction())
-                part.connection.execute(QStringLiteral("ROLLBACK"));
+            if (c.inTransaction()) {
+                c.forgetStructureMemo();
+                c.execute(QStringLiteral("ROLLBACK"));
+            }
         } catch (const std::exception& e) {
             // The connection stays in its transaction; closing it undoes the writes.
-            qWarning("Rolling back %s failed: %s", qPrintable(part.scope.path), e.what());
+            qWarning("Rolling back %s failed: %s", qPrintable(path), e.what());
+        }
+    };
+    for (Part& part : others_)
+        undo(part.connection, part.scope.path);
+    undo(carrier_, carrier_.path());
+    open_ = false;
+}
+
+void JoinedTransaction::detachAll() noexcept {
+    while (!others_.isEmpty()) {
+        const Part part = others_.takeLast();
+        try {
+            carrier_.detach(part.schema);
+        } catch (const std::exception& e) {
+            qWarning("Detaching %s from %s failed: %s", qPrintable(part.scope.path),
+                     qPrintable(carrier_.path()), e.what());
         }
     }
-    open_ = false;
 }
 
 void JoinedTransaction::commit() {
     if (!open_)
         throw EDatabaseError(
             QStringLiteral("The joined transaction has ended already; nothing was written."));
-    QList<Rows> written;
-    for (Part& part : parts_)
-        written.append(
-            readRows(part.connection, quoteSqlIdentifier(part.connection.tableName()), part.scope));
-    rollBack();
-
-    QStringList others;
-    for (int i = 1; i < parts_.size(); ++i)
-        others.append(parts_[i].scope.path);
-    MultiTableTransaction transaction(parts_.first().scope.path, others);
-    for (int i = 0; i < parts_.size(); ++i) {
-        const QString table = transaction.table(parts_[i].scope.path);
-        writeRows(transaction.connection(), table, written[i],
-                  readRows(transaction.connection(), table, parts_[i].scope));
+    try {
+        for (Part& part : others_) {
+            const Rows written =
+                readRows(part.connection, quoteSqlIdentifier(part.connection.tableName()), part.scope);
+            part.connection.forgetStructureMemo();
+            part.connection.execute(QStringLiteral("ROLLBACK"));
+            const QString table =
+                quoteSqlIdentifier(part.schema) + u'.' + quoteSqlIdentifier(part.connection.tableName());
+            writeRows(carrier_, table, written, readRows(carrier_, table, part.scope));
+        }
+        platform::os::testKillPoint();
+        carrier_.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollBack();
+        throw;
     }
-    transaction.commit();
+    open_ = false;
 }
 
 } // namespace platform::db

@@ -390,6 +390,7 @@ QString createIndexSql(const TableDef& def, const IndexDef& index) {
 }
 
 void writeMetadata(Connection& c, const TableDef& def) {
+    c.forgetStructureMemo();
     c.execScript(
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (position INTEGER NOT NULL, name TEXT NOT NULL, "
                        "kind TEXT NOT NULL, size INTEGER NOT NULL DEFAULT 0, required INTEGER NOT NULL "
@@ -452,6 +453,9 @@ TableDef readTableDef(Connection& connection) {
 }
 
 TableDef readTableDef(Connection& connection, const QString& fileName) {
+    const QString memoKey = QStringLiteral("tabledef:") + fileName;
+    if (const std::any* kept = connection.structureMemo(memoKey))
+        return std::any_cast<const TableDef&>(*kept);
     TableDef def;
     def.name = fileName;
     if (!hasTable(connection, tableBaseName(def.name)))
@@ -461,6 +465,7 @@ TableDef readTableDef(Connection& connection, const QString& fileName) {
                 .arg(connection.path(), tableBaseName(def.name)));
     readFieldMeta(connection, def);
     readIndexMeta(connection, def);
+    connection.setStructureMemo(memoKey, def);
     return def;
 }
 

@@ -5,6 +5,7 @@
 #include "TableFixture.h"
 
 #include "platform/db/JoinedTransaction.h"
+#include "platform/db/RestructureTransaction.h"
 #include "platform/os/TestKillPoint.h"
 
 #include <QDir>
@@ -72,8 +73,10 @@ protected:
         p->FieldByName("Hours").setAsFloat(3);
         ASSERT_TRUE(p->Post());
     }
-    QList<JoinedTransaction::Scope> engine1() const {
-        return {{t->filePath(), "\"IDNumber\" = ?", {1}}, {p->filePath(), "\"Engine\" = ?", {1}}};
+    // The parts carry the bulk; the engine row is the other file's scope.
+    std::unique_ptr<JoinedTransaction> engine1() const {
+        return std::make_unique<JoinedTransaction>(
+            p->filePath(), QList<JoinedTransaction::Scope>{{t->filePath(), "\"IDNumber\" = ?", {1}}});
     }
 
     std::unique_ptr<Table> p;
@@ -82,11 +85,12 @@ protected:
 TEST_F(JoinedTransactionTest, CommittedWritesReachEveryFileAndTheWritersReadThemMeanwhile) {
     const QStringList otherEngines = QStringList{"2:800.5", "3:300.0"};
     {
-        JoinedTransaction transaction(engine1());
+        const auto transaction = engine1();
         changeEngine1();
         EXPECT_EQ(t->FieldByName("Power").AsFloat(), 7100) << "the writer reads what it wrote";
         EXPECT_EQ(engines().first(), "1:7000.0") << "nothing reaches the file before the commit";
-        transaction.commit();
+        EXPECT_EQ(parts().first(), "1/1:101.0");
+        transaction->commit();
     }
     EXPECT_EQ(engines(), QStringList({"1:7100.0"}) + otherEngines);
     EXPECT_EQ(parts(), QStringList({"1/1:111.5", "1/3:3.0", "2/1:201.0", "2/2:202.0"}));
@@ -102,7 +106,7 @@ TEST_F(JoinedTransactionTest, CommittedWritesReachEveryFileAndTheWritersReadThem
 TEST_F(JoinedTransactionTest, EndedWithoutCommitEveryWriteIsUndone) {
     const QStringList enginesBefore = engines(), partsBefore = parts();
     {
-        JoinedTransaction transaction(engine1());
+        const auto transaction = engine1();
         changeEngine1();
     }
     EXPECT_EQ(engines(), enginesBefore);
@@ -112,23 +116,27 @@ TEST_F(JoinedTransactionTest, EndedWithoutCommitEveryWriteIsUndone) {
     EXPECT_EQ(t->FieldByName("Power").AsFloat(), 7000);
 }
 
-TEST_F(JoinedTransactionTest, WritesOutsideTheScopeAreUndoneToo) {
+TEST_F(JoinedTransactionTest, WritesToAnotherFileOutsideItsScopeAreUndone) {
     {
-        JoinedTransaction transaction(engine1());
+        const auto transaction = engine1();
         ASSERT_TRUE(t->FindKey({2}));
         t->Edit();
         t->FieldByName("Power").setAsFloat(1);
         ASSERT_TRUE(t->Post());
-        transaction.commit();
+        transaction->commit();
     }
     EXPECT_EQ(engines()[1], "2:800.5");
+    // The carrier's connection is plain again: another change may attach files to it.
+    EXPECT_FALSE(Connection::open(p->filePath()).inTransaction());
+    MultiTableTransaction next(p->filePath(), {t->filePath()});
+    next.commit();
 }
 
 TEST_F(JoinedTransactionTest, AFileInATransactionAlreadyIsRefused) {
     Connection c = Connection::open(t->filePath());
     Transaction outer(c);
-    EXPECT_THROW(JoinedTransaction transaction(engine1()), EDatabaseError);
-    EXPECT_FALSE(Connection::open(p->filePath()).inTransaction()) << "the file begun first is let go";
+    EXPECT_THROW(engine1(), EDatabaseError);
+    EXPECT_FALSE(Connection::open(p->filePath()).inTransaction()) << "the carrier begun first is let go";
 }
 
 // A process that changes two files through its cursors in one joined transaction, ended by SIGKILL before

@@ -93,8 +93,7 @@ int joined(const QString& folder) {
         t->setTableName(QString::fromLatin1(name));
         t->Open();
     }
-    JoinedTransaction transaction({{left.filePath(), QStringLiteral("\"Key\" > ?"), {0}},
-                                   {right.filePath(), QStringLiteral("1 = 1"), {}}});
+    JoinedTransaction transaction(left.filePath(), {{right.filePath(), QStringLiteral("\"Key\" > ?"), {0}}});
     for (Table* t : {&left, &right})
         for (t->First(); !t->Eof(); t->Next()) {
             t->Edit();
