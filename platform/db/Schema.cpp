@@ -4,11 +4,16 @@
 #include "platform/db/FieldStorage.h"
 #include "platform/db/Filter.h"
 #include "platform/os/Folders.h"
+#include "platform/os/TestKillPoint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -423,8 +428,32 @@ void writeMetadata(Connection& c, const TableDef& def) {
                                 ix.caseInsensitive ? 1 : 0});
 }
 
+bool tableFileIsBlank(const QString& folder, const QString& tableName) {
+    if (!tableFileExists(folder, tableName))
+        return false;
+    const QString path = resolveTablePath(folder, tableName);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    if (info.size() == 0)
+        return true;
+    try {
+        Connection c = Connection::open(path);
+        Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        return st.next() && st.int64(0) == 0;
+    } catch (const EDatabaseError&) {
+        return false; // not readable as a database: damaged, not blank
+    }
+}
+
 void createTable(const QString& folder, const TableDef& def) {
     validate(def);
+    // A file that holds nothing at all is what a creation that was cut off leaves: made again.
+    if (tableFileIsBlank(folder, def.name) && !Connection::isFileOpen(resolveTablePath(folder, def.name))) {
+        const QString blank = resolveTablePath(folder, def.name);
+        QFile::remove(blank + QStringLiteral("-journal"));
+        QFile::remove(blank);
+    }
     if (tableFileExists(folder, def.name))
         throw EDatabaseError(
             QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
@@ -436,14 +465,40 @@ void createTable(const QString& folder, const TableDef& def) {
                            "the database path.")
                 .arg(tableFileName(def.name), folder));
     const QString path = resolveTablePath(folder, def.name);
+    // Made complete under a name of its own and then renamed into place in one step, so a crash or a kill
+    // never leaves a table file without its table.
+    // The file keeps its name there: the name of its table is the file's.
+    const QString stagingFolder =
+        platform::os::joinPath(QFileInfo(path).path(), QStringLiteral(".vx-create"));
+    const QString staging = platform::os::joinPath(stagingFolder, QFileInfo(path).fileName());
+    const auto removeStaging = [&] {
+        QFile::remove(staging + QStringLiteral("-journal"));
+        QFile::remove(staging);
+        QDir().rmdir(stagingFolder);
+    };
+    removeStaging();
+    if (!QDir().mkpath(stagingFolder))
+        throw EDatabaseError(
+            QStringLiteral("Cannot create table \"%1\": the folder \"%2\" could not be made. "
+                           "Check that \"%3\" is writable.")
+                .arg(tableFileName(def.name), stagingFolder, folder));
     try {
-        Connection c = Connection::open(path, Connection::OpenMode::CreateIfMissing);
-        Transaction tx(c);
-        createTableObjects(c, def);
-        tx.commit();
+        {
+            Connection c = Connection::open(staging, Connection::OpenMode::CreateIfMissing);
+            Transaction tx(c);
+            createTableObjects(c, def);
+            tx.commit();
+        }
+        platform::os::testKillPoint();
+        if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) != 0)
+            throw EDatabaseError(
+                QStringLiteral("Cannot create table \"%1\": the new file could not be put in "
+                               "place in \"%2\" (%3). Check that the folder is writable.")
+                    .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(errno))));
+        QDir().rmdir(stagingFolder);
     } catch (...) {
-        if (!Connection::isFileOpen(path))
-            QFile::remove(path);
+        if (!Connection::isFileOpen(staging))
+            removeStaging();
         throw;
     }
 }
