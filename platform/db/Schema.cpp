@@ -437,13 +437,15 @@ bool tableFileIsBlank(const QString& folder, const QString& tableName) {
         return false;
     if (info.size() == 0)
         return true;
-    try {
-        Connection c = Connection::open(path);
-        Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        return st.next() && st.int64(0) == 0;
-    } catch (const EDatabaseError&) {
-        return false; // not readable as a database: damaged, not blank
-    }
+    // Read from the header, so no lock of another program is waited for: a database whose schema never
+    // changed (its schema cookie, at byte 40, is 0) holds no table.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false; // not a database: damaged, not blank
+    return header.mid(40, 4) == QByteArray(4, '\0');
 }
 
 void createTable(const QString& folder, const TableDef& def) {
