@@ -1,5 +1,6 @@
 #include "app/QVNW_ScriptedRun.h"
 
+#include "platform/os/TestKillPoint.h"
 #include "platform/time/Clock.h"
 
 #include <QAbstractButton>
@@ -360,6 +361,8 @@ void ScriptedRun::run(QMainWindow& window) {
         windowPoll_ = std::make_unique<QTimer>();
         QObject::connect(windowPoll_.get(), &QTimer::timeout, [this] { pollWindowStep(); });
         windowPoll_->start(kWindowPollMs);
+        // The crash tests count their kill points from the first action on.
+        platform::os::armTestKillPoint(platform::ui::nobodyCanAnswer());
         for (const Action& a : actions_) {
             if (a.keys) {
                 pressKeys(window, *a.keys);

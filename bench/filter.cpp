@@ -1,8 +1,8 @@
 // The filter plug-in's cost. Filtering one cylinder of 4,096 samples (target: at most 0.2 ms), beside the
-// FFT pair it is built on and its numeric part alone, so the share of the curve text shows. Then an
-// engine of 6 cylinders recalculated with filtering on at 100 and 1,000 data sets: the cost per data set
-// must stay flat (the filter library is loaded for every cylinder); the same engine without filtering is
-// timed in the same run, so the filter's share per set shows.
+// FFT pair it is built on and its numeric part alone, so the share of the curve text shows; the data module
+// the plug-in makes for every call and one whole call. Then an engine of 6 cylinders recalculated with
+// filtering on at 100 and 1,000 data sets against the same without filtering (the floor), with the ratios
+// printed beside their targets.
 
 #include "app/measure/QVNW_Recalc.h"
 #include "base/schema/TableNames.h"
@@ -11,14 +11,18 @@
 #include "platform/db/Table.h"
 #include "platform/fft/RealFft.h"
 #include "plugins/QVNFilter/FFTwrapper.h"
+#include "plugins/QVNFilter/QVNFilter_DataModule.h"
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
+#include "plugins/QVNFilter/QVNFilter_Main.h"
 #include "plugins/fakes/QVNDLogFake/FakeMeasurementData.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -147,30 +151,69 @@ public:
     qvnw::TDM_QVNW dm;
 };
 
+// The recalculation of an engine with filtering on against the same recalculation without it (the floor),
+// at 100 and at 1,000 data sets. Each size is recalculated several times, with and without filtering by
+// turns, and the fastest of each is taken, so a busy machine weighs on both alike. Targets: with the
+// filter at most 1.5 times the floor; the cost per data set at 1,000 sets at most 1.2 times that at 100.
 void BM_RecalculateEngineWithFilter(benchmark::State& state) {
-    const int sets = int(state.range(0));
-    World world(sets);
-    double filteredMs = 0, plainMs = 0;
+    constexpr int kRuns = 3;
+    struct PerSet {
+        double filtered = 0, plain = 0;
+    };
+    const auto measure = [](int sets) {
+        World world(sets);
+        PerSet best{1e300, 1e300};
+        for (int run = 0; run < kRuns; ++run) {
+            world.setFiltering(true);
+            best.filtered = std::min(best.filtered, world.recalculate() / sets);
+            world.setFiltering(false);
+            best.plain = std::min(best.plain, world.recalculate() / sets);
+        }
+        return best;
+    };
+    PerSet small, large;
     for (auto _ : state) {
-        world.setFiltering(true);
-        const double filtered = world.recalculate();
-        world.setFiltering(false);
-        const double plain = world.recalculate();
-        filteredMs += filtered;
-        plainMs += plain;
-        state.SetIterationTime(filtered / 1000.0);
+        small = measure(100);
+        large = measure(1000);
+        state.SetIterationTime(large.filtered * 1000 / 1000.0);
     }
-    const double n = double(state.iterations()) * sets;
-    state.counters["ms_per_set"] = filteredMs / n;
-    state.counters["ms_per_set_without_filter"] = plainMs / n;
-    state.counters["filter_ms_per_cylinder"] = (filteredMs - plainMs) / n / kCylinders;
+    state.counters["ms_per_set_100"] = small.filtered;
+    state.counters["floor_ms_per_set_100"] = small.plain;
+    state.counters["ratio_to_floor_100"] = small.filtered / small.plain;
+    state.counters["ms_per_set_1000"] = large.filtered;
+    state.counters["floor_ms_per_set_1000"] = large.plain;
+    state.counters["ratio_to_floor_1000"] = large.filtered / large.plain;
+    state.counters["ratio_to_floor_target"] = 1.5;
+    state.counters["per_set_1000_to_100"] = large.filtered / small.filtered;
+    state.counters["per_set_1000_to_100_target"] = 1.2;
+    std::printf(
+        "recalculation with the filter: %.2f x the floor at 100 sets, %.2f x at 1,000 (target at most "
+        "1.5); per data set at 1,000 sets %.2f x that at 100 (target at most 1.2)\n",
+        small.filtered / small.plain, large.filtered / large.plain, large.filtered / small.filtered);
 }
-BENCHMARK(BM_RecalculateEngineWithFilter)
-    ->Arg(100)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_RecalculateEngineWithFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The data module the plug-in makes for every call: its four tables opened on a vessel.
+void BM_FilterDataModule(benchmark::State& state) {
+    World world(100);
+    for (auto _ : state) {
+        qvnfilter::TDM_QVNFilter dm;
+        benchmark::DoNotOptimize(dm.TBL_Measure.Active());
+    }
+}
+BENCHMARK(BM_FilterDataModule)->Unit(benchmark::kMicrosecond);
+
+// One call of the plug-in's work on a stored cylinder: its data module, the rows it reads, the filter and
+// the filtered curve it writes.
+void BM_FilterPluginCall(benchmark::State& state) {
+    World world(100);
+    int key = 0;
+    for (auto _ : state) {
+        key = key % 100 + 1;
+        benchmark::DoNotOptimize(qvnfilter::Filter_FilterCylinder(key, 3).ok);
+    }
+}
+BENCHMARK(BM_FilterPluginCall)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

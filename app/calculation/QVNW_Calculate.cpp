@@ -140,7 +140,7 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
     if (engine.FilterActivated) {
         if (!filter_)
             throw platform::Exception(QStringLiteral("Unable to load Filter DLL"));
-        pressure = calc::Curve::fromText(filter_->filteredCurve(dm_, CylNo));
+        pressure = filter_->filteredPressure(dm_, CylNo);
     } else {
         pressure = stored.cylinder();
     }

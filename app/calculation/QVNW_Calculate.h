@@ -3,6 +3,8 @@
 // main data module's tables. The arithmetic lives in CalculateCore (plain values); this class reads the
 // positioned rows, calls the core and writes the results back.
 
+#include "app/calculation/Curve.h"
+
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -14,15 +16,16 @@ class Table;
 namespace qvnw {
 
 class TDM_QVNW;
-namespace calc {
-class Curve;
-}
 
 // The filter plug-in call: returns the filtered curve CylinderRAWFilter of the current MeasData.DB row.
 class CylinderFilter {
 public:
     virtual ~CylinderFilter() = default;
     virtual QStringList filteredCurve(TDM_QVNW& dm, int cylNo) = 0;
+    // The same as the calculation's pressure curve; a filter that has the stored text reads it straight.
+    virtual calc::Curve filteredPressure(TDM_QVNW& dm, int cylNo) {
+        return calc::Curve::fromText(filteredCurve(dm, cylNo));
+    }
 };
 
 // A filter that is one call, so the call's owner (the recalculation) needs no class of its own here.

@@ -2,6 +2,7 @@
 
 #include "app/measure/QVNW_Measure.h"
 #include "common/CorvelInterface.h"
+#include "platform/db/JoinedTransaction.h"
 #include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
@@ -40,24 +41,63 @@ private:
 
 } // namespace
 
-QStringList FilterCylinderData(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wantLines) {
-    ventrix::FilterEntryPoints filter;
-    if (!filter.load(QString::fromLatin1(ventrix::kFilterLibrary)))
-        throw EDLLLoadError(ventrix::FilterEntryPoints::loadFailureMessage());
-    if (!filter.Filter_FilterCylinder.bound())
-        throw EDLLLoadError(ventrix::FilterEntryPoints::missingProcedureMessage());
+struct FilterPluginRun::Library {
+    ventrix::FilterEntryPoints entryPoints;
+};
+
+FilterPluginRun::FilterPluginRun() = default;
+
+FilterPluginRun::~FilterPluginRun() {
+    if (library_)
+        library_->entryPoints.unload();
+}
+
+QStringList FilterPluginRun::filter(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wantLines) {
+    if (!wantLines) {
+        run(MeasureKey, CylNo);
+        return {};
+    }
+    return platform::rtl::lines::read(filteredText(dm, MeasureKey, CylNo));
+}
+
+QString FilterPluginRun::filteredText(TDM_QVNW& dm, int MeasureKey, int CylNo) {
+    run(MeasureKey, CylNo);
+    // The plug-in wrote through its own session: read the row again.
+    dm.TBL_Measure.Refresh();
+    return text(dm.TBL_Measure, "CylinderRAWFilter");
+}
+
+void FilterPluginRun::run(int MeasureKey, int CylNo) {
+    if (!library_) {
+        auto library = std::make_unique<Library>();
+        if (!library->entryPoints.load(QString::fromLatin1(ventrix::kFilterLibrary)))
+            throw EDLLLoadError(ventrix::FilterEntryPoints::loadFailureMessage());
+        if (!library->entryPoints.Filter_FilterCylinder.bound()) {
+            library->entryPoints.unload();
+            throw EDLLLoadError(ventrix::FilterEntryPoints::missingProcedureMessage());
+        }
+        library_ = std::move(library);
+    }
     ShortString fault{};
-    const int32_t status = filter.Filter_FilterCylinder(MeasureKey, CylNo, &fault);
-    filter.unload();
+    const int32_t status = library_->entryPoints.Filter_FilterCylinder(MeasureKey, CylNo, &fault);
     if (status != flOk)
         throw platform::Exception(QStringLiteral("Filtering cylinder %1 failed: %2")
                                       .arg(CylNo)
                                       .arg(corvel::fromShortString(&fault)));
-    if (!wantLines)
-        return {};
-    // The plug-in wrote through its own session: read the row again.
-    dm.TBL_Measure.Refresh();
-    return platform::rtl::lines::read(text(dm.TBL_Measure, "CylinderRAWFilter"));
+}
+
+QStringList FilterPluginRun::filteredCurve(TDM_QVNW& dm, int cylNo) {
+    return filter(dm, integer(dm.TBL_Measure, "MeasureKey"), cylNo, true);
+}
+
+calc::Curve FilterPluginRun::filteredPressure(TDM_QVNW& dm, int cylNo) {
+    return calc::Curve::fromMemo(filteredText(dm, integer(dm.TBL_Measure, "MeasureKey"), cylNo));
+}
+
+QStringList FilterCylinderData(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wantLines) {
+    // Loaded for this one call and freed before it returns, also when the call raises.
+    FilterPluginRun once;
+    return once.filter(dm, MeasureKey, CylNo, wantLines);
 }
 
 CylinderFilter& pluginCylinderFilter() {
@@ -102,12 +142,19 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
         progress = options.progress ? options.progress(dm) : std::make_unique<TFRM_RecalcInfo>(dm);
         progress->start(count);
     }
-    QVNW_Calculate calculation(dm, options.filter ? options.filter : &pluginCylinderFilter());
+    // The filter plug-in stays loaded for the whole run: loading and freeing it for every cylinder cost more
+    // than the filtering.
+    FilterPluginRun pluginFilter;
+    QVNW_Calculate calculation(dm, options.filter ? options.filter : &pluginFilter);
     for (mean.First(); !mean.Eof(); mean.Next()) {
         if (progress)
             progress->step();
         const int key = integer(mean, "MeasureKey");
         const bool withFuel = mean.FieldByName(QStringLiteral("WithFuel")).AsBoolean();
+        // A set is stored whole or not at all: never new offsets with old results, or new cylinders with
+        // old means, whatever ends the recalculation on the way.
+        platform::db::JoinedTransaction transaction(
+            meas.filePath(), {{mean.filePath(), QStringLiteral("\"MeasureKey\" = ?"), {key}}});
         // The calculation positions on (OpenMeasureKey, cylinder): the set being recalculated.
         dm.OpenMeasureKey = key;
         meas.setFilter(QStringLiteral("MeasureKey = ") + QString::number(key));
@@ -129,6 +176,7 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
         }
         if (any)
             calculation.CalculateMeanData();
+        transaction.commit();
     }
 }
 

@@ -28,6 +28,30 @@ QStringList FilterCylinderData(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wan
 // The calculation's filter: FilterCylinderData on the current MeasData.DB row.
 CylinderFilter& pluginCylinderFilter();
 
+// The filter plug-in loaded once for a run of calls (a recalculation), on the first call: the library stays
+// mapped while this lives instead of being loaded and freed for every cylinder, and each call still gets a
+// data module of its own in the plug-in. Calls fail as FilterCylinderData's do.
+class FilterPluginRun : public CylinderFilter {
+public:
+    FilterPluginRun();
+    ~FilterPluginRun() override;
+    FilterPluginRun(const FilterPluginRun&) = delete;
+    FilterPluginRun& operator=(const FilterPluginRun&) = delete;
+
+    // Filters the curve of the MeasData.DB row (MeasureKey, CylNo) into its CylinderRAWFilter; with
+    // wantLines the row is read again and its filtered lines returned.
+    QStringList filter(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wantLines);
+    QStringList filteredCurve(TDM_QVNW& dm, int cylNo) override;
+    calc::Curve filteredPressure(TDM_QVNW& dm, int cylNo) override;
+
+private:
+    void run(int MeasureKey, int CylNo);
+    QString filteredText(TDM_QVNW& dm, int MeasureKey, int CylNo);
+
+    struct Library;
+    std::unique_ptr<Library> library_;
+};
+
 // What the recalculation shows while it runs (TFRM_RecalcInfo unless a test hands in another).
 class RecalcProgress {
 public:

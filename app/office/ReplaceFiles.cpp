@@ -2,6 +2,7 @@
 
 #include "app/office/ShipNames.h"
 #include "platform/os/Folders.h"
+#include "platform/os/TestKillPoint.h"
 #include "platform/rtl/Exception.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ std::function<void(int)>& stepHook() {
 }
 
 void step(int& number) {
+    platform::os::testKillPoint();
     if (stepHook())
         stepHook()(number);
     ++number;

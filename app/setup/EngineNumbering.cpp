@@ -1,5 +1,6 @@
 #include "app/setup/EngineNumbering.h"
 
+#include "base/schema/TableNames.h"
 #include "platform/db/DbErrors.h"
 #include "platform/db/RestructureTransaction.h"
 #include "platform/db/SavedCursorState.h"
@@ -20,63 +21,76 @@ using platform::db::Table;
 
 namespace {
 
+namespace names = ventrix::schema;
+
 bool hasFile(const Table& table) {
     return platform::db::tableFileExists(table.databaseFolder(), table.TableName());
 }
 
-// One transaction over Engines.DB and, where they exist, MeanData.DB and MeasData.DB.
+// The tables besides Engines.DB that name an engine by its number: its data sets, its load ranges, its
+// trend and XY-plot definitions and the marks of its unfinished measurements.
+const char* const kNumberedTables[] = {names::kMeanDataTable, names::kAnalyzeRangeSetupTable,
+                                       names::kTrendConfigTable, names::kXYPlotTable,
+                                       names::kMeasureRunsTable};
+
+// The paths of the named tables that exist in the data folder.
+QStringList existingTables(const QString& folder, std::initializer_list<const char*> tables) {
+    QStringList paths;
+    for (const char* table : tables)
+        if (platform::db::tableFileExists(folder, QLatin1String(table)))
+            paths << platform::db::resolveTablePath(folder, QLatin1String(table));
+    return paths;
+}
+
+// One transaction over Engines.DB and every table that names an engine, where it exists.
 class EngineTransaction {
 public:
     explicit EngineTransaction(TDM_QVNW& dm)
-        : engines_(dm.TBL_Engines.filePath()),
-          mean_(hasFile(dm.TBL_Mean) ? dm.TBL_Mean.filePath() : QString()),
-          meas_(hasFile(dm.TBL_Measure) ? dm.TBL_Measure.filePath() : QString()),
-          transaction_(engines_, others()) {}
+        : folder_(dm.TBL_Engines.databaseFolder()), engines_(dm.TBL_Engines.filePath()),
+          others_(existingTables(folder_, {names::kMeanDataTable, names::kMeasDataTable,
+                                           names::kAnalyzeRangeSetupTable, names::kTrendConfigTable,
+                                           names::kXYPlotTable, names::kMeasureRunsTable,
+                                           names::kEngineChannelsTable})),
+          transaction_(engines_, others_) {}
 
     Connection& sql() { return transaction_.connection(); }
     QString engines() const { return transaction_.table(engines_); }
-    bool hasDataSets() const { return !mean_.isEmpty(); }
-    QString mean() const { return transaction_.table(mean_); }
-    bool hasCylinders() const { return !meas_.isEmpty(); }
-    QString meas() const { return transaction_.table(meas_); }
+    // The SQL table of one of the tables, or empty when the data folder has no such file.
+    QString table(const char* name) const {
+        for (const QString& path : others_)
+            if (platform::db::tableBaseName(path).compare(platform::db::tableBaseName(QLatin1String(name)),
+                                                          Qt::CaseInsensitive) == 0)
+                return transaction_.table(path);
+        return {};
+    }
 
-    // Gives engine numbers by the map old -> new, through negative numbers so no two rows ever share one.
+    // Gives engine numbers by the map old -> new, through negative numbers so no two rows ever share one,
+    // in Engines.DB and in every table that names an engine by its number.
     void renumber(const QList<std::pair<int, int>>& moves) {
-        for (const auto& [from, to] : moves) {
-            sql().execute(
-                QStringLiteral("UPDATE %1 SET \"IDNumber\" = ? WHERE \"IDNumber\" = ?").arg(engines()),
-                {-to, from});
-            if (hasDataSets())
-                sql().execute(
-                    QStringLiteral("UPDATE %1 SET \"EngineNo\" = ? WHERE \"EngineNo\" = ?").arg(mean()),
-                    {-to, from});
+        QList<std::pair<QString, QString>> columns{{engines(), QStringLiteral("\"IDNumber\"")}};
+        for (const char* name : kNumberedTables)
+            if (const QString t = table(name); !t.isEmpty())
+                columns.append({t, QStringLiteral("\"EngineNo\"")});
+        for (const auto& [t, column] : columns) {
+            for (const auto& [from, to] : moves)
+                sql().execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t, column),
+                              {-to, from});
+            sql().execute(QStringLiteral("UPDATE %1 SET %2 = -%2 WHERE %2 < 0").arg(t, column));
         }
-        sql().execute(QStringLiteral("UPDATE %1 SET \"IDNumber\" = -\"IDNumber\" WHERE \"IDNumber\" < 0")
-                          .arg(engines()));
-        if (hasDataSets())
-            sql().execute(QStringLiteral("UPDATE %1 SET \"EngineNo\" = -\"EngineNo\" WHERE \"EngineNo\" < 0")
-                              .arg(mean()));
     }
 
     void commit() { transaction_.commit(); }
 
 private:
-    QStringList others() const {
-        QStringList files;
-        if (!mean_.isEmpty())
-            files << mean_;
-        if (!meas_.isEmpty())
-            files << meas_;
-        return files;
-    }
-
-    QString engines_, mean_, meas_;
+    QString folder_, engines_;
+    QStringList others_;
     MultiTableTransaction transaction_;
 };
 
 // Puts the cursors on the files' new contents; Engines.DB on the engine now numbered engineNo, else the last.
 void reread(TDM_QVNW& dm, int engineNo) {
-    for (Table* table : {&dm.TBL_Mean, &dm.TBL_Measure})
+    for (Table* table : {&dm.TBL_Mean, &dm.TBL_Measure, &dm.TBL_AnalyzeRangeSetup, &dm.TBL_TrendConfig,
+                         &dm.TBL_XYPlotConfig, &dm.TBL_EngineChannels})
         if (table->Active()) {
             table->Refresh();
             table->First();
@@ -135,14 +149,23 @@ void deleteEngineWithDataSets(TDM_QVNW& dm, int engineNo) {
         engines.Cancel();
     try {
         EngineTransaction t(dm);
-        if (t.hasCylinders() && t.hasDataSets())
+        const QString mean = t.table(names::kMeanDataTable);
+        const QString meas = t.table(names::kMeasDataTable);
+        if (!meas.isEmpty() && !mean.isEmpty())
             t.sql().execute(
                 QStringLiteral("DELETE FROM %1 WHERE \"MeasureKey\" IN (SELECT \"MeasureKey\" FROM "
                                "%2 WHERE \"EngineNo\" = ?)")
-                    .arg(t.meas(), t.mean()),
+                    .arg(meas, mean),
                 {engineNo});
-        if (t.hasDataSets())
-            t.sql().execute(QStringLiteral("DELETE FROM %1 WHERE \"EngineNo\" = ?").arg(t.mean()),
+        // The rows that name it go with it: by number, and its channels by its name.
+        for (const char* name : kNumberedTables)
+            if (const QString table = t.table(name); !table.isEmpty())
+                t.sql().execute(QStringLiteral("DELETE FROM %1 WHERE \"EngineNo\" = ?").arg(table),
+                                {engineNo});
+        if (const QString channels = t.table(names::kEngineChannelsTable); !channels.isEmpty())
+            t.sql().execute(QStringLiteral("DELETE FROM %1 WHERE \"EngineName\" IN (SELECT \"Name\" FROM %2 "
+                                           "WHERE \"IDNumber\" = ?)")
+                                .arg(channels, t.engines()),
                             {engineNo});
         t.sql().execute(QStringLiteral("DELETE FROM %1 WHERE \"IDNumber\" = ?").arg(t.engines()), {engineNo});
 
@@ -160,6 +183,32 @@ void deleteEngineWithDataSets(TDM_QVNW& dm, int engineNo) {
         throw failed(QStringLiteral("Could not delete engine %1").arg(engineNo), e);
     }
     reread(dm, engineNo);
+}
+
+void renameEngine(TDM_QVNW& dm, int engineNo, const QString& from, const QString& to) {
+    try {
+        EngineTransaction t(dm);
+        t.sql().execute(QStringLiteral("UPDATE %1 SET \"Name\" = ? WHERE \"IDNumber\" = ?").arg(t.engines()),
+                        {to, engineNo});
+        if (const QString channels = t.table(names::kEngineChannelsTable); !channels.isEmpty())
+            t.sql().execute(
+                QStringLiteral("UPDATE %1 SET \"EngineName\" = ? WHERE \"EngineName\" = ?").arg(channels),
+                {to, from});
+        t.commit();
+    } catch (const std::exception& e) {
+        throw failed(QStringLiteral("Could not rename engine \"%1\" to \"%2\"").arg(from, to), e);
+    }
+    if (dm.TBL_EngineChannels.Active())
+        dm.TBL_EngineChannels.Refresh();
+}
+
+bool otherEngineNamed(TDM_QVNW& dm, int engineNo, const QString& name) {
+    Connection connection = Connection::open(dm.TBL_Engines.filePath());
+    platform::db::Statement st = connection.prepare(
+        QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Name\" = ? COLLATE NOCASE AND \"IDNumber\" IS NOT ?")
+            .arg(connection.tableName()));
+    st.bindAll({name, engineNo});
+    return st.next();
 }
 
 void swapEngineNumbers(TDM_QVNW& dm, int a, int b) {

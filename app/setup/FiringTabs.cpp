@@ -11,6 +11,9 @@ FiringTabs::FiringTabs(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayo
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(5);
     layout_->addStretch();
+    // As high as a tab from the start: the scroll box around the strip takes its height before any tab
+    // exists and never resizes the strip, which would otherwise stay 0 pixels high with every tab in it.
+    setFixedHeight(QToolButton(this).sizeHint().height());
     connect(&group_, &QButtonGroup::idClicked, this, [this](int index) {
         if (last_ > 0 && last_ != index)
             if (QAbstractButton* left = group_.button(last_)) {

@@ -222,12 +222,29 @@ void SystemSetupModel::engineBeforePost(Table& engines) {
         ui::ShowMessage(QStringLiteral("Engine name cannot be empty"));
         throw platform::db::EAbort();
     }
+    const int number = engines.FieldByName(QStringLiteral("IDNumber")).AsInteger();
+    // A rename is refused as Add refuses the name: the channels and lists find an engine by its name.
+    if (setup::otherEngineNamed(dm_, number, name)) {
+        ui::ShowMessage(QStringLiteral("You must specify a unique engine name"));
+        throw platform::db::EAbort();
+    }
     if (confirm_ && !yes(QStringLiteral("Save changes to ") + quoted(name) + QStringLiteral(" ?")))
         throw platform::db::EAbort();
-    const QString oldName = engines.State() == platform::db::DataSetState::Insert ? QString() : enteredName_;
+    const bool inserting = engines.State() == platform::db::DataSetState::Insert;
+    const QString oldName = inserting ? QString() : enteredName_;
     const QString driver = text(engines, "ShaftPowerInputDriver");
     if (name != oldName && setup::namesShaftDriver(driver))
         setup::notifyShaftEngineChange(driver, oldName, name, false);
+    if (!inserting && name != oldName) {
+        try {
+            setup::renameEngine(dm_, number, oldName, name);
+        } catch (...) {
+            // The plug-in was told of a rename that did not happen.
+            if (setup::namesShaftDriver(driver))
+                setup::notifyShaftEngineChange(driver, name, oldName, false);
+            throw;
+        }
+    }
     enteredName_ = name;
 }
 

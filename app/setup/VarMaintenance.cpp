@@ -19,6 +19,11 @@ QString nameOf(const Table& t) {
     return t.Active() && !t.IsEmpty() ? t.FieldByName(kVarName).AsString() : QString();
 }
 
+QString messageOf(const std::exception& e) {
+    const auto* own = dynamic_cast<const platform::Exception*>(&e);
+    return own ? own->message() : QString::fromUtf8(e.what());
+}
+
 void warn(const QString& text) {
     ui::MessageDlg(text, ui::DialogType::Warning, ui::Buttons::OK);
 }
@@ -36,12 +41,6 @@ bool postVariable(Table& vars) {
             vars.Cancel();
         return false;
     }
-}
-
-void moveColumns(TDM_QVNW& dm, const QString& oldName, const QString& newName) {
-    ui::WaitCursor wait;
-    dm.UpdateMeanMeasTables(dm.TBL_Mean, oldName, newName);
-    dm.UpdateMeanMeasTables(dm.TBL_Measure, oldName, newName);
 }
 
 } // namespace
@@ -123,9 +122,7 @@ void VarListModel::deleteCurrent() {
     try {
         platform::db::deleteOrRaise(vars);
     } catch (const std::exception& e) {
-        const auto* own = dynamic_cast<const platform::Exception*>(&e);
-        corvel::logError(QStringLiteral("QVNW_VarMain"), QStringLiteral("Cmd_DeleteClick"),
-                         own ? own->message() : QString::fromUtf8(e.what()), 0);
+        corvel::logError(QStringLiteral("QVNW_VarMain"), QStringLiteral("Cmd_DeleteClick"), messageOf(e), 0);
     }
 }
 
@@ -231,11 +228,15 @@ void VarEditModel::rename() {
         warn(problem + QStringLiteral("\rThe variable name was not changed."));
         return;
     }
-    vars.Edit();
-    vars.FieldByName(kVarName).setAsString(newName);
-    if (!postVariable(vars))
+    try {
+        ui::WaitCursor wait;
+        dm_.RenameVariable(oldName, newName);
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("The variable \"%1\" could not be renamed: %2\rNothing was changed.")
+                 .arg(oldName, messageOf(e)));
         return;
-    moveColumns(dm_, oldName, newName);
+    }
+    (void)vars.FindKey({newName});
     okEnabled_ = false;
 }
 

@@ -3,6 +3,8 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/RowReader.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/datamodule/PerformanceVariableDefaults.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
@@ -78,7 +80,7 @@ QList<AutoRange> autoFillRanges(double mcrPower) {
     const double mcr = std::nearbyint(mcrPower);
     QList<AutoRange> rows;
     for (int condition : {50, 60, 70, 75, 80, 90, 100})
-        rows << AutoRange{condition, qint64(std::nearbyint(condition * mcr / 100.0))};
+        rows << AutoRange{condition, std::nearbyint(condition * mcr / 100.0)};
     return rows;
 }
 
@@ -160,15 +162,31 @@ void RangeSetupModel::autoFill(const AskOverwrite& ask) {
     if (!ranges.IsEmpty() && !ask())
         return;
     const double mcr = dm_.TBL_EngineTypes.FieldByName(QStringLiteral("MCRPower")).AsFloat();
+    const QList<AutoRange> rows = autoFillRanges(mcr);
+    // Every row must fit before any goes: a power is never wrapped or cut to what the field holds.
+    for (const AutoRange& r : rows)
+        if (const QString why = ranges.FieldByName(QStringLiteral("Power")).refusal(r.power);
+            !why.isEmpty()) {
+            platform::ui::MessageDlg(
+                QStringLiteral(
+                    "The MCR power of engine type \"%1\" (%2 kW) is too large for the load "
+                    "ranges: %3 % of it, %4 kW, cannot be stored as a range's power (%5).\r\rCorrect "
+                    "the MCR power in System Setup. The load ranges were not changed.")
+                    .arg(engineTypeName(), platform::rtl::FloatToStr(mcr))
+                    .arg(r.condition)
+                    .arg(platform::rtl::FloatToStr(r.power), why),
+                platform::ui::DialogType::Warning, platform::ui::Buttons::OK);
+            return;
+        }
     while (!ranges.IsEmpty()) {
         ranges.First();
         platform::db::deleteOrRaise(ranges);
     }
-    for (const AutoRange& r : autoFillRanges(mcr))
+    for (const AutoRange& r : rows)
         platform::db::appendAndPost(ranges, [&] {
             ranges.FieldByName(QStringLiteral("EngineNo")).setAsInteger(engineNo);
             ranges.FieldByName(QStringLiteral("Condition")).setAsInteger(r.condition);
-            ranges.FieldByName(QStringLiteral("Power")).setAsInteger(r.power);
+            ranges.FieldByName(QStringLiteral("Power")).setAsFloat(r.power);
         });
     ranges.First();
 }

@@ -44,7 +44,7 @@ private:
 // whole number first), each rounded to the nearest whole number, halves to even.
 struct AutoRange {
     int condition;
-    qint64 power;
+    double power; // a whole number of kW, which may be more than a range row can hold
 };
 QList<AutoRange> autoFillRanges(double mcrPower);
 

@@ -252,7 +252,8 @@ bool activateTable(Table& table, const QStringList& primaryKey, const std::optio
     const NotActivatedReport report = notActivatedReport(options.unit, options.log);
 
     bool created = false;
-    if (!tableFileExists(folder, name) && create) {
+    // A blank file is what a creation cut off by a crash leaves: it holds nothing to keep.
+    if (create && (!tableFileExists(folder, name) || tableFileIsBlank(folder, name))) {
         createTable(folder, declarationToCreate(name, primaryKey, secondary));
         created = true;
     }

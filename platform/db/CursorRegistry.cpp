@@ -32,10 +32,9 @@ QList<Table*> snapshot(const QString& path) {
 
 } // namespace
 
-void registerCursor(Table* table, const QString& path) {
-    const QString key = tableFileKey(path);
+void registerCursor(Table* table, const QString& fileKey) {
     QMutexLocker lock(&cursors->mutex);
-    cursors->map.insert(table, key);
+    cursors->map.insert(table, fileKey);
 }
 
 void unregisterCursor(Table* table) {

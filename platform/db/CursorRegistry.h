@@ -12,8 +12,8 @@ namespace platform::db {
 
 class Table;
 
-// Called by Table when it opens and closes; path is the table file's path.
-void registerCursor(Table* table, const QString& path);
+// Called by Table when it opens and closes; fileKey is its file's tableFileKey (Connection::fileKey).
+void registerCursor(Table* table, const QString& fileKey);
 void unregisterCursor(Table* table);
 
 // The open cursors on the file at path (any spelling that names the same file).

@@ -6,6 +6,7 @@
 #include "platform/rtl/NumberText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace platform::db {
 
@@ -59,6 +60,13 @@ void Field::setValue(const QVariant& value) {
         onChange_(*this);
 }
 
+QString Field::refusal(const QVariant& value) const {
+    QString problem;
+    if (!storedFromValue(def_.kind, value, &problem))
+        return problem.isEmpty() ? QStringLiteral("the field cannot hold it") : problem;
+    return {};
+}
+
 void Field::Clear() {
     setValue(QVariant());
 }
@@ -98,8 +106,18 @@ int Field::AsInteger() const {
         return 0;
     switch (def_.kind) {
     case FieldKind::Number:
-    case FieldKind::Money:
-        return int(std::lround(v.toDouble()));
+    case FieldKind::Money: {
+        const double rounded = std::round(v.toDouble());
+        if (!(rounded >= double(std::numeric_limits<int>::min()) &&
+              rounded <= double(std::numeric_limits<int>::max())))
+            throw EFieldError(
+                QStringLiteral("Field \"%1\" of table \"%2\" holds %3, which is beyond the range "
+                               "of a whole number (%4 to %5); read it as a number.")
+                    .arg(def_.name, table_.displayName(), platform::rtl::FloatToStr(v.toDouble()))
+                    .arg(std::numeric_limits<int>::min())
+                    .arg(std::numeric_limits<int>::max()));
+        return int(rounded);
+    }
     case FieldKind::Logical:
         return v.toBool() ? 1 : 0;
     default:
@@ -197,9 +215,6 @@ void Field::setAsString(const QString& text) {
         setValue(text);
 }
 
-void Field::setAsInteger(int value) {
-    setValue(value);
-}
 void Field::setAsFloat(double value) {
     setValue(value);
 }

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <concepts>
 #include <functional>
+#include <limits>
 
 namespace platform::db {
 
@@ -41,10 +43,14 @@ public:
     // The native value (see FieldStorage.h); an invalid QVariant when blank.
     QVariant Value() const;
     void setValue(const QVariant& value);
+    // Why setValue would refuse the value for this field's kind and size (a phrase such as "it is outside the
+    // range of a long field (-2147483648 to 2147483647)"); empty when the field can hold it.
+    QString refusal(const QVariant& value) const;
     bool IsNull() const;
     void Clear();
 
-    // Blank reads as "", 0, 0.0, false and an invalid date-time.
+    // Blank reads as "", 0, 0.0, false and an invalid date-time. AsInteger of a value beyond an int (a number
+    // field) raises EFieldError rather than wrap.
     QString AsString() const;
     int AsInteger() const;
     double AsFloat() const;
@@ -53,7 +59,16 @@ public:
     QByteArray AsBytes() const;
     QVariant AsVariant() const { return Value(); }
     void setAsString(const QString& text);
-    void setAsInteger(int value);
+    // Any whole number reaches the field as it is: a value beyond the field's range raises EFieldError
+    // naming the field and its range, never cut to fit. A fraction goes through setAsFloat.
+    template <std::integral T> void setAsInteger(T value) {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(qint64))
+            if (value > quint64(std::numeric_limits<qint64>::max())) {
+                setValue(QVariant(double(value))); // refused as beyond the range
+                return;
+            }
+        setValue(QVariant(qlonglong(value)));
+    }
     void setAsFloat(double value);
     void setAsBoolean(bool value);
     void setAsDateTime(const QDateTime& value);

@@ -2,6 +2,7 @@
 
 #include "platform/db/Filter.h"
 #include "platform/db/TableFile.h"
+#include "platform/os/TestKillPoint.h"
 
 #include <QHash>
 #include <QSet>
@@ -39,6 +40,8 @@ public:
         for (int i = 0; i < values.size(); ++i)
             bind(st.get(), i + 1, values[i]);
         QueryResult out;
+        if (!sqlite3_stmt_readonly(st.get()))
+            platform::os::testKillPoint();
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             QVariantList row;

@@ -35,6 +35,20 @@ public:
 
     void commit();
 
+    // ---- column changes of one of the files, inside the transaction ----
+    // The changes of Restructure.h each run in a transaction of their own; these join this one, so a column
+    // moves together with the rows of other files that name it. The caller closes or refreshes the cursors on
+    // the file afterwards (refreshCursorsOnFile).
+
+    // The columns of the file's data table, in order.
+    QStringList columns(const QString& path);
+    // Renames a column: the data table's column, its metadata row and the index lists that name it. Raises
+    // EDatabaseError when the column is missing or newName cannot be a column of the table (a name another
+    // column has, a name no field may have).
+    void renameColumn(const QString& path, const QString& oldName, const QString& newName);
+    // Drops a column that no index uses, with its metadata row. Raises EDatabaseError.
+    void dropColumn(const QString& path, const QString& column);
+
 private:
     void detachAll() noexcept;
 

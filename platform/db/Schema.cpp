@@ -4,11 +4,16 @@
 #include "platform/db/FieldStorage.h"
 #include "platform/db/Filter.h"
 #include "platform/os/Folders.h"
+#include "platform/os/TestKillPoint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -390,6 +395,7 @@ QString createIndexSql(const TableDef& def, const IndexDef& index) {
 }
 
 void writeMetadata(Connection& c, const TableDef& def) {
+    c.forgetStructureMemo();
     c.execScript(
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (position INTEGER NOT NULL, name TEXT NOT NULL, "
                        "kind TEXT NOT NULL, size INTEGER NOT NULL DEFAULT 0, required INTEGER NOT NULL "
@@ -422,8 +428,34 @@ void writeMetadata(Connection& c, const TableDef& def) {
                                 ix.caseInsensitive ? 1 : 0});
 }
 
+bool tableFileIsBlank(const QString& folder, const QString& tableName) {
+    if (!tableFileExists(folder, tableName))
+        return false;
+    const QString path = resolveTablePath(folder, tableName);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    if (info.size() == 0)
+        return true;
+    // Read from the header, so no lock of another program is waited for: a database whose schema never
+    // changed (its schema cookie, at byte 40, is 0) holds no table.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false; // not a database: damaged, not blank
+    return header.mid(40, 4) == QByteArray(4, '\0');
+}
+
 void createTable(const QString& folder, const TableDef& def) {
     validate(def);
+    // A file that holds nothing at all is what a creation that was cut off leaves: made again.
+    if (tableFileIsBlank(folder, def.name) && !Connection::isFileOpen(resolveTablePath(folder, def.name))) {
+        const QString blank = resolveTablePath(folder, def.name);
+        QFile::remove(blank + QStringLiteral("-journal"));
+        QFile::remove(blank);
+    }
     if (tableFileExists(folder, def.name))
         throw EDatabaseError(
             QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
@@ -435,14 +467,40 @@ void createTable(const QString& folder, const TableDef& def) {
                            "the database path.")
                 .arg(tableFileName(def.name), folder));
     const QString path = resolveTablePath(folder, def.name);
+    // Made complete under a name of its own and then renamed into place in one step, so a crash or a kill
+    // never leaves a table file without its table.
+    // The file keeps its name there: the name of its table is the file's.
+    const QString stagingFolder =
+        platform::os::joinPath(QFileInfo(path).path(), QStringLiteral(".vx-create"));
+    const QString staging = platform::os::joinPath(stagingFolder, QFileInfo(path).fileName());
+    const auto removeStaging = [&] {
+        QFile::remove(staging + QStringLiteral("-journal"));
+        QFile::remove(staging);
+        QDir().rmdir(stagingFolder);
+    };
+    removeStaging();
+    if (!QDir().mkpath(stagingFolder))
+        throw EDatabaseError(
+            QStringLiteral("Cannot create table \"%1\": the folder \"%2\" could not be made. "
+                           "Check that \"%3\" is writable.")
+                .arg(tableFileName(def.name), stagingFolder, folder));
     try {
-        Connection c = Connection::open(path, Connection::OpenMode::CreateIfMissing);
-        Transaction tx(c);
-        createTableObjects(c, def);
-        tx.commit();
+        {
+            Connection c = Connection::open(staging, Connection::OpenMode::CreateIfMissing);
+            Transaction tx(c);
+            createTableObjects(c, def);
+            tx.commit();
+        }
+        platform::os::testKillPoint();
+        if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) != 0)
+            throw EDatabaseError(
+                QStringLiteral("Cannot create table \"%1\": the new file could not be put in "
+                               "place in \"%2\" (%3). Check that the folder is writable.")
+                    .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(errno))));
+        QDir().rmdir(stagingFolder);
     } catch (...) {
-        if (!Connection::isFileOpen(path))
-            QFile::remove(path);
+        if (!Connection::isFileOpen(staging))
+            removeStaging();
         throw;
     }
 }
@@ -452,6 +510,9 @@ TableDef readTableDef(Connection& connection) {
 }
 
 TableDef readTableDef(Connection& connection, const QString& fileName) {
+    const QString memoKey = QStringLiteral("tabledef:") + fileName;
+    if (const std::any* kept = connection.structureMemo(memoKey))
+        return std::any_cast<const TableDef&>(*kept);
     TableDef def;
     def.name = fileName;
     if (!hasTable(connection, tableBaseName(def.name)))
@@ -461,6 +522,7 @@ TableDef readTableDef(Connection& connection, const QString& fileName) {
                 .arg(connection.path(), tableBaseName(def.name)));
     readFieldMeta(connection, def);
     readIndexMeta(connection, def);
+    connection.setStructureMemo(memoKey, def);
     return def;
 }
 

@@ -10,9 +10,10 @@
 
 namespace platform::db {
 
-// Creates the table file in folder from def (fields in order, primary key, secondary indexes). Raises
-// EDatabaseError when the file exists already or the definition is inconsistent (a duplicate field, a key
-// or index on an unknown field); nothing is left behind on failure.
+// Creates the table file in folder from def (fields in order, primary key, secondary indexes): made whole
+// beside it and renamed into place, so no crash leaves a table file without its table. Raises
+// EDatabaseError when the file exists already (a blank one is made anew) or the definition is inconsistent
+// (a duplicate field, a key or index on an unknown field); nothing is left behind on failure.
 void createTable(const QString& folder, const TableDef& def);
 
 // Why def cannot be a table file's structure, as a phrase ("the field \"rowid\" ... "); empty when it can.
@@ -35,6 +36,9 @@ TableDef readTableDef(const QString& folder, const QString& tableName);
 std::optional<TableDef> readDeclaredTableDef(Connection& connection);
 
 bool tableExists(const QString& folder, const QString& tableName);
+// True when the table file exists and holds nothing at all (no bytes, or a database without any table): what
+// a creation that was cut off leaves behind. createTable makes such a file anew.
+bool tableFileIsBlank(const QString& folder, const QString& tableName);
 // Deletes the file. Raises EDatabaseError when the table is open in this process or cannot be deleted.
 void deleteTable(const QString& folder, const QString& tableName);
 // Renames the file and its SQL table. Raises EDatabaseError when the table is open, missing, or a table

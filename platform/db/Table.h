@@ -228,6 +228,8 @@ private:
     void buildOrder();
     void changeOrder(const QString& name, const QString& fields, bool byFields);
     void rebuildSelect();
+    // A column became eager: fresh cursors that take the same kept layout read it from the start too.
+    void rememberEager(int column);
     void recompileFilter();
     QString displayName() const;
     void leaveSession();
@@ -308,6 +310,8 @@ private:
     QList<bool> lazy_;           // memo and binary columns: read one by one when a field asks
     QList<bool> eager_;          // read with every row: key columns and columns fields have asked for
     QString selectSql_;          // SELECT rowid, the eager columns (NULL for the others) FROM table
+    QStringList quotedColumns_;  // columns_ as SQL names, for building selectSql_ again
+    QString layoutMemo_;         // the key of the kept layout this cursor took or made; empty: none
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_; // lower-case name -> field
     QHash<QString, int> fieldExact_; // name as declared -> field (the usual spelling, no case folding)

@@ -90,6 +90,7 @@ const QVariant& Table::storedValue(int column) {
         // Asked for once, read with every row from now on.
         eager_[column] = true;
         rebuildSelect();
+        rememberEager(column);
     }
     return values_[column];
 }

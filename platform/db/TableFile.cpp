@@ -1,5 +1,7 @@
 #include "platform/db/TableFile.h"
 
+#include "platform/os/TestKillPoint.h"
+
 #include "platform/os/Folders.h"
 
 #include <QFileInfo>
@@ -70,6 +72,10 @@ struct Connection::Shared {
     QString path;
     QString key;
     QHash<QString, std::shared_ptr<StatementEntry>> cache;
+    // Values derived from the structure, valid at this schema version and data version.
+    QHash<QString, std::any> memo;
+    qint64 memoSchema = -1;
+    qint64 memoData = -1;
     ~Shared();
 };
 
@@ -142,9 +148,33 @@ void refuseQuotedStrings(sqlite3* db) {
 }
 
 QString tableFileKey(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    // Resolving every folder of the path costs a look at each; the key of a file seen before is kept while
+    // the path still leads to that same file.
+    struct Known {
+        dev_t device;
+        ino_t inode;
+        QString key;
+    };
+    static QMutex mutex;
+    static QHash<QString, Known> known;
+    struct stat info {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    if (exists) {
+        QMutexLocker lock(&mutex);
+        const auto it = known.constFind(path);
+        if (it != known.constEnd() && it->device == info.st_dev && it->inode == info.st_ino)
+            return it->key;
+    }
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    const QString key = canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+    if (exists && !canonical.isEmpty()) {
+        QMutexLocker lock(&mutex);
+        if (known.size() > 4096)
+            known.clear();
+        known.insert(path, {info.st_dev, info.st_ino, key});
+    }
+    return key;
 }
 
 QString notARegularFile(const QString& path) {
@@ -279,6 +309,9 @@ Statement& Statement::bindAll(const QVariantList& values, int firstIndex) {
 }
 
 bool Statement::next() {
+    // A write that is about to start is a point the crash tests may end the process at.
+    if (!sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_))
+        platform::os::testKillPoint();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -402,6 +435,9 @@ bool Connection::isFileOpen(const QString& path) {
 QString Connection::path() const {
     return shared_ ? shared_->path : QString();
 }
+QString Connection::fileKey() const {
+    return shared_ ? shared_->key : QString();
+}
 QString Connection::tableName() const {
     return shared_ ? tableBaseName(shared_->path) : QString();
 }
@@ -444,6 +480,8 @@ void Connection::execScript(const QString& sql) {
     if (!shared_)
         throw EDatabaseError(
             QStringLiteral("No table file is open for the statement. Open the table first."));
+    if (!sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+        platform::os::testKillPoint();
     char* err = nullptr;
     const int rc = sqlite3_exec(shared_->db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -472,6 +510,54 @@ void Connection::detach(const QString& schema) {
         QStringLiteral("DETACH DATABASE \"%1\"").arg(QString(schema).replace(u'"', QStringLiteral("\"\""))));
 }
 
+namespace {
+
+// The file's schema version and the count of other connections' commits this connection has seen.
+std::pair<qint64, qint64> versions(Connection& c) {
+    Statement st = c.prepare(QStringLiteral("SELECT s.schema_version, d.data_version FROM "
+                                            "pragma_schema_version AS s, pragma_data_version AS d"));
+    if (!st.next())
+        return {-1, -1};
+    return {st.int64(0), st.int64(1)};
+}
+
+} // namespace
+
+const std::any* Connection::structureMemo(const QString& key, bool checked) {
+    if (!shared_ || shared_->memo.isEmpty())
+        return nullptr;
+    if (checked && versions(*this) != std::pair{shared_->memoSchema, shared_->memoData}) {
+        shared_->memo.clear();
+        return nullptr;
+    }
+    const auto it = shared_->memo.constFind(key);
+    return it == shared_->memo.constEnd() ? nullptr : &*it;
+}
+
+void Connection::setStructureMemo(const QString& key, std::any value) {
+    if (!shared_)
+        return;
+    const auto [schema, data] = versions(*this);
+    if (schema != shared_->memoSchema || data != shared_->memoData) {
+        shared_->memo.clear();
+        shared_->memoSchema = schema;
+        shared_->memoData = data;
+    }
+    shared_->memo.insert(key, std::move(value));
+}
+
+std::any* Connection::structureMemoToUpdate(const QString& key) {
+    if (!shared_)
+        return nullptr;
+    const auto it = shared_->memo.find(key);
+    return it == shared_->memo.end() ? nullptr : &*it;
+}
+
+void Connection::forgetStructureMemo() {
+    if (shared_)
+        shared_->memo.clear();
+}
+
 bool Connection::inTransaction() const {
     return shared_ && sqlite3_get_autocommit(shared_->db) == 0;
 }
@@ -487,6 +573,25 @@ void Connection::clearStatementCache() {
     }
 }
 
+// ---- ReadTransaction ----
+
+ReadTransaction::ReadTransaction(Connection& connection) : connection_(connection) {
+    if (!connection_.inTransaction()) {
+        connection_.execute(QStringLiteral("BEGIN"));
+        owner_ = true;
+    }
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (owner_ && connection_.inTransaction()) {
+        try {
+            connection_.execute(QStringLiteral("COMMIT"));
+        } catch (const std::exception& e) {
+            qWarning("Ending a read of %s failed: %s", qPrintable(connection_.path()), e.what());
+        }
+    }
+}
+
 // ---- Transaction ----
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {
@@ -499,6 +604,8 @@ Transaction::Transaction(Connection& connection) : connection_(connection) {
 Transaction::~Transaction() {
     if (owner_ && !done_ && connection_.inTransaction()) {
         try {
+            // What was read of the structure inside may be undone with it.
+            connection_.forgetStructureMemo();
             connection_.execute(QStringLiteral("ROLLBACK"));
         } catch (const std::exception&) {
             // The original error is already on its way; a failed rollback leaves SQLite to undo the journal.
@@ -507,8 +614,10 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    if (owner_ && !done_)
+    if (owner_ && !done_) {
+        platform::os::testKillPoint();
         connection_.execute(QStringLiteral("COMMIT"));
+    }
     done_ = true;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <any>
 #include <memory>
 
 struct sqlite3;
@@ -95,6 +96,8 @@ public:
 
     bool isOpen() const { return shared_ != nullptr; }
     QString path() const;
+    // tableFileKey of the file, found when the connection opened.
+    QString fileKey() const;
     // The SQL table of the file (the file's base name).
     QString tableName() const;
 
@@ -118,6 +121,18 @@ public:
     void clearStatementCache();
     // Number of Connection handles on this file in this process.
     long useCount() const { return shared_.use_count(); }
+
+    // A value derived from the file's structure (its TableDef) under a key, kept for the next reader while
+    // the file's schema is unchanged and no other connection has committed to the file since it was kept;
+    // nullptr when there is none or it is stale. Reading a structure costs more than opening a cursor
+    // otherwise does. checked false skips the look at the file, right after a checked call found the kept
+    // values fresh.
+    const std::any* structureMemo(const QString& key, bool checked = true);
+    void setStructureMemo(const QString& key, std::any value);
+    // The kept value to change in place (what later readers should see too), unchecked; nullptr: none.
+    std::any* structureMemoToUpdate(const QString& key);
+    // Drops every kept value (the metadata tables were written).
+    void forgetStructureMemo();
 
     sqlite3* handle() const;
 
@@ -148,6 +163,20 @@ private:
     Connection& connection_;
     bool owner_ = false;
     bool done_ = false;
+};
+
+// Reads that belong together, under one shared lock of the file: BEGIN ... COMMIT around them, unless the
+// connection is inside a transaction already. Nothing may be written meanwhile.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection& connection);
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ~ReadTransaction();
+
+private:
+    Connection& connection_;
+    bool owner_ = false;
 };
 
 // Raises EDatabaseError built from a SQLite result code and the connection's message.

@@ -58,9 +58,11 @@ void Table::fetchRows(const QString& where, const QVariantList& params, bool bac
         Prefetched row;
         row.loaded = eager_;
         row.rowid = st.int64(0);
-        row.values.reserve(n);
+        // The other columns are selected as NULL: nothing to read there.
+        row.values.resize(n);
         for (int i = 0; i < n; ++i)
-            row.values.append(st.value(i + 1));
+            if (eager_[i])
+                row.values[i] = st.value(i + 1);
         out.push_back(std::move(row));
     }
 }
@@ -89,7 +91,7 @@ bool Table::fetchSql(const QString& sql, const QVariantList& params) {
         return false;
     rowid_ = st.int64(0);
     for (int i = 0; i < columns_.size(); ++i)
-        values_[i] = st.value(i + 1);
+        values_[i] = eager_[i] ? st.value(i + 1) : QVariant();
     changed_.fill(false);
     loaded_ = eager_;
     hasRow_ = true;
@@ -228,13 +230,14 @@ void Table::keepAhead(std::vector<Prefetched>& rows, bool backwards, int asked) 
     aheadStamp_ = connection_.totalChanges();
 }
 
-// First or Last: the end row and the rows after it, as a scan from there will want them.
+// First or Last: the end row and a few after it, as a scan from there will want them; a scan reads on in
+// growing batches. Few: a cursor opened for one look (a plug-in's call) reads no more than it needs.
 bool Table::endRow(bool backwards) {
     clearAhead();
     QVariantList p;
     const QString where = baseWhere(p);
     std::vector<Prefetched> rows;
-    batch_ = 16;
+    batch_ = 4;
     fetchRows(where, p, backwards, batch_, rows);
     keepAhead(rows, backwards, batch_);
     setRow(!rows.empty());

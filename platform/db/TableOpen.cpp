@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <any>
+#include <optional>
 
 namespace platform::db {
 
@@ -171,13 +173,18 @@ void Table::Open() {
         fail(QStringLiteral("the table file does not exist in \"%1\"").arg(databaseFolder()),
              QStringLiteral("Check the database path and the table name, or create the table."));
     connection_ = Connection::open(path);
+    // One read of the file for the structure and the first rows: each read on its own would take and give
+    // back the file's lock.
+    std::optional<ReadTransaction> reading;
     try {
+        reading.emplace(connection_);
         path_ = path;
         fileDef_ = readTableDef(connection_);
         buildFields();
         buildOrder();
         recompileFilter();
     } catch (...) {
+        reading.reset();
         connection_ = Connection();
         path_.clear();
         throw;
@@ -185,13 +192,14 @@ void Table::Open() {
     range_.reset();
     invalidatePlan();
     state_ = DataSetState::Browse;
-    registerCursor(this, path_);
+    registerCursor(this, connection_.fileKey());
     if (session_) {
         session_->open();
         session_->addClient(this);
         inSession_ = true;
     }
     firstRow();
+    reading.reset();
     if (afterOpen_)
         afterOpen_(*this);
     afterScroll();
@@ -311,7 +319,67 @@ QString Table::structureConflict(const TableDef& def) const {
     return {};
 }
 
+namespace {
+
+// What buildFields makes of a file's structure for a cursor without declared fields, kept with the
+// structure (Connection::structureMemo): the plug-ins open the same tables for every call.
+struct ColumnLayout {
+    QStringList columns;
+    QList<FieldKind> kinds;
+    QList<FieldDef> columnDefs;
+    QList<int> keyColumns;
+    QList<bool> lazy, eager;
+    QString selectSql;
+    QList<std::pair<FieldDef, int>> fields; // each field with its column
+    QHash<QString, int> fieldIndex, fieldExact;
+    QStringList quotedColumns;
+};
+
+// SELECT rowid, the eager columns (NULL for the others) FROM the table.
+QString selectOf(const QStringList& quotedColumns, const QList<bool>& eager, const QString& table) {
+    QStringList select{QStringLiteral("rowid")};
+    select.reserve(quotedColumns.size() + 1);
+    const QString null = QStringLiteral("NULL");
+    for (int c = 0; c < quotedColumns.size(); ++c)
+        select.append(eager[c] ? quotedColumns[c] : null);
+    return QStringLiteral("SELECT %1 FROM %2")
+        .arg(select.join(QStringLiteral(", ")), quoteSqlIdentifier(table));
+}
+
+QString layoutKey(const QString& fileName, const QString& indexFieldNames) {
+    return QStringLiteral("layout:") + fileName + u'|' + indexFieldNames;
+}
+
+} // namespace
+
 void Table::buildFields() {
+    const QString memoKey = layoutKey(QFileInfo(path_).fileName(), indexFieldNames_);
+    // A fresh cursor without declared fields takes the layout another one built of the same structure. The
+    // structure was read (and the memo found fresh) just before.
+    layoutMemo_.clear();
+    if (!declared_ && fields_.empty())
+        if (const std::any* kept = connection_.structureMemo(memoKey, false)) {
+            const auto& layout = std::any_cast<const ColumnLayout&>(*kept);
+            columns_ = layout.columns;
+            kinds_ = layout.kinds;
+            columnDefs_ = layout.columnDefs;
+            keyColumns_ = layout.keyColumns;
+            lazy_ = layout.lazy;
+            eager_ = layout.eager;
+            selectSql_ = layout.selectSql;
+            quotedColumns_ = layout.quotedColumns;
+            sqlMemo_.clear();
+            fields_.reserve(std::size_t(layout.fields.size()));
+            for (const auto& [def, column] : layout.fields)
+                fields_.push_back(std::make_unique<Field>(*this, def, column));
+            fieldIndex_ = layout.fieldIndex;
+            fieldExact_ = layout.fieldExact;
+            layoutMemo_ = memoKey;
+            resetBuffers();
+            return;
+        }
+    const bool keepLayout = !declared_ && fields_.empty();
+    quotedColumns_.clear();
     columns_.clear();
     kinds_.clear();
     columnDefs_.clear();
@@ -387,14 +455,33 @@ void Table::buildFields() {
     }
     rebuildSelect();
     resetBuffers();
+    if (keepLayout) {
+        ColumnLayout layout{columns_,   kinds_, columnDefs_, keyColumns_, lazy_,         eager_,
+                            selectSql_, {},     fieldIndex_, fieldExact_, quotedColumns_};
+        for (const auto& f : fields_)
+            layout.fields.append({f->definition(), f->column()});
+        connection_.setStructureMemo(memoKey, std::move(layout));
+        layoutMemo_ = memoKey;
+    }
+}
+
+void Table::rememberEager(int column) {
+    if (layoutMemo_.isEmpty())
+        return;
+    if (std::any* kept = connection_.structureMemoToUpdate(layoutMemo_))
+        if (auto* layout = std::any_cast<ColumnLayout>(kept); layout && column < layout->eager.size()) {
+            layout->eager[column] = true;
+            layout->selectSql = selectOf(layout->quotedColumns, layout->eager, connection_.tableName());
+        }
 }
 
 void Table::rebuildSelect() {
-    QStringList select{QStringLiteral("rowid")};
-    for (int c = 0; c < columns_.size(); ++c)
-        select.append(eager_[c] ? quoteSqlIdentifier(columns_[c]) : QStringLiteral("NULL"));
-    selectSql_ = QStringLiteral("SELECT %1 FROM %2")
-                     .arg(select.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName()));
+    if (quotedColumns_.size() != columns_.size()) {
+        quotedColumns_.clear();
+        for (const QString& column : std::as_const(columns_))
+            quotedColumns_.append(quoteSqlIdentifier(column));
+    }
+    selectSql_ = selectOf(quotedColumns_, eager_, connection_.tableName());
     sqlMemo_.clear();
 }
 

@@ -36,6 +36,18 @@ void DataBinder::refresh() {
     showing_ = false;
 }
 
+void DataBinder::withoutWriting(const std::function<void()>& change) {
+    const bool was = showing_;
+    showing_ = true;
+    try {
+        change();
+    } catch (...) {
+        showing_ = was;
+        throw;
+    }
+    showing_ = was;
+}
+
 bool DataBinder::report(const QString& message) {
     lastError_ = message;
     emit errorOccurred(message);

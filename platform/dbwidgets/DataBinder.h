@@ -2,8 +2,9 @@
 // Binders: a widget shows a field of a cursor's current row and writes the user's changes into it, so a
 // data-aware form is a few lines. Each binder shows the row again after every move and post of the
 // cursor and when a new row starts, and puts the cursor into Edit (Append on an empty table) when the user
-// changes the widget. Failures (a text the field refuses, an edit that cannot start) are reported through
-// errorOccurred and the widget shows the field again.
+// changes the widget. A value the program sets in the widget (a checked box, a chosen item, a text) is
+// written as the user's would be: what a form shows is what it stores. Failures (a text the field refuses, an
+// edit that cannot start) are reported through errorOccurred and the widget shows the field again.
 //
 // The cursor must outlive its binders; a widget may go first (the binder then does nothing).
 
@@ -63,6 +64,8 @@ protected:
     virtual void applyReadOnly(bool readOnly) = 0;
     // True while show() runs, so widget signals it causes are not taken for the user's changes.
     bool showing() const { return showing_; }
+    // Runs a change of the widget that is no value of the field's (filling a list) as show() runs.
+    void withoutWriting(const std::function<void()>& change);
     bool hasWidget() const { return !widget_.isNull(); }
     // Puts the cursor into Edit unless it is editing already.
     bool beginEdit();

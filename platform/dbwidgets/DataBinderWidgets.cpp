@@ -22,6 +22,12 @@ LineEditBinder::LineEditBinder(Table& table, const QString& fieldName, QLineEdit
         if (!showing())
             beginEdit();
     });
+    // A text the program sets (setText leaves the edit unmodified) is written at once; what the user types
+    // waits for the end of the editing.
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!showing() && !edit_->isModified() && text != shown_)
+            writeText(text);
+    });
     connect(edit, &QLineEdit::editingFinished, this, [this] { commit(); });
     refresh();
 }
@@ -43,7 +49,10 @@ void LineEditBinder::applyReadOnly(bool readOnly) {
 
 CheckBoxBinder::CheckBoxBinder(Table& table, const QString& fieldName, QCheckBox* box)
     : DataBinder(table, fieldName, box), box_(box) {
-    connect(box, &QCheckBox::clicked, this, [this](bool checked) {
+    // Toggled, not clicked: a box the program checks writes as a click does.
+    connect(box, &QCheckBox::toggled, this, [this](bool checked) {
+        if (showing())
+            return;
         write([this, checked](Field& f) {
             if (f.kind() == FieldKind::Logical)
                 f.setAsBoolean(checked);
@@ -80,6 +89,8 @@ void CheckBoxBinder::applyReadOnly(bool readOnly) {
 ComboBoxBinder::ComboBoxBinder(Table& table, const QString& fieldName, QComboBox* combo)
     : DataBinder(table, fieldName, combo), combo_(combo) {
     connect(combo, &QComboBox::activated, this, &ComboBoxBinder::chosen);
+    // An item the program makes current is chosen as the user's would be.
+    connect(combo, &QComboBox::currentIndexChanged, this, &ComboBoxBinder::chosen);
     if (QLineEdit* line = combo->lineEdit())
         connect(line, &QLineEdit::editingFinished, this, [this] { commit(); });
     refresh();
@@ -87,8 +98,10 @@ ComboBoxBinder::ComboBoxBinder(Table& table, const QString& fieldName, QComboBox
 
 void ComboBoxBinder::setItems(const QStringList& items) {
     lookup_ = false;
-    combo_->clear();
-    combo_->addItems(items);
+    withoutWriting([&] {
+        combo_->clear();
+        combo_->addItems(items);
+    });
     refresh();
 }
 
@@ -97,9 +110,11 @@ void ComboBoxBinder::setLookup(const Table& source, const QString& keyField, con
     const Field& key = rows->FieldByName(keyField);
     const Field& list = rows->FieldByName(listField);
     lookup_ = true;
-    combo_->clear();
-    for (rows->First(); !rows->Eof(); rows->Next())
-        combo_->addItem(list.DisplayText(), key.Value());
+    withoutWriting([&] {
+        combo_->clear();
+        for (rows->First(); !rows->Eof(); rows->Next())
+            combo_->addItem(list.DisplayText(), key.Value());
+    });
     refresh();
 }
 
@@ -130,6 +145,10 @@ void ComboBoxBinder::chosen(int index) {
         return;
     const QVariant key = combo_->itemData(index);
     const QString text = combo_->itemText(index);
+    // An item whose value the field holds already (the program chose it a moment before the user's
+    // choice arrived) changes nothing.
+    if (const Field* f = field(); f && !f->IsNull() && (lookup_ ? f->Value() == key : f->Text() == text))
+        return;
     if (write([&](Field& f) { lookup_ ? f.setValue(key) : f.setText(text); }))
         refresh();
 }
@@ -150,7 +169,10 @@ RadioGroupBinder::RadioGroupBinder(Table& table, const QString& fieldName, QButt
     : DataBinder(table, fieldName, group), group_(group) {
     for (const auto& [button, value] : values)
         values_.append({button, value});
-    connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
+    // Toggled, not clicked: a button the program checks writes as a click does.
+    connect(group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
+        if (showing() || !checked)
+            return;
         for (const auto& [b, value] : std::as_const(values_))
             if (b == button) {
                 writeText(value);

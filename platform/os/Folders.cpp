@@ -70,6 +70,10 @@ QString makeFolders(const QString& path, mode_t mode) {
     if (path.isEmpty())
         throw FolderError(QStringLiteral("Unable to create a folder: no folder name was given."));
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    // The usual case, one look: the folder is there (a plug-in makes its private folder on every call).
+    struct stat info {};
+    if (::stat(QFile::encodeName(absolute).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return absolute;
     QString current = absolute.startsWith(u'/') ? QStringLiteral("/") : QString();
     for (const QString& part : components(absolute)) {
         current = joinPath(current, part);

@@ -95,6 +95,13 @@ public:
     // column their file holds, without changing the files: the tables of an office's vessel, whose columns
     // come with the ship's data.
     void CreateVariableFields();
+    // Gives a variable another name everywhere at once: its VarConfig.DB row, its columns of MeanData.DB and
+    // MeasData.DB with their values, and every row that names it (channels, performance variables, the
+    // engines' ISO and scavenging-air variables, system screens, trend and XY-plot definitions), in one
+    // transaction over all the files. The datalogger plug-in and Corvel's data files are let go meanwhile and
+    // come back afterwards, as for UpdateMeanMeasTables. Raises EDatabaseError when it cannot; nothing is
+    // changed then.
+    void RenameVariable(const QString& OldName, const QString& NewName);
     // Replaces MeanReportData.DB and MeasureReportData.DB: their keys, then an alpha 10 field per variable
     // of VarConfig.DB in its key order.
     void CreateReportDataTables();
@@ -144,6 +151,8 @@ private:
     void fillTrendRPMLimit();
     void updateVariableColumns(platform::db::Table& table, const QString& oldName, const QString& newName,
                                const QStringList& varNames, const QStringList& accepted);
+    void renameVariableEverywhere(const QString& oldName, const QString& newName);
+    void reopenDataTable(platform::db::Table& table, const QString& oldName, const QString& newName);
 
     ReportDataTablesBuilder createReportDataTables_ = [](TDM_QVNW& dm) { dm.CreateReportDataTables(); };
     DataloggerBinding* dataloggerBinding_ = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/db/CursorRegistry.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Restructure.h"
+#include "platform/db/RestructureTransaction.h"
 #include "platform/db/Schema.h"
 #include "platform/db/TableRepair.h"
 #include "platform/os/Folders.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 
 namespace qvnw {
@@ -94,10 +96,11 @@ Variables sortVariables(const QStringList& names, const std::function<bool(const
     for (const QString& name : names) {
         if (name.trimmed().isEmpty()) {
             out.skipped.append({name, QStringLiteral("A row of VarConfig.DB has no variable name")});
-        } else if (name.contains(u';')) {
-            out.skipped.append({name, QStringLiteral("The variable \"%1\" holds a \";\", which no field name "
-                                                     "may hold")
-                                          .arg(name)});
+        } else if (const QString problem = platform::db::fieldNameProblem(name); !problem.isEmpty()) {
+            // A name stored before it was refused (";", SQLite's "rowid", "oid", "_rowid_"): the vessel
+            // still opens, without a field for it.
+            out.skipped.append(
+                {name, QStringLiteral("The variable \"%1\" can name no field: %2").arg(name, problem)});
         } else if (fixedField(name)) {
             out.skipped.append(
                 {name, QStringLiteral("The variable \"%1\" has the name of a fixed field").arg(name)});
@@ -257,29 +260,105 @@ QString variableNameProblem(const QString& name) {
                        "The variable name \"%1\" holds the character '%2', which no field name may "
                        "hold.")
                 .arg(name, c);
+    if (const QString problem = platform::db::fieldNameProblem(name); !problem.isEmpty())
+        return QStringLiteral("The variable name \"%1\" cannot name a field of the data tables: %2.")
+            .arg(name, problem);
     if (isFixedFieldName(name))
         return QStringLiteral("The variable name \"%1\" is the name of a fixed field of the data tables.")
             .arg(name);
     return {};
 }
 
-void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const QString& NewName) {
-    const QString T = table.TableName();
-    DataloggerBinding& binding = dataloggerBinding();
+namespace {
+
+// The plug-in's copy of this module and Corvel hold the data files open: they let go while work runs and
+// come back afterwards, whatever happened. A failure of work is logged and passed on.
+void withDataFilesReleased(TDM_QVNW& dm, const std::function<void()>& work) {
+    DataloggerBinding& binding = dm.dataloggerBinding();
+    std::exception_ptr failure;
     try {
-        // The plug-in's copy of this module and Corvel hold the data files open.
         binding.FreeDataloggerDLL(true);
         binding.CorvelFreeDatafilesDM();
+        work();
+    } catch (const std::exception& e) {
+        logUpdate(QStringLiteral("Error when updating Datatabels ") + messageOf(e), 1);
+        failure = std::current_exception();
+    }
+    try {
+        binding.CorvelFreeDM();
+        binding.LoadDataloggerDLL(
+            dm.TBL_General.Active() ? dm.TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()
+                                    : QString(),
+            true);
+        binding.CorvelCreateDM(dm.FirstGenDatalogger ? 1 : 2);
+    } catch (const std::exception& e) {
+        logUpdate(QStringLiteral("Error when updating Datatabels ") + messageOf(e), 1);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
-        if (!ventrix::schema::isMeasurementDataTable(T))
-            throw EDatabaseError(
-                QStringLiteral("Only MeanData.DB and MeasData.DB carry variable fields, not %1.").arg(T));
-        if (!TBL_VarConfig.Active()) {
-            // Without the variable list every variable field would look orphaned.
-            logUpdate(QStringLiteral("Warning: VarConfig.DB is not open, therefore no field of table ") + T +
-                          QStringLiteral(" is added, renamed or deleted."),
+void openAgain(Table& table) {
+    const QString T = table.TableName();
+    bool rebuilt = false;
+    ventrix::tableactivation::activationStep(
+        table, rebuilt, [&] { table.Open(); },
+        [&](const Table&, const QString& reason) {
+            logUpdate(QStringLiteral("Warning: \rCould not activate the ") + T +
+                          QStringLiteral(" database table. ") + reason,
                       1);
-        } else {
+        });
+}
+
+void logRenamed(const QString& oldName, const QString& newName, const QString& table) {
+    logUpdate(QStringLiteral("Warning: Field Renaming\rField:  \"") + oldName +
+                  QStringLiteral("\"\ris renamed to: \"") + newName +
+                  QStringLiteral("\" in database table: ") + table,
+              0);
+}
+
+// The tables and columns that name a variable besides VarConfig.DB and the measurement tables' columns.
+struct VariableNaming {
+    const char* table;
+    QStringList columns;
+};
+
+QList<VariableNaming> variableNamings() {
+    namespace names = ventrix::schema;
+    QStringList plot;
+    for (int k = 1; k <= 4; ++k)
+        plot << QStringLiteral("XVar%1").arg(k) << QStringLiteral("YVar%1").arg(k);
+    QStringList trend;
+    for (int k = 0; k <= 4; ++k)
+        trend << QStringLiteral("Variable%1").arg(k);
+    return {{names::kEngineChannelsTable, {QStringLiteral("Variable")}},
+            {names::kPerformanceVariablesTable, {QStringLiteral("VarName")}},
+            {names::kEnginesTable,
+             {QStringLiteral("ISOAirInletTemp"), QStringLiteral("ISOWaterInletTemp"),
+              QStringLiteral("ScavAirVariable")}},
+            {names::kScreenSystemTable, {QStringLiteral("Variable")}},
+            {names::kTrendConfigTable,
+             {QStringLiteral("FieldName"), QStringLiteral("XVariable"), QStringLiteral("YVariable")}},
+            {names::kXYPlotTable, plot},
+            {names::kTrendPlotTable, trend}};
+}
+
+} // namespace
+
+void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const QString& NewName) {
+    const QString T = table.TableName();
+    try {
+        withDataFilesReleased(*this, [&] {
+            if (!ventrix::schema::isMeasurementDataTable(T))
+                throw EDatabaseError(
+                    QStringLiteral("Only MeanData.DB and MeasData.DB carry variable fields, not %1.").arg(T));
+            if (!TBL_VarConfig.Active()) {
+                // Without the variable list every variable field would look orphaned.
+                logUpdate(QStringLiteral("Warning: VarConfig.DB is not open, therefore no field of table ") +
+                              T + QStringLiteral(" is added, renamed or deleted."),
+                          1);
+                return;
+            }
             TBL_VarConfig.Refresh();
             const QStringList varNames = readVarNames(*this);
             const Variables variables = sortVariables(varNames, isFixedFieldName);
@@ -292,33 +371,107 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
                                          "table ") +
                               T + QStringLiteral(" is deleted."),
                           1);
-            } else {
-                updateVariableColumns(table, OldName, NewName, varNames, variables.accepted);
+                return;
             }
-        }
-    } catch (const std::exception& e) {
-        logUpdate(QStringLiteral("Error when updating Datatabels ") + messageOf(e), 1);
-    }
-
-    // The plug-in and Corvel come back whatever happened above.
-    try {
-        binding.CorvelFreeDM();
-        binding.LoadDataloggerDLL(TBL_General.Active()
-                                      ? TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString()
-                                      : QString(),
-                                  true);
-        binding.CorvelCreateDM(FirstGenDatalogger ? 1 : 2);
-    } catch (const std::exception& e) {
-        logUpdate(QStringLiteral("Error when updating Datatabels ") + messageOf(e), 1);
-    }
-    bool rebuilt = false;
-    ventrix::tableactivation::activationStep(
-        table, rebuilt, [&] { table.Open(); },
-        [&](const Table&, const QString& reason) {
-            logUpdate(QStringLiteral("Warning: \rCould not activate the ") + T +
-                          QStringLiteral(" database table. ") + reason,
-                      1);
+            updateVariableColumns(table, OldName, NewName, varNames, variables.accepted);
         });
+    } catch (const std::exception&) {
+        // Logged; the table is opened again below as it is.
+    }
+    openAgain(table);
+}
+
+void TDM_QVNW::RenameVariable(const QString& OldName, const QString& NewName) {
+    if (const QString problem = variableNameProblem(NewName); !problem.isEmpty())
+        throw EDatabaseError(problem);
+    for (Table* t : {&TBL_Mean, &TBL_Measure})
+        t->Close();
+    try {
+        withDataFilesReleased(*this, [&] { renameVariableEverywhere(OldName, NewName); });
+    } catch (...) {
+        for (Table* t : {&TBL_Mean, &TBL_Measure})
+            openAgain(*t);
+        throw;
+    }
+    for (Table* t : {&TBL_Mean, &TBL_Measure})
+        reopenDataTable(*t, OldName, NewName);
+    for (Table* t : {&TBL_VarConfig, &TBL_EngineChannels, &TBL_PerformanceVariables, &TBL_Engines,
+                     &TBL_ScreenSystem, &TBL_TrendConfig, &TBL_XYPlotConfig, &TBL_TrendPlotConfig})
+        if (t->Active())
+            t->Refresh();
+}
+
+void TDM_QVNW::renameVariableEverywhere(const QString& oldName, const QString& newName) {
+    const QString varConfig = TBL_VarConfig.filePath();
+    QStringList others;
+    const auto existing = [&](const char* name) {
+        return platform::db::tableFileExists(DataFolder, QLatin1String(name))
+                   ? platform::db::resolveTablePath(DataFolder, QLatin1String(name))
+                   : QString();
+    };
+    const QString mean = existing(ventrix::schema::kMeanDataTable);
+    const QString meas = existing(ventrix::schema::kMeasDataTable);
+    for (const QString& path : {mean, meas})
+        if (!path.isEmpty())
+            others << path;
+    const QList<VariableNaming> namings = variableNamings();
+    for (const VariableNaming& n : namings)
+        if (const QString path = existing(n.table); !path.isEmpty())
+            others << path;
+
+    platform::db::MultiTableTransaction t(varConfig, others);
+    if (t.connection().execute(
+            QStringLiteral("UPDATE %1 SET \"VarName\" = ? WHERE \"VarName\" = ?").arg(t.table(varConfig)),
+            {newName, oldName}) == 0)
+        throw EDatabaseError(QStringLiteral("VarConfig.DB has no variable \"%1\" to rename.").arg(oldName));
+    QStringList renamedIn;
+    for (const QString& path : {mean, meas}) {
+        if (path.isEmpty())
+            continue;
+        const QStringList columns = t.columns(path);
+        const auto find = [&](const QString& name) {
+            const auto it = std::find_if(columns.cbegin(), columns.cend(),
+                                         [&](const QString& c) { return sameName(c, name); });
+            return it == columns.cend() ? QString() : *it;
+        };
+        const QString from = find(oldName);
+        const QString table = platform::db::tableBaseName(path) + QStringLiteral(".DB");
+        if (from.isEmpty() || isProtectedColumn(table, from))
+            continue;
+        if (const QString onto = find(newName); !onto.isEmpty() && !sameName(onto, from)) {
+            // A column of the new name is there already: rows where the old column is blank keep it.
+            t.connection().execute(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%3, %2)")
+                                       .arg(t.table(path), platform::db::quoteSqlIdentifier(onto),
+                                            platform::db::quoteSqlIdentifier(from)));
+            t.dropColumn(path, from);
+        } else {
+            t.renameColumn(path, from, newName);
+        }
+        renamedIn << table;
+    }
+    for (const VariableNaming& n : namings) {
+        const QString path = existing(n.table);
+        if (path.isEmpty())
+            continue;
+        const QStringList columns = t.columns(path);
+        for (const QString& column : n.columns)
+            if (containsName(columns, column))
+                t.connection().execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                                           .arg(t.table(path), platform::db::quoteSqlIdentifier(column)),
+                                       {newName, oldName});
+    }
+    t.commit();
+    // Told once the change is on disk, so the log never reports a change that was rolled back.
+    for (const QString& table : renamedIn)
+        logRenamed(oldName, newName, table);
+    for (const QString& path : others)
+        platform::db::refreshCursorsOnFile(path);
+}
+
+void TDM_QVNW::reopenDataTable(Table& table, const QString& oldName, const QString& newName) {
+    discardField(table, oldName);
+    CreateFieldFromDef(table, newName);
+    openAgain(table);
 }
 
 void TDM_QVNW::CreateVariableFields() {
@@ -353,10 +506,7 @@ void TDM_QVNW::updateVariableColumns(Table& table, const QString& oldName, const
 
         // Told once the change is on disk, so the log never reports a change that was rolled back.
         if (!plan.moveFrom.isEmpty()) {
-            logUpdate(QStringLiteral("Warning: Field Renaming\rField:  \"") + oldName +
-                          QStringLiteral("\"\ris renamed to: \"") + newName +
-                          QStringLiteral("\" in database table: ") + T,
-                      0);
+            logRenamed(oldName, newName, T);
             discardField(table, plan.moveFrom);
         }
         for (const QString& column : plan.drops) {

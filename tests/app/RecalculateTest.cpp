@@ -197,6 +197,34 @@ TEST_F(RecalculateTest, FilterThatWritesNothingFailsTheCalculation) {
     expectTablesAsTheyWere();
 }
 
+// A recalculation that stops in the middle of a data set (here the filter of its last cylinder fails) leaves
+// that set as it was, its new TDC offsets and cylinder results included; the sets before it are done whole.
+TEST_F(RecalculateTest, ASetTheRecalculationCouldNotFinishStaysAsItWas) {
+    const QStringList offsetsOf2 = column("TDCOffset", 2);
+    const QStringList meanOf2 =
+        sql(ventrix::schema::kMeanDataTable,
+            "SELECT IFNULL(MeanPmi, 'blank') || ' ' || IFNULL(MeanTDCOffset, 'blank') "
+            "FROM MeanData WHERE MeasureKey = 2");
+    RecordingFilter filter;
+    filter.during = [&] {
+        if (filter.calls.last() == "2/3")
+            throw platform::Exception(QStringLiteral("the filter failed"));
+    };
+    EXPECT_THROW(RecalculateEngine(dm(), kEngineNo, false, withFilter(filter)), platform::Exception);
+    for (int key : {-1, 1}) {
+        EXPECT_EQ(column("TDCOffset", key), QStringList({"47.8", "167.8", "287.8"})) << key;
+        expectCaseResults(key);
+    }
+    EXPECT_EQ(column("TDCOffset", 2), offsetsOf2) << "no new offset without its results";
+    expectUntouched(2);
+    EXPECT_EQ(sql(ventrix::schema::kMeanDataTable,
+                  "SELECT IFNULL(MeanPmi, 'blank') || ' ' || IFNULL(MeanTDCOffset, 'blank') FROM MeanData "
+                  "WHERE MeasureKey = 2"),
+              meanOf2);
+    expectUntouched(3);
+    expectTablesAsTheyWere();
+}
+
 class RecalcDialogTest : public RecalculateTest {};
 
 TEST_F(RecalcDialogTest, RecalculateRunsForTheChosenEngineAndTakesNoInputMeanwhile) {

@@ -535,7 +535,7 @@ TEST_F(DemoReportTest, ReportDataInOfficeModeWithoutTheLibrarysTables) {
         platform::db::editAndPost(vars, [&] { vars.FieldByName("InstUnit").setAsString(unit); });
     };
     setUnit("ScavAirPress", "mbar");
-    setUnit("LubOilPress", "psi"); // a unit the vessel lacks
+    setUnit("LubOilPress", "inHg"); // a unit the vessel lacks
     ASSERT_EQ(dm().OpenDataSet(kKey), TDM_QVNW::DataSetOpening::Opened);
     platform::db::Table& measure = dm().TBL_Measure;
     for (measure.First(); !measure.Eof(); measure.Next())
@@ -571,7 +571,7 @@ TEST_F(DemoReportTest, ReportDataInOfficeModeWithoutTheLibrarysTables) {
         {"MeasureReportData.DB", "ExhGasTempTC", "CylinderNo = 4", "382"},     // 381.6, no decimals
         {"MeasureReportData.DB", "ExhGasTempTC", "CylinderNo = 1", "381"},     // 380.7
         {"MeasureReportData.DB", "CoolWaterTemp", "CylinderNo = 2", "0.0"},    // empty reads as 0
-        {"MeasureReportData.DB", "LubOilPress", "CylinderNo = 0", "(psi)"},
+        {"MeasureReportData.DB", "LubOilPress", "CylinderNo = 0", "(inHg)"},
         {"MeasureReportData.DB", "LubOilPress", "CylinderNo = 5", ""}, // no number in an unknown unit
         {"MeanReportData.DB", "ScavAirPress", "MeasureKey = 7", "1535.00"},
         {"MeanReportData.DB", "CoolWaterTemp", "MeasureKey = 7", "82.3"},

@@ -169,6 +169,51 @@ TEST_F(SystemSetupDialogTest, OkPostsWhatIsPendingWithoutAsking) {
               QStringList({"7"}));
 }
 
+// The stroke decides what the dialog sets by itself: a four-stroke engine is measured in "STA" mode and only
+// a four-stroke one smooths its curve. What the dialog shows then is what OK stores.
+struct StrokeCase {
+    const char* name;
+    int storedStroke;
+    const char* storedMode;
+    bool storedSmoothing;
+    const char* chosenStroke;
+    const char* expectedMode;
+    const char* expectedSmoothing;
+    friend void PrintTo(const StrokeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SystemSetupStrokeTest : public SystemSetupDialogTest,
+                              public ::testing::WithParamInterface<StrokeCase> {};
+
+TEST_P(SystemSetupStrokeTest, WhatTheStrokeSetsIsStored) {
+    const StrokeCase& c = GetParam();
+    addType("Type", 6, "1-5-3-4-2-6", "In-Line", c.storedStroke);
+    platform::db::editAndPost(dm().TBL_EngineTypes, [&] {
+        dm().TBL_EngineTypes.FieldByName("CBoxMeasMode").setAsString(c.storedMode);
+        dm().TBL_EngineTypes.FieldByName("CurveSmoothing").setAsBoolean(c.storedSmoothing);
+    });
+    TFRM_SystemSetup dialog(dm(), nullptr, recording());
+    child<QTabWidget>(dialog, "PGC_Main")->setCurrentWidget(child<QWidget>(dialog, "TS_EngineTypes"));
+    auto* stroke = child<QComboBox>(dialog, "CMB_Stroke");
+    const int index = stroke->findText(c.chosenStroke);
+    ASSERT_GE(index, 0);
+    stroke->setCurrentIndex(index);
+    emit stroke->activated(index); // the user's choice
+    ScriptedResponder responder;   // OK asks nothing
+    child<QPushButton>(dialog, "BTN_OK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(sql("EngineTypes.DB", "SELECT Stroke || ' ' || CBoxMeasMode || ' ' || CurveSmoothing FROM "
+                                    "EngineTypes"),
+              QStringList({QString("%1 %2 %3").arg(c.chosenStroke, c.expectedMode, c.expectedSmoothing)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stroke, SystemSetupStrokeTest,
+    ::testing::Values(StrokeCase{"to_four_sets_sta", 2, "DYN", false, "4", "STA", "0"},
+                      StrokeCase{"to_two_clears_smoothing", 4, "STA", true, "2", "STA", "0"},
+                      StrokeCase{"four_keeps_smoothing", 4, "STA", true, "4", "STA", "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SystemSetupDialogTest, HandEditedOffsetsThatAreNoNumbersKeepTheEditorOpen) {
     addTypeWithThreeEngines();
     TFRM_SystemSetup dialog(dm(), nullptr, recording());

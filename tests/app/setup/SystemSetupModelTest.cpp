@@ -2,9 +2,12 @@
 
 #include "app/measure/QVNW_Measure.h"
 #include "app/setup/SystemSetupModel.h"
+#include "base/schema/SchemaRegistry.h"
+#include "base/schema/TableNames.h"
 #include "platform/db/RowReader.h"
 #include "platform/rtl/Errors.h"
 #include "shared/datamodule/DataloggerBinding.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedResponder.h"
 
 namespace qvnw::setuptest {
@@ -147,6 +150,106 @@ TEST_F(SystemSetupModelTest, SortSpinnerSwapsNumbersAndDataSets) {
     selectEngine(3);
     model->sortEngine(false);
     EXPECT_EQ(responder.beeps(), 2);
+}
+
+// Every table that names an engine by its number or its name follows the engine: A, B, C with rows of
+// their own in each.
+class EngineFollowersTest : public SystemSetupModelTest {
+protected:
+    void SetUp() override {
+        SystemSetupModelTest::SetUp();
+        addThreeEngines();
+        for (const char* table : {ventrix::schema::kAnalyzeRangeSetupTable,
+                                  ventrix::schema::kTrendConfigTable, ventrix::schema::kXYPlotTable,
+                                  ventrix::schema::kEngineChannelsTable, ventrix::schema::kMeasureRunsTable})
+            if (!tableExists(table))
+                platform::db::createTable(dataDir(), *ventrix::schema::declaredTable(QLatin1String(table)));
+        for (int engine : {1, 2, 3}) {
+            run(ventrix::schema::kAnalyzeRangeSetupTable,
+                "INSERT INTO AnalyzeRangeSetup (EngineNo, Condition, Power) VALUES (?, ?, ?)",
+                {engine, 50, 1000 * engine});
+            run(ventrix::schema::kTrendConfigTable,
+                "INSERT INTO TrendConfig (EngineNo, Description) VALUES (?, ?)",
+                {engine, QString("trend of %1").arg(engine)});
+            run(ventrix::schema::kXYPlotTable, "INSERT INTO XYPlot (EngineNo, PlotID) VALUES (?, ?)",
+                {engine, QString("plot %1").arg(engine)});
+        }
+        for (const char* engine : {"A", "B", "C"})
+            run(ventrix::schema::kEngineChannelsTable,
+                "INSERT INTO EngineChannels (EngineName, Variable, Channel) VALUES (?, ?, ?)",
+                {engine, QString("Var%1").arg(engine), "Ana0"});
+        // A measurement of C that a kill ended: its run names C's number.
+        run(ventrix::schema::kMeasureRunsTable,
+            "INSERT INTO MeasureRuns (MeasureKey, EngineNo) VALUES (30, 3)");
+    }
+    void run(const char* table, const QString& statement, const QVariantList& params = {}) {
+        platform::db::Connection::open(tablePath(table)).execute(statement, params);
+    }
+    // "engine:what" of every row that names an engine by number, per table.
+    QStringList numbered(const char* table, const char* what) {
+        return sql(table, QString("SELECT EngineNo || ':' || %1 FROM %2 ORDER BY EngineNo, 1")
+                              .arg(what, platform::db::tableBaseName(table)));
+    }
+    QStringList channels() {
+        return sql(ventrix::schema::kEngineChannelsTable,
+                   "SELECT EngineName || ':' || Variable FROM EngineChannels ORDER BY Variable");
+    }
+};
+
+TEST_F(EngineFollowersTest, DeletingAnEngineRenumbersItsFollowersAndTakesItsOwnRowsAway) {
+    auto model = open();
+    selectEngine(2);
+    ScriptedResponder responder;
+    responder.expectMessage("delete engine \"B\"", mrYes).expectMessage("2 data set(s)", mrYes);
+    model->deleteEngine();
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 C"}));
+    EXPECT_EQ(numbered(ventrix::schema::kAnalyzeRangeSetupTable, "Power"), QStringList({"1:1000", "2:3000"}));
+    EXPECT_EQ(numbered(ventrix::schema::kTrendConfigTable, "Description"),
+              QStringList({"1:trend of 1", "2:trend of 3"}));
+    EXPECT_EQ(numbered(ventrix::schema::kXYPlotTable, "PlotID"), QStringList({"1:plot 1", "2:plot 3"}));
+    EXPECT_EQ(numbered(ventrix::schema::kMeasureRunsTable, "MeasureKey"), QStringList({"2:30"}));
+    EXPECT_EQ(channels(), QStringList({"A:VarA", "C:VarC"})) << "the deleted engine's channels go";
+}
+
+TEST_F(EngineFollowersTest, TheSortSpinnerMovesTheFollowersWithTheirEngines) {
+    auto model = open();
+    selectEngine(3);
+    model->sortEngine(true);
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 C", "3 B"}));
+    EXPECT_EQ(numbered(ventrix::schema::kAnalyzeRangeSetupTable, "Power"),
+              QStringList({"1:1000", "2:3000", "3:2000"}));
+    EXPECT_EQ(numbered(ventrix::schema::kTrendConfigTable, "Description"),
+              QStringList({"1:trend of 1", "2:trend of 3", "3:trend of 2"}));
+    EXPECT_EQ(numbered(ventrix::schema::kXYPlotTable, "PlotID"),
+              QStringList({"1:plot 1", "2:plot 3", "3:plot 2"}));
+    EXPECT_EQ(numbered(ventrix::schema::kMeasureRunsTable, "MeasureKey"), QStringList({"2:30"}));
+    EXPECT_EQ(channels(), QStringList({"A:VarA", "B:VarB", "C:VarC"})) << "names stay";
+}
+
+TEST_F(EngineFollowersTest, ARenamedEngineTakesItsChannelsAlong) {
+    auto model = open();
+    selectEngine(2);
+    ScriptedResponder responder;
+    responder.expectMessage("Save changes to \"B2\" ?", mrYes);
+    platform::db::editAndPost(dm().TBL_Engines,
+                              [&] { dm().TBL_Engines.FieldByName("Name").setAsString("B2"); });
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 B2", "3 C"}));
+    EXPECT_EQ(channels(), QStringList({"A:VarA", "B2:VarB", "C:VarC"}));
+}
+
+TEST_F(EngineFollowersTest, ARenameToAnotherEnginesNameIsRefusedAsAddRefusesIt) {
+    auto model = open();
+    selectEngine(3);
+    ScriptedResponder responder;
+    responder.expectMessage("You must specify a unique engine name");
+    platform::db::Table& engines = dm().TBL_Engines;
+    engines.Edit();
+    engines.FieldByName("Name").setAsString("a");
+    EXPECT_FALSE(engines.Post());
+    EXPECT_EQ(engines.State(), platform::db::DataSetState::Edit) << "the user may correct the name";
+    engines.Cancel();
+    EXPECT_EQ(engineRows(), QStringList({"1 A", "2 B", "3 C"}));
+    EXPECT_EQ(channels(), QStringList({"A:VarA", "B:VarB", "C:VarC"}));
 }
 
 TEST_F(SystemSetupModelTest, AddedEngineGetsTheNextNumberAndItsDefaults) {

@@ -6,8 +6,11 @@
 #include "app/setup/QVNW_UnitMain.h"
 #include "app/setup/QVNW_VarMain.h"
 #include "app/setup/UnitMaintenance.h"
+#include "base/schema/SchemaRegistry.h"
+#include "base/schema/TableNames.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/app/setup/SetupTestEnv.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QLabel>
@@ -175,7 +178,10 @@ TEST_F(VarMaintenanceTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
                                  "MeasureKey",
                                  "cylinderno",
                                  " lead",
-                                 "abcdefghijklmnopqrstuvwxyz"};
+                                 "abcdefghijklmnopqrstuvwxyz",
+                                 "oid",
+                                 "RowId",
+                                 "_ROWID_"};
     for (const QString& name : refused) {
         SCOPED_TRACE(name.toStdString());
         VarListModel list(dm());
@@ -253,6 +259,75 @@ TEST_F(VarMaintenanceTest, RenameMovesTheColumnAndKeepsTheValues) {
     }
 }
 
+// Every row that names a variable follows its rename: channels, performance variables, the engines' ISO and
+// scavenging-air variables, system screens, and the trend and XY-plot definitions.
+TEST_F(VarMaintenanceTest, RenameFollowsInEveryTableThatNamesTheVariable) {
+    for (const char* table : {ventrix::schema::kPerformanceVariablesTable, ventrix::schema::kTrendConfigTable,
+                              ventrix::schema::kXYPlotTable, ventrix::schema::kTrendPlotTable})
+        if (!tableExists(table))
+            platform::db::createTable(dataDir(), *ventrix::schema::declaredTable(QLatin1String(table)));
+    struct Naming {
+        const char* table;
+        QString insert; // a row naming Pscav, and one naming Tair
+    };
+    const Naming namings[] = {
+        {ventrix::schema::kEngineChannelsTable,
+         "INSERT INTO EngineChannels (EngineName, Variable) VALUES ('A', 'Pscav'), ('A', 'Tair')"},
+        {ventrix::schema::kPerformanceVariablesTable,
+         "INSERT INTO PerformanceVariables (VarName) VALUES ('Pscav'), ('Tair')"},
+        {ventrix::schema::kScreenSystemTable,
+         "INSERT INTO Screen_System (Screen, Variable) VALUES ('S', 'Pscav'), ('S', 'Tair')"},
+        {ventrix::schema::kTrendConfigTable,
+         "INSERT INTO TrendConfig (FieldName, XVariable, YVariable) VALUES ('Pscav', 'Tair', 'Pscav')"},
+        {ventrix::schema::kXYPlotTable,
+         "INSERT INTO XYPlot (XVar1, YVar1, YVar4) VALUES ('Pscav', 'Tair', 'Pscav')"},
+        {ventrix::schema::kTrendPlotTable,
+         "INSERT INTO TrendPlot (Variable0, Variable4) VALUES ('Tair', 'Pscav')"},
+    };
+    for (const Naming& n : namings)
+        platform::db::Connection::open(tablePath(n.table)).execute(n.insert);
+    platform::db::Connection::open(tablePath(ventrix::schema::kEnginesTable))
+        .execute("UPDATE Engines SET ScavAirVariable = 'Pscav', ISOAirInletTemp = 'Tair', "
+                 "ISOWaterInletTemp = 'Pscav' WHERE IDNumber = 2");
+
+    ASSERT_TRUE(locate("Pscav"));
+    VarEditModel edit(dm(), kEditVariableHeader);
+    edit.activate();
+    ScriptedResponder responder;
+    responder.expectMessage("change variable name of variable: Pscav", mrYes)
+        .expectInput("Enter new Variable Name:", QString("Pscav_a"));
+    edit.rename();
+    responder.verifyAllUsed();
+
+    EXPECT_EQ(varNames(), (QStringList{"Pscav_a", "Tair"}));
+    EXPECT_EQ(dm().TBL_VarConfig.FieldByName("VarName").AsString(), "Pscav_a") << "on the renamed variable";
+    EXPECT_EQ(fileQuery("EngineChannels", "SELECT Variable FROM EngineChannels ORDER BY rowid"),
+              (QStringList{"Pscav_a", "Tair"}));
+    EXPECT_EQ(fileQuery("PerformanceVariables", "SELECT VarName FROM PerformanceVariables WHERE VarName "
+                                                "IN ('Pscav', 'Pscav_a', 'Tair') ORDER BY rowid"),
+              (QStringList{"Pscav_a", "Tair"}));
+    EXPECT_EQ(fileQuery("Screen_System", "SELECT Variable FROM Screen_System ORDER BY rowid"),
+              (QStringList{"Pscav_a", "Tair"}));
+    EXPECT_EQ(
+        fileQuery("TrendConfig", "SELECT FieldName || ' ' || XVariable || ' ' || YVariable FROM TrendConfig"),
+        (QStringList{"Pscav_a Tair Pscav_a"}));
+    EXPECT_EQ(fileQuery("XYPlot", "SELECT XVar1 || ' ' || YVar1 || ' ' || YVar4 FROM XYPlot"),
+              (QStringList{"Pscav_a Tair Pscav_a"}));
+    EXPECT_EQ(fileQuery("TrendPlot", "SELECT Variable0 || ' ' || Variable4 FROM TrendPlot"),
+              (QStringList{"Tair Pscav_a"}));
+    EXPECT_EQ(fileQuery("Engines", "SELECT ScavAirVariable || ' ' || ISOAirInletTemp || ' ' || "
+                                   "ISOWaterInletTemp FROM Engines WHERE IDNumber = 2"),
+              (QStringList{"Pscav_a Tair Pscav_a"}));
+    for (const auto& [table, rows] : {std::pair{QString("MeanData"), 4}, {QString("MeasData"), 8}}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_FALSE(fileColumns(table).contains("Pscav"));
+        EXPECT_EQ(fileValues(table, "Pscav_a"), QStringList(rows, "1.5"));
+    }
+    EXPECT_TRUE(dm().TBL_Mean.Active());
+    EXPECT_NE(dm().TBL_Mean.FindField("Pscav_a"), nullptr);
+    EXPECT_EQ(dm().TBL_Measure.FindField("Pscav"), nullptr);
+}
+
 TEST_F(VarMaintenanceTest, RenameWithoutAUsableAnswerChangesNothing) {
     struct Case {
         std::optional<QString> answer;
@@ -263,7 +338,8 @@ TEST_F(VarMaintenanceTest, RenameWithoutAUsableAnswerChangesNothing) {
                           {QString("Pscav"), "The new name is the old one"},
                           {QString("a;b"), "which no field name may hold"},
                           {QString("Tair"), "The variable \"Tair\" exists already."},
-                          {QString("Approved"), "fixed field"}};
+                          {QString("Approved"), "fixed field"},
+                          {QString("ROWID"), "the row's own id"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told.toStdString());
         ASSERT_TRUE(locate("Pscav"));

@@ -4,6 +4,7 @@
 #include "app/trend/TrendSetup.h"
 #include "app/trend/TrendQuery.h"
 #include "tests/app/trend/TrendTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(TrendAutoFill, PowersAreTheConditionsShareOfTheWholeMcr) {
         QList<qint64> powers;
         for (const qvnw::AutoRange& r : rows) {
             conditions << r.condition;
-            powers << r.power;
+            powers << qint64(r.power);
         }
         EXPECT_EQ(conditions, (QList<int>{50, 60, 70, 75, 80, 90, 100}));
         EXPECT_EQ(powers, c.powers) << c.mcr;
@@ -166,6 +167,26 @@ TEST_F(RangeSetupTest, AutoFillReplacesOnlyTheShownEnginesRowsWhenTheUserAgrees)
     EXPECT_EQ(ranges(), expected);
     // A table filled automatically has no speed band: trend and analysis then offers only "Power".
     EXPECT_FALSE(qvnw::rpmRangesOffered(qvnw::loadRangesOf(dm().QVNSession, dataAlias(), 1)));
+}
+
+// An MCR power whose shares a range row cannot hold (Power is a 32-bit whole number of kW) is said, and the
+// rows stay as they were: never wrapped to another power, never half replaced.
+TEST_F(RangeSetupTest, AutoFillBeyondWhatAPowerHoldsChangesNothingAndSaysWhy) {
+    for (const double mcr : {3.0e9, 4294967296.0 + 12000.0, 1e20}) {
+        SCOPED_TRACE(mcr);
+        setMcr("Big", mcr);
+        addRange(1, 85, 1);
+        const QList<QList<QVariant>> before = ranges();
+        qvnw::RangeSetupModel model(dm());
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage("The load ranges were not changed");
+        model.autoFill([] { return true; });
+        responder.verifyAllUsed();
+        ASSERT_EQ(responder.texts().size(), 1);
+        const QString text = responder.texts().first();
+        EXPECT_TRUE(text.contains("\"Big\"") && text.contains("2147483647")) << text.toStdString();
+        EXPECT_EQ(ranges(), before);
+    }
 }
 
 TEST_F(RangeSetupTest, ARowAddedOnATabBelongsToItsEngineAndTheFilterEndsWithTheScreen) {

@@ -23,6 +23,9 @@ inline TableDef crashTableDef() {
     return def;
 }
 
+// The rows of each table of the joined-transaction crash test.
+inline constexpr int kJoinedRows = 6;
+
 inline QString crashLabel(int key) {
     return QStringLiteral("row %1").arg(key);
 }

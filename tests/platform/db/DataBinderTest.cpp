@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 
@@ -289,7 +290,8 @@ TEST_F(DataBinderTest, GroupPostsTogether) {
     QCheckBox active;
     form.bind(&name, "Name");
     form.bind(&active, "Active");
-    name.setText("Main 2"); // still being typed
+    name.selectAll();
+    QTest::keyClicks(&name, "Main 2"); // still being typed
     active.click();
     EXPECT_TRUE(form.isEditing());
     ASSERT_TRUE(form.post());
@@ -328,7 +330,8 @@ TEST_P(DataBinderGroupFailureTest, ReportsAndKeepsTheEdit) {
     QSignalSpy errors(&form, &DataBinderGroup::errorOccurred);
     QLineEdit id;
     form.bind(&id, "IDNumber");
-    id.setText(GetParam().idText); // still being typed: the group writes it
+    id.selectAll();
+    QTest::keyClicks(&id, GetParam().idText); // still being typed: the group writes it
     EXPECT_FALSE(form.post());
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.at(0).at(0).toString().contains(GetParam().inMessage))
@@ -348,6 +351,90 @@ INSTANTIATE_TEST_SUITE_P(
                                    "refused before posting"},
                       GroupFailure{{"refused_text", [](Table&) {}}, "one", "IDNumber"}),
     caseName<::testing::TestParamInfo<GroupFailure>>);
+
+// A value the program puts into a bound widget is the field's value, as a user's choice would be: a form
+// that sets "STA" for a four-stroke engine must not store the "DYN" it showed before.
+struct ProgramSetCase {
+    const char* name;
+    const char* field;
+    // Binds a widget of the group to the field and returns what sets a value in it, as the program would.
+    std::function<std::function<void()>(DataBinderGroup&, QWidget& parent)> bindAndSet;
+    QString expected; // the field's text afterwards
+    friend void PrintTo(const ProgramSetCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DataBinderProgramSetTest : public DataBinderTest,
+                                 public ::testing::WithParamInterface<ProgramSetCase> {};
+
+TEST_P(DataBinderProgramSetTest, ReachesTheFieldAndIsPosted) {
+    QWidget parent;
+    DataBinderGroup form(*t);
+    const std::function<void()> set = GetParam().bindAndSet(form, parent);
+    EXPECT_EQ(t->State(), DataSetState::Browse) << "binding alone changes nothing";
+    set();
+    EXPECT_EQ(t->State(), DataSetState::Edit);
+    EXPECT_EQ(t->FieldByName(GetParam().field).Text(), GetParam().expected);
+    ASSERT_TRUE(form.post());
+    EXPECT_EQ(stored(1, GetParam().field), GetParam().expected);
+    // Showing another row is no change of the program's.
+    t->Next();
+    t->First();
+    EXPECT_EQ(t->State(), DataSetState::Browse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widgets, DataBinderProgramSetTest,
+    ::testing::Values(ProgramSetCase{"combo_current_text", "Name",
+                                     [](DataBinderGroup& form, QWidget& parent) -> std::function<void()> {
+                                         auto* combo = new QComboBox(&parent);
+                                         form.bind(combo, "Name").setItems({"Aux", "Bow", "Main"});
+                                         return [combo] { combo->setCurrentText("Bow"); };
+                                     },
+                                     "Bow"},
+                      ProgramSetCase{"check_box_checked", "Active",
+                                     [](DataBinderGroup& form, QWidget& parent) -> std::function<void()> {
+                                         auto* box = new QCheckBox(&parent);
+                                         form.bind(box, "Active");
+                                         return [box] { box->setChecked(true); };
+                                     },
+                                     "True"},
+                      ProgramSetCase{"radio_button_checked", "Name",
+                                     [](DataBinderGroup& form, QWidget& parent) -> std::function<void()> {
+                                         auto* group = new QButtonGroup(&parent);
+                                         auto* main = new QRadioButton("Main", &parent);
+                                         auto* aux = new QRadioButton("Aux", &parent);
+                                         group->addButton(main);
+                                         group->addButton(aux);
+                                         form.bind(group, "Name", {{main, "Main"}, {aux, "Aux"}});
+                                         return [aux] { aux->setChecked(true); };
+                                     },
+                                     "Aux"},
+                      ProgramSetCase{"line_edit_text", "Name",
+                                     [](DataBinderGroup& form, QWidget& parent) -> std::function<void()> {
+                                         auto* edit = new QLineEdit(&parent);
+                                         form.bind(edit, "Name");
+                                         return [edit] { edit->setText("Centre"); };
+                                     },
+                                     "Centre"},
+                      ProgramSetCase{"spin_box_value", "Power",
+                                     [](DataBinderGroup& form, QWidget& parent) -> std::function<void()> {
+                                         auto* spin = new QSpinBox(&parent);
+                                         spin->setRange(0, 99);
+                                         form.bind(spin, "Power");
+                                         return [spin] { spin->setValue(7); };
+                                     },
+                                     "7"}),
+    [](const ::testing::TestParamInfo<ProgramSetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DataBinderTest, FillingAComboBoxWritesNothing) {
+    QComboBox combo;
+    ComboBoxBinder binder(*t, "Name", &combo);
+    binder.setItems({"Aux", "Bow"}); // the row's "Main" is not offered: no item is current
+    binder.setItems({"Main", "Aux"});
+    EXPECT_EQ(combo.currentText(), "Main");
+    EXPECT_EQ(t->State(), DataSetState::Browse);
+    EXPECT_EQ(stored(1, "Name"), "Main");
+}
 
 TEST_F(DataBinderTest, BindersKeepAndRestoreTheCursorsHandler) {
     int calls = 0;

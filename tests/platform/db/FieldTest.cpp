@@ -116,6 +116,48 @@ TEST_F(FieldTest, TextAndNumbersMeetTheSameIntegerChecks) {
     EXPECT_EQ(other->FieldByName("Cylinders").AsInteger(), 4);
 }
 
+// A whole number reaches the field as it is: one beyond the field's range is refused, never cut to the
+// width of the caller's type on the way (4294967301 is not 5), and a number field takes any size.
+TEST_F(FieldTest, WideWholeNumbersAreRefusedOrStoredNeverNarrowed) {
+    struct Case {
+        const char* field;
+        qint64 input;
+        std::optional<double> stored; // nullopt: refused
+    };
+    const Case cases[] = {
+        {"IDNumber", 4294967301LL, std::nullopt},  // would wrap to 5
+        {"IDNumber", -4294967296LL, std::nullopt}, // would wrap to 0
+        {"IDNumber", 2147483648LL, std::nullopt},  // would wrap to -2147483648
+        {"Cylinders", 65542, std::nullopt},        // 65536 + 6
+        {"IDNumber", 2147483647LL, 2147483647.0},
+        {"Power", 3000000000LL, 3e9},
+        {"Power", 9007199254740993LL, 9007199254740992.0}, // a double's nearest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 <- %2").arg(c.field).arg(c.input).toStdString());
+        f(c.field).setAsInteger(1);
+        if (!c.stored) {
+            try {
+                f(c.field).setAsInteger(c.input);
+                ADD_FAILURE() << "accepted as " << f(c.field).AsString().toStdString();
+            } catch (const EFieldError& e) {
+                EXPECT_TRUE(e.message().contains(c.field) && e.message().contains(QString::number(c.input)) &&
+                            e.message().contains("range"))
+                    << e.message().toStdString();
+            }
+            EXPECT_EQ(f(c.field).AsInteger(), 1) << "a refused value leaves the field as it was";
+            continue;
+        }
+        f(c.field).setAsInteger(c.input);
+        EXPECT_EQ(f(c.field).AsFloat(), *c.stored);
+    }
+    // Read back as an int, a number field beyond the int's range says so instead of wrapping.
+    f("Power").setAsFloat(3e9);
+    EXPECT_THROW(f("Power").AsInteger(), EFieldError);
+    f("Power").setAsFloat(-2147483648.0);
+    EXPECT_EQ(f("Power").AsInteger(), -2147483647 - 1);
+}
+
 TEST_F(FieldTest, DatesOutsideTheYearsTheyCanBeStoredInAreRefused) {
     struct Case {
         const char* name;

@@ -1,6 +1,8 @@
 #include "platform/db/RestructureTransaction.h"
 #include "RestructureTestSupport.h"
 
+#include "platform/db/TableRepair.h"
+
 namespace platform::db::test {
 
 namespace {
@@ -96,6 +98,63 @@ TEST_F(MultiTableTransactionTest, AFileThatIsNoDatabaseIsRefusedClearly) {
             << e.message().toStdString();
     }
     EXPECT_EQ(count("Engines.DB"), 3);
+}
+
+// A column moves inside the transaction together with the rows of the other files: the data table's column,
+// its metadata and the index lists that name it, in the main file and in an attached one.
+TEST_F(MultiTableTransactionTest, ColumnsAreRenamedAndDroppedWithTheOtherFilesChanges) {
+    const QString before = dumpTableFile(measPath());
+    {
+        MultiTableTransaction tx(path(), {measPath()});
+        tx.renameColumn(measPath(), "cylinderno", "Cylinder");
+        tx.renameColumn(path(), "Name", "Title");
+        tx.dropColumn(path(), "Notes");
+        EXPECT_EQ(tx.columns(measPath()), QStringList({"MeasureKey", "Cylinder"}));
+        // Not committed: nothing of it stays.
+    }
+    EXPECT_EQ(dumpTableFile(measPath()), before);
+    {
+        MultiTableTransaction tx(path(), {measPath()});
+        tx.renameColumn(measPath(), "cylinderno", "Cylinder");
+        tx.renameColumn(path(), "Name", "Title");
+        tx.dropColumn(path(), "Notes");
+        tx.commit();
+    }
+    const TableDef meas = readTableDef(folder(), "MeasData.DB");
+    EXPECT_EQ(meas.primaryKey, QStringList({"MeasureKey", "Cylinder"})) << "the key follows";
+    ASSERT_NE(meas.field("Cylinder"), nullptr);
+    EXPECT_EQ(meas.field("Cylinder")->kind, FieldKind::Short) << "the metadata follows";
+    const TableDef engines = def();
+    QStringList names;
+    for (const FieldDef& f : engines.fields)
+        names << f.name;
+    EXPECT_EQ(names, QStringList({"IDNumber", "Title", "Power", "Active", "Built"}));
+    EXPECT_EQ(engines.index("ByName")->fields, QStringList({"Title"}));
+    EXPECT_EQ(engines.field("Title")->size, 20);
+    EXPECT_EQ(verifyTable(path()).level, 0);
+    EXPECT_EQ(verifyTable(measPath()).level, 0);
+    auto t = open("MeasData.DB");
+    t->Last();
+    EXPECT_EQ(t->FieldByName("Cylinder").AsInteger(), 3);
+}
+
+TEST_F(MultiTableTransactionTest, AColumnChangeThatCannotBeIsRefusedAndChangesNothing) {
+    const QString before = dumpTableFile(path());
+    const struct {
+        const char* name;
+        std::function<void(MultiTableTransaction&)> change;
+    } cases[] = {
+        {"missing column", [&](MultiTableTransaction& tx) { tx.renameColumn(path(), "Nope", "X"); }},
+        {"taken name", [&](MultiTableTransaction& tx) { tx.renameColumn(path(), "Name", "power"); }},
+        {"row id name", [&](MultiTableTransaction& tx) { tx.renameColumn(path(), "Name", "oid"); }},
+        {"drop missing", [&](MultiTableTransaction& tx) { tx.dropColumn(path(), "Nope"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MultiTableTransaction tx(path(), {measPath()});
+        EXPECT_THROW(c.change(tx), EDatabaseError);
+    }
+    EXPECT_EQ(dumpTableFile(path()), before);
 }
 
 } // namespace platform::db::test

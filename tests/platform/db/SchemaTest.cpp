@@ -247,3 +247,30 @@ TEST_F(SchemaTest, AFileThatIsNotATableIsAClearError) {
 }
 
 } // namespace platform::db::test
+
+namespace platform::db::test {
+
+// What a creation cut off by a crash leaves, a file that holds nothing at all, is made anew; a file with a
+// table stays refused. Nothing of the creation is left beside the table.
+TEST_F(SchemaTest, ABlankFileIsMadeAnewAndACreationLeavesNothingBeside) {
+    const QString path = QDir(folder()).filePath("Engines.DB");
+    for (const char* how : {"no bytes", "a database without a table"}) {
+        SCOPED_TRACE(how);
+        QFile::remove(path);
+        if (QLatin1String(how) == QLatin1String("no bytes")) {
+            QFile empty(path);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        } else {
+            Connection::open(path, Connection::OpenMode::CreateIfMissing).execute("PRAGMA user_version = 0");
+        }
+        EXPECT_TRUE(tableFileIsBlank(folder(), "Engines.DB"));
+        createTable(folder(), enginesDef());
+        EXPECT_FALSE(tableFileIsBlank(folder(), "Engines.DB"));
+        EXPECT_EQ(readTableDef(folder(), "Engines.DB").fields.size(), enginesDef().fields.size());
+        EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"Engines.DB"}));
+    }
+    EXPECT_THROW(createTable(folder(), enginesDef()), EDatabaseError);
+}
+
+} // namespace platform::db::test

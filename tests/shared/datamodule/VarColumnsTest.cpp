@@ -238,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"FixedFieldNameIsSkipped", {}, {"MeanPmi", "Pcomp", "X"}, {"X"}, 2},
                       ColumnCase{"EmptyNameIsSkipped", {}, {"", "X"}, {"X"}, 1},
                       ColumnCase{"SemicolonIsSkipped", {}, {"a;b", "X"}, {"X"}, 1},
+                      // SQLite's own names of a row's id can name no column.
+                      ColumnCase{"RowIdNamesAreSkipped", {}, {"oid", "ROWID", "_rowid_", "X"}, {"X"}, 3},
                       ColumnCase{"EmptyVarConfigDropsNothing", {"Old"}, {}, {"Old"}, 1},
                       ColumnCase{"OnlyEmptyNamesDropNothing", {"Old"}, {""}, {"Old"}, 2}),
     [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
@@ -633,8 +635,8 @@ TEST_F(VarColumnsEnv, ReportDataTablesFollowTheVariablesInKeyOrder) {
 }
 
 TEST_F(VarColumnsEnv, ReportDataTablesTakeEveryNameAColumnCanHave) {
-    // Key order: A, B, MeasureKey, Pmi, a;b, b.
-    makeTables({}, {"B", "A", "Pmi", "MeasureKey", "b", "a;b"});
+    // Key order: A, B, MeasureKey, Pmi, _rowid_, a;b, b, oid.
+    makeTables({}, {"B", "A", "Pmi", "MeasureKey", "b", "a;b", "oid", "_rowid_"});
     start();
     EXPECT_EQ(columns(ventrix::schema::kMeanReportDataTable), (QStringList{"MeasureKey", "A", "B", "Pmi"}));
     EXPECT_EQ(columns(ventrix::schema::kMeasureReportDataTable),

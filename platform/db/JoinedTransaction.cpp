@@ -1,0 +1,173 @@
+#include "platform/db/JoinedTransaction.h"
+
+#include "platform/db/Filter.h"
+#include "platform/os/TestKillPoint.h"
+
+#include <QHash>
+
+namespace platform::db {
+
+namespace {
+
+// The rows of a scope by rowid, each with its values in the order of the columns.
+struct Rows {
+    QStringList columns;
+    QHash<qint64, QVariantList> byRowid;
+    QList<qint64> order;
+};
+
+Rows readRows(Connection& c, const QString& table, const JoinedTransaction::Scope& scope) {
+    Statement st = c.prepare(
+        QStringLiteral("SELECT rowid AS \"_vx_rowid\", * FROM %1 WHERE %2").arg(table, scope.where));
+    st.bindAll(scope.params);
+    Rows rows;
+    for (int i = 1; i < st.columnCount(); ++i)
+        rows.columns.append(st.columnName(i));
+    while (st.next()) {
+        QVariantList values;
+        for (int i = 1; i < st.columnCount(); ++i)
+            values.append(st.value(i));
+        const qint64 rowid = st.int64(0);
+        rows.byRowid.insert(rowid, values);
+        rows.order.append(rowid);
+    }
+    return rows;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a.typeId() == b.typeId() && a == b;
+}
+
+// Writes the rows as the writes left them (after) over what the file holds (now): changed columns, new
+// rows with their rowids, rows that went.
+void writeRows(Connection& c, const QString& table, const Rows& after, const Rows& now) {
+    if (after.columns != now.columns)
+        throw EDatabaseError(
+            QStringLiteral("The columns of %1 changed inside a joined transaction; nothing was written.")
+                .arg(table));
+    for (const qint64 rowid : now.order)
+        if (!after.byRowid.contains(rowid))
+            c.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table), {rowid});
+    for (const qint64 rowid : after.order) {
+        const QVariantList& values = after.byRowid[rowid];
+        const auto was = now.byRowid.constFind(rowid);
+        QStringList sets;
+        QVariantList params;
+        for (int i = 0; i < after.columns.size(); ++i) {
+            if (was != now.byRowid.constEnd() && sameValue(values[i], (*was)[i]))
+                continue;
+            sets.append(quoteSqlIdentifier(after.columns[i]));
+            params.append(values[i]);
+        }
+        if (was == now.byRowid.constEnd()) {
+            QStringList marks(sets.size() + 1, QStringLiteral("?"));
+            params.prepend(rowid);
+            c.execute(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                          .arg(table, sets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      params);
+        } else if (!sets.isEmpty()) {
+            params.append(rowid);
+            c.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                          .arg(table, sets.join(QStringLiteral(" = ?, "))),
+                      params);
+        }
+    }
+}
+
+} // namespace
+
+JoinedTransaction::JoinedTransaction(const QString& carrierPath, QList<Scope> others)
+    : carrier_(Connection::open(carrierPath)) {
+    try {
+        if (carrier_.inTransaction())
+            throw EDatabaseError(
+                QStringLiteral("Table file \"%1\" is inside a transaction already; its changes cannot be "
+                               "joined with others. Finish that change first.")
+                    .arg(carrierPath));
+        for (Scope& scope : others) {
+            Connection connection = Connection::open(scope.path);
+            const QString schema = QStringLiteral("vxj%1").arg(others_.size() + 1);
+            // Attached before any transaction begins: SQLite attaches nothing inside one.
+            carrier_.attach(scope.path, schema);
+            others_.append({std::move(scope), std::move(connection), schema});
+        }
+        // Deferred: the attached files are locked only when the commit writes them, after their own
+        // connections let go.
+        carrier_.execute(QStringLiteral("BEGIN"));
+        open_ = true;
+        for (Part& part : others_) {
+            if (part.connection.inTransaction())
+                throw EDatabaseError(
+                    QStringLiteral("Table file \"%1\" is inside a transaction already; its changes cannot be "
+                                   "joined with others. Finish that change first.")
+                        .arg(part.scope.path));
+            part.connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+    } catch (...) {
+        rollBack();
+        detachAll();
+        throw;
+    }
+}
+
+JoinedTransaction::~JoinedTransaction() {
+    rollBack();
+    detachAll();
+}
+
+void JoinedTransaction::rollBack() noexcept {
+    const auto undo = [](Connection& c, const QString& path) {
+        try {
+            if (c.inTransaction()) {
+                c.forgetStructureMemo();
+                c.execute(QStringLiteral("ROLLBACK"));
+            }
+        } catch (const std::exception& e) {
+            // The connection stays in its transaction; closing it undoes the writes.
+            qWarning("Rolling back %s failed: %s", qPrintable(path), e.what());
+        }
+    };
+    for (Part& part : others_)
+        undo(part.connection, part.scope.path);
+    undo(carrier_, carrier_.path());
+    open_ = false;
+}
+
+void JoinedTransaction::detachAll() noexcept {
+    while (!others_.isEmpty()) {
+        const Part part = others_.takeLast();
+        try {
+            carrier_.detach(part.schema);
+        } catch (const std::exception& e) {
+            qWarning("Detaching %s from %s failed: %s", qPrintable(part.scope.path),
+                     qPrintable(carrier_.path()), e.what());
+        }
+    }
+}
+
+void JoinedTransaction::commit() {
+    if (!open_)
+        throw EDatabaseError(
+            QStringLiteral("The joined transaction has ended already; nothing was written."));
+    try {
+        for (Part& part : others_) {
+            const Rows written =
+                readRows(part.connection, quoteSqlIdentifier(part.connection.tableName()), part.scope);
+            part.connection.forgetStructureMemo();
+            part.connection.execute(QStringLiteral("ROLLBACK"));
+            const QString table =
+                quoteSqlIdentifier(part.schema) + u'.' + quoteSqlIdentifier(part.connection.tableName());
+            writeRows(carrier_, table, written, readRows(carrier_, table, part.scope));
+        }
+        platform::os::testKillPoint();
+        carrier_.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    open_ = false;
+}
+
+} // namespace platform::db

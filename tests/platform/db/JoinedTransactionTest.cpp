@@ -1,0 +1,187 @@
+// Writes of the process's cursors to several files, kept together or not at all: committed as one, undone
+// as one, and after a kill at any of their steps every file holds the old rows or every file the new ones.
+
+#include "CrashSafetyRows.h"
+#include "TableFixture.h"
+
+#include "platform/db/JoinedTransaction.h"
+#include "platform/db/RestructureTransaction.h"
+#include "platform/os/TestKillPoint.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <sqlite3.h>
+
+namespace platform::db::test {
+namespace {
+
+class JoinedTransactionTest : public ThreeEnginesTest {
+protected:
+    void SetUp() override {
+        ThreeEnginesTest::SetUp();
+        TableDef parts;
+        parts.name = "Parts.DB";
+        parts.fields = {field("Engine", FieldKind::Long), field("Part", FieldKind::Long),
+                        field("Hours", FieldKind::Number)};
+        parts.primaryKey = {"Engine", "Part"};
+        create(parts);
+        p = open("Parts.DB");
+        for (int engine : {1, 2})
+            for (int part : {1, 2}) {
+                p->Append();
+                p->FieldByName("Engine").setAsInteger(engine);
+                p->FieldByName("Part").setAsInteger(part);
+                p->FieldByName("Hours").setAsFloat(100 * engine + part);
+                ASSERT_TRUE(p->Post());
+            }
+    }
+    // The rows of a file as "key:values", read by a connection of its own, as another program reads them.
+    QStringList rowsOf(const QString& name, const QString& select) {
+        sqlite3* db = nullptr;
+        const QByteArray path = QDir(dir.path()).filePath(name).toUtf8();
+        EXPECT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QStringList out;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
+    QStringList engines() { return rowsOf("Engines.DB", "SELECT IDNumber || ':' || Power FROM Engines"); }
+    QStringList parts() {
+        return rowsOf("Parts.DB", "SELECT Engine || '/' || Part || ':' || Hours FROM Parts ORDER BY 1");
+    }
+    // Engine 1's power and its parts' hours, changed through the cursors: an edit, a new row, a deleted
+    // one.
+    void changeEngine1() {
+        ASSERT_TRUE(t->FindKey({1}));
+        t->Edit();
+        t->FieldByName("Power").setAsFloat(7100);
+        ASSERT_TRUE(t->Post());
+        ASSERT_TRUE(p->FindKey({1, 1}));
+        p->Edit();
+        p->FieldByName("Hours").setAsFloat(111.5);
+        ASSERT_TRUE(p->Post());
+        ASSERT_TRUE(p->FindKey({1, 2}));
+        ASSERT_TRUE(p->Delete());
+        p->Append();
+        p->FieldByName("Engine").setAsInteger(1);
+        p->FieldByName("Part").setAsInteger(3);
+        p->FieldByName("Hours").setAsFloat(3);
+        ASSERT_TRUE(p->Post());
+    }
+    // The parts carry the bulk; the engine row is the other file's scope.
+    std::unique_ptr<JoinedTransaction> engine1() const {
+        return std::make_unique<JoinedTransaction>(
+            p->filePath(), QList<JoinedTransaction::Scope>{{t->filePath(), "\"IDNumber\" = ?", {1}}});
+    }
+
+    std::unique_ptr<Table> p;
+};
+
+TEST_F(JoinedTransactionTest, CommittedWritesReachEveryFileAndTheWritersReadThemMeanwhile) {
+    const QStringList otherEngines = QStringList{"2:800.5", "3:300.0"};
+    {
+        const auto transaction = engine1();
+        changeEngine1();
+        EXPECT_EQ(t->FieldByName("Power").AsFloat(), 7100) << "the writer reads what it wrote";
+        EXPECT_EQ(engines().first(), "1:7000.0") << "nothing reaches the file before the commit";
+        EXPECT_EQ(parts().first(), "1/1:101.0");
+        transaction->commit();
+    }
+    EXPECT_EQ(engines(), QStringList({"1:7100.0"}) + otherEngines);
+    EXPECT_EQ(parts(), QStringList({"1/1:111.5", "1/3:3.0", "2/1:201.0", "2/2:202.0"}));
+    // The cursors go on over the files as they now are.
+    t->Refresh();
+    p->Refresh();
+    EXPECT_EQ(p->RecordCount(), 4);
+    p->Edit();
+    p->FieldByName("Hours").setAsFloat(5);
+    EXPECT_TRUE(p->Post());
+}
+
+TEST_F(JoinedTransactionTest, EndedWithoutCommitEveryWriteIsUndone) {
+    const QStringList enginesBefore = engines(), partsBefore = parts();
+    {
+        const auto transaction = engine1();
+        changeEngine1();
+    }
+    EXPECT_EQ(engines(), enginesBefore);
+    EXPECT_EQ(parts(), partsBefore);
+    t->Refresh();
+    ASSERT_TRUE(t->FindKey({1}));
+    EXPECT_EQ(t->FieldByName("Power").AsFloat(), 7000);
+}
+
+TEST_F(JoinedTransactionTest, WritesToAnotherFileOutsideItsScopeAreUndone) {
+    {
+        const auto transaction = engine1();
+        ASSERT_TRUE(t->FindKey({2}));
+        t->Edit();
+        t->FieldByName("Power").setAsFloat(1);
+        ASSERT_TRUE(t->Post());
+        transaction->commit();
+    }
+    EXPECT_EQ(engines()[1], "2:800.5");
+    // The carrier's connection is plain again: another change may attach files to it.
+    EXPECT_FALSE(Connection::open(p->filePath()).inTransaction());
+    MultiTableTransaction next(p->filePath(), {t->filePath()});
+    next.commit();
+}
+
+TEST_F(JoinedTransactionTest, AFileInATransactionAlreadyIsRefused) {
+    Connection c = Connection::open(t->filePath());
+    Transaction outer(c);
+    EXPECT_THROW(engine1(), EDatabaseError);
+    EXPECT_FALSE(Connection::open(p->filePath()).inTransaction()) << "the carrier begun first is let go";
+}
+
+// A process that changes two files through its cursors in one joined transaction, ended by SIGKILL before
+// each of its steps in turn: after every kill both files hold generation 0, or both generation 1.
+TEST(JoinedTransactionCrashTest, KilledAtEveryStepLeavesBothFilesOldOrBothNew) {
+    int kills = 0;
+    QSet<double> seen;
+    for (int killAt = 1; killAt < 200; ++killAt) {
+        SCOPED_TRACE(killAt);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(platform::os::kTestKillStepVariable, QString::number(killAt));
+        writer.setProcessEnvironment(env);
+        writer.start(QStringLiteral(DB_CRASH_WRITER), {QStringLiteral("--joined"), dir.path()});
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        const bool killed = writer.exitStatus() == QProcess::CrashExit;
+        if (!killed) {
+            ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+        }
+        QSet<double> generations;
+        for (const char* name : {"Left.DB", "Right.DB"}) {
+            Table table;
+            table.setDatabaseName(dir.path());
+            table.setTableName(QString::fromLatin1(name));
+            table.Open();
+            EXPECT_EQ(table.RecordCount(), kJoinedRows) << name;
+            for (table.First(); !table.Eof(); table.Next()) {
+                generations.insert(table.FieldByName("Value").AsFloat());
+                EXPECT_EQ(table.FieldByName("Body").AsString(),
+                          crashBody(table.FieldByName("Key").AsInteger()));
+            }
+        }
+        ASSERT_EQ(generations.size(), 1) << "one file old, the other new";
+        seen += generations;
+        if (!killed) {
+            EXPECT_EQ(*generations.begin(), 1.0);
+            break;
+        }
+        ++kills;
+    }
+    EXPECT_GE(kills, 2 * kJoinedRows) << "every cursor write and the commit are steps";
+    EXPECT_EQ(seen, QSet<double>({0.0, 1.0}));
+}
+
+} // namespace
+} // namespace platform::db::test
