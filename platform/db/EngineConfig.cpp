@@ -103,8 +103,17 @@ QJsonObject readAliases(const QString& path) {
 
 // Brings the cache up to date with the file; the caller holds the mutex.
 const QJsonObject& current(Cache& c) {
-    const QString path = activeEngineConfigPath();
-    const FileStamp stamp = stampOf(path);
+    // One stat per search path, not an existence check and then a stat: a table resolves its alias at every
+    // open, and a plug-in opens its tables at every call.
+    const QStringList paths = engineConfigSearchPaths();
+    QString path = paths.constFirst();
+    FileStamp stamp;
+    for (const QString& candidate : paths)
+        if (FileStamp s = stampOf(candidate); s.exists) {
+            path = candidate;
+            stamp = s;
+            break;
+        }
     if (!c.loaded || path != c.path || !(stamp == c.stamp)) {
         c.loaded = false;
         c.aliases = readAliases(path);

@@ -514,11 +514,12 @@ namespace {
 
 // The file's schema version and the count of other connections' commits this connection has seen.
 std::pair<qint64, qint64> versions(Connection& c) {
-    Statement st = c.prepare(QStringLiteral("SELECT s.schema_version, d.data_version FROM "
-                                            "pragma_schema_version AS s, pragma_data_version AS d"));
-    if (!st.next())
-        return {-1, -1};
-    return {st.int64(0), st.int64(1)};
+    // Two plain pragmas: their table-valued forms cost a virtual table each, and a table opens often.
+    const auto read = [&c](const QString& pragma) -> qint64 {
+        Statement st = c.prepare(pragma);
+        return st.next() ? st.int64(0) : -1;
+    };
+    return {read(QStringLiteral("PRAGMA schema_version")), read(QStringLiteral("PRAGMA data_version"))};
 }
 
 } // namespace

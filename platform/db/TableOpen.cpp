@@ -2,6 +2,7 @@
 #include "platform/db/CursorRegistry.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
+#include "platform/os/Folders.h"
 
 #include <sqlite3.h>
 
@@ -168,8 +169,11 @@ void Table::Open() {
         return;
     if (beforeOpen_)
         beforeOpen_(*this);
-    const QString path = filePath();
-    if (!QFileInfo::exists(path))
+    if (tableName_.isEmpty())
+        fail(QStringLiteral("no table name is set"), QStringLiteral("Set TableName before using the table."));
+    const QString path = platform::os::findFileCaseInsensitive(
+        databaseFolder(), tableFileName(QFileInfo(tableName_).fileName()));
+    if (path.isEmpty())
         fail(QStringLiteral("the table file does not exist in \"%1\"").arg(databaseFolder()),
              QStringLiteral("Check the database path and the table name, or create the table."));
     connection_ = Connection::open(path);

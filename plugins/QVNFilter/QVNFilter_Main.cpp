@@ -46,7 +46,6 @@ int FindEngineType(TDM_QVNFilter& dm, int engineNo) {
 void filterCylinder(TDM_QVNFilter& dm, int measureKey, int cylinderNo) {
     if (!dm.TBL_Mean.Active())
         throw FilterFault{QStringLiteral("MeanData.DB could not be opened for filtering")};
-    dm.TBL_Mean.Refresh();
     if (!dm.TBL_Mean.Locate(QStringLiteral("MeasureKey"), measureKey))
         throw FilterFault{QStringLiteral("Data set %1 was not found in MeanData.DB").arg(measureKey)};
     const int engineNo = dm.TBL_Mean.FieldByName(QStringLiteral("EngineNo")).AsInteger();
@@ -66,7 +65,6 @@ void filterCylinder(TDM_QVNFilter& dm, int measureKey, int cylinderNo) {
         throw FilterFault{QStringLiteral("The engine type of engine %1 was not found").arg(engineNo)};
 
     platform::db::Table& meas = dm.TBL_Measure;
-    meas.Refresh();
     if (!meas.Locate(QStringLiteral("MeasureKey;CylinderNo"), {measureKey, cylinderNo}))
         throw FilterFault{QStringLiteral("MeasData.DB has no row for data set %1, cylinder %2")
                               .arg(measureKey)
