@@ -151,13 +151,4 @@ void RunEngineSpecificSetup() {
                        "connected"));
 }
 
-void notAvailable(const char* entryPoint) {
-    life().row(
-        entryPoint,
-        QStringLiteral("%1 is not available in this version of the datalogger plug-in QVNDLog_RT40; it "
-                       "needs a later version of the plug-in.")
-            .arg(QString::fromLatin1(entryPoint)),
-        corvel::errLogOnly);
-}
-
 } // namespace rt40

@@ -69,7 +69,5 @@ void GetDataloggerChainsData(TDataloggerChainArray* chains);
 // The chain has a fuel sensor and the engine type is two-stroke; false when either is missing.
 bool EngineFuelEnabled(const QString& Chain, const QString& EngineType);
 void RunEngineSpecificSetup();
-// An entry point this version does not carry yet: a row saying so.
-void notAvailable(const char* entryPoint);
 
 } // namespace rt40

@@ -153,8 +153,10 @@ void TFRM_DataloggerSensorTest::closeEvent(QCloseEvent* event) {
 }
 
 void RunSensorTest() {
+    if (!life().mainDataModuleReady("Datalogger_RunSensorTest", QStringLiteral("run its sensor test")))
+        return;
     if (!DM_Datalogger() || !mainDataModule()) {
-        notAvailable("Datalogger_RunSensorTest");
+        life().tablesNotOpen("Datalogger_RunSensorTest");
         return;
     }
     TFRM_DataloggerSensorTest window;

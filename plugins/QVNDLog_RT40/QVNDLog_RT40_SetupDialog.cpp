@@ -158,7 +158,7 @@ void TFRM_DataloggerSetup::refresh() {
 void RunSetup(bool UserConfigOnly) {
     TDM_Datalogger* dl = DM_Datalogger();
     if (!dl || !dl->TBL_Datalogging.Active()) {
-        notAvailable("Datalogger_RunSetup");
+        life().tablesNotOpen("Datalogger_RunSetup");
         return;
     }
     TFRM_DataloggerSetup dialog(dl->TBL_Datalogging, UserConfigOnly);

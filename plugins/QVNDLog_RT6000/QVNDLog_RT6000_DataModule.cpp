@@ -204,15 +204,4 @@ bool engineFuelEnabled() {
     return dm->anyFuelSensor();
 }
 
-bool notAvailable(const char* entryPoint) {
-    life().row(
-        entryPoint,
-        QStringLiteral("%1 is not available in this version of the datalogger plug-in QVNDLog_RT6000; "
-                       "measuring, set-up and sensor test with the second-generation datalogger need a "
-                       "later version of the plug-in.")
-            .arg(QString::fromLatin1(entryPoint)),
-        corvel::errLogOnly);
-    return false;
-}
-
 } // namespace rt6000

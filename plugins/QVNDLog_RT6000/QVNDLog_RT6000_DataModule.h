@@ -77,7 +77,5 @@ QStringList configFiles();
 // RT6000: does nothing and gives true; refused (false and a row) without the main data module.
 bool reset();
 bool engineFuelEnabled();
-// The row of an entry point this version does not carry yet; gives false.
-bool notAvailable(const char* entryPoint);
 
 } // namespace rt6000

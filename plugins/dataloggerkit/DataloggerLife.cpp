@@ -144,4 +144,12 @@ void DataloggerLife::row(const char* routine, const QString& message, uint8_t cr
     writeRow({parts_.unit, QString::fromLatin1(routine), message, {}, {}, criticality});
 }
 
+void DataloggerLife::tablesNotOpen(const char* entryPoint) const {
+    row(entryPoint,
+        QStringLiteral("%1 found the tables of the datalogger plug-in %2 closed, so it did nothing. Restart "
+                       "Ventrix; the rows before this one say why they did not open.")
+            .arg(QString::fromLatin1(entryPoint), parts_.unit),
+        corvel::errLogOnly);
+}
+
 } // namespace ventrix::dataloggerkit

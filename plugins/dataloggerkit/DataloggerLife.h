@@ -89,6 +89,8 @@ public:
 
     // A row of the plug-in's unit without variables.
     void row(const char* routine, const QString& message, uint8_t criticality) const;
+    // The row of an entry point called while the plug-in's tables are not open.
+    void tablesNotOpen(const char* entryPoint) const;
 
 private:
     PluginParts parts_;

@@ -76,12 +76,12 @@ TEST_F(Rt6000PluginTest, ChainsStayEmpty) {
     b.Datalogger_FreeDatamodule(false);
 }
 
-TEST_F(Rt6000PluginTest, EntryPointsNotYetCarriedFailWithAClearRow) {
+TEST_F(Rt6000PluginTest, SensorTestRefusesWithoutTheMainDataModule) {
     b.Datalogger_CreateDatamodule(false);
     b.Datalogger_RunSensorTest();
     const QStringList rows = rowsOf(QStringLiteral("Datalogger_RunSensorTest"));
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows[0].startsWith("Datalogger_RunSensorTest is not available in this version"))
+    EXPECT_TRUE(rows[0].contains("created without the main data module, so it cannot run its sensor test"))
         << rows[0].toStdString();
     EXPECT_TRUE(recorder.rows.empty());
     b.Datalogger_FreeDatamodule(false);
