@@ -294,12 +294,9 @@ void TFRM_DataloggerSensorTest::closeEvent(QCloseEvent* event) {
 }
 
 void RunSensorTest() {
-    if (!life().mainDataModuleReady("Datalogger_RunSensorTest", QStringLiteral("run its sensor test")))
+    if (!life().windowReady("Datalogger_RunSensorTest", QStringLiteral("run its sensor test"),
+                            DM_Datalogger() && mainDataModule()))
         return;
-    if (!DM_Datalogger() || !mainDataModule()) {
-        life().tablesNotOpen("Datalogger_RunSensorTest");
-        return;
-    }
     TFRM_DataloggerSensorTest window;
     platform::ui::execModal(window);
 }

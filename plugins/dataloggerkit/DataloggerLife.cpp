@@ -144,6 +144,14 @@ void DataloggerLife::row(const char* routine, const QString& message, uint8_t cr
     writeRow({parts_.unit, QString::fromLatin1(routine), message, {}, {}, criticality});
 }
 
+bool DataloggerLife::windowReady(const char* entryPoint, const QString& task, bool tablesOpen) const {
+    if (!mainDataModuleReady(entryPoint, task))
+        return false;
+    if (!tablesOpen)
+        tablesNotOpen(entryPoint);
+    return tablesOpen;
+}
+
 void DataloggerLife::tablesNotOpen(const char* entryPoint) const {
     row(entryPoint,
         QStringLiteral("%1 found the tables of the datalogger plug-in %2 closed, so it did nothing. Restart "

@@ -91,6 +91,8 @@ public:
     void row(const char* routine, const QString& message, uint8_t criticality) const;
     // The row of an entry point called while the plug-in's tables are not open.
     void tablesNotOpen(const char* entryPoint) const;
+    // A window that needs the copy and the plug-in's tables: whether it may open; a row says why not.
+    bool windowReady(const char* entryPoint, const QString& task, bool tablesOpen) const;
 
 private:
     PluginParts parts_;
