@@ -205,7 +205,7 @@ void renameEngine(TDM_QVNW& dm, int engineNo, const QString& from, const QString
 bool otherEngineNamed(TDM_QVNW& dm, int engineNo, const QString& name) {
     Connection connection = Connection::open(dm.TBL_Engines.filePath());
     platform::db::Statement st = connection.prepare(
-        QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Name\" = ? COLLATE NOCASE AND \"IDNumber\" IS NOT ?")
+        QStringLiteral("SELECT 1 FROM \"%1\" WHERE vx_fold(\"Name\") = vx_fold(?) AND \"IDNumber\" IS NOT ?")
             .arg(connection.tableName()));
     st.bindAll({name, engineNo});
     return st.next();

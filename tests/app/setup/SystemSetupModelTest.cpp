@@ -252,6 +252,27 @@ TEST_F(EngineFollowersTest, ARenameToAnotherEnginesNameIsRefusedAsAddRefusesIt) 
     EXPECT_EQ(channels(), QStringList({"A:VarA", "B:VarB", "C:VarC"}));
 }
 
+// Add and a rename ignore letter case alike, also beyond ASCII: "ærø" beside "ÆRØ" is the same name.
+TEST_F(EngineFollowersTest, LetterCaseBeyondAsciiIsIgnoredByRenameAsByAdd) {
+    auto model = open();
+    selectEngine(1);
+    ScriptedResponder responder;
+    responder.expectMessage(QString::fromUtf8("Save changes to \"ÆRØ\" ?"), mrYes);
+    platform::db::editAndPost(dm().TBL_Engines, [&] {
+        dm().TBL_Engines.FieldByName("Name").setAsString(QString::fromUtf8("ÆRØ"));
+    });
+    responder.expectMessage("You must specify a unique engine name");
+    EXPECT_FALSE(model->addEngine(QString::fromUtf8("ærø")));
+    selectEngine(3);
+    responder.expectMessage("You must specify a unique engine name");
+    platform::db::Table& engines = dm().TBL_Engines;
+    engines.Edit();
+    engines.FieldByName("Name").setAsString(QString::fromUtf8("ærø"));
+    EXPECT_FALSE(engines.Post());
+    engines.Cancel();
+    EXPECT_EQ(engineRows(), QStringList({QString::fromUtf8("1 ÆRØ"), "2 B", "3 C"}));
+}
+
 TEST_F(SystemSetupModelTest, AddedEngineGetsTheNextNumberAndItsDefaults) {
     addThreeEngines();
     auto model = open();
