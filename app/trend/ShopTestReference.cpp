@@ -13,9 +13,15 @@ namespace {
 constexpr double kNoAnswer = -1.0;
 } // namespace
 
+NavbaseReference::NavbaseReference() = default;
+NavbaseReference::~NavbaseReference() = default;
+
 double NavbaseReference::ask(const QString& entryPoint, double power) {
+    std::unique_ptr<DLLProcedure>& procedure = procedures_[entryPoint];
+    if (!procedure)
+        procedure = std::make_unique<DLLProcedure>(QStringLiteral("navbase.dll"), entryPoint);
     double answer = kNoAnswer;
-    CallDLLProcedure(QStringLiteral("navbase.dll"), entryPoint, power, answer, 0);
+    procedure->call(power, answer, 0);
     return answer;
 }
 

@@ -4,10 +4,13 @@
 
 #include <QList>
 #include <QString>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace qvnw {
 
+class DLLProcedure;
 class TrendGrid;
 
 // Answers an entry point ("Ref_Pcomp_power", "Ref_Pmax_power") for a power in the display unit. The
@@ -19,12 +22,18 @@ public:
     virtual double ask(const QString& entryPoint, double power) = 0;
 };
 
-// The library "navbase.dll" of the program folder, loaded for each question and freed after it
-// (CallDLLProcedure). Never one of a vessel's data folder: a data folder arrives from other ships and
-// offices, and a library there would run as the program.
+// The library "navbase.dll" of the program folder, loaded at the first question of an entry point and
+// kept for the next ones (a trend asks once per data set); one that failed to load is tried again at the
+// next question. Never one of a vessel's data folder: a data folder arrives from other ships and offices,
+// and a library there would run as the program.
 class NavbaseReference : public ShopTestReference {
 public:
+    NavbaseReference();
+    ~NavbaseReference() override;
     double ask(const QString& entryPoint, double power) override;
+
+private:
+    std::map<QString, std::unique_ptr<DLLProcedure>> procedures_;
 };
 
 // The entry point of a variable that has a shop-test line: "Ref_Pcomp_power" for "PcompCorr",

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -17,6 +18,10 @@ class Session;
 class Table;
 struct FieldDef;
 } // namespace platform::db
+
+namespace platform::os {
+class Library;
+}
 
 namespace qvnw {
 
@@ -82,6 +87,22 @@ public:
 // freed before the exception leaves. True after the call.
 bool CallDLLProcedure(const QString& libraryFile, const QString& procName, double& arg1, double& arg2,
                       std::uint8_t flag);
+
+// The same entry point loaded once and called as often as needed; the library is freed when the object
+// goes. The constructor raises EDLLException as CallDLLProcedure does.
+class DLLProcedure {
+public:
+    DLLProcedure(const QString& libraryFile, const QString& procName);
+    ~DLLProcedure();
+    DLLProcedure(const DLLProcedure&) = delete;
+    DLLProcedure& operator=(const DLLProcedure&) = delete;
+    void call(double& arg1, double& arg2, std::uint8_t flag);
+
+private:
+    using Procedure = void (*)(double*, double*, std::uint8_t);
+    std::unique_ptr<platform::os::Library> library_;
+    Procedure procedure_ = nullptr;
+};
 
 } // namespace qvnw
 

@@ -55,6 +55,24 @@ TEST_F(CallDLLProcedureTest, LetterCaseOfTheStoredNameDoesNotMatter) {
     EXPECT_DOUBLE_EQ(result, 1.0);
 }
 
+// A trend asks once per data set: the procedure object keeps the library for all its calls and frees it
+// when it goes, also when its entry point is missing.
+TEST_F(CallDLLProcedureTest, AProcedureObjectKeepsItsLibraryUntilItGoes) {
+    {
+        DLLProcedure procedure("navbase.dll", "Ref_Pcomp_power");
+        EXPECT_TRUE(stubMapped());
+        for (const double power : {12000.0, 100.0}) {
+            double in = power, out = -1;
+            procedure.call(in, out, 3);
+            EXPECT_DOUBLE_EQ(out, power / 100 + 3) << power;
+        }
+        EXPECT_TRUE(stubMapped());
+    }
+    EXPECT_FALSE(stubMapped());
+    EXPECT_THROW(DLLProcedure("navbase.dll", "Ref_Pmax_power"), EDLLException);
+    EXPECT_FALSE(stubMapped());
+}
+
 struct LoadCase {
     const char* library;
     const char* message;
