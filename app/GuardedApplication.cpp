@@ -4,8 +4,6 @@
 #include "common/CorvelInterface.h"
 #include "platform/rtl/Exception.h"
 
-#include <new>
-
 namespace qvnw {
 
 namespace {
@@ -28,14 +26,8 @@ void tell(const QObject* receiver, const QString& reason) {
 bool deliverGuarded(const std::function<bool()>& deliver, const QObject* receiver) {
     try {
         return deliver();
-    } catch (const platform::Exception& e) {
-        tell(receiver, e.message());
-    } catch (const std::bad_alloc&) {
-        tell(receiver, QStringLiteral("There was not enough memory. Close other programs and windows."));
-    } catch (const std::exception& e) {
-        tell(receiver, QString::fromUtf8(e.what()));
     } catch (...) {
-        tell(receiver, QStringLiteral("An error of unknown kind."));
+        tell(receiver, platform::exceptionReason(std::current_exception()));
     }
     return false;
 }

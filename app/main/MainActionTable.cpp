@@ -3,6 +3,7 @@
 // in the error box and kept in the error log under the handler's name; it never leaves the handler, so
 // nothing a user clicks can end the program.
 
+#include "app/main/MainWindowCommon.h"
 #include "app/main/QVNW_Main.h"
 #include "app/views/QVNW_ToolBox.h"
 #include "common/CorvelConstants.h"
@@ -16,14 +17,9 @@
 
 namespace qvnw {
 
+using namespace mainwindow;
+
 namespace {
-
-const QString kUnit = QStringLiteral("FRM_QVNMain");
-constexpr int kContentsHelpContext = 10;
-
-QString plainCaption(MainAction action) {
-    return QString::fromLatin1(qvnw::mainActionText(action).caption).remove(u'&');
-}
 
 QString failureText(const QString& what, const QString& reason) {
     return what + QStringLiteral(":\r") + reason +
@@ -158,12 +154,8 @@ void TFRM_QVNMain::runGuarded(const QString& routine, const QString& what, const
                              QString::fromUtf8(e.what()), corvel::errLogOnly);
         tell(QStringLiteral("There was not enough memory (%1). Close other programs and windows.")
                  .arg(QString::fromUtf8(e.what())));
-    } catch (const platform::Exception& e) {
-        tell(e.message());
-    } catch (const std::exception& e) {
-        tell(QString::fromUtf8(e.what()));
     } catch (...) {
-        tell(QStringLiteral("An error of unknown kind."));
+        tell(platform::exceptionReason(std::current_exception()));
     }
     // What the handler had changed before it failed shows in the items.
     try {

@@ -2,6 +2,7 @@
 
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "ui_QVNW_ViewInternalData.h"
@@ -83,10 +84,8 @@ void TFRM_ViewInternalData::ListBox1Click(int row) {
     };
     try {
         model_.ShowCylinderData(false, cylinderNo);
-    } catch (const std::exception& e) {
-        tell(QString::fromUtf8(e.what()));
     } catch (...) {
-        tell(QStringLiteral("An error of unknown kind."));
+        tell(platform::exceptionReason(std::current_exception()));
     }
     showModel();
     platform::ui::ProcessMessages();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
+#include <new>
 #include <typeinfo>
 
 namespace platform {
@@ -26,6 +27,18 @@ QString exceptionClassName(const std::exception& e) {
             start = i + 2;
     }
     return name.mid(start);
+}
+
+QString exceptionReason(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("There was not enough memory. Close other programs and windows.");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An error of unknown kind.");
+    }
 }
 
 } // namespace platform

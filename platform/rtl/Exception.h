@@ -24,4 +24,8 @@ private:
 // demangled, without its namespaces.
 QString exceptionClassName(const std::exception& e);
 
+// What a user is told of an exception caught anywhere: its message; lack of memory and an exception of
+// unknown kind in a sentence of their own.
+QString exceptionReason(const std::exception_ptr& error);
+
 } // namespace platform
