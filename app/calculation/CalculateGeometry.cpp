@@ -115,9 +115,10 @@ int FindMaxAbsIndex(const Curve& List) {
 }
 
 int FindZeroAngleIndex(const Curve& List) {
-    // As the data module's nearestToZeroIndex: nothing within 99999 gives 0.
+    // The data module's nearestToZeroIndex over a curve in memory.
     double best = 0;
-    return firstBest(List, 99999.0, platform::rtl::distanceToZero, platform::rtl::nearer, best);
+    return firstBest(List, platform::rtl::kNearestToZeroLimit, platform::rtl::distanceToZero,
+                     platform::rtl::nearer, best);
 }
 
 // ---- crank geometry ----

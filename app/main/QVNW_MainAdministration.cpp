@@ -164,8 +164,7 @@ void TFRM_QVNMain::ShowTDCAdjust(bool Enter) {
                 QStringLiteral("Cylinder %1 could not be recalculated with the adjusted offset: %2")
                     .arg(dm.CurrentCylinder)
                     .arg(p ? p->message() : QString::fromUtf8(e.what()));
-            corvel::logError(QStringLiteral("FRM_QVNMain"), QStringLiteral("ShowTDCAdjust"), text,
-                             corvel::errLogOnly);
+            corvel::logError(kUnit, QStringLiteral("ShowTDCAdjust"), text, corvel::errLogOnly);
             platform::ui::MessageDlg(text, platform::ui::DialogType::Error, platform::ui::Buttons::OK);
         }
     }

@@ -2,6 +2,7 @@
 // help button and F1 open once the window has hooked it.
 
 #include "app/QVNW_About.h"
+#include "app/main/MainWindowCommon.h"
 #include "app/main/QVNW_Main.h"
 #include "platform/desktop/Help.h"
 #include "platform/rtl/Exception.h"
@@ -13,9 +14,9 @@
 
 namespace qvnw {
 
-namespace {
+using namespace mainwindow;
 
-constexpr int kContentsHelpContext = 10;
+namespace {
 
 // The help file the window hooked; the help buttons of every form open it at their context.
 QString& hookedHelpFile() {
@@ -65,7 +66,7 @@ void TFRM_QVNMain::showAbout() {
         inputs.programMode = dm_->ProgramMode;
         inputs.databasePath = dm_->isOfficeMode() ? dm_->OfficeRootFolder : dm_->DataFolder;
         platform::db::Table& general = dm_->TBL_General;
-        if (general.Active() && !general.IsEmpty()) {
+        if (hasRow(general)) {
             inputs.shipName = general.FieldByName(QStringLiteral("ShipName")).AsString();
             inputs.dataloggerType = general.FieldByName(QStringLiteral("DataloggerType")).AsString();
         }

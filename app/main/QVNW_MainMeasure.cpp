@@ -46,7 +46,7 @@ bool RunMeasureEngine(qvnw::TDM_QVNW& dm, qvnw::QVNW_Measure& measure, TFRM_QVNM
         main.setEnabled(false);
         return measure.MeasureCylData(choice.First, choice.Last, false, choice.WithFuel);
     } catch (const std::exception& e) {
-        corvel::logError(QStringLiteral("FRM_QVNMain"), QStringLiteral("ACT_MeasureEngineExecute"),
+        corvel::logError(kUnit, QStringLiteral("ACT_MeasureEngineExecute"),
                          QStringLiteral("Cannot measure engine") + QString::fromUtf8(e.what()), 0);
         return false;
     }

@@ -189,12 +189,13 @@ std::optional<platform::report::PageModel> TFRM_QVNMain::trendReportPages() {
 
 void TFRM_QVNMain::createTrendPdf() {
     using namespace platform::ui;
+    // Said before the file is asked for, not after.
+    const std::optional<platform::report::PageModel> pages = trendReportPages();
+    if (!pages)
+        return;
     QString file;
     if (!PromptForFileName(file, QStringLiteral("Adobe PDF (.pdf)|*.pdf"), QStringLiteral("pdf"),
                            QStringLiteral("Save PDF document"), QString(), true))
-        return;
-    const std::optional<platform::report::PageModel> pages = trendReportPages();
-    if (!pages)
         return;
     try {
         platform::report::writePdf(*pages, file);

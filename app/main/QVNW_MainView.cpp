@@ -37,8 +37,6 @@ using namespace mainwindow;
 
 namespace {
 
-constexpr int kEmptyHelpContext = 10;
-
 platform::chart::Chart emptyCurveChart() {
     platform::chart::Chart chart;
     chart.title.visible = false; // the title bar names the view
@@ -111,7 +109,7 @@ bool TFRM_QVNMain::viewDataCheck(MainAction a) {
         return true;
     corvel::logError(kUnit, qvnw::viewRoutine(a), QStringLiteral("No data to display!"),
                      corvel::errSimpleBox);
-    setView(MainView::None, QString(), kEmptyHelpContext);
+    setView(MainView::None, QString(), kContentsHelpContext);
     return false;
 }
 
@@ -333,8 +331,8 @@ void TFRM_QVNMain::ACT_ViewEngineLoadDiagramExecute() {
     if (!dm_ || !qvnw::viewHasData(MainAction::ViewLoadDiagram, dm_->OpenMeasureKey, rows)) {
         using namespace platform::ui;
         MessageDlg(QStringLiteral("No data to display!"), DialogType::Warning, Buttons::OK.withHelp(),
-                   kEmptyHelpContext);
-        setView(MainView::None, QString(), kEmptyHelpContext);
+                   kContentsHelpContext);
+        setView(MainView::None, QString(), kContentsHelpContext);
         return;
     }
     switchView(MainView::LoadDiagram, loadChart_);

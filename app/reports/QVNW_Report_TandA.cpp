@@ -1,6 +1,7 @@
 #include "app/reports/QVNW_Report_TandA.h"
 
 #include "app/trend/TrendAnalysis.h"
+#include "platform/db/RowReader.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
 #include "platform/rtl/DateTimeText.h"
@@ -17,11 +18,6 @@ constexpr double kMargin = 12.7;
 // The report's screen units in millimetres, as the other reports lay them out (681 across 180 mm).
 constexpr double kMmPerUnit = 180.0 / 681.0;
 const QColor kNavy(0, 0, 128);
-
-QString fieldText(platform::db::Table& table, const char* field) {
-    return table.Active() && !table.IsEmpty() ? table.FieldByName(QLatin1String(field)).AsString()
-                                              : QString();
-}
 
 Element aligned(Element e, Qt::Alignment alignment) {
     e.alignment = alignment | Qt::AlignVCenter;
@@ -143,9 +139,9 @@ PageModel TandAReportPages(TDM_QVNW& dm, const TrendAnalysisModel& model, const 
                            "be written and print again."));
     TandAReportContent c;
     c.version = version;
-    c.engineName = fieldText(dm.TBL_Engines, "Name");
-    c.engineType = fieldText(dm.TBL_Engines, "EngineType");
-    c.shipName = fieldText(dm.TBL_General, "ShipName");
+    c.engineName = platform::db::row::blankIfAbsent::text(dm.TBL_Engines, "Name");
+    c.engineType = platform::db::row::blankIfAbsent::text(dm.TBL_Engines, "EngineType");
+    c.shipName = platform::db::row::blankIfAbsent::text(dm.TBL_General, "ShipName");
     c.variableLabel = model.variable().description;
     dm.GetVarFormat(model.variable().varName, c.variableFormat);
     c.headings = grid.value(0);

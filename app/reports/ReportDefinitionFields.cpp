@@ -1,5 +1,7 @@
 #include "app/reports/ReportDefinitionFields.h"
 
+#include "platform/db/RowReader.h"
+
 namespace qvnw {
 
 using platform::db::Field;
@@ -45,9 +47,6 @@ constexpr NumberField kNumbers[] = {
 };
 
 // A table of an older layout may lack a field: it reads blank and is not written.
-const Field* find(const Table& t, const char* name) {
-    return t.FindField(QString::fromLatin1(name));
-}
 Field* find(Table& t, const char* name) {
     Field* f = t.FindField(QString::fromLatin1(name));
     return f && !f->isMissing() ? f : nullptr;
@@ -58,22 +57,15 @@ Field* find(Table& t, const char* name) {
 ReportDefinitionValues readDefinition(const Table& reports) {
     ReportDefinitionValues v;
     ReportOptions& o = v.parts;
-    if (const Field* f = find(reports, "Name"))
-        o.name = f->AsString();
-    if (const Field* f = find(reports, "Description"))
-        v.description = f->AsString();
-    for (const FlagField& flag : kFlags) {
-        const Field* f = find(reports, flag.name);
-        o.*flag.member = f && f->AsBoolean();
-    }
-    for (std::size_t i = 0; i < std::size(kBalanceKinds); ++i) {
-        const Field* f = find(reports, kBalanceKinds[i]);
-        o.balanceKinds[i] = f && f->AsBoolean();
-    }
-    for (const NumberField& number : kNumbers) {
-        const Field* f = find(reports, number.name);
-        o.*number.member = f ? f->AsInteger() : 0;
-    }
+    namespace row = platform::db::row::blankIfAbsent;
+    o.name = row::text(reports, "Name");
+    v.description = row::text(reports, "Description");
+    for (const FlagField& flag : kFlags)
+        o.*flag.member = row::flag(reports, flag.name);
+    for (std::size_t i = 0; i < std::size(kBalanceKinds); ++i)
+        o.balanceKinds[i] = row::flag(reports, kBalanceKinds[i]);
+    for (const NumberField& number : kNumbers)
+        o.*number.member = row::integer(reports, number.name);
     return v;
 }
 

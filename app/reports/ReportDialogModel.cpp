@@ -1,6 +1,5 @@
 #include "app/reports/ReportDialogModel.h"
 
-#include "app/reports/QVNW_ReportWizard.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
@@ -85,11 +84,11 @@ void ReportDialogModel::refreshButtons() {
 }
 
 void ReportDialogModel::runWizard(ReportWizardModel::Mode mode) {
+    // The window shows the wizard; a model on its own has nothing to show it with.
+    if (!wizardRunner_)
+        return;
     ReportWizardModel wizard(dm_.TBL_Reports, mode, !dm_.FirstGenDatalogger, dm_.ExtendedMenus);
-    if (wizardRunner_)
-        wizardRunner_(wizard);
-    else
-        runReportWizard(wizard, nullptr);
+    wizardRunner_(wizard);
     refreshButtons();
 }
 

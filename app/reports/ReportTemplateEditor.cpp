@@ -5,7 +5,6 @@
 #include "platform/report/ReportRender.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-#include "shared/datamodule/QVNW_DataModuleInstance.h"
 
 namespace qvnw {
 
@@ -48,16 +47,6 @@ bool EditReportTemplate(QWidget* parent, TDM_QVNW& dm, const QString& templatePa
     // A path joined the system's way ("data folder", "\", file name) names the same file here.
     const QString path = QString(templatePath).replace(u'\\', u'/');
     return platform::report::editReportTemplate(parent, path, reportDesignerContext(dm));
-}
-
-bool EditReportTemplate(QWidget* parent, const QString& templatePath) {
-    if (!DM_QVNW) {
-        platform::ui::ShowMessage(QStringLiteral(
-            "The report designer needs the vessel's tables, which are not open. Select a vessel "
-            "first."));
-        return false;
-    }
-    return EditReportTemplate(parent, *DM_QVNW, templatePath);
 }
 
 } // namespace qvnw

@@ -13,13 +13,11 @@ namespace qvnw {
 
 class TDM_QVNW;
 
-// The designer on templatePath, a file of the data folder: an existing template is opened (one that is no
+// The designer on templatePath, a file of dm's data folder: an existing template is opened (one that is no
 // template, or is refused, says why and opens nothing); a name that does not exist yet is where the new
 // template is saved; an empty path starts a new, untitled template, whose name is asked for when it is
 // saved (confirming before another template is replaced). "\\" in the path is a folder separator. Modal.
 // True when the template was saved.
-bool EditReportTemplate(QWidget* parent, const QString& templatePath);
-// The same on the data module given (the one above uses the program's DM_QVNW).
 bool EditReportTemplate(QWidget* parent, TDM_QVNW& dm, const QString& templatePath);
 
 // The designer's context for the vessel of dm: its data folder, its report-data columns, the preview's data.

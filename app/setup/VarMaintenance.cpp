@@ -19,11 +19,6 @@ QString nameOf(const Table& t) {
     return t.Active() && !t.IsEmpty() ? t.FieldByName(kVarName).AsString() : QString();
 }
 
-QString messageOf(const std::exception& e) {
-    const auto* own = dynamic_cast<const platform::Exception*>(&e);
-    return own ? own->message() : QString::fromUtf8(e.what());
-}
-
 void warn(const QString& text) {
     ui::MessageDlg(text, ui::DialogType::Warning, ui::Buttons::OK);
 }
@@ -122,7 +117,8 @@ void VarListModel::deleteCurrent() {
     try {
         platform::db::deleteOrRaise(vars);
     } catch (const std::exception& e) {
-        corvel::logError(QStringLiteral("QVNW_VarMain"), QStringLiteral("Cmd_DeleteClick"), messageOf(e), 0);
+        corvel::logError(QStringLiteral("QVNW_VarMain"), QStringLiteral("Cmd_DeleteClick"),
+                         QString::fromUtf8(e.what()), 0);
     }
 }
 
@@ -233,7 +229,7 @@ void VarEditModel::rename() {
         dm_.RenameVariable(oldName, newName);
     } catch (const std::exception& e) {
         warn(QStringLiteral("The variable \"%1\" could not be renamed: %2\rNothing was changed.")
-                 .arg(oldName, messageOf(e)));
+                 .arg(oldName, QString::fromUtf8(e.what())));
         return;
     }
     (void)vars.FindKey({newName});

@@ -1,5 +1,7 @@
 #include "app/trend/TrendQuery.h"
 
+#include "platform/db/Filter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,11 +43,6 @@ QString tickedWhere(const TickedSelection& s, QVariantList& params) {
     params << s.engineNo << QStringLiteral("1..%1").arg(s.cylinders);
     return QStringLiteral("WHERE N.IncludeAnalyze = 1 AND ") + kStoredSetsOnly +
            QStringLiteral(" AND N.EngineNo = ? AND N.Cylinders = ?");
-}
-
-// An identifier in double quotes, an embedded quote doubled: whatever a table holds, it stays one name.
-QString quotedName(const QString& name) {
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 const QString kJoinedRows = QStringLiteral("LEFT OUTER JOIN MeasData S ON (N.MeasureKey = S.MeasureKey)");
@@ -111,7 +108,8 @@ QString trendSelectList(const QString& variable, const TrendTableColumns& have) 
         });
         if (found == columns.end() || names.contains(resultName, Qt::CaseInsensitive))
             return false;
-        out << alias + u'.' + quotedName(*found) + QStringLiteral(" AS ") + quotedName(resultName);
+        out << alias + u'.' + platform::db::quoteSqlIdentifier(*found) + QStringLiteral(" AS ") +
+                   platform::db::quoteSqlIdentifier(resultName);
         names << resultName;
         return true;
     };

@@ -64,6 +64,16 @@ QStringList systemConfigPaths() {
     return out;
 }
 
+// The configuration file in use, the first of the search paths that exists (else the first), with its
+// stamp: one stat per path, as a table resolves its alias at every open.
+std::pair<QString, FileStamp> activeConfig() {
+    const QStringList paths = engineConfigSearchPaths();
+    for (const QString& path : paths)
+        if (FileStamp stamp = stampOf(path); stamp.exists)
+            return {path, stamp};
+    return {paths.constFirst(), FileStamp{}};
+}
+
 QJsonObject readAliases(const QString& path) {
     std::optional<QByteArray> content;
     try {
@@ -103,17 +113,7 @@ QJsonObject readAliases(const QString& path) {
 
 // Brings the cache up to date with the file; the caller holds the mutex.
 const QJsonObject& current(Cache& c) {
-    // One stat per search path, not an existence check and then a stat: a table resolves its alias at every
-    // open, and a plug-in opens its tables at every call.
-    const QStringList paths = engineConfigSearchPaths();
-    QString path = paths.constFirst();
-    FileStamp stamp;
-    for (const QString& candidate : paths)
-        if (FileStamp s = stampOf(candidate); s.exists) {
-            path = candidate;
-            stamp = s;
-            break;
-        }
+    const auto [path, stamp] = activeConfig();
     if (!c.loaded || path != c.path || !(stamp == c.stamp)) {
         c.loaded = false;
         c.aliases = readAliases(path);
@@ -188,11 +188,7 @@ QString userEngineConfigPath() {
 }
 
 QString activeEngineConfigPath() {
-    const QStringList paths = engineConfigSearchPaths();
-    for (const QString& path : paths)
-        if (QFileInfo::exists(path))
-            return path;
-    return paths.constFirst();
+    return activeConfig().first;
 }
 
 QStringList engineConfigSearchPaths() {

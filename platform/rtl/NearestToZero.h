@@ -55,11 +55,14 @@ int firstBestOf(const double* values, int count, double start, Key key, Better b
 inline constexpr auto distanceToZero = [](double value) { return std::fabs(value); };
 inline constexpr auto nearer = [](double a, double b) { return a < b; };
 
+// How near to 0 an entry must lie to be found at all.
+inline constexpr double kNearestToZeroLimit = 99999.0;
+
 // The index of the entry nearest to 0: the first of equal distances, and 0 when no entry lies within
-// 99999.
+// kNearestToZeroLimit.
 template <typename ValueAt> int nearestToZeroIndex(int count, ValueAt valueAt) {
     double best = 0;
-    const int index = firstBestInOrder(count, valueAt, 99999.0, distanceToZero, nearer, best);
+    const int index = firstBestInOrder(count, valueAt, kNearestToZeroLimit, distanceToZero, nearer, best);
     return index < 0 ? 0 : index;
 }
 

@@ -108,14 +108,25 @@ bool containsAny(const QString& name, std::initializer_list<const char*> parts) 
     return false;
 }
 
+// A unit's name as the library looks it up (its first 10 characters), and whether the vessel's set-up
+// knows it: a unit the set-up lacks would make the library show its error box for every value. An empty
+// name is no unit, and known.
+struct UnitLookup {
+    QString key;
+    bool known;
+};
+UnitLookup lookUpUnit(Table& units, const QString& unit) {
+    const QString key = unit.left(10);
+    return {key, key.isEmpty() || !units.Active() ||
+                     units.Lookup(QStringLiteral("UnitName"), {key}, QStringLiteral("UnitName")).isValid()};
+}
+
 // Between the internal value and a unit of UnitsConfig.DB, through the library. An empty name is no unit.
 std::optional<double> convertByName(Table& units, const QString& unit, double value, bool toInternal) {
-    const QString key = unit.left(10);
+    const auto [key, known] = lookUpUnit(units, unit);
     if (key.isEmpty())
         return value;
-    // A unit the vessel's set-up lacks would make the library show its error box for every value drawn.
-    if (units.Active() &&
-        !units.Lookup(QStringLiteral("UnitName"), {key}, QStringLiteral("UnitName")).isValid())
+    if (!known)
         return std::nullopt;
     const ShortString name = corvel::toShortString(key);
     bool ok = false;
@@ -325,11 +336,9 @@ TDM_QVNW::VariableFormatter TDM_QVNW::FormatVariableColumn(const QString& VarNam
     }
     const QString unit = UnitText;
     const QString format = decimalsFormat(decimals);
-    // A unit the vessel's set-up lacks would make the library show its error box for every value.
-    const QString key = unit.left(10);
-    const bool known =
-        key.isEmpty() || !TBL_UnitsConfig.Active() ||
-        TBL_UnitsConfig.Lookup(QStringLiteral("UnitName"), {key}, QStringLiteral("UnitName")).isValid();
+    const UnitLookup lookup = lookUpUnit(TBL_UnitsConfig, unit);
+    const QString key = lookup.key;
+    const bool known = lookup.known;
     TUnitConvertInfo info{};
     const ShortString name = corvel::toShortString(key);
     const bool convertible = known && (key.isEmpty() || SetFastUnitConvertInfo(&name, &info));
