@@ -342,6 +342,9 @@ TEST_F(ToolBoxActionsTest, NumericAndTrendPagesOnlySaySo) {
     toolBox_->showPage(ToolPage::TrendAndAnalysis);
     responder.expectMessage("There is no trend and analysis to print.");
     printButton()->click();
+    // "Create" says so before it asks for a file: no file prompt is scripted.
+    responder.expectMessage("There is no trend and analysis to print.");
+    toolBox_->control<QPushButton>("BTN_PDF")->click();
     responder.verifyAllUsed();
     EXPECT_TRUE(capture_.pages().pages.empty());
     EXPECT_TRUE(printButton()->isEnabled());
