@@ -173,7 +173,7 @@ private:
     void RunRPMSensorTest();
     void RunCylFuelSensorTest();
     void RunOscilloscopeTest();
-    void engineBoxPhysicals(const TBBoxAnalogValues& values, int loadResistor);
+    void engineBoxPhysicals(int loadResistor);
     std::optional<double> speedOrManual(bool askEveryTime);
 
     State state_ = Stopped;
