@@ -23,6 +23,12 @@ platform::db::Table& engines() {
 
 } // namespace
 
+bool sensorTestTablesOpen() {
+    const TDM_Datalogger* dl = DM_Datalogger();
+    const qvnw::TDM_QVNW* dm = mainDataModule();
+    return dl && dm && dl->TBL_Datalogging.Active() && dm->TBL_Engines.Active();
+}
+
 TRt40SensorTest::TRt40SensorTest() {
     timer_.setSingleShot(true);
     timer_.setInterval(500);

@@ -35,6 +35,13 @@ qvnw::TDM_QVNW& dm() {
 
 } // namespace
 
+bool sensorTestTablesOpen() {
+    const TDM_Datalogger* dl = DM_Datalogger();
+    const qvnw::TDM_QVNW* dm = mainDataModule();
+    return dl && dm && dl->TBL_BBoxes.Active() && dm->TBL_Engines.Active() && dm->TBL_EngineTypes.Active() &&
+           dm->TBL_EngineChannels.Active();
+}
+
 TRt6000SensorTest::TRt6000SensorTest() {
     timer_.setSingleShot(true);
     timer_.setInterval(kLoggingMs);

@@ -228,6 +228,9 @@ private:
     bool setPotEnabled_ = false;
 };
 
+// Whether the tables the sensor test reads as it opens are open: the engines with their types and channels
+// of the copy of the main data module, and the plug-in's engine boxes.
+bool sensorTestTablesOpen();
 // Datalogger_RunSensorTest: the window, modal, freed when it closes.
 void RunSensorTest();
 

@@ -100,6 +100,17 @@ TEST_F(Rt40SensorTestTest, ShaftPowerTestOnlyWithADriver) {
     }
 }
 
+// The window reads the engines from the copy of the main data module and the datalogger chains from the
+// plug-in's table: with one of them closed it does not open and one row says why; with both open it opens.
+TEST_F(Rt40SensorTestTest, WindowOpensOnlyWithTheTablesItReads) {
+    configure();
+    start();
+    expectWindowNeedsTables("Datalogger_RunSensorTest", "QVNDLog_RT40", RunSensorTest,
+                            {{"Engines.DB", &mainDataModule()->TBL_Engines},
+                             {"Transducers.db", &DM_Datalogger()->TBL_Datalogging}},
+                            "FRM_DataloggerSensorTest");
+}
+
 TEST_F(Rt40SensorTestTest, ReportPrintsTheValuesOfTheRun) {
     configure();
     ventrix::sim::Rt40Scenario s = quickScenario();

@@ -70,5 +70,19 @@ INSTANTIATE_TEST_SUITE_P(Counts, SensorTestDamagedPulses, ::testing::Values(4294
                              return std::string(i.param > 1e18 ? "BeyondAWholeNumber" : "Beyond32Bits");
                          });
 
+// The window reads the engines with their types and channels from the copy of the main data module and the
+// engine boxes from the plug-in's tables as it opens: with one of them closed it does not open and one row
+// says why; with all of them open it opens.
+TEST_F(RunFixture, SensorTestWindowOpensOnlyWithTheTablesItReads) {
+    configure();
+    start(scenario());
+    expectWindowNeedsTables("Datalogger_RunSensorTest", "QVNDLog_RT6000", RunSensorTest,
+                            {{"Engines.DB", &mainDataModule()->TBL_Engines},
+                             {"EngineTypes.DB", &mainDataModule()->TBL_EngineTypes},
+                             {"EngineChannels.DB", &mainDataModule()->TBL_EngineChannels},
+                             {"B-Boxes.DB", &DM_Datalogger()->TBL_BBoxes}},
+                            "FRM_DataloggerSensorTest");
+}
+
 } // namespace
 } // namespace rt6000::test
