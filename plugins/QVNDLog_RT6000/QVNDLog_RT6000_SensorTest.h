@@ -59,7 +59,8 @@ public:
     void setOscilloscopePoints(const QString& text) { oscPointsText_ = text; }
     void Print();     // BTN_PrintClick
     void exportPdf(); // BTN_Export_PDFClick
-    // Asks for the engine speed when the datalogger has none (TFrm_SetManuallyRPM): nullopt for Cancel.
+    // Asks for the engine speed when the datalogger has none (the window: TFrm_SetManuallyRPM): nullopt for
+    // Cancel; unset, nobody is asked and it counts as Cancel.
     std::function<std::optional<int>()> askManualRpm;
 
     // ---- what the window shows ----

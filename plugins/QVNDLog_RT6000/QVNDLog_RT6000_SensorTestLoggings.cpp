@@ -13,7 +13,6 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestCharts.h"
-#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetManuallyRPM.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt6000 {
@@ -206,7 +205,8 @@ void TRt6000SensorTest::RunRPMSensorTest() {
 
 std::optional<double> TRt6000SensorTest::speedOrManual(bool askEveryTime) {
     if (askEveryTime || ManualRpm_ == 0) {
-        const std::optional<int> typed = askManualRpm ? askManualRpm() : askForManualRpm();
+        // Nobody to ask (no window) counts as Cancel.
+        const std::optional<int> typed = askManualRpm ? askManualRpm() : std::nullopt;
         if (!typed)
             return std::nullopt;
         if (!askEveryTime) {
