@@ -1,14 +1,12 @@
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_SensorTest.h"
 
-#include "base/contracts/ShaftPowerContract.h"
-#include "base/contracts/ShortString.h"
 #include "platform/db/RowReader.h"
-#include "platform/os/Library.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_Run.h"
 #include "plugins/dataloggerkit/DataloggerReport.h"
+#include "plugins/dataloggerkit/DataloggerSensorTest.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt40 {
@@ -22,6 +20,12 @@ platform::db::Table& engines() {
 }
 
 } // namespace
+
+bool sensorTestTablesOpen() {
+    const TDM_Datalogger* dl = DM_Datalogger();
+    const qvnw::TDM_QVNW* dm = mainDataModule();
+    return dl && dm && dl->TBL_Datalogging.Active() && dm->TBL_Engines.Active();
+}
 
 TRt40SensorTest::TRt40SensorTest() {
     timer_.setSingleShot(true);
@@ -77,9 +81,8 @@ void TRt40SensorTest::selectEngine(const QString& name) {
         return;
     engine_ = name;
     engineNo_ = engines().FieldByName(QStringLiteral("IDNumber")).AsInteger();
-    // An empty driver is none, as "None" is.
-    const QString driver = text(engines(), "ShaftPowerInputDriver").trimmed();
-    shaftPowerEnabled_ = !driver.isEmpty() && driver != QLatin1String("None");
+    shaftPowerEnabled_ =
+        !ventrix::dataloggerkit::shaftPowerDriver(text(engines(), "ShaftPowerInputDriver")).isEmpty();
     changed();
 }
 
@@ -202,20 +205,7 @@ void TRt40SensorTest::SimulatorClicked(bool checked) {
 }
 
 void TRt40SensorTest::TestShaftPower() {
-    const QString driver = text(engines(), "ShaftPowerInputDriver").trimmed();
-    if (driver.isEmpty() || driver == QLatin1String("None"))
-        return;
-    platform::os::Library library;
-    // Only a bare plug-in name from the program folder is loaded.
-    if (!platform::os::Library::isBareFileName(driver) || !library.load(driver)) {
-        platform::ui::ShowMessage(QStringLiteral("Unable to load Shaft Power Input DLL"));
-        return;
-    }
-    if (const auto runTest = library.resolveAs<TSP_RunTest>("SP_RunTest")) {
-        const ShortString name = corvel::toShortString(engine_);
-        runTest(&name);
-    }
-    library.unload();
+    ventrix::dataloggerkit::runShaftPowerTest(engine_, text(engines(), "ShaftPowerInputDriver"));
 }
 
 SensorTestReportData TRt40SensorTest::reportData() const {

@@ -97,4 +97,8 @@ private:
     TSensorTestData data_;
 };
 
+// Whether the tables the sensor test reads are open: the engines of the copy of the main data module and the
+// plug-in's datalogger chains.
+bool sensorTestTablesOpen();
+
 } // namespace rt40

@@ -18,10 +18,6 @@ const StepSimData* fuelStepSim(const QString& type) {
     return nullptr;
 }
 
-QString notEnoughDataComment() {
-    return QStringLiteral("Not enough data to analyse\n\n(Both \"High\" and \"Low\" counts\nmust be > 12)");
-}
-
 void TSensorTestData::reset() {
     LogCount = 0;
     FirstRpm = LastRpm = MeanRpm = 0;
@@ -104,7 +100,7 @@ void TSensorTestData::analyseSimulator(int c, const StepSimData& d, double m1, d
     }
     r.HighMean = r.HighCount > 0 ? r.HighTotal / r.HighCount : 0;
     r.LowMean = r.LowCount > 0 ? r.LowTotal / r.LowCount : 0;
-    if (r.HighCount <= 12 || r.LowCount <= 12)
+    if (r.HighCount <= kStepSimMinCount || r.LowCount <= kStepSimMinCount)
         return;
     using platform::rtl::FormatFloat;
     if (r.OutsideCount >= 0.2 * (r.HighCount + r.LowCount)) {

@@ -2,6 +2,8 @@
 // What the sensor test makes of its loggings, on values alone: the four analog channels' statistics, the
 // oscillating simulator's levels and verdict, and the 31 flywheel angles against their nominal values.
 
+#include "plugins/dataloggerkit/DataloggerSensorTest.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -37,8 +39,8 @@ enum class RpmColumn { Pos, Expected, Actual, Deviation, Mean, MeanDev, TimesHig
 inline constexpr int kRpmColumnCount = 8;
 bool drawnInRed(const RpmRow& row, RpmColumn column, double tolerance);
 
-// The comment of a simulator check that has not seen enough readings.
-QString notEnoughDataComment();
+using ventrix::dataloggerkit::kStepSimMinCount;
+using ventrix::dataloggerkit::notEnoughDataComment;
 
 class TSensorTestData {
 public:

@@ -154,7 +154,7 @@ void TFRM_DataloggerSensorTest::closeEvent(QCloseEvent* event) {
 
 void RunSensorTest() {
     if (!life().windowReady("Datalogger_RunSensorTest", QStringLiteral("run its sensor test"),
-                            DM_Datalogger() && mainDataModule()))
+                            sensorTestTablesOpen()))
         return;
     TFRM_DataloggerSensorTest window;
     platform::ui::execModal(window);

@@ -157,10 +157,9 @@ void TFRM_DataloggerSetup::refresh() {
 
 void RunSetup(bool UserConfigOnly) {
     TDM_Datalogger* dl = DM_Datalogger();
-    if (!dl || !dl->TBL_Datalogging.Active()) {
-        life().tablesNotOpen("Datalogger_RunSetup");
+    // The set-up works on the plug-in's own table alone: it needs no copy of the main data module.
+    if (!life().tablesReady("Datalogger_RunSetup", dl && dl->TBL_Datalogging.Active()))
         return;
-    }
     TFRM_DataloggerSetup dialog(dl->TBL_Datalogging, UserConfigOnly);
     platform::ui::execModal(dialog);
 }

@@ -6,7 +6,6 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Table.h"
-#include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
 #include "shared/datamodule/QVNW_DataModule.h"
@@ -121,19 +120,30 @@ void setOffLine(qvnw::TDM_QVNW& dm, const QString& variable, const QString& seri
             channels, [&] { channels.FieldByName(QStringLiteral("VarType")).setAsString(kOffLine); });
 }
 
-bool convertChannel(const QString& serial, const UsedChannel& used, double value, double loadResistor) {
+bool convertChannel(const QString& serial, const UsedChannel& used, double value, double loadResistor,
+                    QString* error) {
     const ShortString source = corvel::toShortString(serial);
     ShortString errorText{};
-    if (used.channel.value < 5)
-        return ConvertAnalogData(&source, uint8_t(used.channel.value), -1, value, 0, 0, 0, 0, loadResistor, 0,
-                                 0, 0, 0, &errorText, 255);
-    // A count the counter cannot hold is a damaged reading, never a wrapped small count.
-    if (!std::isfinite(value))
-        return false;
-    const double count = platform::rtl::Round(value);
-    if (count < double(INT32_MIN) || count > double(INT32_MAX))
-        return false;
-    return ConvertCounterData(&source, 0, int32_t(count), &errorText, 255);
+    bool converted = false;
+    if (used.channel.value < 5) {
+        converted = ConvertAnalogData(&source, uint8_t(used.channel.value), -1, value, 0, 0, 0, 0,
+                                      loadResistor, 0, 0, 0, 0, &errorText, 255);
+    } else {
+        // A count the counter cannot hold is a damaged reading, never a wrapped small count. Rounded as Round
+        // does, but checked before a count beyond 64 bits could raise; NaN fails the check too.
+        const double count = std::nearbyint(value);
+        if (!(count >= double(INT32_MIN) && count <= double(INT32_MAX))) {
+            if (error)
+                *error = QStringLiteral("The pulse count of engine box %1 is beyond what its counter holds; "
+                                        "the box's reply was damaged.")
+                             .arg(serial);
+            return false;
+        }
+        converted = ConvertCounterData(&source, 0, int32_t(count), &errorText, 255);
+    }
+    if (!converted && error)
+        *error = corvel::fromShortString(&errorText);
+    return converted;
 }
 
 // Reports a conversion that failed in the last attempt. True when the box still counts as read.

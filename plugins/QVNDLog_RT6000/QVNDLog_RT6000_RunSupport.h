@@ -121,8 +121,10 @@ bool varConfigHolds(qvnw::TDM_QVNW& dm, const QString& variable);
 // it "On-Line".
 void setOffLine(qvnw::TDM_QVNW& dm, const QString& variable, const QString& serial, const QString& engine,
                 const BoxChannel& channel);
-// The channel's value converted through Corvel into the channel tables.
-bool convertChannel(const QString& serial, const UsedChannel& used, double value, double loadResistor);
+// The channel's value converted through Corvel into the channel tables; when it fails, error (if given)
+// says why.
+bool convertChannel(const QString& serial, const UsedChannel& used, double value, double loadResistor,
+                    QString* error = nullptr);
 
 // Where and how loudly a failed conversion is reported.
 struct ConversionReport {

@@ -3,11 +3,8 @@
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTest.h"
 
-#include "base/contracts/ShaftPowerContract.h"
-#include "base/contracts/ShortString.h"
 #include "common/CorvelConstants.h"
 #include "platform/db/RowReader.h"
-#include "platform/os/Library.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
@@ -19,6 +16,7 @@
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestCharts.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestReport.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
+#include "plugins/dataloggerkit/DataloggerSensorTest.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 namespace rt6000 {
@@ -34,6 +32,13 @@ qvnw::TDM_QVNW& dm() {
 }
 
 } // namespace
+
+bool sensorTestTablesOpen() {
+    const TDM_Datalogger* dl = DM_Datalogger();
+    const qvnw::TDM_QVNW* dm = mainDataModule();
+    return dl && dm && dl->TBL_BBoxes.Active() && dm->TBL_Engines.Active() && dm->TBL_EngineTypes.Active() &&
+           dm->TBL_EngineChannels.Active();
+}
 
 TRt6000SensorTest::TRt6000SensorTest() {
     timer_.setSingleShot(true);
@@ -152,11 +157,8 @@ void TRt6000SensorTest::readEngine() {
     engine_.pulses = db::row::integer(d.TBL_Engines, "RpmPulsesPerRev");
     engine_.indexPos = db::row::number(d.TBL_Engines, "RpmIndexPulsePos");
     engine_.potmeter = db::row::integer(d.TBL_Engines, "RpmPotMeter");
-    // Only a plug-in named by its bare file name is a driver; "None" or nothing is none.
-    const QString driver = db::row::text(d.TBL_Engines, "ShaftPowerInputDriver").trimmed();
-    engine_.shaftDriver = driver.isEmpty() || driver.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0
-                              ? QString()
-                              : driver;
+    engine_.shaftDriver =
+        ventrix::dataloggerkit::shaftPowerDriver(db::row::text(d.TBL_Engines, "ShaftPowerInputDriver"));
     if (d.TBL_EngineTypes.FindKey({engine_.type})) {
         engine_.stroke = db::row::integer(d.TBL_EngineTypes, "Stroke");
         engine_.tolerance = db::row::number(d.TBL_EngineTypes, "FlywheelTolrence");
@@ -417,32 +419,7 @@ void TRt6000SensorTest::SimulatorClicked(bool checked) {
 }
 
 void TRt6000SensorTest::TestShaftPower() {
-    if (engine_.name.isEmpty()) {
-        platform::ui::ShowMessage(QStringLiteral("No engine selected, please select an engine"));
-        return;
-    }
-    if (engine_.shaftDriver.isEmpty()) {
-        platform::ui::ShowMessage(
-            QStringLiteral("The engine \"%1\" has no shaft power input driver. Choose one "
-                           "on the page \"Engines\" of the system set-up.")
-                .arg(engine_.name));
-        return;
-    }
-    platform::os::Library library;
-    // Only a bare plug-in name from the program folder is loaded.
-    if (!platform::os::Library::isBareFileName(engine_.shaftDriver) || !library.load(engine_.shaftDriver)) {
-        platform::ui::MessageDlg(QStringLiteral("Unable to load Shaft Power Input DLL"),
-                                 platform::ui::DialogType::Error, platform::ui::Buttons::OK);
-        return;
-    }
-    if (const auto runTest = library.resolveAs<TSP_RunTest>("SP_RunTest")) {
-        const ShortString name = corvel::toShortString(engine_.name);
-        runTest(&name);
-    } else {
-        platform::ui::ShowMessage(
-            QStringLiteral("The shaft power input driver %1 has no test.").arg(engine_.shaftDriver));
-    }
-    library.unload();
+    ventrix::dataloggerkit::runShaftPowerTest(engine_.name, engine_.shaftDriver);
 }
 
 void TRt6000SensorTest::unlockEngineBoxBypass() {

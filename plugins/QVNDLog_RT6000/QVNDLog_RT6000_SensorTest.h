@@ -59,7 +59,8 @@ public:
     void setOscilloscopePoints(const QString& text) { oscPointsText_ = text; }
     void Print();     // BTN_PrintClick
     void exportPdf(); // BTN_Export_PDFClick
-    // Asks for the engine speed when the datalogger has none (TFrm_SetManuallyRPM): nullopt for Cancel.
+    // Asks for the engine speed when the datalogger has none (the window: TFrm_SetManuallyRPM): nullopt for
+    // Cancel; unset, nobody is asked and it counts as Cancel.
     std::function<std::optional<int>()> askManualRpm;
 
     // ---- what the window shows ----
@@ -173,7 +174,7 @@ private:
     void RunRPMSensorTest();
     void RunCylFuelSensorTest();
     void RunOscilloscopeTest();
-    void engineBoxPhysicals(const TBBoxAnalogValues& values, int loadResistor);
+    void engineBoxPhysicals(int loadResistor);
     std::optional<double> speedOrManual(bool askEveryTime);
 
     State state_ = Stopped;
@@ -228,6 +229,9 @@ private:
     bool setPotEnabled_ = false;
 };
 
+// Whether the tables the sensor test reads as it opens are open: the engines with their types and channels
+// of the copy of the main data module, and the plug-in's engine boxes.
+bool sensorTestTablesOpen();
 // Datalogger_RunSensorTest: the window, modal, freed when it closes.
 void RunSensorTest();
 

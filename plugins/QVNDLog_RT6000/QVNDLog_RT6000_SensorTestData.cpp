@@ -46,12 +46,6 @@ void supplyPhysicals(SensorChannels& channels) {
         channels[size_t(3 + s)].Physical = float(supplies[size_t(s)].volts);
 }
 
-QString notEnoughDataComment() {
-    return QStringLiteral("Not enough data to analyse") + u'\n' + u'\n' +
-           QStringLiteral("(Both \"High\" and ") + QStringLiteral("\"Low\" counts") + u'\n' +
-           QStringLiteral("must be > ") + QString::number(kStepSimMinCount) + u')';
-}
-
 void resetSimulator(SensorChannel& c) {
     c.HighCount = c.LowCount = c.OutsideCount = 0;
     c.HighTotal = c.LowTotal = 0;

@@ -6,6 +6,7 @@
 
 #include "base/rpmtest/RpmTestData.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Protocol.h"
+#include "plugins/dataloggerkit/DataloggerSensorTest.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,10 +58,9 @@ struct StepSimLevels {
 };
 inline constexpr StepSimLevels kCylinderStepSim{1.25f, 0.2f, 1.25f, 0.0125f};
 inline constexpr StepSimLevels kFuelStepSim{2.3f, 0.58f, 1.92f, 0.0192f};
-inline constexpr int kStepSimMinCount = 12;
+using ventrix::dataloggerkit::kStepSimMinCount;
+using ventrix::dataloggerkit::notEnoughDataComment;
 
-// The comment of a simulator check that has not seen enough readings yet.
-QString notEnoughDataComment();
 // Counts and means back to 0, the comment back to notEnoughDataComment().
 void resetSimulator(SensorChannel& channel);
 // Classifies the newest reading and, once both counts are above 12, gives the verdict.

@@ -8,16 +8,12 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/RowReader.h"
-#include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestCharts.h"
-#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetManuallyRPM.h"
 #include "shared/datamodule/QVNW_DataModule.h"
-
-#include <cmath>
 
 namespace rt6000 {
 
@@ -145,44 +141,34 @@ void TRt6000SensorTest::RunEngineBoxAnalogTest() {
             return;
         for (size_t c = 0; c < engineBoxChannels_.size(); ++c)
             addReading(engineBoxChannels_[c], float(values[c]));
-        engineBoxPhysicals(values, loadResistor);
+        engineBoxPhysicals(loadResistor);
         changed();
     } catch (const std::exception& e) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
     }
 }
 
-void TRt6000SensorTest::engineBoxPhysicals(const TBBoxAnalogValues&, int loadResistor) {
+void TRt6000SensorTest::engineBoxPhysicals(int loadResistor) {
     TDM_Datalogger& dl = *DM_Datalogger();
-    const ShortString source = corvel::toShortString(box_);
     const int serial = box_.toInt();
-    for (uint8_t n = 0; n < 5; ++n) {
-        SensorChannel& c = engineBoxChannels_[n];
-        ShortString error{};
-        if (!ConvertAnalogData(&source, n, -1, c.Readings[0], 0, 0, 0, 0, loadResistor, 0, 0, 0, 0, &error,
-                               255)) {
-            conversionRow(QStringLiteral("Ana%1").arg(n), corvel::fromShortString(&error));
+    // One rule with the measurement: the same conversion refuses what the measurement refuses.
+    for (const BoxChannel& channel : kBoxChannels) {
+        SensorChannel& c = engineBoxChannels_[size_t(channel.value)];
+        QString error;
+        if (!convertChannel(box_, {channel, {}}, c.Readings[0], loadResistor, &error)) {
+            conversionRow(QString::fromLatin1(channel.name), error);
             continue;
         }
-        dl.TBL_Analog.Refresh();
-        if (!dl.TBL_Analog.FindKey({serial, int(n)}))
+        const bool pulse = channel.value == 5;
+        db::Table& converted = pulse ? dl.TBL_Counters : dl.TBL_Analog;
+        converted.Refresh();
+        if (!converted.FindKey({serial, pulse ? 0 : channel.value}))
             continue;
-        if (const std::optional<double> v = fromSI(db::row::text(dl.TBL_Analog, "RangeUnit"),
-                                                   db::row::number(dl.TBL_Analog, "MeasuredValue")))
+        if (const std::optional<double> v =
+                fromSI(db::row::text(converted, pulse ? "InstUnit" : "RangeUnit"),
+                       db::row::number(converted, pulse ? "InstantValue" : "MeasuredValue")))
             c.Physical = float(*v);
     }
-    SensorChannel& pulse = engineBoxChannels_[5];
-    ShortString error{};
-    const double count = std::isfinite(pulse.Readings[0]) ? platform::rtl::Round(pulse.Readings[0]) : 0;
-    if (!ConvertCounterData(&source, 0, int32_t(count), &error, 255)) {
-        conversionRow(QStringLiteral("Pulse0"), corvel::fromShortString(&error));
-        return;
-    }
-    dl.TBL_Counters.Refresh();
-    if (dl.TBL_Counters.FindKey({serial, 0}))
-        if (const std::optional<double> v = fromSI(db::row::text(dl.TBL_Counters, "InstUnit"),
-                                                   db::row::number(dl.TBL_Counters, "InstantValue")))
-            pulse.Physical = float(*v);
 }
 
 // ---- speed pulses ----
@@ -219,7 +205,8 @@ void TRt6000SensorTest::RunRPMSensorTest() {
 
 std::optional<double> TRt6000SensorTest::speedOrManual(bool askEveryTime) {
     if (askEveryTime || ManualRpm_ == 0) {
-        const std::optional<int> typed = askManualRpm ? askManualRpm() : askForManualRpm();
+        // Nobody to ask (no window) counts as Cancel.
+        const std::optional<int> typed = askManualRpm ? askManualRpm() : std::nullopt;
         if (!typed)
             return std::nullopt;
         if (!askEveryTime) {

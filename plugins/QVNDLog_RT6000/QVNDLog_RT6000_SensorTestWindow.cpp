@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Responder.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetManuallyRPM.h"
 #include "ui_QVNDLog_RT6000_SensorTestWindow.h"
 
 #include <QCloseEvent>
@@ -67,6 +68,7 @@ TFRM_DataloggerSensorTest::TFRM_DataloggerSensorTest(QWidget* parent)
     connectPages();
     ui->Panel1->installEventFilter(this);
     test_.cylinderChartZoomed = [this] { return ui->Chart_Cyl->isZoomed(); };
+    test_.askManualRpm = askForManualRpm;
     test_.onChange = [this] { refresh(); };
     refresh();
 }
@@ -295,7 +297,7 @@ void TFRM_DataloggerSensorTest::closeEvent(QCloseEvent* event) {
 
 void RunSensorTest() {
     if (!life().windowReady("Datalogger_RunSensorTest", QStringLiteral("run its sensor test"),
-                            DM_Datalogger() && mainDataModule()))
+                            sensorTestTablesOpen()))
         return;
     TFRM_DataloggerSensorTest window;
     platform::ui::execModal(window);

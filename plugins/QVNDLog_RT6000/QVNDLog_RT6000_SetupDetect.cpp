@@ -26,7 +26,8 @@ constexpr uint8_t kCountPrepareMode = 2;
 constexpr int kFewestCountedPulses = 4;
 // Per cent of a pulse gap; the engine's field holds no more.
 constexpr double kHighestIndexPosition = 99.0;
-constexpr int kDefaultPointsSetting = 2048;
+// A measurement asks MeasurePoints - 2 samples of each pulse gap, and a gap must keep one.
+constexpr int kFewestGapPoints = 3;
 
 // Clears the running flag however the detection ends.
 struct RunningFlag {
@@ -45,12 +46,12 @@ QString percent(double value) {
     return platform::rtl::FormatFloat(QStringLiteral("0.#"), value);
 }
 
-// The most pulses a revolution may have: each pulse gap must keep a sample of the measurement, which asks
-// for (samples per revolution div pulses) - 2 samples a gap.
+// The most pulses a revolution may have: the most n with MeasurePoints(setting, n) >= 3. As points div n is
+// 3 or more exactly when n is at most points div 3, that is MeasurePoints(setting, 3).
 int mostPulses(qvnw::TDM_QVNW& dm) {
-    const int setting =
-        dm.TBL_EngineTypes.FieldByName(QStringLiteral("PointPSegMultRpmPulsePRev")).AsInteger();
-    return (setting > 0 ? setting : kDefaultPointsSetting) / 3;
+    return MeasurePoints(
+        dm.TBL_EngineTypes.FieldByName(QStringLiteral("PointPSegMultRpmPulsePRev")).AsInteger(),
+        kFewestGapPoints);
 }
 
 bool indexInsideItsGap(double position) {

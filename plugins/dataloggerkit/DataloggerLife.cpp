@@ -145,19 +145,18 @@ void DataloggerLife::row(const char* routine, const QString& message, uint8_t cr
 }
 
 bool DataloggerLife::windowReady(const char* entryPoint, const QString& task, bool tablesOpen) const {
-    if (!mainDataModuleReady(entryPoint, task))
-        return false;
-    if (!tablesOpen)
-        tablesNotOpen(entryPoint);
-    return tablesOpen;
+    return mainDataModuleReady(entryPoint, task) && tablesReady(entryPoint, tablesOpen);
 }
 
-void DataloggerLife::tablesNotOpen(const char* entryPoint) const {
-    row(entryPoint,
-        QStringLiteral("%1 found the tables of the datalogger plug-in %2 closed, so it did nothing. Restart "
-                       "Ventrix; the rows before this one say why they did not open.")
-            .arg(QString::fromLatin1(entryPoint), parts_.unit),
-        corvel::errLogOnly);
+bool DataloggerLife::tablesReady(const char* entryPoint, bool tablesOpen) const {
+    if (!tablesOpen)
+        row(entryPoint,
+            QStringLiteral(
+                "%1 found the tables of the datalogger plug-in %2 closed, so it did nothing. Restart "
+                "Ventrix; the rows before this one say why they did not open.")
+                .arg(QString::fromLatin1(entryPoint), parts_.unit),
+            corvel::errLogOnly);
+    return tablesOpen;
 }
 
 } // namespace ventrix::dataloggerkit

@@ -89,9 +89,10 @@ public:
 
     // A row of the plug-in's unit without variables.
     void row(const char* routine, const QString& message, uint8_t criticality) const;
-    // The row of an entry point called while the plug-in's tables are not open.
-    void tablesNotOpen(const char* entryPoint) const;
-    // A window that needs the copy and the plug-in's tables: whether it may open; a row says why not.
+    // Whether an entry point may work on the tables it reads: tablesOpen says whether all of them are open;
+    // when they are not, a row says so.
+    bool tablesReady(const char* entryPoint, bool tablesOpen) const;
+    // A window that needs the copy and the tables it reads: whether it may open; a row says why not.
     bool windowReady(const char* entryPoint, const QString& task, bool tablesOpen) const;
 
 private:

@@ -1,8 +1,16 @@
 // The datalogger kit on its own: the life from create to free, the refusal without the copy of the main data
-// module, the abort flag's rule for each step, and the one row writer.
+// module, the abort flag's rule for each step, the one row writer, and what the sensor tests share.
 
 #include "plugins/dataloggerkit/DataloggerLife.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
+#include "plugins/dataloggerkit/DataloggerSensorTest.h"
+
+#include "platform/os/Environment.h"
+#include "plugins/fakes/FakeScript.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -134,6 +142,58 @@ TEST_F(DataloggerKitTest, TheErrorSinkWritesThroughTheSameWriter) {
     EXPECT_EQ(rows[0].criticality, ventrix::errorlog::errBeep);
     EXPECT_TRUE(rows[1].names.isEmpty());
     EXPECT_EQ(rows[1].routine, "Other");
+}
+
+TEST(DataloggerSensorTest, NoneInAnyLetterCaseOrNothingNamesNoShaftPowerDriver) {
+    const struct {
+        const char* field;
+        const char* driver;
+    } cases[] = {{"", ""},
+                 {"   ", ""},
+                 {"None", ""},
+                 {"none", ""},
+                 {" NONE ", ""},
+                 {"QVNShaft_QXV.dll", "QVNShaft_QXV.dll"},
+                 {" QVNShaft_QXV.dll ", "QVNShaft_QXV.dll"},
+                 {"Nonesuch.dll", "Nonesuch.dll"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shaftPowerDriver(QString::fromLatin1(c.field)), QString::fromLatin1(c.driver)) << c.field;
+}
+
+TEST(DataloggerSensorTest, NotEnoughDataCommentNamesTheCountsInThreeLines) {
+    EXPECT_EQ(notEnoughDataComment(),
+              "Not enough data to analyse\n\n(Both \"High\" and \"Low\" counts\nmust be > 12)");
+}
+
+// A driver the program folder holds runs its own test for the engine, then is unloaded; the rest say why
+// nothing ran.
+TEST(DataloggerSensorTest, ShaftPowerTestRunsTheDriversTestForTheEngine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString trace = dir.filePath("trace.txt");
+    const platform::os::ScopedEnv traced(ventrix::fakes::kTraceVariable, trace);
+    {
+        ventrix::test::ScriptedResponder responder; // any box fails the test
+        runShaftPowerTest("ME1", " qvnshaftfake.DLL ");
+    }
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).split(u'\n').contains("SP_RunTest(ME1) -> done"));
+    const struct {
+        const char* engine;
+        const char* driver;
+        const char* message;
+    } refused[] = {{"", "QVNShaftFake.dll", "No engine selected"},
+                   {"ME1", "NONE", "The engine \"ME1\" has no shaft power input driver"},
+                   {"ME1", "../QVNShaftFake.dll", "Unable to load Shaft Power Input DLL"},
+                   {"ME1", "QVNDLogFake.dll", "The shaft power input driver QVNDLogFake.dll has no test."}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.driver);
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage(c.message);
+        runShaftPowerTest(c.engine, c.driver);
+        responder.verifyAllUsed();
+    }
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "tests/platform/os/TestEnv.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QDialog>
 #include <QDir>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -58,6 +60,41 @@ protected:
         for (const RunRow& r : rows)
             out << r.message;
         return out;
+    }
+
+    // A table a window of the plug-in reads, by its file name.
+    struct NeededTable {
+        const char* name;
+        platform::db::Table* table;
+    };
+    // The entry point (run) opens its window only with every table it reads open: with one of them closed it
+    // opens nothing and writes the one row that names the plug-in's closed tables; with all open the window
+    // (a form of that object name) opens.
+    void expectWindowNeedsTables(const char* entryPoint, const char* plugin, const std::function<void()>& run,
+                                 const std::vector<NeededTable>& tables, const QString& form) {
+        for (const NeededTable& t : tables) {
+            SCOPED_TRACE(t.name);
+            rows.clear();
+            t.table->Close();
+            {
+                ventrix::test::ScriptedResponder responder; // the window would be a prompt it does not expect
+                run();
+                EXPECT_TRUE(responder.prompts().empty());
+            }
+            t.table->Open();
+            ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+            EXPECT_EQ(rows[0].routine, QLatin1String(entryPoint));
+            EXPECT_TRUE(rows[0].message.startsWith(
+                QStringLiteral("%1 found the tables of the datalogger plug-in %2 closed")
+                    .arg(entryPoint, plugin)))
+                << rows[0].message.toStdString();
+        }
+        rows.clear();
+        ventrix::test::ScriptedResponder responder;
+        responder.expectModal(form, [](QDialog&) { return platform::ui::mrCancel; });
+        run();
+        responder.verifyAllUsed();
+        EXPECT_TRUE(rows.empty()) << rowMessages().join('\n').toStdString();
     }
 
     template <typename V> static void set(platform::db::Table& t, const char* name, const V& value) {

@@ -353,6 +353,49 @@ TEST_F(DemoVesselTool, RefusesAShippedTemplateThatIsNone) {
     EXPECT_FALSE(QFileInfo::exists(vessel));
 }
 
+// A key given twice in one object would lose one of its values without a word: the tool refuses the data,
+// naming where, and writes no vessel. The same key in two objects, or inside a text, is no repeat.
+TEST_F(DemoVesselTool, RefusesAKeyGivenTwiceInOneObject) {
+    const struct {
+        const char* name;
+        const char* json;
+        const char* refusal; // empty: the data is taken
+    } cases[] = {
+        {"in a row", R"({"tables": [{"table": "General.DB", "rows": [{"ShipName": "A", "ShipName": "B"}]}]})",
+         "$.tables[0].rows[0].ShipName: given twice"},
+        {"spelt with an escape",
+         R"({"tables": [{"table": "General.DB", "rows": [{"ShipName": "A", "Ship\u004eame": "B"}]}]})",
+         "$.tables[0].rows[0].ShipName: given twice"},
+        {"in the second table",
+         R"({"tables": [{"table": "General.DB", "rows": []}, {"rows": [], "table": "A", "table": "B"}]})",
+         "$.tables[1].table: given twice"},
+        {"at the top", R"({"tables": [], "description": "x", "tables": []})", "$.tables: given twice"},
+        {"in two objects or a text",
+         R"({"tables": [{"table": "General.DB", "rows": [{"ShipName": "{\"x\": 1, \"x\": 2}"}]},
+                        {"table": "ShipList", "rows": []}]})",
+         ""},
+    };
+    const QString folder = root_.filePath("data-file");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile json(folder + "/vessel.json");
+        ASSERT_TRUE(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        json.write(c.json);
+        json.close();
+        const QString vessel = root_.filePath(QStringLiteral("vessel-%1").arg(++n));
+        const ProcessResult r = runTool({folder + "/vessel.json", vessel});
+        if (*c.refusal) {
+            EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.refusal)) << r.err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(vessel));
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        }
+    }
+}
+
 // ---- scripts/first-run-config with the tool ----
 
 class FirstRunDemo : public ::testing::Test {

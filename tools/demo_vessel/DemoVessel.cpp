@@ -14,9 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 #include <QTemporaryDir>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace ventrix::demo {
 
@@ -30,6 +32,61 @@ QString latin1(const char* text) {
 
 std::runtime_error error(const QString& message) {
     return std::runtime_error(message.toStdString());
+}
+
+// One JSON text (its quotes included) from its opening quote at begin: the index of its closing quote.
+qsizetype closingQuote(const QByteArray& json, qsizetype begin) {
+    qsizetype i = begin + 1;
+    while (i < json.size() && json[i] != '"')
+        i += json[i] == '\\' ? 2 : 1;
+    return i;
+}
+
+// Qt keeps one of two equal keys of an object and drops the other without a word, so a field given twice in
+// a row would lose a value unseen. The text, already parsed, is walked once for them.
+void refuseRepeatedKeys(const QByteArray& json, const QString& file) {
+    struct Level {
+        bool object;
+        QString path;
+        QSet<QString> keys;
+        QString key; // the key of the value being read
+        int index = 0;
+    };
+    std::vector<Level> levels;
+    bool keyNext = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '{' || c == '[') {
+            QString path = QStringLiteral("$");
+            if (!levels.empty())
+                path = levels.back().object
+                           ? levels.back().path + u'.' + levels.back().key
+                           : QStringLiteral("%1[%2]").arg(levels.back().path).arg(levels.back().index);
+            levels.push_back({c == '{', path, {}, {}, 0});
+            keyNext = c == '{';
+        } else if (c == '}' || c == ']') {
+            levels.pop_back();
+        } else if (c == ',' && !levels.empty()) {
+            keyNext = levels.back().object;
+            ++levels.back().index;
+        } else if (c == '"') {
+            const qsizetype end = closingQuote(json, i);
+            if (keyNext && !levels.empty()) {
+                // Decoded as JSON does: "N\u0061me" is the key "Name".
+                const QString key =
+                    QJsonDocument::fromJson('[' + json.mid(i, end - i + 1) + ']').array()[0].toString();
+                Level& level = levels.back();
+                if (level.keys.contains(key))
+                    throw ventrix::tablefill::FillError(
+                        QStringLiteral("%1: %2.%3: given twice in one object; give each key once")
+                            .arg(file, level.path, key));
+                level.keys.insert(key);
+                level.key = key;
+                keyNext = false;
+            }
+            i = end;
+        }
+    }
 }
 
 void createDeclared(const QString& folder, const QString& tableName, const QString& path) {
@@ -177,7 +234,8 @@ QJsonObject loadData(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw ventrix::tablefill::FillError(path + QStringLiteral(": cannot be read: ") + file.errorString());
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QByteArray json = file.readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw ventrix::tablefill::FillError(QStringLiteral("%1: not JSON at offset %2: %3")
                                                 .arg(path)
@@ -185,6 +243,7 @@ QJsonObject loadData(const QString& path) {
                                                 .arg(parseError.errorString()));
     if (!document.isObject())
         throw ventrix::tablefill::FillError(path + QStringLiteral(": must hold one JSON object"));
+    refuseRepeatedKeys(json, path);
     QJsonObject data = document.object();
     // A shipped file named by "from" is read from beside the data file.
     QJsonArray files = data.value("files").toArray();

@@ -22,7 +22,8 @@ namespace ventrix::demo {
 // Raises tablefill::FillError naming the JSON path for bad data, std::runtime_error for anything else.
 void writeVessel(const QJsonObject& data, const QString& folder);
 
-// Reads and parses a data file with the files it names; raises tablefill::FillError naming the file.
+// Reads and parses a data file with the files it names; raises tablefill::FillError naming the file (and
+// the JSON path of a key given twice in one object).
 QJsonObject loadData(const QString& path);
 
 // The COM port of the first communication box (A-Boxes.DB) of a vessel folder, else of its first datalogger

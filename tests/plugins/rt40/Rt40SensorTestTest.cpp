@@ -9,6 +9,7 @@
 #include "platform/time/Wait.h"
 #include "plugins/dataloggerkit/DataloggerReport.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QPrinter>
 #include <QPushButton>
@@ -88,16 +89,44 @@ TEST_F(Rt40SensorTestTest, FailedLoggingStopsTheTestWithoutAnalysingOldWords) {
     EXPECT_EQ(rowMessages().filter("The serial line to the datalogger failed").size(), 1);
 }
 
+// "None" in any letter case, blanks or nothing name no driver; a name that is no bare plug-in name in the
+// program folder does not load.
 TEST_F(Rt40SensorTestTest, ShaftPowerTestOnlyWithADriver) {
     configure();
     start();
-    for (const char* driver : {"", "None", "  "}) {
+    const struct {
+        const char* driver;
+        const char* message; // what the test of the shaft power says
+    } cases[] = {{"", "has no shaft power input driver"},
+                 {"None", "has no shaft power input driver"},
+                 {"  ", "has no shaft power input driver"},
+                 {"none", "has no shaft power input driver"},
+                 {" NONE ", "has no shaft power input driver"},
+                 {"../QVNShaft_QXV.dll", "Unable to load Shaft Power Input DLL"},
+                 {"QVNShaft_Missing.dll", "Unable to load Shaft Power Input DLL"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
         platform::db::Table& e = mainDataModule()->TBL_Engines;
         ASSERT_TRUE(e.FindKey({1}));
-        platform::db::editAndPost(e, [&] { e.FieldByName("ShaftPowerInputDriver").setAsString(driver); });
+        platform::db::editAndPost(e, [&] { e.FieldByName("ShaftPowerInputDriver").setAsString(c.driver); });
         TRt40SensorTest t;
-        EXPECT_FALSE(t.shaftPowerEnabled()) << driver;
+        EXPECT_EQ(t.shaftPowerEnabled(), QByteArray(c.message).startsWith("Unable"));
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage(c.message);
+        t.TestShaftPower();
+        responder.verifyAllUsed();
     }
+}
+
+// The window reads the engines from the copy of the main data module and the datalogger chains from the
+// plug-in's table: with one of them closed it does not open and one row says why; with both open it opens.
+TEST_F(Rt40SensorTestTest, WindowOpensOnlyWithTheTablesItReads) {
+    configure();
+    start();
+    expectWindowNeedsTables("Datalogger_RunSensorTest", "QVNDLog_RT40", RunSensorTest,
+                            {{"Engines.DB", &mainDataModule()->TBL_Engines},
+                             {"Transducers.db", &DM_Datalogger()->TBL_Datalogging}},
+                            "FRM_DataloggerSensorTest");
 }
 
 TEST_F(Rt40SensorTestTest, ReportPrintsTheValuesOfTheRun) {

@@ -189,6 +189,13 @@ TEST_F(Rt40SetupTest, PortOnlyDialogSavesTheNewPortOnOK) {
     EXPECT_EQ(chains().FieldByName("DataloggerCOMPort").AsInteger(), 5);
 }
 
+// The set-up needs only its chains: with Transducers.db closed no window opens and one row says why.
+TEST_F(Rt40SetupTest, OpensOnlyWithItsChains) {
+    expectWindowNeedsTables(
+        "Datalogger_RunSetup", "QVNDLog_RT40", [] { RunSetup(false); }, {{"Transducers.db", &chains()}},
+        "FRM_DataloggerSetup");
+}
+
 TEST_F(Rt40SetupTest, DialogSensorChoiceFillsTheRowAndCancelKeepsIt) {
     ScriptedResponder r;
     r.expectModal("FRM_DataloggerSetup", [](QDialog& d) {

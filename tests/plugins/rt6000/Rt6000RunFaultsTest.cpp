@@ -169,25 +169,24 @@ TEST_F(RunFaultsTest, AbortedRunSendsNothingMore) {
     EXPECT_TRUE(rowsOfCriticality(1).empty()) << rowMessages().join('\n').toStdString();
 }
 
-// A pulse count beyond the counter's 32 bits is a failed conversion, never a wrapped small count; a box's
-// retry count at the integer limit is taken as the limit of retries.
-TEST_F(RunFaultsTest, PulseBeyondTheCounterFailsAndRetriesAreClamped) {
+// A pulse count beyond the counter's 32 bits, or beyond any whole number a count is rounded to, is a failed
+// conversion, never a wrapped small count nor a fault that ends the step; a box's retry count at the integer
+// limit is taken as the limit of retries.
+struct DamagedPulse {
+    const char* name;
+    double count;
+    const char* valueText; // the reading as the row gives it
+};
+
+class PulseBeyondTheCounter : public RunFaultsTest, public ::testing::WithParamInterface<DamagedPulse> {};
+
+TEST_P(PulseBeyondTheCounter, FailsTheConversionAndRetriesAreClamped) {
     Plant plant;
     plant.boxMaxRetries = INT_MAX;
-    plant.channels = {{"Pulse0", "Speed", "On-Line"}};
-    configure(plant);
-    {
-        TDM_Datalogger boxes;
-        platform::db::appendAndPost(boxes.TBL_Counters, [&] {
-            set(boxes.TBL_Counters, "SerialNo", 1234);
-            set(boxes.TBL_Counters, "Counter", 0);
-            set(boxes.TBL_Counters, "Pulses/Unit", 1.0);
-        });
-    }
+    configureSpeedCounter(plant);
     ASSERT_TRUE(CorvelCreateDM(2));
     ventrix::sim::Scenario s = scenario();
-    // 2^32 + 5: cast to 32 bits it would be a count of 5.
-    s.engineBoxes.front().analog = {{1.0, 2.0, 3.0, 4.0, 5.0, 4294967301.0}};
+    s.engineBoxes.front().analog = {{1.0, 2.0, 3.0, 4.0, 5.0, GetParam().count}};
     start(s);
     ASSERT_TRUE(prepare());
     rows.clear();
@@ -196,13 +195,22 @@ TEST_F(RunFaultsTest, PulseBeyondTheCounterFailsAndRetriesAreClamped) {
     ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
     EXPECT_TRUE(rows[0].message.startsWith("An error occured when converting pulse signals"))
         << rows[0].message.toStdString();
-    EXPECT_EQ(rows[0].values, QStringList{"4294967301"});
+    EXPECT_EQ(rows[0].values, QStringList{GetParam().valueText});
     EXPECT_EQ(varType("Speed"), "Off-Line");
     DM_Datalogger()->TBL_Counters.Refresh();
     EXPECT_NE(DM_Datalogger()->TBL_Counters.Lookup("SerialNo;Counter", {1234, 0}, "InstantValue").toDouble(),
               5.0);
+    EXPECT_TRUE(DM_Datalogger()->TBL_Counters.Lookup("SerialNo;Counter", {1234, 0}, "IncNumber").isNull());
     CorvelFreeDM();
 }
+
+// 2^32 + 5: cast to 32 bits it would be a count of 5.
+INSTANTIATE_TEST_SUITE_P(Counts, PulseBeyondTheCounter,
+                         ::testing::Values(DamagedPulse{"Beyond32Bits", 4294967301.0, "4294967301"},
+                                           DamagedPulse{"BeyondAWholeNumber", 1e19, "1E19"}),
+                         [](const ::testing::TestParamInfo<DamagedPulse>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The line goes away while the box measures (after MSR) or while the sensors are to come off: the wait
 // ends by itself, the user is told once in a box naming the port, and the link lights go red.

@@ -124,6 +124,18 @@ protected:
         });
     }
 
+    // The plant with only the engine box's pulse channel, which counts "Speed" (on-line) at one pulse a unit.
+    void configureSpeedCounter(Plant plant = {}) {
+        plant.channels = {{QStringLiteral("Pulse0"), QStringLiteral("Speed"), QStringLiteral("On-Line")}};
+        configure(plant);
+        TDM_Datalogger boxes;
+        platform::db::appendAndPost(boxes.TBL_Counters, [&] {
+            set(boxes.TBL_Counters, "SerialNo", plant.boxSerial);
+            set(boxes.TBL_Counters, "Counter", 0);
+            set(boxes.TBL_Counters, "Pulses/Unit", 1.0);
+        });
+    }
+
     // Starts the simulator on COM1 and creates the plug-in's modules.
     void start(ventrix::sim::Scenario scenario) {
         startSimulator(1, std::move(scenario));

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
@@ -269,6 +270,35 @@ TEST_F(SensorTestRun, OscilloscopeAsksForTheSpeedOnceAndHalvesThePoints) {
     EXPECT_EQ(t.oscilloscopePointsText(), "2048");
     EXPECT_EQ(t.oscIntervalText(), "20");
     stopAndSettle(t);
+}
+
+// Only the window asks for the speed the datalogger cannot measure (through TFrm_SetManuallyRPM); without it
+// nobody is asked, which counts as Cancel: the logging samples nothing and the run goes on.
+TEST_F(SensorTestRun, OnlyTheWindowAsksForTheSpeed) {
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.faults.push_back({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
+    start(s);
+    {
+        ventrix::test::ScriptedResponder responder; // a dialog would be a prompt it does not expect
+        ST t;
+        ASSERT_TRUE(runOn(t, ST::CylFuelSensors, 2));
+        stopAndSettle(t);
+        EXPECT_TRUE(responder.prompts().empty());
+    }
+    EXPECT_EQ(countOf("AC,TST"), 0);
+    TFRM_DataloggerSensorTest window;
+    ventrix::test::ScriptedResponder responder;
+    responder.expectModal("TFrm_SetManuallyRPM", [](QDialog& d) {
+        d.findChild<QLineEdit*>("Txt_RPM")->setText("100");
+        return platform::ui::mrOk;
+    });
+    window.test().showPage(ST::CylFuelSensors);
+    window.test().Start(); // its first logging runs at once
+    window.test().Pause();
+    responder.verifyAllUsed();
+    EXPECT_EQ(countOf("AC,TST,0,0,1024,586"), 1) << "sampled at the typed speed";
+    stopAndSettle(window.test());
 }
 
 TEST_F(SensorTestRun, PauseStopsTheTrafficAndStopClosesThePortOnce) {
