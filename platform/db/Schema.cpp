@@ -144,9 +144,10 @@ QVariant storedRule(const FieldDef& f, const QVariant& v) {
     return storedFromValue(f.kind, v).value_or(QVariant());
 }
 
-bool hasTable(Connection& c, const QString& name) {
+bool hasTable(const SchemaFile& f, const QString& name) {
     Statement st =
-        c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+        f.connection().prepare(QStringLiteral("SELECT 1 FROM %1 WHERE type='table' AND name=? COLLATE NOCASE")
+                                   .arg(f.qualified(QStringLiteral("sqlite_master"))));
     st.bind(1, name);
     return st.next();
 }
@@ -157,23 +158,25 @@ struct PhysicalColumn {
     int pkOrder = 0;
 };
 
-QList<PhysicalColumn> physicalColumns(Connection& c, const QString& table) {
+QList<PhysicalColumn> physicalColumns(const SchemaFile& f, const QString& table) {
     QList<PhysicalColumn> out;
-    Statement st = c.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
-    st.bind(1, table);
+    Statement st =
+        f.connection().prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?, ?)"));
+    st.bind(1, table).bind(2, f.schema());
     while (st.next())
         out.append({st.text(0), st.text(1), int(st.int64(2))});
     return out;
 }
 
 // The fields _vx_fields lists, in order; a field of an unknown kind is left out.
-QList<FieldDef> metaFields(Connection& c) {
+QList<FieldDef> metaFields(const SchemaFile& f) {
     QList<FieldDef> out;
-    if (!hasTable(c, fieldsMeta()))
+    if (!hasTable(f, fieldsMeta()))
         return out;
-    Statement st = c.prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
-                                            "max_value FROM %1 ORDER BY position")
-                                 .arg(fieldsMeta()));
+    Statement st =
+        f.connection().prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
+                                              "max_value FROM %1 ORDER BY position")
+                                   .arg(f.qualified(fieldsMeta())));
     while (st.next()) {
         FieldDef f;
         f.name = st.text(0);
@@ -191,11 +194,11 @@ QList<FieldDef> metaFields(Connection& c) {
     return out;
 }
 
-void readFieldMeta(Connection& c, TableDef& def) {
-    const QList<PhysicalColumn> columns = physicalColumns(c, tableBaseName(def.name));
+void readFieldMeta(const SchemaFile& file, TableDef& def) {
+    const QList<PhysicalColumn> columns = physicalColumns(file, tableBaseName(def.name));
     // A column of an unknown kind is described from its SQL type instead.
     QHash<QString, FieldDef> meta;
-    for (const FieldDef& f : metaFields(c))
+    for (const FieldDef& f : metaFields(file))
         meta.insert(f.name.toLower(), f);
     QList<std::pair<int, QString>> pkColumns;
     for (const PhysicalColumn& col : columns) {
@@ -219,13 +222,14 @@ void readFieldMeta(Connection& c, TableDef& def) {
         def.primaryKey.append(name);
 }
 
-void readIndexMeta(Connection& c, TableDef& def) {
+void readIndexMeta(const SchemaFile& f, TableDef& def) {
+    Connection& c = f.connection();
     const QString base = tableBaseName(def.name);
-    if (hasTable(c, indexesMeta())) {
+    if (hasTable(f, indexesMeta())) {
         def.primaryKey.clear();
         Statement st = c.prepare(QStringLiteral("SELECT name, fields, is_primary, is_unique, descending, "
                                                 "case_insensitive FROM %1 ORDER BY rowid")
-                                     .arg(indexesMeta()));
+                                     .arg(f.qualified(indexesMeta())));
         while (st.next()) {
             IndexDef ix;
             ix.name = st.text(0);
@@ -242,8 +246,9 @@ void readIndexMeta(Connection& c, TableDef& def) {
         return;
     }
     // A foreign file: its primary index by our name or its PRIMARY KEY, other indexes as secondary ones.
-    Statement list = c.prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?)"));
-    list.bind(1, base);
+    Statement list =
+        c.prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?, ?)"));
+    list.bind(1, base).bind(2, f.schema());
     QList<IndexDef> found;
     while (list.next()) {
         IndexDef ix;
@@ -255,9 +260,9 @@ void readIndexMeta(Connection& c, TableDef& def) {
     }
     for (IndexDef& ix : found) {
         Statement info =
-            c.prepare(QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo(?) WHERE key=1 "
+            c.prepare(QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo(?, ?) WHERE key=1 "
                                      "ORDER BY seqno"));
-        info.bind(1, ix.name);
+        info.bind(1, ix.name).bind(2, f.schema());
         while (info.next()) {
             ix.fields.append(info.text(0));
             ix.descending = ix.descending || info.int64(1) != 0;
@@ -300,6 +305,24 @@ QString requireExisting(const QString& folder, const QString& tableName) {
 
 } // namespace
 
+SchemaFile::SchemaFile(Connection& connection)
+    : SchemaFile(connection, QStringLiteral("main"), QFileInfo(connection.path()).fileName()) {}
+
+SchemaFile::SchemaFile(Connection& connection, const QString& schema, const QString& fileName)
+    : connection_(connection), schema_(schema), fileName_(fileName) {}
+
+bool SchemaFile::isMain() const {
+    return schema_.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+}
+
+QString SchemaFile::qualified(const QString& name) const {
+    return q(schema_) + u'.' + q(name);
+}
+
+QString SchemaFile::table() const {
+    return qualified(tableBaseName(fileName_));
+}
+
 QString primaryIndexSqlName(const QString& baseName) {
     return baseName + QStringLiteral(".PRIMARY");
 }
@@ -334,9 +357,9 @@ void createTableObjects(Connection& connection, const TableDef& def, const Table
     createIndexes(connection, stored);
 }
 
-void createIndex(Connection& connection, const TableDef& def, const IndexDef& index) {
+void createIndex(const SchemaFile& file, const TableDef& def, const IndexDef& index) {
     try {
-        connection.execScript(createIndexSql(def, index));
+        file.connection().execScript(createIndexSql(def, index, file.schema()));
     } catch (const EDatabaseError& e) {
         if ((e.sqliteCode() & 0xff) != SQLITE_CONSTRAINT)
             throw;
@@ -350,11 +373,11 @@ void createIndex(Connection& connection, const TableDef& def, const IndexDef& in
     }
 }
 
-void createIndexes(Connection& connection, const TableDef& def) {
+void createIndexes(const SchemaFile& file, const TableDef& def) {
     if (!def.primaryKey.isEmpty())
-        createIndex(connection, def, primaryIndexDef(def.primaryKey));
+        createIndex(file, def, primaryIndexDef(def.primaryKey));
     for (const IndexDef& ix : def.indexes)
-        createIndex(connection, def, ix);
+        createIndex(file, def, ix);
 }
 
 QString columnSql(const FieldDef& field) {
@@ -369,7 +392,7 @@ QString columnsSql(const TableDef& def) {
     return columns.join(QStringLiteral(", "));
 }
 
-QString createIndexSql(const TableDef& def, const IndexDef& index) {
+QString createIndexSql(const TableDef& def, const IndexDef& index, const QString& schema) {
     const QString base = tableBaseName(def.name);
     QStringList columns;
     for (const QString& f : index.fields) {
@@ -389,13 +412,17 @@ QString createIndexSql(const TableDef& def, const IndexDef& index) {
     }
     const bool unique = index.primary || index.unique;
     const QString name = index.primary ? primaryIndexSqlName(base) : index.name;
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(base),
-             columns.join(QStringLiteral(", ")));
+    // The index goes into the file its table is in: only its own name takes the schema.
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), schema.isEmpty() ? QString() : q(schema) + u'.',
+             q(name), q(base), columns.join(QStringLiteral(", ")));
 }
 
-void writeMetadata(Connection& c, const TableDef& def) {
+void writeMetadata(const SchemaFile& file, const TableDef& def) {
+    Connection& c = file.connection();
     c.forgetStructureMemo();
+    const QString fields = file.qualified(fieldsMeta());
+    const QString indexes = file.qualified(indexesMeta());
     c.execScript(
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (position INTEGER NOT NULL, name TEXT NOT NULL, "
                        "kind TEXT NOT NULL, size INTEGER NOT NULL DEFAULT 0, required INTEGER NOT NULL "
@@ -404,12 +431,12 @@ void writeMetadata(Connection& c, const TableDef& def) {
                        "is_primary INTEGER NOT NULL DEFAULT 0, is_unique INTEGER NOT NULL DEFAULT 0, "
                        "descending INTEGER NOT NULL DEFAULT 0, case_insensitive INTEGER NOT NULL DEFAULT 0);"
                        "DELETE FROM %1; DELETE FROM %2;")
-            .arg(fieldsMeta(), indexesMeta()));
+            .arg(fields, indexes));
     int position = 0;
     const QString insertField =
         QStringLiteral("INSERT INTO %1 (position, name, kind, size, required, default_value, "
                        "min_value, max_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(fieldsMeta());
+            .arg(fields);
     for (const FieldDef& f : def.fields) {
         if (!f.isStored())
             continue;
@@ -420,7 +447,7 @@ void writeMetadata(Connection& c, const TableDef& def) {
     const QString insertIndex =
         QStringLiteral("INSERT INTO %1 (name, fields, is_primary, is_unique, descending, "
                        "case_insensitive) VALUES (?, ?, ?, ?, ?, ?)")
-            .arg(indexesMeta());
+            .arg(indexes);
     if (!def.primaryKey.isEmpty())
         c.execute(insertIndex, {QString(""), def.primaryKey.join(u';'), 1, 1, 0, 0});
     for (const IndexDef& ix : def.indexes)
@@ -505,25 +532,29 @@ void createTable(const QString& folder, const TableDef& def) {
     }
 }
 
-TableDef readTableDef(Connection& connection) {
-    return readTableDef(connection, QFileInfo(connection.path()).fileName());
-}
-
-TableDef readTableDef(Connection& connection, const QString& fileName) {
-    const QString memoKey = QStringLiteral("tabledef:") + fileName;
-    if (const std::any* kept = connection.structureMemo(memoKey))
-        return std::any_cast<const TableDef&>(*kept);
+TableDef readTableDef(const SchemaFile& file) {
+    Connection& connection = file.connection();
+    // Kept only for the connection's own file: that is the file whose changes the memo can tell.
+    const QString memoKey = QStringLiteral("tabledef:") + file.fileName();
+    if (file.isMain())
+        if (const std::any* kept = connection.structureMemo(memoKey))
+            return std::any_cast<const TableDef&>(*kept);
     TableDef def;
-    def.name = fileName;
-    if (!hasTable(connection, tableBaseName(def.name)))
+    def.name = file.fileName();
+    if (!hasTable(file, tableBaseName(def.name)))
         throw EDatabaseError(
             QStringLiteral("Table file \"%1\" holds no table \"%2\"; it is not a table file of "
                            "this system or it is damaged. Verify and rebuild the table.")
-                .arg(connection.path(), tableBaseName(def.name)));
-    readFieldMeta(connection, def);
-    readIndexMeta(connection, def);
-    connection.setStructureMemo(memoKey, def);
+                .arg(file.isMain() ? connection.path() : def.name, tableBaseName(def.name)));
+    readFieldMeta(file, def);
+    readIndexMeta(file, def);
+    if (file.isMain())
+        connection.setStructureMemo(memoKey, def);
     return def;
+}
+
+TableDef readTableDef(Connection& connection, const QString& fileName) {
+    return readTableDef(SchemaFile(connection, QStringLiteral("main"), fileName));
 }
 
 std::optional<TableDef> readDeclaredTableDef(Connection& connection) {
