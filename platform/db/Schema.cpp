@@ -4,15 +4,14 @@
 #include "platform/db/FieldStorage.h"
 #include "platform/db/Filter.h"
 #include "platform/os/Folders.h"
+#include "platform/os/StagingFolder.h"
 #include "platform/os/TestKillPoint.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -475,7 +474,17 @@ bool tableFileIsBlank(const QString& folder, const QString& tableName) {
     return header.mid(40, 4) == QByteArray(4, '\0');
 }
 
-void createTable(const QString& folder, const TableDef& def) {
+namespace {
+
+[[noreturn]] void refuseExisting(const QString& folder, const TableDef& def) {
+    throw EDatabaseError(QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
+                                        "first or open it.")
+                             .arg(tableFileName(def.name), folder));
+}
+
+} // namespace
+
+void createTable(const QString& folder, const TableDef& def, const TableStep& step) {
     validate(def);
     // A file that holds nothing at all is what a creation that was cut off leaves: made again.
     if (tableFileIsBlank(folder, def.name) && !Connection::isFileOpen(resolveTablePath(folder, def.name))) {
@@ -484,52 +493,43 @@ void createTable(const QString& folder, const TableDef& def) {
         QFile::remove(blank);
     }
     if (tableFileExists(folder, def.name))
-        throw EDatabaseError(
-            QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
-                           "first or open it.")
-                .arg(tableFileName(def.name), folder));
+        refuseExisting(folder, def);
     if (!QFileInfo(folder).isDir())
         throw EDatabaseError(
             QStringLiteral("Cannot create table \"%1\": the folder \"%2\" does not exist. Check "
                            "the database path.")
                 .arg(tableFileName(def.name), folder));
     const QString path = resolveTablePath(folder, def.name);
-    // Made complete under a name of its own and then renamed into place in one step, so a crash or a kill
-    // never leaves a table file without its table.
-    // The file keeps its name there: the name of its table is the file's.
-    const QString stagingFolder =
-        platform::os::joinPath(QFileInfo(path).path(), QStringLiteral(".vx-create"));
-    const QString staging = platform::os::joinPath(stagingFolder, QFileInfo(path).fileName());
-    const auto removeStaging = [&] {
-        QFile::remove(staging + QStringLiteral("-journal"));
-        QFile::remove(staging);
-        QDir().rmdir(stagingFolder);
-    };
-    removeStaging();
-    if (!QDir().mkpath(stagingFolder))
+    const QString dataFolder = QFileInfo(path).path();
+    // Made complete in a folder of its own and then renamed into place in one step, so a crash or a kill
+    // never leaves a table file without its table, and two creations never meet half way. The prefix also
+    // takes the one folder that every creation shared before.
+    platform::os::removeAbandonedStagingFolders(dataFolder, QStringLiteral(".vx-create"));
+    const platform::os::StagingFolder staging(dataFolder, QStringLiteral(".vx-create-"));
+    if (staging.path().isEmpty())
         throw EDatabaseError(
-            QStringLiteral("Cannot create table \"%1\": the folder \"%2\" could not be made. "
-                           "Check that \"%3\" is writable.")
-                .arg(tableFileName(def.name), stagingFolder, folder));
-    try {
-        {
-            Connection c = Connection::open(staging, Connection::OpenMode::CreateIfMissing);
-            Transaction tx(c);
-            createTableObjects(c, def);
-            tx.commit();
-        }
-        platform::os::testKillPoint();
-        if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) != 0)
-            throw EDatabaseError(
-                QStringLiteral("Cannot create table \"%1\": the new file could not be put in "
-                               "place in \"%2\" (%3). Check that the folder is writable.")
-                    .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(errno))));
-        QDir().rmdir(stagingFolder);
-    } catch (...) {
-        if (!Connection::isFileOpen(staging))
-            removeStaging();
-        throw;
+            QStringLiteral("Cannot create table \"%1\": no working folder could be made in \"%2\" (%3). "
+                           "Check that the folder is writable.")
+                .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(errno))));
+    // The file keeps its name there: the name of its table is the file's.
+    const QString made = platform::os::joinPath(staging.path(), QFileInfo(path).fileName());
+    {
+        Connection c = Connection::open(made, Connection::OpenMode::CreateIfMissing);
+        Transaction tx(c);
+        createTableObjects(c, def, step);
+        tx.commit();
     }
+    if (step)
+        step("place");
+    platform::os::testKillPoint();
+    // Another program may have made the table since the look above: its file is never replaced.
+    if (const int error = platform::os::renameWithoutReplacing(made, path); error == EEXIST)
+        refuseExisting(folder, def);
+    else if (error != 0)
+        throw EDatabaseError(
+            QStringLiteral("Cannot create table \"%1\": the new file could not be put in "
+                           "place in \"%2\" (%3). Check that the folder is writable.")
+                .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 TableDef readTableDef(const SchemaFile& file) {

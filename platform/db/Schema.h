@@ -35,11 +35,14 @@ private:
     QString fileName_;
 };
 
+using TableStep = std::function<void(const char* step)>;
 // Creates the table file in folder from def (fields in order, primary key, secondary indexes): made whole
 // beside it and renamed into place, so no crash leaves a table file without its table. Raises
 // EDatabaseError when the file exists already (a blank one is made anew) or the definition is inconsistent
-// (a duplicate field, a key or index on an unknown field); nothing is left behind on failure.
-void createTable(const QString& folder, const TableDef& def);
+// (a duplicate field, a key or index on an unknown field); nothing is left behind on failure. step, when
+// given, hears "create", "metadata" and "indexes" while the file is made, and "place" before it is renamed
+// into place (a seam for tests).
+void createTable(const QString& folder, const TableDef& def, const TableStep& step = {});
 
 // Why def cannot be a table file's structure, as a phrase ("the field \"rowid\" ... "); empty when it can.
 // Refuses what the engine could not use afterwards: names that are no file name in the folder, field
@@ -81,7 +84,6 @@ TableDef storedDef(const Connection& connection, const TableDef& def);
 // Creates, inside the caller's transaction, the data table of def named after the connection's file, its
 // metadata and its indexes. step, when given, hears "create", "metadata" and "indexes" before each part.
 // A unique index the rows break raises EKeyViolation.
-using TableStep = std::function<void(const char* step)>;
 void createTableObjects(Connection& connection, const TableDef& def, const TableStep& step = {});
 // Creates one index of def (index.primary: the primary index) in the file; a unique index the rows break
 // raises EKeyViolation.
