@@ -175,7 +175,8 @@ void BM_RecalculateEngineWithFilter(benchmark::State& state) {
     for (auto _ : state) {
         small = measure(100);
         large = measure(1000);
-        state.SetIterationTime(large.filtered * 1000 / 1000.0);
+        // The reported time is one data set's recalculation with the filter, at 1,000 sets (ms -> s).
+        state.SetIterationTime(large.filtered / 1000.0);
     }
     state.counters["ms_per_set_100"] = small.filtered;
     state.counters["floor_ms_per_set_100"] = small.plain;

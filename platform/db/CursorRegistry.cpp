@@ -30,6 +30,10 @@ QList<Table*> snapshot(const QString& path) {
     return out;
 }
 
+QString postOrCancelFirst() {
+    return QStringLiteral("Post or cancel that edit first, then change the structure again.");
+}
+
 } // namespace
 
 void registerCursor(Table* table, const QString& fileKey) {
@@ -49,8 +53,6 @@ QList<Table*> cursorsOnFile(const QString& path) {
 }
 
 std::optional<CursorConflict> settleEditsOnFile(const QString& path) {
-    const CursorConflict unposted{
-        {}, QStringLiteral("Post or cancel that edit first, then change the structure again.")};
     for (Table* t : snapshot(path)) {
         if (t->State() != DataSetState::Edit && t->State() != DataSetState::Insert)
             continue;
@@ -63,11 +65,11 @@ std::optional<CursorConflict> settleEditsOnFile(const QString& path) {
                 continue;
             return CursorConflict{QStringLiteral("a cursor on it holds an edit that its BeforePost handler "
                                                  "keeps from being posted"),
-                                  unposted.advice};
+                                  postOrCancelFirst()};
         } catch (const std::exception& e) {
             return CursorConflict{QStringLiteral("a cursor on it holds an edit that cannot be posted (%1)")
                                       .arg(QString::fromUtf8(e.what())),
-                                  unposted.advice};
+                                  postOrCancelFirst()};
         }
     }
     return std::nullopt;
@@ -75,6 +77,10 @@ std::optional<CursorConflict> settleEditsOnFile(const QString& path) {
 
 std::optional<CursorConflict> cursorConflictOnFile(const QString& path, const TableDef& def) {
     for (Table* t : snapshot(path)) {
+        // Begun after the edits were settled: taking the new structure would drop it.
+        if ((t->State() == DataSetState::Edit || t->State() == DataSetState::Insert) && t->Modified())
+            return CursorConflict{QStringLiteral("a cursor on it holds an edit that was not posted"),
+                                  postOrCancelFirst()};
         const QString problem = t->structureConflict(def);
         if (!problem.isEmpty())
             return CursorConflict{problem, QStringLiteral("Close that cursor or change its order, range or "

@@ -28,8 +28,9 @@ struct CursorConflict {
 // unmodified one, as afterwards the edit could not be posted. An edit that cannot be posted stays open and
 // is returned as the conflict.
 std::optional<CursorConflict> settleEditsOnFile(const QString& path);
-// The first open cursor on the file that could not go on with the structure def (its order, range or
-// filter names what def lacks); std::nullopt when every cursor can. Asked before the change commits.
+// The first open cursor on the file that could not go on with the structure def (it holds a modified edit,
+// or its order, range or filter names what def lacks); std::nullopt when every cursor can. Asked before the
+// change commits.
 std::optional<CursorConflict> cursorConflictOnFile(const QString& path, const TableDef& def);
 // Every open cursor on the file reads its field list again (after a restructure). Never raises: a cursor
 // that cannot read the file's structure is closed, and the log says why.

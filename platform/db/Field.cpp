@@ -113,7 +113,7 @@ int Field::AsInteger() const {
             throw EFieldError(
                 QStringLiteral("Field \"%1\" of table \"%2\" holds %3, which is beyond the range "
                                "of a whole number (%4 to %5); read it as a number.")
-                    .arg(def_.name, table_.displayName(), platform::rtl::FloatToStr(v.toDouble()))
+                    .arg(def_.name, table_.displayName(), platform::rtl::FloatToText(v.toDouble()))
                     .arg(std::numeric_limits<int>::min())
                     .arg(std::numeric_limits<int>::max()));
         return int(rounded);

@@ -23,8 +23,49 @@ std::optional<bool> logicalFromText(const QString& text) {
     return std::nullopt;
 }
 
+// The digits s[from, from + count) as a number, or -1 when one of them is no digit.
+int digits(QStringView s, qsizetype from, qsizetype count) {
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The stored forms, read without a parser's cost (a trend reads them for every row): "YYYY-MM-DD" and
+// "HH:MM:SS" with an optional ".zzz", exactly. Anything else gives an invalid value and is read by the
+// general formats.
+QDate storedDate(QStringView s) {
+    if (s.size() != 10 || s[4] != u'-' || s[7] != u'-')
+        return {};
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+QTime storedTime(QStringView s) {
+    if ((s.size() != 8 && s.size() != 12) || s[2] != u':' || s[5] != u':' || (s.size() == 12 && s[8] != u'.'))
+        return {};
+    const int ms = s.size() == 12 ? digits(s, 9, 3) : 0;
+    const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
+    return h < 0 || m < 0 || sec < 0 || ms < 0 ? QTime() : QTime(h, m, sec, ms);
+}
+
+// "YYYY-MM-DD", alone or with " " and a stored time.
+QDateTime storedTimestamp(QStringView s) {
+    if (s.size() < 10)
+        return {};
+    const QDate date = storedDate(s.left(10));
+    const QTime time = s.size() == 10 ? QTime(0, 0) : s[10] == u' ' ? storedTime(s.mid(11)) : QTime();
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 QDate dateFromText(const QString& text) {
     const QString t = text.trimmed();
+    if (const QDate stored = storedDate(t); stored.isValid())
+        return stored;
     for (const char* format : {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy", "dd.MM.yyyy"}) {
         const QDate d = QDate::fromString(t, QLatin1String(format));
         if (d.isValid())
@@ -35,6 +76,8 @@ QDate dateFromText(const QString& text) {
 
 QTime timeFromText(const QString& text) {
     const QString t = text.trimmed();
+    if (const QTime stored = storedTime(t); stored.isValid())
+        return stored;
     for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm", "H:mm:ss", "H:mm"}) {
         const QTime time = QTime::fromString(t, QLatin1String(format));
         if (time.isValid())
@@ -45,6 +88,8 @@ QTime timeFromText(const QString& text) {
 
 QDateTime timestampFromText(const QString& text) {
     const QString t = text.trimmed();
+    if (const QDateTime stored = storedTimestamp(t); stored.isValid())
+        return stored;
     const qsizetype space = t.indexOf(QRegularExpression(QStringLiteral("[ T]")));
     const QDate d = dateFromText(space < 0 ? t : t.left(space));
     if (!d.isValid())
@@ -84,6 +129,14 @@ std::optional<double> numberFrom(const QVariant& v) {
 
 QDate zeroDay() {
     return QDate(1899, 12, 30);
+}
+
+QDateTime dateTimeFromStored(QStringView text) {
+    const QStringView t = text.trimmed();
+    if (const QDateTime stamp = storedTimestamp(t); stamp.isValid())
+        return stamp;
+    const QTime time = storedTime(t);
+    return time.isValid() ? QDateTime(zeroDay(), time) : QDateTime();
 }
 
 QString dateToStored(const QDate& date) {

@@ -52,4 +52,9 @@ QString timestampToStored(const QDateTime& timestamp);
 // The zero day of date-and-time values: a time alone is a time on this day.
 QDate zeroDay();
 
+// A value in one of the stored forms, read without a parser's cost (a trend reads one for every row):
+// "YYYY-MM-DD", the same with " " and a time, or a time "HH:MM:SS" or "HH:MM:SS.zzz" alone, on the zero
+// day; blanks around it are ignored. Invalid for any other text. Cursors read these forms the same way.
+QDateTime dateTimeFromStored(QStringView text);
+
 } // namespace platform::db

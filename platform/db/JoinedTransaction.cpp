@@ -3,18 +3,13 @@
 #include "platform/db/Filter.h"
 #include "platform/os/TestKillPoint.h"
 
-#include <QHash>
+#include <QFileInfo>
 
 namespace platform::db {
 
 namespace {
 
-// The rows of a scope by rowid, each with its values in the order of the columns.
-struct Rows {
-    QStringList columns;
-    QHash<qint64, QVariantList> byRowid;
-    QList<qint64> order;
-};
+using Rows = JoinedTransaction::Rows;
 
 Rows readRows(Connection& c, const QString& table, const JoinedTransaction::Scope& scope) {
     Statement st = c.prepare(
@@ -38,6 +33,24 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return a.typeId() == b.typeId() && a == b;
+}
+
+bool sameRows(const Rows& a, const Rows& b) {
+    if (a.columns != b.columns || a.byRowid.size() != b.byRowid.size())
+        return false;
+    for (auto it = a.byRowid.cbegin(); it != a.byRowid.cend(); ++it) {
+        const auto other = b.byRowid.constFind(it.key());
+        if (other == b.byRowid.cend() || other->size() != it->size())
+            return false;
+        for (int i = 0; i < it->size(); ++i)
+            if (!sameValue((*it)[i], (*other)[i]))
+                return false;
+    }
+    return true;
+}
+
+QString tableOf(Connection& c) {
+    return quoteSqlIdentifier(c.tableName());
 }
 
 // Writes the rows as the writes left them (after) over what the file holds (now): changed columns, new
@@ -91,7 +104,7 @@ JoinedTransaction::JoinedTransaction(const QString& carrierPath, QList<Scope> ot
             const QString schema = QStringLiteral("vxj%1").arg(others_.size() + 1);
             // Attached before any transaction begins: SQLite attaches nothing inside one.
             carrier_.attach(scope.path, schema);
-            others_.append({std::move(scope), std::move(connection), schema});
+            others_.append({std::move(scope), std::move(connection), schema, {}});
         }
         // Deferred: the attached files are locked only when the commit writes them, after their own
         // connections let go.
@@ -104,6 +117,8 @@ JoinedTransaction::JoinedTransaction(const QString& carrierPath, QList<Scope> ot
                                    "joined with others. Finish that change first.")
                         .arg(part.scope.path));
             part.connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            // Read under the lock, before any write: what no other program may have changed at the commit.
+            part.atBeginning = readRows(part.connection, tableOf(part.connection), part.scope);
         }
     } catch (...) {
         rollBack();
@@ -153,13 +168,19 @@ void JoinedTransaction::commit() {
             QStringLiteral("The joined transaction has ended already; nothing was written."));
     try {
         for (Part& part : others_) {
-            const Rows written =
-                readRows(part.connection, quoteSqlIdentifier(part.connection.tableName()), part.scope);
+            const Rows written = readRows(part.connection, tableOf(part.connection), part.scope);
             part.connection.forgetStructureMemo();
             part.connection.execute(QStringLiteral("ROLLBACK"));
-            const QString table =
-                quoteSqlIdentifier(part.schema) + u'.' + quoteSqlIdentifier(part.connection.tableName());
-            writeRows(carrier_, table, written, readRows(carrier_, table, part.scope));
+            const QString table = quoteSqlIdentifier(part.schema) + u'.' + tableOf(part.connection);
+            // From this read on, the carrier's lock keeps other programs from committing to the file.
+            const Rows now = readRows(carrier_, table, part.scope);
+            if (!sameRows(now, part.atBeginning))
+                throw EDatabaseError(
+                    QStringLiteral("Another program changed rows of \"%1\" that this change covers while it "
+                                   "was being made; nothing was written, so as not to undo that program's "
+                                   "change. Make the change again.")
+                        .arg(QFileInfo(part.scope.path).fileName()));
+            writeRows(carrier_, table, written, now);
         }
         platform::os::testKillPoint();
         carrier_.execute(QStringLiteral("COMMIT"));

@@ -11,11 +11,16 @@
 // writes (the bulk: long curves) reach its file once. Ended without commit() (an exception, a crash, a
 // kill), every write is undone.
 //
+// Between undoing a file's own transaction and the carrier's write, that file is not locked: the rows in
+// scope as they stood at the beginning are kept, and when another program changed them meanwhile, commit()
+// writes nothing rather than write over its change.
+//
 // Nothing inside may begin a transaction that attaches other files (MultiTableTransaction) on these files,
 // and no other connection of the process may write to them meanwhile.
 
 #include "platform/db/TableFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
@@ -41,15 +46,24 @@ public:
     // Undoes every write unless committed, and lets the other files go from the carrier's connection.
     ~JoinedTransaction();
 
-    // Writes what changed, all files together. Raises EDatabaseError; the files then hold what they held
-    // before, and every write is undone.
+    // Writes what changed, all files together. Raises EDatabaseError (also when another program changed
+    // rows in a scope since the beginning); the files then hold what they held before, and every write is
+    // undone.
     void commit();
+
+    // The rows of a scope by rowid, each with its values in the order of the columns.
+    struct Rows {
+        QStringList columns;
+        QHash<qint64, QVariantList> byRowid;
+        QList<qint64> order;
+    };
 
 private:
     struct Part {
         Scope scope;
         Connection connection;
         QString schema; // on the carrier's connection
+        Rows atBeginning;
     };
     void rollBack() noexcept;
     void detachAll() noexcept;

@@ -17,47 +17,6 @@ bool isInteger(const QVariant& v) {
     return v.typeId() == QMetaType::LongLong;
 }
 
-// The digits s[from, from + count) as a number, or -1 when one of them is no digit.
-int digits(QStringView s, qsizetype from, qsizetype count) {
-    int n = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c - u'0');
-    }
-    return n;
-}
-
-// "HH:MM:SS" with an optional ".zzz", exactly; an invalid time otherwise.
-QTime storedTime(QStringView s) {
-    if ((s.size() != 8 && s.size() != 12) || s[2] != u':' || s[5] != u':' || (s.size() == 12 && s[8] != u'.'))
-        return {};
-    const int ms = s.size() == 12 ? digits(s, 9, 3) : 0;
-    const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
-    if (h < 0 || m < 0 || sec < 0 || ms < 0)
-        return {};
-    return QTime(h, m, sec, ms);
-}
-
-// The text forms the table engine stores, read without a parser's cost (a trend reads them for every row):
-// "YYYY-MM-DD", the same with " " and a time, or a time alone. Anything else gives an invalid value and is
-// read by the general formats.
-QDateTime storedDateTime(QStringView s) {
-    if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
-        const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
-        const QDate date = y < 0 || mo < 0 || d < 0 ? QDate() : QDate(y, mo, d);
-        if (!date.isValid())
-            return {};
-        if (s.size() == 10)
-            return QDateTime(date, QTime(0, 0));
-        const QTime time = s[10] == u' ' ? storedTime(s.mid(11)) : QTime();
-        return time.isValid() ? QDateTime(date, time) : QDateTime();
-    }
-    const QTime time = storedTime(s);
-    return time.isValid() ? QDateTime(zeroDay(), time) : QDateTime();
-}
-
 } // namespace
 
 QString QueryField::FieldName() const {
@@ -136,7 +95,7 @@ QDateTime QueryField::AsDateTime() const {
     if (!v.isValid())
         return {};
     const QString s = v.toString().trimmed();
-    if (const QDateTime stored = storedDateTime(s); stored.isValid())
+    if (const QDateTime stored = dateTimeFromStored(s); stored.isValid())
         return stored;
     for (const char* format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
         const QDateTime dt = QDateTime::fromString(s, QLatin1String(format));

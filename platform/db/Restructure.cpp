@@ -83,7 +83,7 @@ QString changeLine(const FieldDef& from, const FieldDef& to, qint64 cut, qint64 
 
 // The copy took the values as they were; those whose field changes its kind or size are converted now.
 // Read from the old table, written to the new one, so no statement reads a table it changes.
-RestructureResult convertValues(Connection& c, const QString& scratch, const TableDef& from,
+RestructureResult convertValues(const SchemaFile& file, const QString& scratch, const TableDef& from,
                                 const TableDef& to, const QHash<QString, QString>& sourceOf) {
     struct Column {
         FieldDef from, to;
@@ -106,11 +106,12 @@ RestructureResult convertValues(Connection& c, const QString& scratch, const Tab
         write.append(q(col.to.name) + QStringLiteral(" = ?"));
         present.append(q(col.from.name) + QStringLiteral(" IS NOT NULL"));
     }
-    const QString update =
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(q(scratch), write.join(QStringLiteral(", ")));
+    Connection& c = file.connection();
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                               .arg(file.qualified(scratch), write.join(QStringLiteral(", ")));
     Statement rows = c.prepare(
         QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3")
-            .arg(read.join(QStringLiteral(", ")), q(c.tableName()), present.join(QStringLiteral(" OR "))));
+            .arg(read.join(QStringLiteral(", ")), file.table(), present.join(QStringLiteral(" OR "))));
     while (rows.next()) {
         QVariantList params;
         bool changed = false;
@@ -148,12 +149,13 @@ RestructureResult convertValues(Connection& c, const QString& scratch, const Tab
 
 // The copy way: a new table beside the old one gets the rows (rowids kept, so bookmarks stay valid), the old
 // one is dropped and the new one takes its name. sourceOf maps a new column (lower case) to its old column.
-RestructureResult rebuildByCopy(Connection& c, const TableDef& from, const TableDef& to,
+RestructureResult rebuildByCopy(const SchemaFile& file, const TableDef& from, const TableDef& to,
                                 const QHash<QString, QString>& sourceOf) {
-    const QString base = c.tableName();
+    Connection& c = file.connection();
+    const QString base = tableBaseName(file.fileName());
     const QString scratch = QStringLiteral("_vx_restructure_") + base;
     step("create");
-    c.execScript(QStringLiteral("CREATE TABLE %1 (%2)").arg(q(scratch), columnsSql(to)));
+    c.execScript(QStringLiteral("CREATE TABLE %1 (%2)").arg(file.qualified(scratch), columnsSql(to)));
     step("copy");
     QStringList target{QStringLiteral("rowid")};
     QStringList source{QStringLiteral("rowid")};
@@ -165,16 +167,16 @@ RestructureResult rebuildByCopy(Connection& c, const TableDef& from, const Table
         source.append(q(*it));
     }
     c.execScript(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                     .arg(q(scratch), target.join(u','), source.join(u','), q(base)));
-    RestructureResult result = convertValues(c, scratch, from, to, sourceOf);
+                     .arg(file.qualified(scratch), target.join(u','), source.join(u','), file.table()));
+    RestructureResult result = convertValues(file, scratch, from, to, sourceOf);
     step("drop");
-    c.execScript(QStringLiteral("DROP TABLE %1").arg(q(base)));
+    c.execScript(QStringLiteral("DROP TABLE %1").arg(file.table()));
     step("rename");
-    c.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(scratch), q(base)));
+    c.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(file.qualified(scratch), q(base)));
     step("indexes");
-    createIndexes(c, to);
+    createIndexes(file, to);
     step("metadata");
-    writeMetadata(c, to);
+    writeMetadata(file, to);
     return result;
 }
 
@@ -188,12 +190,12 @@ QHash<QString, QString> sameNames(const TableDef& from, const TableDef& to) {
 }
 
 // True when an SQL index or a PRIMARY KEY clause of the table uses the column: SQLite cannot drop it then.
-bool columnIsIndexed(Connection& c, const QString& column) {
-    Statement st = c.prepare(QStringLiteral(
-        "SELECT 1 FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) AS ii "
+bool columnIsIndexed(const SchemaFile& file, const QString& column) {
+    Statement st = file.connection().prepare(QStringLiteral(
+        "SELECT 1 FROM pragma_index_list(?1, ?3) AS il, pragma_index_info(il.name, ?3) AS ii "
         "WHERE ii.name = ?2 COLLATE NOCASE "
-        "UNION ALL SELECT 1 FROM pragma_table_info(?1) WHERE pk > 0 AND name = ?2 COLLATE NOCASE"));
-    st.bind(1, c.tableName()).bind(2, column);
+        "UNION ALL SELECT 1 FROM pragma_table_info(?1, ?3) WHERE pk > 0 AND name = ?2 COLLATE NOCASE"));
+    st.bind(1, tableBaseName(file.fileName())).bind(2, column).bind(3, file.schema());
     return st.next();
 }
 
@@ -271,45 +273,52 @@ void addColumn(const QString& folder, const QString& tableName, const FieldDef& 
     });
 }
 
+void dropColumnIn(const SchemaFile& file, const QString& column) {
+    const TableDef current = readTableDef(file);
+    const FieldDef& gone = requireField(current, column);
+    if (current.fields.size() == 1)
+        refuse(current.name, QStringLiteral("\"%1\" is its only field").arg(gone.name),
+               QStringLiteral("Add another field first, or delete the table."));
+    TableDef to = current;
+    to.fields.removeAt(current.fieldIndex(column));
+    removeName(to.primaryKey, gone.name);
+    for (IndexDef& ix : to.indexes)
+        removeName(ix.fields, gone.name);
+    to.indexes.removeIf([](const IndexDef& ix) { return ix.fields.isEmpty(); });
+    if (columnIsIndexed(file, gone.name)) {
+        rebuildByCopy(file, current, to, sameNames(current, to));
+        return;
+    }
+    step("drop column");
+    file.connection().execScript(
+        QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(file.table(), q(gone.name)));
+    step("metadata");
+    writeMetadata(file, to);
+}
+
+void renameColumnIn(const SchemaFile& file, const QString& oldName, const QString& newName) {
+    const TableDef current = readTableDef(file);
+    const FieldDef& field = requireField(current, oldName);
+    requireNewName(current, newName, &field);
+    TableDef to = current;
+    to.fields[current.fieldIndex(oldName)].name = newName;
+    replaceName(to.primaryKey, field.name, newName);
+    for (IndexDef& ix : to.indexes)
+        replaceName(ix.fields, field.name, newName);
+    step("rename column");
+    file.connection().execScript(
+        QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(file.table(), q(field.name), q(newName)));
+    step("metadata");
+    writeMetadata(file, to);
+}
+
 void dropColumn(const QString& folder, const QString& tableName, const QString& column) {
-    run(folder, tableName, [&](Connection& c, const TableDef& current) {
-        const FieldDef& gone = requireField(current, column);
-        if (current.fields.size() == 1)
-            refuse(current.name, QStringLiteral("\"%1\" is its only field").arg(gone.name),
-                   QStringLiteral("Add another field first, or delete the table."));
-        TableDef to = current;
-        to.fields.removeAt(current.fieldIndex(column));
-        removeName(to.primaryKey, gone.name);
-        for (IndexDef& ix : to.indexes)
-            removeName(ix.fields, gone.name);
-        to.indexes.removeIf([](const IndexDef& ix) { return ix.fields.isEmpty(); });
-        if (columnIsIndexed(c, gone.name)) {
-            rebuildByCopy(c, current, to, sameNames(current, to));
-            return;
-        }
-        step("drop column");
-        c.execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(q(c.tableName()), q(gone.name)));
-        step("metadata");
-        writeMetadata(c, to);
-    });
+    run(folder, tableName, [&](Connection& c, const TableDef&) { dropColumnIn(c, column); });
 }
 
 void renameColumn(const QString& folder, const QString& tableName, const QString& oldName,
                   const QString& newName) {
-    run(folder, tableName, [&](Connection& c, const TableDef& current) {
-        const FieldDef& field = requireField(current, oldName);
-        requireNewName(current, newName, &field);
-        TableDef to = current;
-        to.fields[current.fieldIndex(oldName)].name = newName;
-        replaceName(to.primaryKey, field.name, newName);
-        for (IndexDef& ix : to.indexes)
-            replaceName(ix.fields, field.name, newName);
-        step("rename column");
-        c.execScript(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
-                         .arg(q(c.tableName()), q(field.name), q(newName)));
-        step("metadata");
-        writeMetadata(c, to);
-    });
+    run(folder, tableName, [&](Connection& c, const TableDef&) { renameColumnIn(c, oldName, newName); });
 }
 
 void copyColumn(const QString& folder, const QString& tableName, const QString& source,

@@ -11,6 +11,7 @@
 // never reported as failed.
 
 #include "platform/db/FieldDef.h"
+#include "platform/db/Schema.h"
 #include "platform/db/TableFile.h"
 
 #include <QStringList>
@@ -47,6 +48,12 @@ struct RestructureResult {
 RestructureResult restructureTable(const QString& folder, const QString& tableName, const TableDef& def);
 // Creates the table def.name in folder from def; an existing table of that name is replaced (its rows go).
 void createOrReplaceTable(const QString& folder, const TableDef& def);
+
+// dropColumn and renameColumn inside the caller's transaction, on a file its connection reaches (its own or
+// an attached one), so a column can change together with other files (MultiTableTransaction). The caller
+// settles the cursors on the file before and after, as the changes above do.
+void dropColumnIn(const SchemaFile& file, const QString& column);
+void renameColumnIn(const SchemaFile& file, const QString& oldName, const QString& newName);
 
 // Building blocks for code that defines a table inside its own transaction on connection (batch move,
 // rebuild): createTableObjects (Schema.h), its steps reported to the restructure step hook.

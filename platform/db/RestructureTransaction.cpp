@@ -1,16 +1,30 @@
 #include "platform/db/RestructureTransaction.h"
 
-#include "platform/db/FieldDef.h"
+#include "platform/db/CursorRegistry.h"
 #include "platform/db/Filter.h"
-#include "platform/db/Schema.h"
+#include "platform/db/Restructure.h"
 
 #include <QFileInfo>
-#include <algorithm>
+#include <utility>
 
 namespace platform::db {
 
-MultiTableTransaction::MultiTableTransaction(const QString& mainPath, const QStringList& otherPaths)
+namespace {
+
+[[noreturn]] void refuseColumnChange(const QString& path, const CursorConflict& conflict) {
+    throw EDatabaseError(QStringLiteral("Cannot change the columns of table \"%1\": %2. %3")
+                             .arg(QFileInfo(path).fileName(), conflict.problem, conflict.advice));
+}
+
+} // namespace
+
+MultiTableTransaction::MultiTableTransaction(const QString& mainPath, const QStringList& otherPaths,
+                                             const QStringList& restructured)
     : connection_(Connection::open(mainPath)) {
+    // Inside the transaction the cursors' own connections would wait for its lock.
+    for (const QString& path : restructured)
+        if (const auto conflict = settleEditsOnFile(path))
+            refuseColumnChange(path, *conflict);
     schemaOf_.insert(tableFileKey(mainPath), QStringLiteral("main"));
     try {
         for (const QString& path : otherPaths) {
@@ -31,6 +45,11 @@ MultiTableTransaction::MultiTableTransaction(const QString& mainPath, const QStr
 
 MultiTableTransaction::~MultiTableTransaction() {
     transaction_.reset(); // rolls back unless committed
+    if (!restructured_.isEmpty()) {
+        // What was read of a structure that may have been rolled back is not kept.
+        connection_.clearStatementCache();
+        connection_.forgetStructureMemo();
+    }
     detachAll();
 }
 
@@ -64,22 +83,25 @@ QString MultiTableTransaction::table(const QString& path) const {
 }
 
 void MultiTableTransaction::commit() {
-    if (transaction_)
-        transaction_->commit();
+    if (!transaction_)
+        return;
+    // Once committed nothing may fail: what a cursor could not go on with is refused before.
+    for (const QString& path : restructured_)
+        if (const auto conflict = cursorConflictOnFile(path, readTableDef(file(path))))
+            refuseColumnChange(path, *conflict);
+    transaction_->commit();
+    transaction_.reset();
+    if (restructured_.isEmpty())
+        return;
+    connection_.clearStatementCache();
+    for (const QString& path : std::exchange(restructured_, {}))
+        refreshCursorsOnFile(path);
 }
 
-namespace {
-
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+SchemaFile MultiTableTransaction::file(const QString& path) {
+    schema(path); // refuses a file that is not part of the transaction
+    return SchemaFile(connection_, schemaOf_.value(tableFileKey(path)), QFileInfo(path).fileName());
 }
-
-[[noreturn]] void refuseColumnChange(const QString& path, const QString& problem) {
-    throw EDatabaseError(QStringLiteral("Cannot change the columns of table \"%1\": %2. Nothing was changed.")
-                             .arg(path, problem));
-}
-
-} // namespace
 
 QStringList MultiTableTransaction::columns(const QString& path) {
     Statement st =
@@ -91,79 +113,17 @@ QStringList MultiTableTransaction::columns(const QString& path) {
     return out;
 }
 
-// The metadata tables of one file, when it has them.
-static bool hasMetaTable(Connection& c, const QString& schema, const char* name) {
-    Statement st = c.prepare(
-        QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' AND name = ?").arg(schema));
-    st.bind(1, QString::fromLatin1(name));
-    return st.next();
-}
-
 void MultiTableTransaction::renameColumn(const QString& path, const QString& oldName,
                                          const QString& newName) {
-    const QStringList existing = columns(path);
-    const auto old = std::find_if(existing.cbegin(), existing.cend(),
-                                  [&](const QString& c) { return sameName(c, oldName); });
-    if (old == existing.cend())
-        refuseColumnChange(path, QStringLiteral("it has no column \"%1\"").arg(oldName));
-    if (const QString problem = fieldNameProblem(newName); !problem.isEmpty())
-        refuseColumnChange(path, problem);
-    if (std::any_of(existing.cbegin(), existing.cend(),
-                    [&](const QString& c) { return sameName(c, newName) && !sameName(c, oldName); }))
-        refuseColumnChange(path, QStringLiteral("it has a column \"%1\" already").arg(newName));
-    const QString from = *old;
-    const QString s = schema(path);
-    connection_.execute(QStringLiteral("ALTER TABLE %1.%2 RENAME COLUMN %3 TO %4")
-                            .arg(s, quoteSqlIdentifier(tableBaseName(path)), quoteSqlIdentifier(from),
-                                 quoteSqlIdentifier(newName)));
-    if (hasMetaTable(connection_, s, kFieldsMetaTable))
-        connection_.execute(QStringLiteral("UPDATE %1.%2 SET name = ? WHERE name = ? COLLATE NOCASE")
-                                .arg(s, QString::fromLatin1(kFieldsMetaTable)),
-                            {newName, from});
-    if (!hasMetaTable(connection_, s, kIndexesMetaTable))
-        return;
-    QList<std::pair<qint64, QString>> renamed;
-    {
-        Statement lists = connection_.prepare(
-            QStringLiteral("SELECT rowid, fields FROM %1.%2").arg(s, QString::fromLatin1(kIndexesMetaTable)));
-        while (lists.next()) {
-            QStringList fields = splitFieldList(lists.text(1));
-            bool changed = false;
-            for (QString& f : fields)
-                if (sameName(f, from)) {
-                    f = newName;
-                    changed = true;
-                }
-            if (changed)
-                renamed.append({lists.int64(0), fields.join(u';')});
-        }
-    }
-    for (const auto& [rowid, fields] : renamed)
-        connection_.execute(QStringLiteral("UPDATE %1.%2 SET fields = ? WHERE rowid = ?")
-                                .arg(s, QString::fromLatin1(kIndexesMetaTable)),
-                            {fields, rowid});
+    renameColumnIn(file(path), oldName, newName);
+    if (const QString key = tableFileKey(path); !restructured_.contains(key))
+        restructured_.append(key);
 }
 
 void MultiTableTransaction::dropColumn(const QString& path, const QString& column) {
-    const QStringList existing = columns(path);
-    const auto found = std::find_if(existing.cbegin(), existing.cend(),
-                                    [&](const QString& c) { return sameName(c, column); });
-    if (found == existing.cend())
-        refuseColumnChange(path, QStringLiteral("it has no column \"%1\"").arg(column));
-    if (existing.size() == 1)
-        refuseColumnChange(path, QStringLiteral("\"%1\" is its only column").arg(column));
-    const QString s = schema(path);
-    connection_.execute(QStringLiteral("ALTER TABLE %1.%2 DROP COLUMN %3")
-                            .arg(s, quoteSqlIdentifier(tableBaseName(path)), quoteSqlIdentifier(*found)));
-    if (!hasMetaTable(connection_, s, kFieldsMetaTable))
-        return;
-    const QString meta = s + u'.' + QString::fromLatin1(kFieldsMetaTable);
-    // The later fields move up one place, as the columns did.
-    connection_.execute(QStringLiteral("UPDATE %1 SET position = position - 1 WHERE position > (SELECT "
-                                       "MIN(position) FROM %1 WHERE name = ?1 COLLATE NOCASE)")
-                            .arg(meta),
-                        {*found});
-    connection_.execute(QStringLiteral("DELETE FROM %1 WHERE name = ? COLLATE NOCASE").arg(meta), {*found});
+    dropColumnIn(file(path), column);
+    if (const QString key = tableFileKey(path); !restructured_.contains(key))
+        restructured_.append(key);
 }
 
 } // namespace platform::db

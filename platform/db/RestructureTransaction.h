@@ -7,6 +7,7 @@
 // table(); a cursor of this process on an attached file has a connection of its own and would wait for
 // this transaction's lock.
 
+#include "platform/db/Schema.h"
 #include "platform/db/TableFile.h"
 
 #include <QHash>
@@ -20,7 +21,10 @@ public:
     // Opens the connection of mainPath, attaches otherPaths (existing table files), then begins the
     // transaction. Raises EDatabaseError when a file cannot be attached (the main connection is
     // inside a transaction already, a file is not a database) or the tables are locked.
-    MultiTableTransaction(const QString& mainPath, const QStringList& otherPaths);
+    // restructured names the files whose columns the transaction is to change: the edits pending on their
+    // cursors are posted first, as they could not be afterwards; one that cannot be posted raises.
+    MultiTableTransaction(const QString& mainPath, const QStringList& otherPaths,
+                          const QStringList& restructured = {});
     MultiTableTransaction(const MultiTableTransaction&) = delete;
     MultiTableTransaction& operator=(const MultiTableTransaction&) = delete;
     // Rolls back unless committed, then detaches the other files.
@@ -33,12 +37,16 @@ public:
     // The quoted schema of a file: "main" or "vx1".
     QString schema(const QString& path) const;
 
+    // Commits. After column changes, a change that an open cursor on the file could not go on with (an edit
+    // it has not posted, an order, range or filter on what the change takes away) raises EDatabaseError
+    // first, and nothing is committed; once committed, the cursors on the changed files read their fields
+    // again.
     void commit();
 
     // ---- column changes of one of the files, inside the transaction ----
     // The changes of Restructure.h each run in a transaction of their own; these join this one, so a column
-    // moves together with the rows of other files that name it. The caller closes or refreshes the cursors on
-    // the file afterwards (refreshCursorsOnFile).
+    // moves together with the rows of other files that name it. Name the file in restructured, so the
+    // edits of its cursors are posted before the transaction begins.
 
     // The columns of the file's data table, in order.
     QStringList columns(const QString& path);
@@ -46,15 +54,18 @@ public:
     // EDatabaseError when the column is missing or newName cannot be a column of the table (a name another
     // column has, a name no field may have).
     void renameColumn(const QString& path, const QString& oldName, const QString& newName);
-    // Drops a column that no index uses, with its metadata row. Raises EDatabaseError.
+    // Drops a column; indexes lose the column, and an index left without fields is dropped. Raises
+    // EDatabaseError.
     void dropColumn(const QString& path, const QString& column);
 
 private:
     void detachAll() noexcept;
+    SchemaFile file(const QString& path);
 
     Connection connection_;
     QHash<QString, QString> schemaOf_; // file key -> schema name
     QStringList attached_;
+    QStringList restructured_; // files whose columns changed
     std::optional<Transaction> transaction_;
 };
 

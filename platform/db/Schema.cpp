@@ -4,15 +4,14 @@
 #include "platform/db/FieldStorage.h"
 #include "platform/db/Filter.h"
 #include "platform/os/Folders.h"
+#include "platform/os/StagingFolder.h"
 #include "platform/os/TestKillPoint.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -144,9 +143,10 @@ QVariant storedRule(const FieldDef& f, const QVariant& v) {
     return storedFromValue(f.kind, v).value_or(QVariant());
 }
 
-bool hasTable(Connection& c, const QString& name) {
+bool hasTable(const SchemaFile& f, const QString& name) {
     Statement st =
-        c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+        f.connection().prepare(QStringLiteral("SELECT 1 FROM %1 WHERE type='table' AND name=? COLLATE NOCASE")
+                                   .arg(f.qualified(QStringLiteral("sqlite_master"))));
     st.bind(1, name);
     return st.next();
 }
@@ -157,23 +157,25 @@ struct PhysicalColumn {
     int pkOrder = 0;
 };
 
-QList<PhysicalColumn> physicalColumns(Connection& c, const QString& table) {
+QList<PhysicalColumn> physicalColumns(const SchemaFile& f, const QString& table) {
     QList<PhysicalColumn> out;
-    Statement st = c.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
-    st.bind(1, table);
+    Statement st =
+        f.connection().prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?, ?)"));
+    st.bind(1, table).bind(2, f.schema());
     while (st.next())
         out.append({st.text(0), st.text(1), int(st.int64(2))});
     return out;
 }
 
 // The fields _vx_fields lists, in order; a field of an unknown kind is left out.
-QList<FieldDef> metaFields(Connection& c) {
+QList<FieldDef> metaFields(const SchemaFile& f) {
     QList<FieldDef> out;
-    if (!hasTable(c, fieldsMeta()))
+    if (!hasTable(f, fieldsMeta()))
         return out;
-    Statement st = c.prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
-                                            "max_value FROM %1 ORDER BY position")
-                                 .arg(fieldsMeta()));
+    Statement st =
+        f.connection().prepare(QStringLiteral("SELECT name, kind, size, required, default_value, min_value, "
+                                              "max_value FROM %1 ORDER BY position")
+                                   .arg(f.qualified(fieldsMeta())));
     while (st.next()) {
         FieldDef f;
         f.name = st.text(0);
@@ -191,11 +193,11 @@ QList<FieldDef> metaFields(Connection& c) {
     return out;
 }
 
-void readFieldMeta(Connection& c, TableDef& def) {
-    const QList<PhysicalColumn> columns = physicalColumns(c, tableBaseName(def.name));
+void readFieldMeta(const SchemaFile& file, TableDef& def) {
+    const QList<PhysicalColumn> columns = physicalColumns(file, tableBaseName(def.name));
     // A column of an unknown kind is described from its SQL type instead.
     QHash<QString, FieldDef> meta;
-    for (const FieldDef& f : metaFields(c))
+    for (const FieldDef& f : metaFields(file))
         meta.insert(f.name.toLower(), f);
     QList<std::pair<int, QString>> pkColumns;
     for (const PhysicalColumn& col : columns) {
@@ -219,13 +221,14 @@ void readFieldMeta(Connection& c, TableDef& def) {
         def.primaryKey.append(name);
 }
 
-void readIndexMeta(Connection& c, TableDef& def) {
+void readIndexMeta(const SchemaFile& f, TableDef& def) {
+    Connection& c = f.connection();
     const QString base = tableBaseName(def.name);
-    if (hasTable(c, indexesMeta())) {
+    if (hasTable(f, indexesMeta())) {
         def.primaryKey.clear();
         Statement st = c.prepare(QStringLiteral("SELECT name, fields, is_primary, is_unique, descending, "
                                                 "case_insensitive FROM %1 ORDER BY rowid")
-                                     .arg(indexesMeta()));
+                                     .arg(f.qualified(indexesMeta())));
         while (st.next()) {
             IndexDef ix;
             ix.name = st.text(0);
@@ -242,8 +245,9 @@ void readIndexMeta(Connection& c, TableDef& def) {
         return;
     }
     // A foreign file: its primary index by our name or its PRIMARY KEY, other indexes as secondary ones.
-    Statement list = c.prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?)"));
-    list.bind(1, base);
+    Statement list =
+        c.prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?, ?)"));
+    list.bind(1, base).bind(2, f.schema());
     QList<IndexDef> found;
     while (list.next()) {
         IndexDef ix;
@@ -255,9 +259,9 @@ void readIndexMeta(Connection& c, TableDef& def) {
     }
     for (IndexDef& ix : found) {
         Statement info =
-            c.prepare(QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo(?) WHERE key=1 "
+            c.prepare(QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo(?, ?) WHERE key=1 "
                                      "ORDER BY seqno"));
-        info.bind(1, ix.name);
+        info.bind(1, ix.name).bind(2, f.schema());
         while (info.next()) {
             ix.fields.append(info.text(0));
             ix.descending = ix.descending || info.int64(1) != 0;
@@ -300,6 +304,24 @@ QString requireExisting(const QString& folder, const QString& tableName) {
 
 } // namespace
 
+SchemaFile::SchemaFile(Connection& connection)
+    : SchemaFile(connection, QStringLiteral("main"), QFileInfo(connection.path()).fileName()) {}
+
+SchemaFile::SchemaFile(Connection& connection, const QString& schema, const QString& fileName)
+    : connection_(connection), schema_(schema), fileName_(fileName) {}
+
+bool SchemaFile::isMain() const {
+    return schema_.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+}
+
+QString SchemaFile::qualified(const QString& name) const {
+    return q(schema_) + u'.' + q(name);
+}
+
+QString SchemaFile::table() const {
+    return qualified(tableBaseName(fileName_));
+}
+
 QString primaryIndexSqlName(const QString& baseName) {
     return baseName + QStringLiteral(".PRIMARY");
 }
@@ -334,9 +356,9 @@ void createTableObjects(Connection& connection, const TableDef& def, const Table
     createIndexes(connection, stored);
 }
 
-void createIndex(Connection& connection, const TableDef& def, const IndexDef& index) {
+void createIndex(const SchemaFile& file, const TableDef& def, const IndexDef& index) {
     try {
-        connection.execScript(createIndexSql(def, index));
+        file.connection().execScript(createIndexSql(def, index, file.schema()));
     } catch (const EDatabaseError& e) {
         if ((e.sqliteCode() & 0xff) != SQLITE_CONSTRAINT)
             throw;
@@ -350,11 +372,11 @@ void createIndex(Connection& connection, const TableDef& def, const IndexDef& in
     }
 }
 
-void createIndexes(Connection& connection, const TableDef& def) {
+void createIndexes(const SchemaFile& file, const TableDef& def) {
     if (!def.primaryKey.isEmpty())
-        createIndex(connection, def, primaryIndexDef(def.primaryKey));
+        createIndex(file, def, primaryIndexDef(def.primaryKey));
     for (const IndexDef& ix : def.indexes)
-        createIndex(connection, def, ix);
+        createIndex(file, def, ix);
 }
 
 QString columnSql(const FieldDef& field) {
@@ -369,7 +391,7 @@ QString columnsSql(const TableDef& def) {
     return columns.join(QStringLiteral(", "));
 }
 
-QString createIndexSql(const TableDef& def, const IndexDef& index) {
+QString createIndexSql(const TableDef& def, const IndexDef& index, const QString& schema) {
     const QString base = tableBaseName(def.name);
     QStringList columns;
     for (const QString& f : index.fields) {
@@ -389,13 +411,17 @@ QString createIndexSql(const TableDef& def, const IndexDef& index) {
     }
     const bool unique = index.primary || index.unique;
     const QString name = index.primary ? primaryIndexSqlName(base) : index.name;
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), q(name), q(base),
-             columns.join(QStringLiteral(", ")));
+    // The index goes into the file its table is in: only its own name takes the schema.
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), schema.isEmpty() ? QString() : q(schema) + u'.',
+             q(name), q(base), columns.join(QStringLiteral(", ")));
 }
 
-void writeMetadata(Connection& c, const TableDef& def) {
+void writeMetadata(const SchemaFile& file, const TableDef& def) {
+    Connection& c = file.connection();
     c.forgetStructureMemo();
+    const QString fields = file.qualified(fieldsMeta());
+    const QString indexes = file.qualified(indexesMeta());
     c.execScript(
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (position INTEGER NOT NULL, name TEXT NOT NULL, "
                        "kind TEXT NOT NULL, size INTEGER NOT NULL DEFAULT 0, required INTEGER NOT NULL "
@@ -404,12 +430,12 @@ void writeMetadata(Connection& c, const TableDef& def) {
                        "is_primary INTEGER NOT NULL DEFAULT 0, is_unique INTEGER NOT NULL DEFAULT 0, "
                        "descending INTEGER NOT NULL DEFAULT 0, case_insensitive INTEGER NOT NULL DEFAULT 0);"
                        "DELETE FROM %1; DELETE FROM %2;")
-            .arg(fieldsMeta(), indexesMeta()));
+            .arg(fields, indexes));
     int position = 0;
     const QString insertField =
         QStringLiteral("INSERT INTO %1 (position, name, kind, size, required, default_value, "
                        "min_value, max_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(fieldsMeta());
+            .arg(fields);
     for (const FieldDef& f : def.fields) {
         if (!f.isStored())
             continue;
@@ -420,7 +446,7 @@ void writeMetadata(Connection& c, const TableDef& def) {
     const QString insertIndex =
         QStringLiteral("INSERT INTO %1 (name, fields, is_primary, is_unique, descending, "
                        "case_insensitive) VALUES (?, ?, ?, ?, ?, ?)")
-            .arg(indexesMeta());
+            .arg(indexes);
     if (!def.primaryKey.isEmpty())
         c.execute(insertIndex, {QString(""), def.primaryKey.join(u';'), 1, 1, 0, 0});
     for (const IndexDef& ix : def.indexes)
@@ -448,7 +474,17 @@ bool tableFileIsBlank(const QString& folder, const QString& tableName) {
     return header.mid(40, 4) == QByteArray(4, '\0');
 }
 
-void createTable(const QString& folder, const TableDef& def) {
+namespace {
+
+[[noreturn]] void refuseExisting(const QString& folder, const TableDef& def) {
+    throw EDatabaseError(QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
+                                        "first or open it.")
+                             .arg(tableFileName(def.name), folder));
+}
+
+} // namespace
+
+void createTable(const QString& folder, const TableDef& def, const TableStep& step) {
     validate(def);
     // A file that holds nothing at all is what a creation that was cut off leaves: made again.
     if (tableFileIsBlank(folder, def.name) && !Connection::isFileOpen(resolveTablePath(folder, def.name))) {
@@ -457,73 +493,68 @@ void createTable(const QString& folder, const TableDef& def) {
         QFile::remove(blank);
     }
     if (tableFileExists(folder, def.name))
-        throw EDatabaseError(
-            QStringLiteral("Cannot create table \"%1\": it exists already in \"%2\". Delete it "
-                           "first or open it.")
-                .arg(tableFileName(def.name), folder));
+        refuseExisting(folder, def);
     if (!QFileInfo(folder).isDir())
         throw EDatabaseError(
             QStringLiteral("Cannot create table \"%1\": the folder \"%2\" does not exist. Check "
                            "the database path.")
                 .arg(tableFileName(def.name), folder));
     const QString path = resolveTablePath(folder, def.name);
-    // Made complete under a name of its own and then renamed into place in one step, so a crash or a kill
-    // never leaves a table file without its table.
-    // The file keeps its name there: the name of its table is the file's.
-    const QString stagingFolder =
-        platform::os::joinPath(QFileInfo(path).path(), QStringLiteral(".vx-create"));
-    const QString staging = platform::os::joinPath(stagingFolder, QFileInfo(path).fileName());
-    const auto removeStaging = [&] {
-        QFile::remove(staging + QStringLiteral("-journal"));
-        QFile::remove(staging);
-        QDir().rmdir(stagingFolder);
-    };
-    removeStaging();
-    if (!QDir().mkpath(stagingFolder))
+    const QString dataFolder = QFileInfo(path).path();
+    // Made complete in a folder of its own and then renamed into place in one step, so a crash or a kill
+    // never leaves a table file without its table, and two creations never meet half way. The prefix also
+    // takes the one folder that every creation shared before.
+    platform::os::removeAbandonedStagingFolders(dataFolder, QStringLiteral(".vx-create"));
+    const platform::os::StagingFolder staging(dataFolder, QStringLiteral(".vx-create-"));
+    if (staging.path().isEmpty())
         throw EDatabaseError(
-            QStringLiteral("Cannot create table \"%1\": the folder \"%2\" could not be made. "
-                           "Check that \"%3\" is writable.")
-                .arg(tableFileName(def.name), stagingFolder, folder));
-    try {
-        {
-            Connection c = Connection::open(staging, Connection::OpenMode::CreateIfMissing);
-            Transaction tx(c);
-            createTableObjects(c, def);
-            tx.commit();
-        }
-        platform::os::testKillPoint();
-        if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) != 0)
-            throw EDatabaseError(
-                QStringLiteral("Cannot create table \"%1\": the new file could not be put in "
-                               "place in \"%2\" (%3). Check that the folder is writable.")
-                    .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(errno))));
-        QDir().rmdir(stagingFolder);
-    } catch (...) {
-        if (!Connection::isFileOpen(staging))
-            removeStaging();
-        throw;
+            QStringLiteral("Cannot create table \"%1\": no working folder could be made in \"%2\" (%3). "
+                           "Check that the folder is writable.")
+                .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(errno))));
+    // The file keeps its name there: the name of its table is the file's.
+    const QString made = platform::os::joinPath(staging.path(), QFileInfo(path).fileName());
+    {
+        Connection c = Connection::open(made, Connection::OpenMode::CreateIfMissing);
+        Transaction tx(c);
+        createTableObjects(c, def, step);
+        tx.commit();
     }
+    if (step)
+        step("place");
+    platform::os::testKillPoint();
+    // Another program may have made the table since the look above: its file is never replaced.
+    if (const int error = platform::os::renameWithoutReplacing(made, path); error == EEXIST)
+        refuseExisting(folder, def);
+    else if (error != 0)
+        throw EDatabaseError(
+            QStringLiteral("Cannot create table \"%1\": the new file could not be put in "
+                           "place in \"%2\" (%3). Check that the folder is writable.")
+                .arg(tableFileName(def.name), folder, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-TableDef readTableDef(Connection& connection) {
-    return readTableDef(connection, QFileInfo(connection.path()).fileName());
-}
-
-TableDef readTableDef(Connection& connection, const QString& fileName) {
-    const QString memoKey = QStringLiteral("tabledef:") + fileName;
-    if (const std::any* kept = connection.structureMemo(memoKey))
-        return std::any_cast<const TableDef&>(*kept);
+TableDef readTableDef(const SchemaFile& file) {
+    Connection& connection = file.connection();
+    // Kept only for the connection's own file: that is the file whose changes the memo can tell.
+    const QString memoKey = QStringLiteral("tabledef:") + file.fileName();
+    if (file.isMain())
+        if (const std::any* kept = connection.structureMemo(memoKey))
+            return std::any_cast<const TableDef&>(*kept);
     TableDef def;
-    def.name = fileName;
-    if (!hasTable(connection, tableBaseName(def.name)))
+    def.name = file.fileName();
+    if (!hasTable(file, tableBaseName(def.name)))
         throw EDatabaseError(
             QStringLiteral("Table file \"%1\" holds no table \"%2\"; it is not a table file of "
                            "this system or it is damaged. Verify and rebuild the table.")
-                .arg(connection.path(), tableBaseName(def.name)));
-    readFieldMeta(connection, def);
-    readIndexMeta(connection, def);
-    connection.setStructureMemo(memoKey, def);
+                .arg(file.isMain() ? connection.path() : def.name, tableBaseName(def.name)));
+    readFieldMeta(file, def);
+    readIndexMeta(file, def);
+    if (file.isMain())
+        connection.setStructureMemo(memoKey, def);
     return def;
+}
+
+TableDef readTableDef(Connection& connection, const QString& fileName) {
+    return readTableDef(SchemaFile(connection, QStringLiteral("main"), fileName));
 }
 
 std::optional<TableDef> readDeclaredTableDef(Connection& connection) {

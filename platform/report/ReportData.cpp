@@ -1,5 +1,6 @@
 #include "platform/report/ReportData.h"
 
+#include "platform/db/Filter.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableFile.h"
 #include "platform/report/ReportRender.h"
@@ -14,8 +15,8 @@ void readTable(const QString& folder, ReportDataTable& into) {
     try {
         // One pass over the file's rows in their order: the cells as stored, nothing written.
         db::Connection file = db::Connection::open(db::resolveTablePath(folder, into.name));
-        db::Statement rows =
-            file.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(file.tableName()));
+        db::Statement rows = file.prepare(
+            QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(db::quoteSqlIdentifier(file.tableName())));
         for (int i = 0; i < rows.columnCount(); ++i)
             into.columns << rows.columnName(i);
         while (rows.next()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The report-data tables a report template may read (MeasureReportData.DB: the units row with CylinderNo 0
-// and one row per cylinder; MeanReportData.DB: the engine means), read once through read-only cursors into
-// memory, so a template page reads the values of one moment and writes nothing.
+// and one row per cylinder; MeanReportData.DB: the engine means), read once into memory by one SELECT on the
+// table file's shared connection, so a template page reads the values of one moment and writes nothing.
 
 #include <QString>
 #include <QStringList>

@@ -290,31 +290,11 @@ QString formatPlainFixed(Decimal d, int decimals) {
     return QString::fromLatin1(text, t);
 }
 
-using detail::kMaxScaledDecimals;
-using detail::kScaledPowers;
-
-// Far from a half of the last decimal shown, the 15-digit pre-rounding cannot change the result and the
-// value scaled in binary rounds the same way: the common case, without building the decimal digits. q is
-// the magnitude in units of the last decimal shown. Returns false near a half, where only the exact path
-// can tell.
-bool tryScaledFixed(double value, int decimals, quint64& q) {
-    if (decimals < 0 || decimals > kMaxScaledDecimals)
-        return false;
-    const double scaled = std::fabs(value) * kScaledPowers[decimals];
-    if (!(scaled < 1e9))
-        return false;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) < 1e-5)
-        return false;
-    q = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
-    return true;
-}
-
 bool tryFormatPlainFixedScaled(double value, int decimals, QString& out) {
-    quint64 q = 0;
-    if (!tryScaledFixed(value, decimals, q))
+    double nearest = 0;
+    if (!detail::scaledNearest(value, decimals, nearest))
         return false;
+    auto q = static_cast<quint64>(nearest);
     char digits[24];
     int n = 0;
     do {

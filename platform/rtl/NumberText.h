@@ -58,6 +58,23 @@ inline constexpr double kScaledPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 inline constexpr int kMaxScaledDecimals = 6;
 // RoundFixed through the text: where the value lies near a half of its last decimal, or is large.
 double roundFixedByText(double value, int decimals);
+
+// The magnitude of value in units of its `decimals`-th decimal, rounded to the nearest whole number, as the
+// plain fixed pattern with `decimals` decimals writes it, without building its digits: the common case.
+// Far from a half of the last decimal, the 15-digit pre-rounding cannot change the result and the value
+// scaled in binary rounds the same way. False near a half (within 1e-5 of it), for magnitudes of 1E9 units
+// and more, NaN and infinities, and decimals outside 0 to kMaxScaledDecimals: there only the text can tell.
+inline bool scaledNearest(double value, int decimals, double& q) {
+    if (decimals < 0 || decimals > kMaxScaledDecimals)
+        return false;
+    const double scaled = std::fabs(value) * kScaledPowers[decimals];
+    if (!(scaled < 1e9))
+        return false;
+    // Adding and taking away 1.5 * 2^52 leaves the nearest integer; its distance is exact.
+    constexpr double wholes = 6755399441055744.0;
+    q = (scaled + wholes) - wholes;
+    return std::fabs(q - scaled) <= 0.5 - 1e-5;
+}
 } // namespace detail
 
 // StrToFloat (FormatFloat (pattern, value)) for the plain fixed pattern with `decimals` decimals ("0",
@@ -65,25 +82,16 @@ double roundFixedByText(double value, int decimals);
 // back holds. Raises EInvalidOp for NaN and infinities, as FormatFloat does. Inline, as the calculation
 // rounds every sample of a curve this way.
 inline double RoundFixed(double value, int decimals) {
-    // Far from a half of the last decimal, the 15-digit pre-rounding cannot change the result: the text
-    // is the nearest integer q of the scaled magnitude with a point before its last `decimals` digits,
-    // which StrToFloat reads as the exact integer over the exact power of ten (IEEE division rounds that
-    // correctly). NaN and infinities fail the range test and raise on the way through the text.
-    if (decimals >= 0 && decimals <= detail::kMaxScaledDecimals) {
-        const double scaled = std::fabs(value) * detail::kScaledPowers[decimals];
-        if (scaled < 1e9) {
-            // Adding and taking away 1.5 * 2^52 leaves the nearest integer; its distance is exact.
-            constexpr double wholes = 6755399441055744.0;
-            const double q = (scaled + wholes) - wholes;
-            if (std::fabs(q - scaled) <= 0.5 - 1e-5) {
-                if (q == 0)
-                    return 0.0; // never "-0"
-                const double magnitude = q / detail::kScaledPowers[decimals];
-                return value < 0 ? -magnitude : magnitude;
-            }
-        }
-    }
-    return detail::roundFixedByText(value, decimals);
+    // The text is the whole number q with a point before its last `decimals` digits, which StrToFloat
+    // reads as the exact integer over the exact power of ten (IEEE division rounds that correctly). NaN and
+    // infinities raise on the way through the text.
+    double q = 0;
+    if (!detail::scaledNearest(value, decimals, q))
+        return detail::roundFixedByText(value, decimals);
+    if (q == 0)
+        return 0.0; // never "-0"
+    const double magnitude = q / detail::kScaledPowers[decimals];
+    return value < 0 ? -magnitude : magnitude;
 }
 
 // Wraps text in single quotes, doubling the single quotes inside: the only safe way to put a

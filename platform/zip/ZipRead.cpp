@@ -1,16 +1,15 @@
 #include "platform/os/Folders.h"
+#include "platform/os/StagingFolder.h"
 #include "platform/zip/Zip.h"
 #include "platform/zip/ZipEntryCheck.h"
 #include "platform/zip/ZipInternal.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,26 +25,6 @@ struct PlannedEntry {
     QString name;    // bare name to write
     qint64 size = 0; // as declared
     QString staged;  // path in the staging folder once read
-};
-
-// A folder of its own inside the target, so the final renames stay on one file system; removed with
-// whatever is left in it.
-class StagingFolder {
-public:
-    explicit StagingFolder(const QString& target) {
-        QByteArray pattern =
-            QFile::encodeName(platform::os::joinPath(target, QStringLiteral(".vx-unzip-XXXXXX")));
-        if (::mkdtemp(pattern.data()))
-            path_ = QFile::decodeName(pattern);
-    }
-    ~StagingFolder() {
-        if (!path_.isEmpty())
-            QDir(path_).removeRecursively();
-    }
-    const QString& path() const { return path_; }
-
-private:
-    QString path_;
 };
 
 // Unpacking size bytes from packed ones stays within the ratio the limits allow.
@@ -199,7 +178,9 @@ int ZipArchive::Unzip() {
                         .arg(available)
                         .arg(target));
 
-    StagingFolder staging(target);
+    // A folder of its own inside the target, so the final renames stay on one file system; removed with
+    // whatever is left in it.
+    const platform::os::StagingFolder staging(target, QStringLiteral(".vx-unzip-"));
     if (staging.path().isEmpty())
         return fail(kResultCannotWrite, QStringLiteral("no working folder could be made in \"%1\": %2")
                                             .arg(target, QString::fromLocal8Bit(std::strerror(errno))));

@@ -403,7 +403,6 @@ void TDM_QVNW::RenameVariable(const QString& OldName, const QString& NewName) {
 
 void TDM_QVNW::renameVariableEverywhere(const QString& oldName, const QString& newName) {
     const QString varConfig = TBL_VarConfig.filePath();
-    QStringList others;
     const auto existing = [&](const char* name) {
         return platform::db::tableFileExists(DataFolder, QLatin1String(name))
                    ? platform::db::resolveTablePath(DataFolder, QLatin1String(name))
@@ -411,15 +410,19 @@ void TDM_QVNW::renameVariableEverywhere(const QString& oldName, const QString& n
     };
     const QString mean = existing(ventrix::schema::kMeanDataTable);
     const QString meas = existing(ventrix::schema::kMeasDataTable);
+    // The data files' columns change: the transaction posts their cursors' edits first and makes every
+    // cursor on them take the new columns once committed.
+    QStringList dataFiles;
     for (const QString& path : {mean, meas})
         if (!path.isEmpty())
-            others << path;
+            dataFiles << path;
+    QStringList others = dataFiles;
     const QList<VariableNaming> namings = variableNamings();
     for (const VariableNaming& n : namings)
         if (const QString path = existing(n.table); !path.isEmpty())
             others << path;
 
-    platform::db::MultiTableTransaction t(varConfig, others);
+    platform::db::MultiTableTransaction t(varConfig, others, dataFiles);
     if (t.connection().execute(
             QStringLiteral("UPDATE %1 SET \"VarName\" = ? WHERE \"VarName\" = ?").arg(t.table(varConfig)),
             {newName, oldName}) == 0)
@@ -464,8 +467,6 @@ void TDM_QVNW::renameVariableEverywhere(const QString& oldName, const QString& n
     // Told once the change is on disk, so the log never reports a change that was rolled back.
     for (const QString& table : renamedIn)
         logRenamed(oldName, newName, table);
-    for (const QString& path : others)
-        platform::db::refreshCursorsOnFile(path);
 }
 
 void TDM_QVNW::reopenDataTable(Table& table, const QString& oldName, const QString& newName) {

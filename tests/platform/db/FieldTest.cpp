@@ -158,6 +158,30 @@ TEST_F(FieldTest, WideWholeNumbersAreRefusedOrStoredNeverNarrowed) {
     EXPECT_EQ(f("Power").AsInteger(), -2147483647 - 1);
 }
 
+// A REAL another program stored beyond an int's range, infinities included, is read as a whole number
+// with an error that names the field and its table, and says what the file holds.
+TEST_F(FieldTest, AStoredNumberBeyondAnIntSaysWhichFieldHoldsIt) {
+    ASSERT_TRUE(t->Post());
+    const struct {
+        const char* stored; // SQL literal; 9e999 is SQLite's infinity
+        const char* shown;
+    } cases[] = {{"9e999", "infinite"}, {"-9e999", "minus infinite"}, {"3e9", "3000000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Connection file = Connection::open(resolveTablePath(folder(), "Engines.DB"));
+        file.execute(QStringLiteral("UPDATE \"Engines\" SET \"Power\" = %1").arg(QLatin1String(c.stored)));
+        t->Refresh();
+        try {
+            f("Power").AsInteger();
+            ADD_FAILURE() << "read as an integer";
+        } catch (const EFieldError& e) {
+            EXPECT_TRUE(e.message().contains("\"Power\"") && e.message().contains("Engines.DB") &&
+                        e.message().contains(QLatin1String(c.shown)))
+                << e.message().toStdString();
+        }
+    }
+}
+
 TEST_F(FieldTest, DatesOutsideTheYearsTheyCanBeStoredInAreRefused) {
     struct Case {
         const char* name;

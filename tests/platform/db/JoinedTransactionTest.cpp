@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace platform::db::test {
@@ -137,6 +138,69 @@ TEST_F(JoinedTransactionTest, AFileInATransactionAlreadyIsRefused) {
     Transaction outer(c);
     EXPECT_THROW(engine1(), EDatabaseError);
     EXPECT_FALSE(Connection::open(p->filePath()).inTransaction()) << "the carrier begun first is let go";
+}
+
+// Another program writes to the other file's scope in the moment the commit leaves it unlocked (its own
+// transaction undone, its rows not yet written by the carrier): its change stays, and the commit writes
+// nothing rather than putting the rows of its beginning back over it. The carrier's first statement on that
+// file is the moment: SQLite's statement trace tells it.
+TEST_F(JoinedTransactionTest, ARowAnotherProgramChangesDuringTheCommitIsNeverWrittenOver) {
+    struct Meanwhile {
+        QByteArray path;
+        const char* sql;
+        bool done = false;
+        int rc = -1;
+    };
+    const struct {
+        const char* name;
+        const char* sql;
+        QStringList engines;
+    } cases[] = {
+        {"changed", "UPDATE Engines SET Power = 555 WHERE IDNumber = 1", {"1:555.0", "2:800.5", "3:300.0"}},
+        {"deleted", "DELETE FROM Engines WHERE IDNumber = 1", {"2:800.5", "3:300.0"}},
+    };
+    const QStringList partsBefore = parts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t->Refresh();
+        p->Refresh();
+        Meanwhile meanwhile{t->filePath().toUtf8(), c.sql};
+        sqlite3* carrier = Connection::open(p->filePath()).handle();
+        {
+            const auto transaction = engine1();
+            changeEngine1();
+            sqlite3_trace_v2(
+                carrier, SQLITE_TRACE_STMT,
+                [](unsigned, void* context, void* statement, void*) {
+                    auto* m = static_cast<Meanwhile*>(context);
+                    if (m->done ||
+                        !std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)), "Engines"))
+                        return 0;
+                    m->done = true;
+                    sqlite3* other = nullptr;
+                    m->rc = sqlite3_open_v2(m->path.constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+                    sqlite3_busy_timeout(other, 2000);
+                    if (m->rc == SQLITE_OK)
+                        m->rc = sqlite3_exec(other, m->sql, nullptr, nullptr, nullptr);
+                    sqlite3_close(other);
+                    return 0;
+                },
+                &meanwhile);
+            try {
+                transaction->commit();
+                ADD_FAILURE() << "committed";
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.message().contains("Engines.DB") &&
+                            e.message().contains("another program", Qt::CaseInsensitive))
+                    << e.message().toStdString();
+            }
+            sqlite3_trace_v2(carrier, 0, nullptr, nullptr);
+        }
+        ASSERT_TRUE(meanwhile.done);
+        EXPECT_EQ(meanwhile.rc, SQLITE_OK) << "the other program could write";
+        EXPECT_EQ(engines(), c.engines) << "its change stays";
+        EXPECT_EQ(parts(), partsBefore) << "nothing was written";
+    }
 }
 
 // A process that changes two files through its cursors in one joined transaction, ended by SIGKILL before

@@ -3,6 +3,8 @@
 
 #include "platform/db/TableRepair.h"
 
+#include <functional>
+
 namespace platform::db::test {
 
 namespace {
@@ -155,6 +157,120 @@ TEST_F(MultiTableTransactionTest, AColumnChangeThatCannotBeIsRefusedAndChangesNo
         EXPECT_THROW(c.change(tx), EDatabaseError);
     }
     EXPECT_EQ(dumpTableFile(path()), before);
+}
+
+// An open cursor on a file whose columns the transaction changes: what it could not go on with (an edit not
+// posted, an order or filter on the column) refuses the commit, so nothing is lost and nothing changes.
+TEST_F(MultiTableTransactionTest, AColumnChangeAnOpenCursorCouldNotFollowIsRefusedBeforeItCommits) {
+    const struct {
+        const char* name;
+        std::function<void(Table&)> arrange;
+        std::function<void(MultiTableTransaction&)> change;
+        QString inMessage;
+    } cases[] = {
+        {"an edit not posted",
+         [](Table& t) {
+             ASSERT_TRUE(t.FindKey({2}));
+             t.Edit();
+             t.FieldByName("Power").setAsFloat(222);
+         },
+         [&](MultiTableTransaction& tx) { tx.renameColumn(path(), "Name", "Title"); }, "edit"},
+        {"filtered on the renamed column",
+         [](Table& t) {
+             t.setFilter("Name = 'ME2'");
+             t.setFiltered(true);
+         },
+         [&](MultiTableTransaction& tx) { tx.renameColumn(path(), "Name", "Title"); }, "Name = 'ME2'"},
+        {"ordered by the dropped column", [](Table& t) { t.setIndexFieldNames("Power"); },
+         [&](MultiTableTransaction& tx) { tx.dropColumn(path(), "Power"); }, "Power"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = open("Engines.DB");
+        c.arrange(*t);
+        const QString before = dumpTableFile(path());
+        try {
+            MultiTableTransaction tx(measPath(), {path()});
+            c.change(tx);
+            tx.commit();
+            ADD_FAILURE() << "committed";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(c.inMessage)) << e.message().toStdString();
+        }
+        EXPECT_EQ(dumpTableFile(path()), before) << "nothing changed";
+        ASSERT_TRUE(t->Active()) << "the cursor goes on as it was";
+        if (t->State() == DataSetState::Edit) {
+            EXPECT_EQ(t->FieldByName("Power").AsFloat(), 222) << "the edit is kept for the user";
+            ASSERT_TRUE(t->Post());
+            auto fresh = open("Engines.DB");
+            EXPECT_EQ(column(*fresh, "Power"), QStringList({"100", "222", "300"}));
+        }
+    }
+}
+
+// Named when the transaction starts, the file's pending edits are posted before anything changes, and its
+// cursors follow the new columns once committed, keeping their rows.
+TEST_F(MultiTableTransactionTest, AnEditPendingOnAFileToRestructureIsPostedFirst) {
+    auto t = open("Engines.DB");
+    ASSERT_TRUE(t->FindKey({2}));
+    t->Edit();
+    t->FieldByName("Power").setAsFloat(222);
+    {
+        MultiTableTransaction tx(measPath(), {path()}, {path()});
+        EXPECT_EQ(t->State(), DataSetState::Browse);
+        tx.renameColumn(path(), "Name", "Title");
+        tx.commit();
+    }
+    EXPECT_EQ(t->FindField("Name"), nullptr);
+    ASSERT_NE(t->FindField("Title"), nullptr);
+    EXPECT_EQ(t->FieldByName("IDNumber").AsInteger(), 2);
+    EXPECT_EQ(t->FieldByName("Title").AsString(), "ME2");
+    auto fresh = open("Engines.DB");
+    EXPECT_EQ(column(*fresh, "Power"), QStringList({"100", "222", "300"}));
+
+    // An edit that cannot be posted keeps the transaction from starting, and stays for the user to mend.
+    ASSERT_TRUE(t->FindKey({2}));
+    t->Edit();
+    t->FieldByName("IDNumber").setAsInteger(1); // the key of another row
+    const QString before = dumpTableFile(path());
+    try {
+        MultiTableTransaction tx(measPath(), {path()}, {path()});
+        ADD_FAILURE() << "began";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("Engines.DB") && e.message().contains("edit"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(t->State(), DataSetState::Edit);
+    EXPECT_EQ(dumpTableFile(path()), before);
+    t->Cancel();
+}
+
+// SQLite cannot drop a column an index uses: the table is built anew beside the old one inside the
+// transaction, in the main file as in an attached one, and the rows keep their rowids.
+TEST_F(MultiTableTransactionTest, AnIndexedColumnIsDroppedInsideTheTransaction) {
+    const auto ids = rowids();
+    {
+        MultiTableTransaction tx(measPath(), {path()});
+        tx.dropColumn(path(), "Name");
+        // The key left without the column must still tell the rows apart.
+        tx.connection().execute(
+            QStringLiteral("DELETE FROM %1 WHERE \"CylinderNo\" = 2").arg(tx.table(measPath())));
+        tx.dropColumn(measPath(), "CylinderNo");
+        tx.commit();
+    }
+    const TableDef engines = def();
+    EXPECT_EQ(engines.field("Name"), nullptr);
+    EXPECT_EQ(engines.index("ByName"), nullptr) << "an index left without fields goes";
+    EXPECT_EQ(engines.primaryKey, QStringList({"IDNumber"}));
+    EXPECT_EQ(rowids(), ids);
+    EXPECT_EQ(verifyTable(path()).level, 0);
+    const TableDef meas = readTableDef(folder(), "MeasData.DB");
+    EXPECT_EQ(meas.field("CylinderNo"), nullptr);
+    EXPECT_EQ(meas.primaryKey, QStringList({"MeasureKey"})) << "the key loses the column";
+    EXPECT_EQ(verifyTable(measPath()).level, 0);
+    EXPECT_EQ(count("MeasData.DB"), 2);
+    auto t = open("Engines.DB");
+    EXPECT_EQ(column(*t, "Power"), QStringList({"100", "200", "300"}));
 }
 
 } // namespace platform::db::test

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 namespace platform::db::test {
 
@@ -271,6 +272,71 @@ TEST_F(SchemaTest, ABlankFileIsMadeAnewAndACreationLeavesNothingBeside) {
                   QStringList({"Engines.DB"}));
     }
     EXPECT_THROW(createTable(folder(), enginesDef()), EDatabaseError);
+}
+
+// Each creation makes its file in a folder of its own, so another creation of the same table cannot take it
+// away half made; a file of the table's name that another creator put in place meanwhile is never replaced:
+// the creation fails as it fails on finding one, and leaves that file as it is.
+TEST_F(SchemaTest, AFileThatAppearsWhileATableIsMadeIsNeverReplaced) {
+    const QString path = QDir(folder()).filePath("Engines.DB");
+    const auto staging = [&] {
+        return QDir(folder()).entryList({".vx-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    TableDef theirs;
+    theirs.name = "Engines.DB";
+    theirs.fields = {field("Theirs", FieldKind::Long)};
+    const struct {
+        const char* name;
+        const char* atStep;
+        std::function<void()> meanwhile;
+        std::function<void()> expectTheirs;
+    } cases[] = {
+        {"another creation of the table", "create",
+         [&] {
+             const QStringList outer = staging();
+             EXPECT_EQ(outer.size(), 1);
+             createTable(folder(), theirs, [&](const char* step) {
+                 if (QLatin1String(step) == QLatin1String("place")) {
+                     const QStringList both = staging();
+                     EXPECT_EQ(both.size(), 2) << "one staging folder each";
+                     EXPECT_TRUE(both.contains(outer.value(0))) << "the other's is left alone";
+                 }
+             });
+         },
+         [&] {
+             const TableDef def = readTableDef(folder(), "Engines.DB");
+             ASSERT_EQ(def.fields.size(), 1);
+             EXPECT_EQ(def.fields[0].name, "Theirs");
+         }},
+        {"a file another program wrote", "place",
+         [&] {
+             QFile other(path);
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write("theirs");
+         },
+         [&] {
+             QFile other(path);
+             ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+             EXPECT_EQ(other.readAll(), QByteArray("theirs"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            createTable(folder(), enginesDef(), [&](const char* step) {
+                if (QLatin1String(step) == QLatin1String(c.atStep))
+                    c.meanwhile();
+            });
+            ADD_FAILURE() << "created";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains("exists already")) << e.message().toStdString();
+        }
+        c.expectTheirs();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"Engines.DB"}))
+            << "nothing is left beside it";
+        QFile::remove(path);
+    }
 }
 
 } // namespace platform::db::test
