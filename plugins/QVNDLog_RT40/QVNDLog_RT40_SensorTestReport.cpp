@@ -71,36 +71,12 @@ void runSummary(Band& band, const SensorTestReportData& r) {
         l.text(kCaptionMm + c * kColumnMm, kColumnMm, fixed("0.0", d.channels[std::size_t(c)].StdDev));
     l.next(1.5);
 
-    l.text(0, 150, QStringLiteral("Analog channels with oscillating simulator"), true);
-    l.next();
-    const double left[2] = {kCaptionMm, kCaptionMm + 2 * kColumnMm + 6};
-    const char* simChannels[] = {"(1) Cylinder pressure", "(2) Fuel pressure"};
-    for (int c = 0; c < 2; ++c)
-        l.text(left[c], 2 * kColumnMm, QString::fromLatin1(simChannels[c]), true);
-    l.next();
-    for (int c = 0; c < 2; ++c) {
-        l.text(left[c], kColumnMm, QStringLiteral("Number of times"));
-        l.text(left[c] + kColumnMm, kColumnMm, QStringLiteral("Mean (num)"));
+    std::array<ventrix::dataloggerkit::SimulatorLevels, 2> levels;
+    for (std::size_t c = 0; c < levels.size(); ++c) {
+        const ChannelRecord& ch = d.channels[c];
+        levels[c] = {ch.HighCount, ch.LowCount, ch.OutsideCount, ch.HighMean, ch.LowMean};
     }
-    l.next();
-    l.text(0, kCaptionMm, QStringLiteral("High level"));
-    for (int c = 0; c < 2; ++c) {
-        const ChannelRecord& ch = d.channels[std::size_t(c)];
-        l.text(left[c], kColumnMm, QString::number(ch.HighCount));
-        l.text(left[c] + kColumnMm, kColumnMm, fixed("0.0", ch.HighMean));
-    }
-    l.next();
-    l.text(0, kCaptionMm, QStringLiteral("Low level"));
-    for (int c = 0; c < 2; ++c) {
-        const ChannelRecord& ch = d.channels[std::size_t(c)];
-        l.text(left[c], kColumnMm, QString::number(ch.LowCount));
-        l.text(left[c] + kColumnMm, kColumnMm, fixed("0.0", ch.LowMean));
-    }
-    l.next();
-    l.text(0, kCaptionMm, QStringLiteral("Outside"));
-    for (int c = 0; c < 2; ++c)
-        l.text(left[c], kColumnMm, QString::number(d.channels[std::size_t(c)].OutsideCount));
-    l.next();
+    ventrix::dataloggerkit::simulatorTable(l, kCaptionMm, kColumnMm, 6, levels);
     // Each channel's comment on lines of their own, across the page.
     const QString none = QStringLiteral("No oscillating simulator connected during this sensor test");
     for (int c = 0; c < 2; ++c) {

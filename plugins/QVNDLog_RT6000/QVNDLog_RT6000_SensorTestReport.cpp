@@ -88,35 +88,12 @@ void analogSection(Lines& l, const SensorTestReportData& d) {
 }
 
 void simulatorSection(Lines& l, const SensorTestReportData& d) {
-    l.text(0, 150, QStringLiteral("Analog channels with oscillating simulator"), true);
-    l.next();
-    const double left[2] = {kCaptionMm, kCaptionMm + 2 * kColumnMm + 10};
-    const char* channels[] = {"(1) Cylinder pressure", "(2) Fuel pressure"};
-    for (int c = 0; c < 2; ++c)
-        l.text(left[c], 2 * kColumnMm, QString::fromLatin1(channels[c]), true);
-    l.next();
-    for (int c = 0; c < 2; ++c) {
-        l.text(left[c], kColumnMm, QStringLiteral("Number of times"));
-        l.text(left[c] + kColumnMm, kColumnMm, QStringLiteral("Mean (num)"));
+    std::array<ventrix::dataloggerkit::SimulatorLevels, 2> levels;
+    for (std::size_t c = 0; c < levels.size(); ++c) {
+        const SensorChannel& ch = d.portable[c];
+        levels[c] = {ch.HighCount, ch.LowCount, ch.OutsideCount, ch.HighMean, ch.LowMean};
     }
-    l.next();
-    const struct {
-        const char* caption;
-        int32_t SensorChannel::*count;
-        float SensorChannel::*mean;
-    } levels[] = {{"High level", &SensorChannel::HighCount, &SensorChannel::HighMean},
-                  {"Low level", &SensorChannel::LowCount, &SensorChannel::LowMean},
-                  {"Outside", &SensorChannel::OutsideCount, nullptr}};
-    for (const auto& level : levels) {
-        l.text(0, kCaptionMm, QString::fromLatin1(level.caption));
-        for (int c = 0; c < 2; ++c) {
-            const SensorChannel& ch = d.portable[size_t(c)];
-            l.text(left[c], kColumnMm, QString::number(ch.*level.count));
-            if (level.mean)
-                l.text(left[c] + kColumnMm, kColumnMm, fixed("0.0", ch.*level.mean));
-        }
-        l.next();
-    }
+    ventrix::dataloggerkit::simulatorTable(l, kCaptionMm, kColumnMm, 10, levels);
     // Each channel's comment a line at a time, across the page.
     for (int c = 0; c < 2; ++c) {
         l.text(0, kCaptionMm, QStringLiteral("Comment (%1)").arg(c + 1));

@@ -5,6 +5,7 @@
 #include "platform/report/PrintJob.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportRender.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/general/QVNW_General.h"
 
@@ -60,6 +61,40 @@ void ReportLines::text(double x, double width, const QString& s, bool bold) {
 void ReportLines::next(double lines) {
     y_ += lines * lineMm_;
     band_.height = std::max(band_.height, y_);
+}
+
+void simulatorTable(ReportLines& l, double captionMm, double columnMm, double channelGapMm,
+                    const std::array<SimulatorLevels, 2>& channels) {
+    l.text(0, 150, QStringLiteral("Analog channels with oscillating simulator"), true);
+    l.next();
+    const double left[2] = {captionMm, captionMm + 2 * columnMm + channelGapMm};
+    const char* names[] = {"(1) Cylinder pressure", "(2) Fuel pressure"};
+    for (int c = 0; c < 2; ++c)
+        l.text(left[c], 2 * columnMm, QString::fromLatin1(names[c]), true);
+    l.next();
+    for (int c = 0; c < 2; ++c) {
+        l.text(left[c], columnMm, QStringLiteral("Number of times"));
+        l.text(left[c] + columnMm, columnMm, QStringLiteral("Mean (num)"));
+    }
+    l.next();
+    const struct {
+        const char* caption;
+        int SimulatorLevels::*count;
+        double SimulatorLevels::*mean;
+    } levels[] = {{"High level", &SimulatorLevels::highCount, &SimulatorLevels::highMean},
+                  {"Low level", &SimulatorLevels::lowCount, &SimulatorLevels::lowMean},
+                  {"Outside", &SimulatorLevels::outsideCount, nullptr}};
+    for (const auto& level : levels) {
+        l.text(0, captionMm, QString::fromLatin1(level.caption));
+        for (int c = 0; c < 2; ++c) {
+            const SimulatorLevels& ch = channels[std::size_t(c)];
+            l.text(left[c], columnMm, QString::number(ch.*level.count));
+            if (level.mean)
+                l.text(left[c] + columnMm, columnMm,
+                       platform::rtl::FormatFloat(QStringLiteral("0.0"), ch.*level.mean));
+        }
+        l.next();
+    }
 }
 
 void setReportPrinterSetup(ReportPrinterSetup setup) {

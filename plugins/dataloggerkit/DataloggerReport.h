@@ -5,6 +5,7 @@
 #include "platform/report/ReportDefinition.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 
 class QPrinter;
@@ -42,6 +43,20 @@ private:
     QFont font_;
     double y_ = 0;
 };
+
+// What the oscillating simulator gave one channel of a sensor test.
+struct SimulatorLevels {
+    int highCount = 0;
+    int lowCount = 0;
+    int outsideCount = 0;
+    double highMean = 0;
+    double lowMean = 0;
+};
+// The oscillating-simulator table of both sensor-test reports: its title, the two channels ("(1) Cylinder
+// pressure", "(2) Fuel pressure") with their column captions, then per level the count and mean of each
+// channel ("Outside" a count only). channelGapMm lies between the two channels' column pairs.
+void simulatorTable(ReportLines& l, double captionMm, double columnMm, double channelGapMm,
+                    const std::array<SimulatorLevels, 2>& channels);
 
 // Chooses where a report goes: by default the current (default) printer. Tests send it to a file.
 using ReportPrinterSetup = std::function<void(QPrinter&)>;
