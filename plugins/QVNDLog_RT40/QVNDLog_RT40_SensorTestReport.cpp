@@ -16,9 +16,7 @@ constexpr double kCaptionMm = 42; // the captions' column
 constexpr double kColumnMm = 30;  // one value column
 constexpr int kCommentLines = 7;  // the longest comment has six
 // Left edges of the flywheel-angle columns, and the right edge of the last.
-constexpr double kRpmColumns[] = {0, 16, 40, 72, 110, 135, 160};
-constexpr const char* kRpmHeadings[] = {"Pos",        "Expected", "Actual (mean)", "Actual dev. (mean)",
-                                        "Times high", "Times low"};
+constexpr std::array<double, 7> kRpmColumns = {0, 16, 40, 72, 110, 135, 160};
 
 QFont reportFont(bool bold = false) {
     return ventrix::dataloggerkit::reportFont(9, bold);
@@ -96,15 +94,7 @@ void runSummary(Band& band, const SensorTestReportData& r) {
 
 void rpmHeadings(Band& band, double tolerance) {
     Lines l{band};
-    l.text(0, 30, QStringLiteral("Rpm sensor"), true);
-    l.text(kCaptionMm, 30, QStringLiteral("Deviation limit:"));
-    l.text(kCaptionMm + kColumnMm, 40, fixed("0.00", tolerance) + QStringLiteral(" degrees"));
-    l.next();
-    for (int i = 0; i < 6; ++i)
-        l.text(kRpmColumns[i], kRpmColumns[i + 1] - kRpmColumns[i], QString::fromLatin1(kRpmHeadings[i]),
-               true);
-    l.next();
-    band.add(shape(0, l.y(), kRpmColumns[6], 0, ShapeKind::HorizontalLine));
+    ventrix::dataloggerkit::speedPulseHeadings(l, band, kCaptionMm, tolerance, kRpmColumns);
 }
 
 } // namespace

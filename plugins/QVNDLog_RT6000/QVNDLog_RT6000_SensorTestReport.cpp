@@ -29,9 +29,7 @@ constexpr double kLineMm = 4.5;
 constexpr double kCaptionMm = 45;
 constexpr double kColumnMm = 27;
 // Left edges of the detail columns, and the right edge of the last.
-constexpr double kDetailColumns[] = {0, 16, 42, 76, 116, 142, 168};
-constexpr const char* kDetailHeadings[] = {"Pos",        "Expected", "Actual (mean)", "Actual dev. (mean)",
-                                           "Times high", "Times low"};
+constexpr std::array<double, 7> kDetailColumns = {0, 16, 42, 76, 116, 142, 168};
 
 QFont font(bool bold = false) {
     return ventrix::dataloggerkit::reportFont(9, bold);
@@ -107,15 +105,7 @@ void simulatorSection(Lines& l, const SensorTestReportData& d) {
 
 void rpmHeadings(Band& band, double tolerance) {
     Lines l{band};
-    l.text(0, 30, QStringLiteral("Rpm sensor"), true);
-    l.text(kCaptionMm, 30, QStringLiteral("Deviation limit:"));
-    l.text(kCaptionMm + 30, 40, fixed("0.00", tolerance) + QStringLiteral(" degrees"));
-    l.next();
-    for (int i = 0; i < 6; ++i)
-        l.text(kDetailColumns[i], kDetailColumns[i + 1] - kDetailColumns[i],
-               QString::fromLatin1(kDetailHeadings[i]), true);
-    l.next();
-    band.add(shape(0, l.y(), kDetailColumns[6], 0, ShapeKind::HorizontalLine));
+    ventrix::dataloggerkit::speedPulseHeadings(l, band, kCaptionMm, tolerance, kDetailColumns);
 }
 
 } // namespace

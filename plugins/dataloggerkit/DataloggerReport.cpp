@@ -63,6 +63,22 @@ void ReportLines::next(double lines) {
     band_.height = std::max(band_.height, y_);
 }
 
+void speedPulseHeadings(ReportLines& l, platform::report::Band& band, double captionMm, double tolerance,
+                        const std::array<double, 7>& columns) {
+    static const char* const headings[] = {"Pos",        "Expected", "Actual (mean)", "Actual dev. (mean)",
+                                           "Times high", "Times low"};
+    l.text(0, 30, QStringLiteral("Rpm sensor"), true);
+    l.text(captionMm, 30, QStringLiteral("Deviation limit:"));
+    l.text(captionMm + 30, 40,
+           platform::rtl::FormatFloat(QStringLiteral("0.00"), tolerance) + QStringLiteral(" degrees"));
+    l.next();
+    for (std::size_t i = 0; i < std::size(headings); ++i)
+        l.text(columns[i], columns[i + 1] - columns[i], QString::fromLatin1(headings[i]), true);
+    l.next();
+    band.add(
+        platform::report::shape(0, l.y(), columns.back(), 0, platform::report::ShapeKind::HorizontalLine));
+}
+
 void simulatorTable(ReportLines& l, double captionMm, double columnMm, double channelGapMm,
                     const std::array<SimulatorLevels, 2>& channels) {
     l.text(0, 150, QStringLiteral("Analog channels with oscillating simulator"), true);

@@ -44,6 +44,11 @@ private:
     double y_ = 0;
 };
 
+// The head of the speed-pulse table of both sensor-test reports: "Rpm sensor" with its deviation limit, the
+// six column headings at the left edges given (the seventh edge closes the last column), and a rule below.
+void speedPulseHeadings(ReportLines& l, platform::report::Band& band, double captionMm, double tolerance,
+                        const std::array<double, 7>& columns);
+
 // What the oscillating simulator gave one channel of a sensor test.
 struct SimulatorLevels {
     int highCount = 0;
