@@ -56,6 +56,13 @@ protected:
         return waitForLoggings(t, n);
     }
     int countOf(const QString& body) const { return int(sentBodies().filter(body).size()); }
+    // The box set up and answering, except that it measures no speed ("RPM" answers an error).
+    void startWithoutSpeed() {
+        configure();
+        ventrix::sim::Scenario s = scenario();
+        s.faults.push_back({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
+        start(s);
+    }
     QString commLog() const {
         QFile f(root_.filePath("program") + "/RT6000CommLog.txt");
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
@@ -252,10 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, SensorTestPotmeter,
                          [](const auto& info) { return info.index == 0 ? "Before102" : "From102"; });
 
 TEST_F(SensorTestRun, OscilloscopeAsksForTheSpeedOnceAndHalvesThePoints) {
-    configure();
-    ventrix::sim::Scenario s = scenario();
-    s.faults.push_back({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
-    start(s);
+    startWithoutSpeed();
     ST t;
     int asked = 0;
     t.askManualRpm = [&] {
@@ -275,10 +279,7 @@ TEST_F(SensorTestRun, OscilloscopeAsksForTheSpeedOnceAndHalvesThePoints) {
 // Only the window asks for the speed the datalogger cannot measure (through TFrm_SetManuallyRPM); without it
 // nobody is asked, which counts as Cancel: the logging samples nothing and the run goes on.
 TEST_F(SensorTestRun, OnlyTheWindowAsksForTheSpeed) {
-    configure();
-    ventrix::sim::Scenario s = scenario();
-    s.faults.push_back({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
-    start(s);
+    startWithoutSpeed();
     {
         ventrix::test::ScriptedResponder responder; // a dialog would be a prompt it does not expect
         ST t;
@@ -448,10 +449,7 @@ TEST_F(SensorTestRun, FailedStatusKeepsTheStoredProgramVersion) {
 }
 
 TEST_F(SensorTestRun, AFaultInsideALoggingIsLoggedAndTheRunGoesOn) {
-    configure();
-    ventrix::sim::Scenario s = scenario();
-    s.faults.push_back({"RPM", 0, ventrix::sim::FaultKind::Err, 0, {}});
-    start(s);
+    startWithoutSpeed();
     ST t;
     int asked = 0;
     t.askManualRpm = [&]() -> std::optional<int> {
