@@ -89,6 +89,13 @@ void writeRows(Connection& c, const QString& table, const Rows& after, const Row
     }
 }
 
+// What was read of a structure this connection wrote inside the transaction goes with its rollback. A
+// structure it did not write stays valid: the file's own versions tell of other programs' changes.
+void forgetStructureWrittenSince(Connection& c, quint64 memoDrops) {
+    if (c.structureMemoDrops() != memoDrops)
+        c.forgetStructureMemo();
+}
+
 } // namespace
 
 JoinedTransaction::JoinedTransaction(const QString& carrierPath, QList<Scope> others)
@@ -108,6 +115,7 @@ JoinedTransaction::JoinedTransaction(const QString& carrierPath, QList<Scope> ot
         }
         // Deferred: the attached files are locked only when the commit writes them, after their own
         // connections let go.
+        carrierMemoDrops_ = carrier_.structureMemoDrops();
         carrier_.execute(QStringLiteral("BEGIN"));
         open_ = true;
         for (Part& part : others_) {
@@ -116,6 +124,7 @@ JoinedTransaction::JoinedTransaction(const QString& carrierPath, QList<Scope> ot
                     QStringLiteral("Table file \"%1\" is inside a transaction already; its changes cannot be "
                                    "joined with others. Finish that change first.")
                         .arg(part.scope.path));
+            part.memoDrops = part.connection.structureMemoDrops();
             part.connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
             // Read under the lock, before any write: what no other program may have changed at the commit.
             part.atBeginning = readRows(part.connection, tableOf(part.connection), part.scope);
@@ -133,10 +142,10 @@ JoinedTransaction::~JoinedTransaction() {
 }
 
 void JoinedTransaction::rollBack() noexcept {
-    const auto undo = [](Connection& c, const QString& path) {
+    const auto undo = [](Connection& c, const QString& path, quint64 memoDrops) {
         try {
             if (c.inTransaction()) {
-                c.forgetStructureMemo();
+                forgetStructureWrittenSince(c, memoDrops);
                 c.execute(QStringLiteral("ROLLBACK"));
             }
         } catch (const std::exception& e) {
@@ -145,8 +154,8 @@ void JoinedTransaction::rollBack() noexcept {
         }
     };
     for (Part& part : others_)
-        undo(part.connection, part.scope.path);
-    undo(carrier_, carrier_.path());
+        undo(part.connection, part.scope.path, part.memoDrops);
+    undo(carrier_, carrier_.path(), carrierMemoDrops_);
     open_ = false;
 }
 
@@ -169,7 +178,7 @@ void JoinedTransaction::commit() {
     try {
         for (Part& part : others_) {
             const Rows written = readRows(part.connection, tableOf(part.connection), part.scope);
-            part.connection.forgetStructureMemo();
+            forgetStructureWrittenSince(part.connection, part.memoDrops);
             part.connection.execute(QStringLiteral("ROLLBACK"));
             const QString table = quoteSqlIdentifier(part.schema) + u'.' + tableOf(part.connection);
             // From this read on, the carrier's lock keeps other programs from committing to the file.

@@ -64,11 +64,13 @@ private:
         Connection connection;
         QString schema; // on the carrier's connection
         Rows atBeginning;
+        quint64 memoDrops = 0; // the connection's structure memo drops at its BEGIN
     };
     void rollBack() noexcept;
     void detachAll() noexcept;
 
     Connection carrier_;
+    quint64 carrierMemoDrops_ = 0;
     QList<Part> others_;
     bool open_ = false;
 };

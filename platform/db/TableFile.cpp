@@ -76,6 +76,7 @@ struct Connection::Shared {
     QHash<QString, std::any> memo;
     qint64 memoSchema = -1;
     qint64 memoData = -1;
+    quint64 memoDrops = 0;
     ~Shared();
 };
 
@@ -555,8 +556,14 @@ std::any* Connection::structureMemoToUpdate(const QString& key) {
 }
 
 void Connection::forgetStructureMemo() {
-    if (shared_)
+    if (shared_) {
         shared_->memo.clear();
+        ++shared_->memoDrops;
+    }
+}
+
+quint64 Connection::structureMemoDrops() const {
+    return shared_ ? shared_->memoDrops : 0;
 }
 
 bool Connection::inTransaction() const {

@@ -133,6 +133,9 @@ public:
     std::any* structureMemoToUpdate(const QString& key);
     // Drops every kept value (the metadata tables were written).
     void forgetStructureMemo();
+    // How often forgetStructureMemo ran: a transaction that ends with the count it began with wrote no
+    // structure through this connection, so what was kept meanwhile holds after a rollback too.
+    quint64 structureMemoDrops() const;
 
     sqlite3* handle() const;
 

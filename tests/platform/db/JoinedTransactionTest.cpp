@@ -133,6 +133,31 @@ TEST_F(JoinedTransactionTest, WritesToAnotherFileOutsideItsScopeAreUndone) {
     next.commit();
 }
 
+// The structure read while the transaction ran is what the next cursor gets: kept when the transaction
+// wrote only rows, gone with the rollback when it wrote the structure itself.
+TEST_F(JoinedTransactionTest, StructureReadInsideIsKeptOnlyWhenTheTransactionLeftItAlone) {
+    const QString key = QStringLiteral("tabledef:Engines.DB");
+    Connection engines = Connection::open(t->filePath());
+    {
+        const auto transaction = engine1();
+        changeEngine1();
+        EXPECT_EQ(readTableDef(engines).field("Name")->size, 20);
+        transaction->commit();
+    }
+    EXPECT_NE(engines.structureMemo(key, false), nullptr) << "rows alone leave the structure as read";
+    {
+        const auto transaction = engine1();
+        TableDef wider = readTableDef(engines);
+        for (FieldDef& f : wider.fields)
+            if (f.name == "Name")
+                f.size = 30;
+        writeMetadata(SchemaFile(engines, QStringLiteral("main"), QStringLiteral("Engines.DB")), wider);
+        EXPECT_EQ(readTableDef(engines).field("Name")->size, 30) << "read inside the change";
+    }
+    EXPECT_EQ(readTableDef(engines).field("Name")->size, 20);
+    EXPECT_EQ(open("Engines.DB")->FieldByName("Name").definition().size, 20);
+}
+
 TEST_F(JoinedTransactionTest, AFileInATransactionAlreadyIsRefused) {
     Connection c = Connection::open(t->filePath());
     Transaction outer(c);
