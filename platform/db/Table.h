@@ -226,6 +226,8 @@ private:
     void readStructure();
     QStringList orderFieldsIn(const TableDef& def, bool& descending, bool& caseInsensitive) const;
     void buildOrder();
+    void buildOrderOnOpen();
+    Field& fieldAt(int index) const; // made when first asked for
     void changeOrder(const QString& name, const QString& fields, bool byFields);
     void rebuildSelect();
     // A column became eager: fresh cursors that take the same kept layout read it from the start too.
@@ -252,7 +254,7 @@ private:
     void loadPrefetched(Prefetched& row);
     bool advance(bool backwards);
     void keepAhead(std::vector<Prefetched>& rows, bool backwards, int asked);
-    bool endRow(bool backwards);
+    bool endRow(bool backwards, int batch = 4);
     bool fetchSql(const QString& sql, const QVariantList& params);
     bool fetchOne(const QString& where, const QVariantList& params, bool backwards);
     // The row with this rowid while it still has this primary key (any key when key is empty).
@@ -263,7 +265,7 @@ private:
     bool rowExists(qint64 rowid, const QVariantList& key, bool underFilter);
     [[noreturn]] void rowDeleted(const QString& which) const;
     void setRow(bool has);
-    void firstRow(); // First without the scroll event
+    void firstRow(int batch = 4); // First without the scroll event
     void afterScroll();
     const QString& orderBy(bool backwards) const { return orderSql_[backwards ? 1 : 0]; }
     QVariantList currentKey() const;
@@ -312,8 +314,11 @@ private:
     QString selectSql_;          // SELECT rowid, the eager columns (NULL for the others) FROM table
     QStringList quotedColumns_;  // columns_ as SQL names, for building selectSql_ again
     QString layoutMemo_;         // the key of the kept layout this cursor took or made; empty: none
-    std::vector<std::unique_ptr<Field>> fields_;
-    QHash<QString, int> fieldIndex_; // lower-case name -> field
+    // A cursor that took a kept layout makes a field object when it is first asked for: the plug-ins open
+    // tables of a hundred fields to read three.
+    mutable std::vector<std::unique_ptr<Field>> fields_;
+    QList<std::pair<FieldDef, int>> unmade_; // each field's rules and column while some are not made yet
+    QHash<QString, int> fieldIndex_;         // lower-case name -> field
     QHash<QString, int> fieldExact_; // name as declared -> field (the usual spelling, no case folding)
     QList<KeyColumn> order_;         // the active order's columns, then rowid
     QList<int> orderColumns_;        // their columns in the record (rowid not included)

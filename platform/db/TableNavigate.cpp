@@ -231,13 +231,13 @@ void Table::keepAhead(std::vector<Prefetched>& rows, bool backwards, int asked) 
 }
 
 // First or Last: the end row and a few after it, as a scan from there will want them; a scan reads on in
-// growing batches. Few: a cursor opened for one look (a plug-in's call) reads no more than it needs.
-bool Table::endRow(bool backwards) {
+// growing batches. Few: a cursor opened for one look (a plug-in's call) reads only its first row.
+bool Table::endRow(bool backwards, int batch) {
     clearAhead();
     QVariantList p;
     const QString where = baseWhere(p);
     std::vector<Prefetched> rows;
-    batch_ = 4;
+    batch_ = batch;
     fetchRows(where, p, backwards, batch_, rows);
     keepAhead(rows, backwards, batch_);
     setRow(!rows.empty());
@@ -247,8 +247,8 @@ bool Table::endRow(bool backwards) {
     return true;
 }
 
-void Table::firstRow() {
-    const bool found = endRow(false);
+void Table::firstRow(int batch) {
+    const bool found = endRow(false, batch);
     bof_ = true;
     eof_ = !found;
 }

@@ -112,6 +112,7 @@ Field& Table::adoptField(std::unique_ptr<Field> field) {
 
 void Table::clearFields() {
     fields_.clear();
+    unmade_.clear();
     fieldIndex_.clear();
     fieldExact_.clear();
 }
@@ -185,7 +186,7 @@ void Table::Open() {
         path_ = path;
         fileDef_ = readTableDef(connection_);
         buildFields();
-        buildOrder();
+        buildOrderOnOpen();
         recompileFilter();
     } catch (...) {
         reading.reset();
@@ -202,7 +203,7 @@ void Table::Open() {
         session_->addClient(this);
         inSession_ = true;
     }
-    firstRow();
+    firstRow(1);
     reading.reset();
     if (afterOpen_)
         afterOpen_(*this);
@@ -228,7 +229,8 @@ void Table::Close() {
         clearFields();
     } else {
         for (auto& f : fields_)
-            f->column_ = -1;
+            if (f)
+                f->column_ = -1;
     }
 }
 
@@ -373,9 +375,8 @@ void Table::buildFields() {
             selectSql_ = layout.selectSql;
             quotedColumns_ = layout.quotedColumns;
             sqlMemo_.clear();
-            fields_.reserve(std::size_t(layout.fields.size()));
-            for (const auto& [def, column] : layout.fields)
-                fields_.push_back(std::make_unique<Field>(*this, def, column));
+            fields_.resize(std::size_t(layout.fields.size()));
+            unmade_ = layout.fields;
             fieldIndex_ = layout.fieldIndex;
             fieldExact_ = layout.fieldExact;
             layoutMemo_ = memoKey;
@@ -464,6 +465,7 @@ void Table::buildFields() {
                             selectSql_, {},     fieldIndex_, fieldExact_, quotedColumns_};
         for (const auto& f : fields_)
             layout.fields.append({f->definition(), f->column()});
+        unmade_.clear();
         connection_.setStructureMemo(memoKey, std::move(layout));
         layoutMemo_ = memoKey;
     }
@@ -557,6 +559,36 @@ void Table::buildOrder() {
         orderSql_[backwards] = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     }
     invalidatePlan();
+}
+
+namespace {
+
+struct KeptOrder {
+    QList<KeyColumn> keys;
+    QList<int> columns;
+    QString sql[2];
+};
+
+} // namespace
+
+void Table::buildOrderOnOpen() {
+    // Only right after the structure was read and found fresh is the kept order known to fit the columns.
+    if (layoutMemo_.isEmpty()) {
+        buildOrder();
+        return;
+    }
+    const QString key = QStringLiteral("order:") + layoutMemo_ + u'|' + indexName_;
+    if (const std::any* kept = connection_.structureMemo(key, false)) {
+        const auto& order = std::any_cast<const KeptOrder&>(*kept);
+        order_ = order.keys;
+        orderColumns_ = order.columns;
+        orderSql_[0] = order.sql[0];
+        orderSql_[1] = order.sql[1];
+        invalidatePlan();
+        return;
+    }
+    buildOrder();
+    connection_.setStructureMemo(key, KeptOrder{order_, orderColumns_, {orderSql_[0], orderSql_[1]}});
 }
 
 void Table::setIndexName(const QString& name) {
@@ -674,19 +706,28 @@ void Table::setFiltered(bool filtered) {
     First();
 }
 
+Field& Table::fieldAt(int index) const {
+    std::unique_ptr<Field>& field = fields_[size_t(index)];
+    if (!field) {
+        const auto& [def, column] = unmade_[index];
+        field = std::make_unique<Field>(const_cast<Table&>(*this), def, column);
+    }
+    return *field;
+}
+
 Field& Table::Fields(int index) const {
     if (index < 0 || index >= int(fields_.size()))
         fail(QStringLiteral("has no field number %1 (it has %2 fields)").arg(index).arg(fields_.size()),
              QStringLiteral("Check the field index."));
-    return *fields_[size_t(index)];
+    return fieldAt(index);
 }
 
 Field* Table::FindField(const QString& name) const {
     auto exact = fieldExact_.constFind(name);
     if (exact != fieldExact_.constEnd())
-        return fields_[size_t(*exact)].get();
+        return &fieldAt(*exact);
     auto it = fieldIndex_.constFind(name.toLower());
-    return it == fieldIndex_.constEnd() ? nullptr : fields_[size_t(*it)].get();
+    return it == fieldIndex_.constEnd() ? nullptr : &fieldAt(*it);
 }
 
 Field& Table::FieldByName(const QString& name) const {
@@ -698,8 +739,8 @@ Field& Table::FieldByName(const QString& name) const {
 
 QStringList Table::fieldNames() const {
     QStringList out;
-    for (const auto& f : fields_)
-        out.append(f->FieldName());
+    for (int i = 0; i < int(fields_.size()); ++i)
+        out.append(fieldAt(i).FieldName());
     return out;
 }
 

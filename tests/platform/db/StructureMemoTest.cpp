@@ -74,5 +74,22 @@ TEST_F(StructureMemoTest, ColumnsACursorAskedForAreReadRightByTheNextCursor) {
     EXPECT_EQ(rows, QStringList({"1 Main 7000", "2 Aux 800.5", "3 Bow 333"}));
 }
 
+// A cursor that takes the kept layout makes its fields as they are asked for: each is still one object
+// however it is reached, and keeps what was set on it when the cursor changes its order.
+TEST_F(StructureMemoTest, FieldsOfACursorThatTookTheKeptLayoutAreOneObjectEach) {
+    const QStringList names = fresh();
+    auto c = open("Engines.DB");
+    ASSERT_EQ(c->FieldCount(), names.size());
+    EXPECT_EQ(&c->FieldByName("Power"), &c->Fields(int(names.indexOf("Power"))));
+    EXPECT_EQ(c->FindField("power"), &c->FieldByName("Power"));
+    c->FieldByName("Power").setDisplayFormat("0.0");
+    EXPECT_EQ(c->fieldNames(), names);
+    c->setIndexFieldNames("Power");
+    EXPECT_EQ(c->FieldByName("Power").DisplayFormat(), "0.0");
+    c->First();
+    EXPECT_EQ(c->FieldByName("Name").AsString(), "Bow");
+    EXPECT_EQ(c->FieldByName("Power").AsFloat(), 300);
+}
+
 } // namespace
 } // namespace platform::db::test
