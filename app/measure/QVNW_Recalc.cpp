@@ -62,8 +62,8 @@ QStringList FilterPluginRun::filter(TDM_QVNW& dm, int MeasureKey, int CylNo, boo
 
 QString FilterPluginRun::filteredText(TDM_QVNW& dm, int MeasureKey, int CylNo) {
     run(MeasureKey, CylNo);
-    // The plug-in wrote through its own session: read the row again.
-    dm.TBL_Measure.Refresh();
+    // The plug-in wrote the curve through a cursor of its own.
+    dm.TBL_Measure.rereadField(QStringLiteral("CylinderRAWFilter"));
     return text(dm.TBL_Measure, "CylinderRAWFilter");
 }
 

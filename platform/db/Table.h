@@ -156,6 +156,9 @@ public:
     // Posts a modified edit (else cancels it), reads the current row again by its key and forgets cached
     // counts. A row that is gone gives its successor in index order.
     void Refresh();
+    // Reads one field of the current row from the file again, after another cursor of this process wrote
+    // it; the rest of the row stays as read. Without a current row, as Refresh.
+    void rereadField(const QString& name);
     // Posts are durable when they return; kept for the system's calls.
     void FlushBuffers() {}
 

@@ -382,6 +382,18 @@ void Table::Refresh() {
         repositionAfterLoss(key);
 }
 
+void Table::rereadField(const QString& name) {
+    checkActive("read a field again");
+    checkBrowseMode();
+    const Field& field = FieldByName(name);
+    if (!hasRow_ || field.column() < 0) {
+        Refresh();
+        return;
+    }
+    loaded_[field.column()] = false;
+    storedValue(field.column());
+}
+
 Bookmark Table::GetBookmark() const {
     if (!Active() || !hasRow_)
         return {};

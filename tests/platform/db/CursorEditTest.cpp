@@ -81,6 +81,48 @@ TEST_F(CursorEditTest, RefreshAtTheEndLetsTheScanGoOnToNewRows) {
     EXPECT_EQ(b->FieldByName("IDNumber").AsInteger(), 2);
 }
 
+// A field another cursor wrote is read again alone: the rest of the row stays as this cursor read it.
+TEST_F(CursorEditTest, RereadFieldReadsOnlyThatFieldAgain) {
+    TableDef def;
+    def.name = "Curves.DB";
+    def.fields = {field("ID", FieldKind::Long), field("Label", FieldKind::Alpha, 10),
+                  field("Curve", FieldKind::Memo)};
+    def.primaryKey = {"ID"};
+    create(def);
+    auto reader = open("Curves.DB");
+    reader->Append();
+    reader->FieldByName("ID").setAsInteger(1);
+    reader->FieldByName("Label").setAsString("old");
+    reader->FieldByName("Curve").setAsString("1\r\n2");
+    ASSERT_TRUE(reader->Post());
+    ASSERT_EQ(reader->FieldByName("Curve").AsString(), "1\r\n2");
+    ASSERT_EQ(reader->FieldByName("Label").AsString(), "old");
+    auto writer = open("Curves.DB");
+    writer->Edit();
+    writer->FieldByName("Label").setAsString("new");
+    writer->FieldByName("Curve").setAsString("3\r\n4");
+    ASSERT_TRUE(writer->Post());
+
+    reader->rereadField("Curve");
+    EXPECT_EQ(reader->FieldByName("Curve").AsString(), "3\r\n4");
+    EXPECT_EQ(reader->FieldByName("Label").AsString(), "old");
+    reader->rereadField("Label");
+    EXPECT_EQ(reader->FieldByName("Label").AsString(), "new");
+    EXPECT_THROW(reader->rereadField("Missing"), EDatabaseError);
+
+    // Without a current row it reads the cursor's first row, as Refresh does.
+    auto empty = open("Curves.DB");
+    empty->setFilter("ID = 2");
+    empty->setFiltered(true);
+    ASSERT_TRUE(empty->IsEmpty());
+    writer->Append();
+    writer->FieldByName("ID").setAsInteger(2);
+    writer->FieldByName("Curve").setAsString("5");
+    ASSERT_TRUE(writer->Post());
+    empty->rereadField("Curve");
+    EXPECT_EQ(empty->FieldByName("Curve").AsString(), "5");
+}
+
 TEST_F(CursorEditTest, RecordCountFollowsWritesOfOtherCursorsInThisProcess) {
     create(enginesDef());
     auto a = open("Engines.DB");
