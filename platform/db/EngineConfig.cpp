@@ -192,7 +192,20 @@ QString activeEngineConfigPath() {
 }
 
 QStringList engineConfigSearchPaths() {
-    return QStringList{userEngineConfigPath()} + systemConfigPaths();
+    // Every table open asks: the paths are built again only when the variables they come from change.
+    struct Kept {
+        QByteArray variables;
+        QStringList paths;
+    };
+    thread_local Kept kept;
+    QByteArray variables;
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_CONFIG_DIRS"})
+        variables += (qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray("\x01")) + '\0';
+    if (kept.paths.isEmpty() || variables != kept.variables) {
+        kept.paths = QStringList{userEngineConfigPath()} + systemConfigPaths();
+        kept.variables = variables;
+    }
+    return kept.paths;
 }
 
 QString aliasPathMissingMessage(const QString& alias) {

@@ -28,7 +28,10 @@ QString textOf(const std::exception& e) {
 // FindEngineType: the stroke of the engine's type; 0 after the box when the type cannot be found.
 int FindEngineType(TDM_QVNFilter& dm, int engineNo) {
     try {
-        if (!dm.TBL_Engines.Locate(QStringLiteral("IDNumber"), engineNo))
+        // The caller has usually found the engine already.
+        const platform::db::Field& id = dm.TBL_Engines.FieldByName(QStringLiteral("IDNumber"));
+        if ((id.IsNull() || id.AsInteger() != engineNo) &&
+            !dm.TBL_Engines.Locate(QStringLiteral("IDNumber"), engineNo))
             return 0;
         const QString type = dm.TBL_Engines.FieldByName(QStringLiteral("EngineType")).AsString();
         if (!dm.TBL_EngineTypes.Locate(QStringLiteral("Name"), type)) {
