@@ -76,6 +76,7 @@ struct Connection::Shared {
     QHash<QString, std::any> memo;
     qint64 memoSchema = -1;
     qint64 memoData = -1;
+    QByteArray memoRows; // the structure tables' rows the kept values were derived from
     quint64 memoDrops = 0;
     ~Shared();
 };
@@ -523,14 +524,56 @@ std::pair<qint64, qint64> versions(Connection& c) {
     return {read(QStringLiteral("PRAGMA schema_version")), read(QStringLiteral("PRAGMA data_version"))};
 }
 
+// The rows of the file's structure tables, byte for byte: the part of its structure another program can
+// change without changing the schema. A table that is not there adds nothing (only a schema change can
+// add it).
+QByteArray structureRows(Connection& c) {
+    QByteArray rows;
+    for (const char* table : {kFieldsMetaTable, kIndexesMetaTable}) {
+        if (sqlite3_table_column_metadata(c.handle(), "main", table, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr) != SQLITE_OK)
+            continue;
+        Statement st = c.prepare(
+            QStringLiteral("SELECT * FROM \"main\".\"%1\" ORDER BY rowid").arg(QLatin1String(table)));
+        sqlite3_stmt* raw = st.handle();
+        while (st.next()) {
+            for (int column = 0, n = sqlite3_column_count(raw); column < n; ++column) {
+                const int type = sqlite3_column_type(raw, column);
+                rows.append(char(type));
+                if (type == SQLITE_NULL)
+                    continue;
+                // Integers and reals as their text: exact, and the length below bounds each value.
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(raw, column));
+                const int size = sqlite3_column_bytes(raw, column);
+                rows.append(reinterpret_cast<const char*>(&size), sizeof size);
+                rows.append(bytes, size);
+            }
+            rows.append('\n');
+        }
+        rows.append('\0');
+    }
+    return rows;
+}
+
 } // namespace
 
 const std::any* Connection::structureMemo(const QString& key, bool checked) {
     if (!shared_ || shared_->memo.isEmpty())
         return nullptr;
-    if (checked && versions(*this) != std::pair{shared_->memoSchema, shared_->memoData}) {
-        shared_->memo.clear();
-        return nullptr;
+    if (checked) {
+        const auto [schema, data] = versions(*this);
+        if (schema != shared_->memoSchema) {
+            shared_->memo.clear();
+            return nullptr;
+        }
+        if (data != shared_->memoData) {
+            // Another connection committed: mostly rows of the table, which leave its structure alone.
+            if (structureRows(*this) != shared_->memoRows) {
+                shared_->memo.clear();
+                return nullptr;
+            }
+            shared_->memoData = data;
+        }
     }
     const auto it = shared_->memo.constFind(key);
     return it == shared_->memo.constEnd() ? nullptr : &*it;
@@ -544,6 +587,7 @@ void Connection::setStructureMemo(const QString& key, std::any value) {
         shared_->memo.clear();
         shared_->memoSchema = schema;
         shared_->memoData = data;
+        shared_->memoRows = structureRows(*this);
     }
     shared_->memo.insert(key, std::move(value));
 }

@@ -123,8 +123,8 @@ public:
     long useCount() const { return shared_.use_count(); }
 
     // A value derived from the file's structure (its TableDef) under a key, kept for the next reader while
-    // the file's schema is unchanged and no other connection has committed to the file since it was kept;
-    // nullptr when there is none or it is stale. Reading a structure costs more than opening a cursor
+    // the file's schema and the rows of its structure tables are unchanged; nullptr when there is none or it
+    // is stale. Reading a structure costs more than opening a cursor
     // otherwise does. checked false skips the look at the file, right after a checked call found the kept
     // values fresh.
     const std::any* structureMemo(const QString& key, bool checked = true);

@@ -91,5 +91,29 @@ TEST_F(StructureMemoTest, FieldsOfACursorThatTookTheKeptLayoutAreOneObjectEach) 
     EXPECT_EQ(c->FieldByName("Power").AsFloat(), 300);
 }
 
+// Another program's commit of rows leaves the kept structure standing: a cursor opened for every cylinder
+// would otherwise read the structure again each time another connection had written a row. Its change of a
+// row of a structure table, a field's or an index's, is seen.
+TEST_F(StructureMemoTest, RowsAnotherProgramCommitsKeepTheStructureItsStructureRowsDoNot) {
+    Connection c = Connection::open(QDir(dir.path()).filePath("Engines.DB"));
+    const QString key = QStringLiteral("tabledef:Engines.DB");
+    readTableDef(c);
+    ASSERT_TRUE(c.structureMemo(key));
+    otherProgram("UPDATE Engines SET Power = 1 WHERE IDNumber = 1");
+    EXPECT_TRUE(c.structureMemo(key)) << "a row of the table itself";
+    auto cursor = open("Engines.DB");
+    ASSERT_TRUE(cursor->FindKey({1}));
+    EXPECT_EQ(cursor->FieldByName("Power").AsFloat(), 1);
+    for (const char* sql : {"UPDATE _vx_fields SET size = 30 WHERE name = 'Name'",
+                            "UPDATE _vx_indexes SET descending = 1 WHERE is_primary = 1"}) {
+        SCOPED_TRACE(sql);
+        readTableDef(c);
+        ASSERT_TRUE(c.structureMemo(key));
+        otherProgram(sql);
+        EXPECT_FALSE(c.structureMemo(key));
+    }
+    EXPECT_EQ(readTableDef(c).field("Name")->size, 30);
+}
+
 } // namespace
 } // namespace platform::db::test
