@@ -6,6 +6,7 @@
 #include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableFile.h"
 #include "platform/rtl/LineText.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
@@ -15,6 +16,7 @@
 #include "ui_QVNW_RecalcInfo.h"
 
 #include <QListWidget>
+#include <optional>
 
 namespace qvnw {
 
@@ -41,6 +43,25 @@ private:
 
 } // namespace
 
+namespace {
+
+// Reads of the file an open table reads, by any cursor, under one lock of the file while this lives.
+class FileRead {
+public:
+    explicit FileRead(const Table& table) {
+        if (table.openFilePath().isEmpty())
+            return;
+        connection_ = platform::db::Connection::open(table.openFilePath());
+        reading_.emplace(connection_);
+    }
+
+private:
+    platform::db::Connection connection_;
+    std::optional<platform::db::ReadTransaction> reading_;
+};
+
+} // namespace
+
 struct FilterPluginRun::Library {
     ventrix::FilterEntryPoints entryPoints;
 };
@@ -61,7 +82,12 @@ QStringList FilterPluginRun::filter(TDM_QVNW& dm, int MeasureKey, int CylNo, boo
 }
 
 QString FilterPluginRun::filteredText(TDM_QVNW& dm, int MeasureKey, int CylNo) {
-    run(MeasureKey, CylNo);
+    {
+        // The plug-in opens and searches the engine and its type: under one lock of each file for the call,
+        // not one for every read. It writes neither.
+        const FileRead engines(dm.TBL_Engines), types(dm.TBL_EngineTypes);
+        run(MeasureKey, CylNo);
+    }
     // The plug-in wrote the curve through a cursor of its own.
     dm.TBL_Measure.rereadField(QStringLiteral("CylinderRAWFilter"));
     return text(dm.TBL_Measure, "CylinderRAWFilter");

@@ -65,6 +65,8 @@ public:
     // The folder the database name resolves to and the table file's path there.
     QString databaseFolder() const;
     QString filePath() const;
+    // The file the open table reads, as Open found it; empty while closed.
+    const QString& openFilePath() const { return path_; }
 
     // ---- declared fields ----
     // With declared fields the cursor shows exactly these fields (lookup fields included); without, every

@@ -3,6 +3,7 @@
 // results are known (expectCaseResults).
 
 #include "app/measure/QVNW_Recalc.h"
+#include "platform/db/TableFile.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/LineText.h"
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
@@ -99,6 +100,10 @@ protected:
         EXPECT_FALSE(dm().TBL_Measure.Filtered());
         EXPECT_EQ(dm().OpenMeasureKey, 2);
         EXPECT_EQ(dm().TBL_Engines.FieldByName("IDNumber").AsInteger(), kEngineNo);
+        // The reads made under one lock of the engine files end with the call: nothing holds them.
+        for (Table* t : {&dm().TBL_Engines, &dm().TBL_EngineTypes})
+            EXPECT_FALSE(platform::db::Connection::open(t->openFilePath()).inTransaction())
+                << qPrintable(t->TableName());
     }
 
     QStringList progress;
