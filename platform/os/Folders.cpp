@@ -31,7 +31,9 @@ QString errnoText(int error) {
 // The entry of folder named name, ignoring case; the exact name wins, then the first in name order.
 QString matchEntry(const QString& folder, const QString& name) {
     const QString exact = joinPath(folder, name);
-    if (QFileInfo::exists(exact))
+    // One system call: tables are looked up at every open.
+    struct stat info {};
+    if (::stat(QFile::encodeName(exact).constData(), &info) == 0)
         return exact;
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QStringList entries =
