@@ -17,6 +17,7 @@ QVariant Field::Value() const {
         return table_.lookupValue(*this);
     if (column_ < 0 || !table_.Active())
         return QVariant();
+    table_.settleFirst();
     if (!table_.hasRow_ && table_.state_ != DataSetState::Insert)
         return QVariant();
     return nativeFromStored(def_.kind, table_.storedValue(column_));

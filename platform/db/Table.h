@@ -111,9 +111,18 @@ public:
     void Next();
     void Prior();
     int MoveBy(int distance); // the number of rows moved, negative backwards
-    bool Eof() const { return eof_; }
-    bool Bof() const { return bof_; }
-    bool IsEmpty() const { return !hasRow_ && state_ != DataSetState::Insert; }
+    bool Eof() const {
+        settleFirst();
+        return eof_;
+    }
+    bool Bof() const {
+        settleFirst();
+        return bof_;
+    }
+    bool IsEmpty() const {
+        settleFirst();
+        return !hasRow_ && state_ != DataSetState::Insert;
+    }
     // Rows under the filter and the range.
     int RecordCount();
     // The 1-based place of the current row among them in the active order; 0 without a current row.
@@ -271,6 +280,13 @@ private:
     [[noreturn]] void rowDeleted(const QString& which) const;
     void setRow(bool has);
     void firstRow(int batch = 4); // First without the scroll event
+    // Open stands on the first row but reads it when it is first looked at: a cursor opened to be searched
+    // never needs it.
+    void settleFirst() const {
+        if (firstPending_)
+            readFirst();
+    }
+    void readFirst() const;
     void afterScroll();
     const QString& orderBy(bool backwards) const { return orderSql_[backwards ? 1 : 0]; }
     QVariantList currentKey() const;
@@ -333,6 +349,7 @@ private:
     mutable QHash<int, std::shared_ptr<LookupLink>> lookups_;
 
     // current row
+    mutable bool firstPending_ = false; // the first row, not read yet (see settleFirst)
     bool hasRow_ = false;
     qint64 rowid_ = 0;
     QVariantList rowKey_; // the primary key of the current row as it was read (an edit may change values_)

@@ -96,6 +96,7 @@ const QVariant& Table::storedValue(int column) {
 }
 
 void Table::startInsert() {
+    settleFirst();
     savedHasRow_ = hasRow_;
     savedRowid_ = rowid_;
     savedKey_ = rowKey_;
@@ -132,6 +133,7 @@ void Table::Edit() {
     checkActive("edit");
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return;
+    settleFirst();
     if (!hasRow_) {
         Append();
         return;
@@ -331,6 +333,7 @@ bool Table::Delete() {
         Cancel();
         return true;
     }
+    settleFirst();
     if (!hasRow_)
         fail(QStringLiteral("cannot delete: there is no current row"),
              QStringLiteral("Move to a row first."));
@@ -370,6 +373,7 @@ void Table::EmptyTable() {
 }
 
 QVariant Table::lookupValue(const Field& field) const {
+    settleFirst();
     if (!Active() || (!hasRow_ && state_ != DataSetState::Insert))
         return QVariant();
     const LookupDef& def = *field.definition().lookup;

@@ -68,6 +68,7 @@ void Table::fetchRows(const QString& where, const QVariantList& params, bool bac
 }
 
 void Table::loadPrefetched(Prefetched& row) {
+    firstPending_ = false;
     rowid_ = row.rowid;
     values_ = std::move(row.values);
     changed_.fill(false);
@@ -89,6 +90,7 @@ bool Table::fetchSql(const QString& sql, const QVariantList& params) {
     st.bindAll(params);
     if (!st.next())
         return false;
+    firstPending_ = false;
     rowid_ = st.int64(0);
     for (int i = 0; i < columns_.size(); ++i)
         values_[i] = eager_[i] ? st.value(i + 1) : QVariant();
@@ -134,6 +136,7 @@ void Table::rowDeleted(const QString& which) const {
 void Table::setRow(bool has) {
     if (has)
         return;
+    firstPending_ = false;
     hasRow_ = false;
     rowid_ = 0;
     rowKey_.clear();
@@ -247,6 +250,12 @@ bool Table::endRow(bool backwards, int batch) {
     return true;
 }
 
+void Table::readFirst() const {
+    // A read that fails leaves no row, as a failed open did.
+    firstPending_ = false;
+    const_cast<Table*>(this)->firstRow(1);
+}
+
 void Table::firstRow(int batch) {
     const bool found = endRow(false, batch);
     bof_ = true;
@@ -280,6 +289,7 @@ void Table::Prior() {
 
 int Table::MoveBy(int distance) {
     checkActive("move");
+    settleFirst();
     checkBrowseMode();
     int moved = 0;
     const bool backwards = distance < 0;
@@ -339,6 +349,7 @@ QList<qint64> Table::rowIds() {
 
 int Table::RecNo() {
     checkActive("number the rows");
+    settleFirst();
     if (!hasRow_ || state_ == DataSetState::Insert)
         return 0;
     QVariantList p;
@@ -395,6 +406,7 @@ void Table::rereadField(const QString& name) {
 }
 
 Bookmark Table::GetBookmark() const {
+    settleFirst();
     if (!Active() || !hasRow_)
         return {};
     return {rowid_, tableFileKey(path_), rowKey_};

@@ -178,8 +178,7 @@ void Table::Open() {
         fail(QStringLiteral("the table file does not exist in \"%1\"").arg(databaseFolder()),
              QStringLiteral("Check the database path and the table name, or create the table."));
     connection_ = Connection::open(path);
-    // One read of the file for the structure and the first rows: each read on its own would take and give
-    // back the file's lock.
+    // One read of the file for its structure: each read on its own would take and give back the file's lock.
     std::optional<ReadTransaction> reading;
     try {
         reading.emplace(connection_);
@@ -203,7 +202,9 @@ void Table::Open() {
         session_->addClient(this);
         inSession_ = true;
     }
-    firstRow(1);
+    hasRow_ = false;
+    eof_ = bof_ = true;
+    firstPending_ = true;
     reading.reset();
     if (afterOpen_)
         afterOpen_(*this);
@@ -215,6 +216,7 @@ void Table::Close() {
         return;
     // Pending changes of an edit are dropped, as closing a table always did.
     state_ = DataSetState::Inactive;
+    firstPending_ = false;
     unregisterCursor(this);
     leaveSession();
     resetBuffers();
@@ -239,7 +241,8 @@ void Table::RefreshFieldDefs() {
         return;
     checkBrowseMode();
     readStructure();
-    if (hasRow_ && !reloadRow())
+    // A first row not read yet is read now, in the new structure.
+    if (firstPending_ || (hasRow_ && !reloadRow()))
         First();
 }
 
@@ -275,7 +278,7 @@ void Table::adoptStructure() noexcept {
         return;
     }
     try {
-        if (hasRow_ && !reloadRow())
+        if (firstPending_ || (hasRow_ && !reloadRow()))
             First();
     } catch (const std::exception& e) {
         qWarning("Table %s follows the new structure of its file, but finding its row again failed: %s",
@@ -602,8 +605,10 @@ void Table::setIndexFieldNames(const QString& fields) {
 // The cursor reads the columns it moves by, and a list of fields may name columns it does not read yet: the
 // fields and the current row are read again then. A failure puts the old order back.
 void Table::changeOrder(const QString& name, const QString& fields, bool byFields) {
-    if (Active())
+    if (Active()) {
+        settleFirst(); // the cursor keeps its row in the new order
         checkBrowseMode();
+    }
     const QString oldName = indexName_;
     const QString oldFields = indexFieldNames_;
     indexName_ = name;

@@ -140,3 +140,81 @@ TEST_F(NavigationTest, TableWithoutKeyKeepsInsertionOrder) {
 }
 
 } // namespace platform::db::test
+
+namespace platform::db::test {
+
+using FreshCursorTest = ThreeEnginesTest;
+
+// Open stands on the first row whatever looks at the cursor first; a search that fails leaves it there, and
+// a change of order keeps it.
+TEST_F(FreshCursorTest, StandsOnItsFirstRowWhateverLooksFirst) {
+    const auto id = [](Table& c) { return c.FieldByName("IDNumber").AsInteger(); };
+    const std::vector<std::pair<const char*, std::function<void(Table&)>>> looks = {
+        {"Eof",
+         [&](Table& c) {
+             EXPECT_FALSE(c.Eof());
+             EXPECT_EQ(id(c), 1);
+         }},
+        {"Bof",
+         [&](Table& c) {
+             EXPECT_TRUE(c.Bof());
+             EXPECT_EQ(id(c), 1);
+         }},
+        {"IsEmpty", [&](Table& c) { EXPECT_FALSE(c.IsEmpty()); }},
+        {"a field", [&](Table& c) { EXPECT_EQ(c.FieldByName("Name").AsString(), "Main"); }},
+        {"Next",
+         [&](Table& c) {
+             c.Next();
+             EXPECT_EQ(id(c), 2);
+         }},
+        {"Prior",
+         [&](Table& c) {
+             c.Prior();
+             EXPECT_TRUE(c.Bof());
+             EXPECT_EQ(id(c), 1);
+         }},
+        {"RecNo", [&](Table& c) { EXPECT_EQ(c.RecNo(), 1); }},
+        {"a bookmark",
+         [&](Table& c) {
+             const Bookmark mark = c.GetBookmark();
+             c.Last();
+             c.GotoBookmark(mark);
+             EXPECT_EQ(id(c), 1);
+         }},
+        {"Edit",
+         [&](Table& c) {
+             c.Edit();
+             EXPECT_EQ(c.State(), DataSetState::Edit);
+             EXPECT_EQ(c.FieldByName("Power").AsFloat(), 7000);
+             c.Cancel();
+         }},
+        {"Append and Cancel",
+         [&](Table& c) {
+             c.Append();
+             c.Cancel();
+             EXPECT_EQ(id(c), 1);
+         }},
+        {"a failed Locate",
+         [&](Table& c) {
+             EXPECT_FALSE(c.Locate("Name", "Stern"));
+             EXPECT_EQ(id(c), 1);
+         }},
+        {"a new order",
+         [&](Table& c) {
+             c.setIndexFieldNames("Power");
+             EXPECT_EQ(id(c), 1);
+         }},
+        {"Delete",
+         [&](Table& c) {
+             ASSERT_TRUE(c.Delete());
+             EXPECT_EQ(id(c), 2);
+             EXPECT_FALSE(t->FindKey({1}));
+         }},
+    };
+    for (const auto& [look, check] : looks) {
+        SCOPED_TRACE(look);
+        check(*open("Engines.DB"));
+    }
+}
+
+} // namespace platform::db::test
