@@ -23,6 +23,8 @@ QString write(const QStringList& lines) {
 
 QList<double> readValues(QStringView text) {
     QList<double> values;
+    // Number lines are short: a guess that spares most of the growing.
+    values.reserve(text.size() / 6);
     forEach(text, [&](QStringView line) {
         double value = 0;
         if (!TryStrToFloat(line, value))

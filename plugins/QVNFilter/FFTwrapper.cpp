@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace qvnfilter {
 
@@ -27,27 +28,27 @@ constexpr double kFastLimit = 1e9;
 // The most characters a line of the fast path takes: sign, 13 digits, point, CR LF.
 constexpr qsizetype kMaxLine = 24;
 
-// FormatFloat("0.0000", value) for |value| < kFastLimit, written from out on; gives the end. RoundFixed is
-// the value that text holds, without making the text.
+// FormatFloat("0.0000", value) for |value| < kFastLimit, written from out on; gives the end. The digits are
+// those of the value RoundFixed gives, taken in ten-thousandths without making that value first.
 QChar* writeFixed4(QChar* out, double value) {
-    const qint64 q = std::llround(std::fabs(platform::rtl::RoundFixed(value, 4)) * 1e4);
-    char digits[24];
-    int n = 0;
-    qint64 rest = q;
+    double scaled = 0;
+    if (!platform::rtl::detail::scaledNearest(value, 4, scaled))
+        scaled = std::fabs(platform::rtl::RoundFixed(value, 4)) * 1e4;
+    const quint64 q = quint64(std::llround(scaled));
+    char16_t digits[24];
+    char16_t* const end = digits + std::size(digits);
+    char16_t* first = end;
+    quint64 rest = q;
+    for (int k = 0; k < 4; ++k, rest /= 10)
+        *--first = char16_t(u'0' + rest % 10);
+    *--first = u'.';
     do {
-        digits[n++] = char('0' + rest % 10);
+        *--first = char16_t(u'0' + rest % 10);
         rest /= 10;
     } while (rest > 0);
-    while (n <= 4)
-        digits[n++] = '0';
     if (q != 0 && value < 0)
-        *out++ = u'-';
-    for (int k = n - 1; k >= 0; --k) {
-        *out++ = QLatin1Char(digits[k]);
-        if (k == 4)
-            *out++ = u'.';
-    }
-    return out;
+        *--first = u'-';
+    return reinterpret_cast<QChar*>(std::copy(first, end, reinterpret_cast<char16_t*>(out)));
 }
 
 void appendFixed4(QString& text, qsizetype& used, double value) {
@@ -179,9 +180,27 @@ void TFFTDatablock::InverseTransform() {
 QString TFFTDatablock::FillStringlistFromDataArray() const {
     // Written in place: one allocation for the whole curve, not one a sample.
     QString text(qsizetype(DataLength) * kMaxLine, Qt::Uninitialized);
+    QChar* const begin = text.data();
+    QChar* out = begin;
+    for (int k = 0; k < DataLength; ++k) {
+        const double value = Filtered[wrapIndex(k - StartIndex, DataLength)] + Offset;
+        if (!(std::fabs(value) < kFastLimit))
+            return generalText(); // no pressure is that large (or not a number)
+        out = writeFixed4(out, value);
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    text.truncate(out - begin);
+    return text;
+}
+
+QString TFFTDatablock::generalText() const {
+    QString text;
     qsizetype used = 0;
     for (int k = 0; k < DataLength; ++k) {
         appendFixed4(text, used, Filtered[wrapIndex(k - StartIndex, DataLength)] + Offset);
+        if (text.size() - used < 2)
+            text.resize(text.size() + 2);
         text[used++] = u'\r';
         text[used++] = u'\n';
     }

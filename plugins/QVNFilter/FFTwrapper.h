@@ -57,6 +57,9 @@ public:
     int PeakIndex = 0;
 
 private:
+    // The curve text value by value, for a curve with a value too large for the fast writing.
+    QString generalText() const;
+
     std::shared_ptr<platform::fft::RealFft> fft_;
 };
 

@@ -174,6 +174,26 @@ TEST(FilterCurve, CurveTextIsFixedWithFourDecimals) {
     EXPECT_EQ(FixedText4(12.5), "12.5000");
 }
 
+// The whole curve's text: the sample StartIndex places at each line, raised by Offset, as FormatFloat writes
+// it with four decimals, a line each; also for a curve with a value too large for the fast writing.
+TEST(FilterCurve, CurveTextIsEverySampleFromTheStartLikeFormatFloat) {
+    const std::vector<float> samples = {12.5f, -0.00004f, 1.23455f, 99999.99f, -3.5f, 0.0f, 7.25e-5f, 1.5e9f};
+    for (const bool withTheLargeOne : {false, true}) {
+        SCOPED_TRACE(withTheLargeOne ? "with a value of 1.5e9" : "plain values");
+        const int n = withTheLargeOne ? 8 : 7;
+        TFFTDatablock block(n);
+        std::copy(samples.begin(), samples.begin() + n, block.Filtered.begin());
+        block.StartIndex = 5;
+        block.Offset = 0.25;
+        QString expected;
+        for (int k = 0; k < n; ++k)
+            expected +=
+                platform::rtl::FormatFloat("0.0000", double(samples[size_t((k - 5 + n) % n)]) + 0.25) +
+                QStringLiteral("\r\n");
+        EXPECT_EQ(block.FillStringlistFromDataArray(), expected);
+    }
+}
+
 TEST(FilterCurve, ButterworthGainIsHalfAtTheCutOffAndFallsWithTheOrder) {
     struct Case {
         int i, fc, order;
