@@ -198,9 +198,8 @@ QString TFFTDatablock::generalText() const {
     QString text;
     qsizetype used = 0;
     for (int k = 0; k < DataLength; ++k) {
+        // appendFixed4 leaves room for a line's end.
         appendFixed4(text, used, Filtered[wrapIndex(k - StartIndex, DataLength)] + Offset);
-        if (text.size() - used < 2)
-            text.resize(text.size() + 2);
         text[used++] = u'\r';
         text[used++] = u'\n';
     }
