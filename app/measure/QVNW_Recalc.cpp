@@ -66,9 +66,17 @@ struct FilterPluginRun::Library {
     ventrix::FilterEntryPoints entryPoints;
 };
 
+// The plug-in opens and searches the engine and its type for every cylinder: under one lock of each file
+// for a data set, not one for every read. It writes neither.
+struct FilterPluginRun::EngineReads {
+    explicit EngineReads(TDM_QVNW& dm) : engines(dm.TBL_Engines), types(dm.TBL_EngineTypes) {}
+    const FileRead engines, types;
+};
+
 FilterPluginRun::FilterPluginRun() = default;
 
 FilterPluginRun::~FilterPluginRun() {
+    engineReads_.reset();
     if (library_)
         library_->entryPoints.unload();
 }
@@ -81,13 +89,14 @@ QStringList FilterPluginRun::filter(TDM_QVNW& dm, int MeasureKey, int CylNo, boo
     return platform::rtl::lines::read(filteredText(dm, MeasureKey, CylNo));
 }
 
+void FilterPluginRun::endDataSet() {
+    engineReads_.reset();
+}
+
 QString FilterPluginRun::filteredText(TDM_QVNW& dm, int MeasureKey, int CylNo) {
-    {
-        // The plug-in opens and searches the engine and its type: under one lock of each file for the call,
-        // not one for every read. It writes neither.
-        const FileRead engines(dm.TBL_Engines), types(dm.TBL_EngineTypes);
-        run(MeasureKey, CylNo);
-    }
+    if (!engineReads_)
+        engineReads_ = std::make_unique<EngineReads>(dm);
+    run(MeasureKey, CylNo);
     // The plug-in wrote the curve through a cursor of its own.
     dm.TBL_Measure.rereadField(QStringLiteral("CylinderRAWFilter"));
     return text(dm.TBL_Measure, "CylinderRAWFilter");
@@ -202,6 +211,8 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
         }
         if (any)
             calculation.CalculateMeanData();
+        // Other programs may write the engine files between data sets.
+        pluginFilter.endDataSet();
         transaction.commit();
     }
 }

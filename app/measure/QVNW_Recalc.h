@@ -43,6 +43,8 @@ public:
     QStringList filter(TDM_QVNW& dm, int MeasureKey, int CylNo, bool wantLines);
     QStringList filteredCurve(TDM_QVNW& dm, int cylNo) override;
     calc::Curve filteredPressure(TDM_QVNW& dm, int cylNo) override;
+    // Lets go of the engine files, read since the first filtered curve of the data set.
+    void endDataSet();
 
 private:
     void run(int MeasureKey, int CylNo);
@@ -50,6 +52,8 @@ private:
 
     struct Library;
     std::unique_ptr<Library> library_;
+    struct EngineReads;
+    std::unique_ptr<EngineReads> engineReads_;
 };
 
 // What the recalculation shows while it runs (TFRM_RecalcInfo unless a test hands in another).

@@ -73,6 +73,9 @@ QString Session::resolveDatabasePath(const QString& databaseName) const {
     if (databaseName.isEmpty())
         throw ESessionError(
             QStringLiteral("Session \"%1\": no database (alias or folder) was given.").arg(name_));
+    // A name with a folder separator is a folder: no alias is named so, and the configuration stays unread.
+    if (databaseName.contains(u'/') || databaseName.contains(u'\\'))
+        return withSlash(QString(databaseName).replace(u'\\', u'/'));
     if (const std::optional<QString> path = engineAliasPath(databaseName)) {
         if (path->isEmpty())
             throw ESessionError(

@@ -29,11 +29,15 @@ TDM_QVNFilter::TDM_QVNFilter() {
     }
     try {
         // Per user, as the main program's private folder is.
-        Session_Filter.setPrivateDir(
-            platform::os::makePrivateFolder(platform::os::privateTempFolder() + QStringLiteral("Filter")));
-        Session_Filter.setNetFileDir(GetAliasPath(Session_Filter, QStringLiteral("QVN")));
-        for (const auto& t : tables)
+        Session_Filter.setPrivateDir(platform::os::privateTempFolder() + QStringLiteral("Filter"));
+        const QString folder = GetAliasPath(Session_Filter, QStringLiteral("QVN"));
+        Session_Filter.setNetFileDir(folder);
+        for (const auto& t : tables) {
+            // The alias read once for the four: the module lives for one call. Without it each open says so.
+            if (!folder.isEmpty())
+                t.table.setDatabaseName(folder);
             t.table.Open();
+        }
     } catch (const std::exception& e) {
         platform::ui::ShowMessage(QStringLiteral("QVNFilter_Datamodule: error- ") +
                                   QString::fromUtf8(e.what()));

@@ -186,6 +186,33 @@ TEST_F(RecalculateTest, WithTheFilterPlugInEachRowIsCalculatedFromItsFilteredCur
     expectTablesAsTheyWere();
 }
 
+TEST_F(RecalculateTest, TheFilterPlugInLetsGoOfTheEngineFilesBetweenDataSets) {
+    // Another program may change an engine while a long recalculation runs: not only once it ends.
+    class ReadsAtEachSet : public RecalcProgress {
+    public:
+        explicit ReadsAtEachSet(TDM_QVNW& dm, QStringList& log) : dm_(dm), log_(log) {}
+        void start(int) override {}
+        void step() override {
+            for (Table* t : {&dm_.TBL_Engines, &dm_.TBL_EngineTypes})
+                if (platform::db::Connection::open(t->openFilePath()).inTransaction())
+                    log_ << t->TableName() + QStringLiteral(" still read at a new data set");
+            log_ << QStringLiteral("step");
+        }
+        void cylinder() override {}
+
+    private:
+        TDM_QVNW& dm_;
+        QStringList& log_;
+    };
+    RecalculateEngine(dm(), kEngineNo, false, {nullptr, [this](TDM_QVNW& dm) {
+                                                   return std::make_unique<ReadsAtEachSet>(dm, progress);
+                                               }});
+    EXPECT_EQ(progress, QStringList({"step", "step", "step", "step"}));
+    for (int key : {1, 2, 3, -1})
+        EXPECT_EQ(column("CylinderRAWFilter", key).count(""), 0) << "data set " << key << " was filtered";
+    expectTablesAsTheyWere();
+}
+
 TEST_F(RecalculateTest, FilterThatWritesNothingFailsTheCalculation) {
     // An empty curve: the plug-in's status says why and no stale filtered curve is used.
     setRow(-1, 1, "CylinderRAW", QString());

@@ -99,6 +99,15 @@ TEST_F(SessionTest, DatabaseNamesResolveToFolders) {
         EXPECT_EQ(s.resolveDatabasePath(c.database), c.folder) << c.database.toStdString();
 }
 
+TEST_F(SessionTest, AFolderNameResolvesWithoutTheConfiguration) {
+    // Tables named by their folder open even while the configuration cannot be read; an alias cannot.
+    write(userFile(), "{ not a configuration");
+    Session s("S");
+    EXPECT_EQ(s.resolveDatabasePath("/tmp/QVN"), "/tmp/QVN/");
+    EXPECT_EQ(s.resolveDatabasePath("data\\private"), "data/private/");
+    EXPECT_THROW(s.resolveDatabasePath("QVN"), std::exception);
+}
+
 TEST_F(SessionTest, UnresolvableDatabaseNamesAreClearErrors) {
     write(userFile(), aliases({{"QVN", ""}}));
     Session s("DataSession");
