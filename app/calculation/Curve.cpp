@@ -50,7 +50,13 @@ Curve Curve::fromMemo(const QString& text) {
     Curve curve;
     // Number lines are short: a guess that spares most of the growing.
     curve.reserve(int(text.size() / 6));
-    platform::rtl::lines::forEach(text, [&](QStringView line) { curve.appendRead(line); });
+    platform::rtl::lines::forEachValue(
+        text,
+        [&](double value) {
+            curve.values_.push_back(value);
+            curve.decimals_.push_back(kAsRead);
+        },
+        [&](QStringView line) { curve.appendRead(line); });
     return curve;
 }
 

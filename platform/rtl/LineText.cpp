@@ -25,12 +25,14 @@ QList<double> readValues(QStringView text) {
     QList<double> values;
     // Number lines are short: a guess that spares most of the growing.
     values.reserve(text.size() / 6);
-    forEach(text, [&](QStringView line) {
-        double value = 0;
-        if (!TryStrToFloat(line, value))
-            value = StrToFloat(line.toString()); // raises with the line's text
-        values.append(value);
-    });
+    forEachValue(
+        text, [&](double value) { values.append(value); },
+        [&](QStringView line) {
+            double value = 0;
+            if (!TryStrToFloat(line, value))
+                value = StrToFloat(line.toString()); // raises with the line's text
+            values.append(value);
+        });
     return values;
 }
 

@@ -4,6 +4,8 @@
 // the break after the last line starts no line, so an empty text is an empty list and a list written and
 // read again is the same list. Numbers in them are read with StrToFloat: "." whatever the locale.
 
+#include "platform/rtl/NumberText.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,26 @@ template <typename Line> void forEach(QStringView text, Line line) {
     }
     if (start < text.size())
         line(text.sliced(start));
+}
+
+// Every line in order, as value(double) where it is a plain decimal ("-123.45"), which reads as TryStrToFloat
+// reads it, else as other(QStringView): curves of thousands of lines are read in one pass.
+template <typename Value, typename Other> void forEachValue(QStringView text, Value value, Other other) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        const detail::PlainLine line = detail::scanPlainLine(p, end);
+        if (line.plain)
+            value(line.value);
+        else
+            other(QStringView(p, line.end));
+        p = line.end;
+        if (p < end) {
+            if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
+                ++p;
+            ++p;
+        }
+    }
 }
 
 QStringList read(QStringView text);

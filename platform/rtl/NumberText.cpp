@@ -158,35 +158,13 @@ double RoundGeneral(double value) {
     return r.negative ? -magnitude : magnitude;
 }
 
-// "-123.45": sign, at most 15 digits and a point, nothing else. An exact integer divided by an exact power
-// of ten, which IEEE rounds correctly, so this is the value from_chars gives, only much faster (curves
-// of thousands of lines are read this way). False leaves the text to the general reader.
+// A plain decimal and nothing else (no line break either): the common case, without the general reader.
 bool tryPlainDecimal(QStringView text, double& value) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    const bool negative = p < end && *p == u'-';
-    p += negative ? 1 : 0;
-    quint64 mantissa = 0;
-    int digits = 0;
-    int fraction = -1; // digits after the point, -1 while no point was seen
-    for (; p < end; ++p) {
-        const char16_t c = *p;
-        if (c >= u'0' && c <= u'9') {
-            mantissa = mantissa * 10 + (c - u'0');
-            ++digits;
-            fraction += fraction >= 0 ? 1 : 0;
-        } else if (c == u'.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0 || digits > 15)
+    const char16_t* const end = text.utf16() + text.size();
+    const detail::PlainLine line = detail::scanPlainLine(text.utf16(), end);
+    if (!line.plain || line.end != end)
         return false;
-    const double magnitude = double(mantissa) / kPowers[fraction < 0 ? 0 : fraction];
-    value = negative ? -magnitude : magnitude;
+    value = line.value;
     return true;
 }
 

@@ -54,6 +54,45 @@ QString FormatFloat(const QString& pattern, double value);
 QString FixedPattern(int decimals);
 
 namespace detail {
+inline constexpr double kDecimalPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The line that starts at p: where it ends (at end or its first CR or LF) and, when it is a plain decimal
+// ("-123.45": a sign, at most 15 digits and a point, nothing else), its value. That is an exact integer
+// divided by an exact power of ten, which IEEE rounds correctly: the value from_chars gives, only much
+// faster (curves of thousands of lines are read this way). Others are left to the general reader.
+struct PlainLine {
+    const char16_t* end;
+    bool plain;
+    double value;
+};
+inline PlainLine scanPlainLine(const char16_t* p, const char16_t* const end) {
+    const bool negative = p < end && *p == u'-';
+    p += negative ? 1 : 0;
+    const char16_t* const first = p;
+    const char16_t* point = nullptr;
+    quint64 mantissa = 0;
+    bool plain = true;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        const unsigned digit = unsigned(c) - unsigned(u'0');
+        if (digit < 10)
+            mantissa = mantissa * 10 + digit;
+        else if (c == u'.' && !point)
+            point = p;
+        else if (c == u'\r' || c == u'\n')
+            break;
+        else
+            plain = false;
+    }
+    // A plain line holds only digits and its point.
+    const qsizetype digits = (p - first) - (point ? 1 : 0);
+    if (!plain || digits == 0 || digits > 15)
+        return {p, false, 0.0};
+    const double magnitude = double(mantissa) / kDecimalPowers[point ? p - point - 1 : 0];
+    return {p, true, negative ? -magnitude : magnitude};
+}
+
 inline constexpr double kScaledPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 inline constexpr int kMaxScaledDecimals = 6;
 // RoundFixed through the text: where the value lies near a half of its last decimal, or is large.

@@ -2,7 +2,10 @@
 #include "platform/rtl/Errors.h"
 #include "tests/platform/rtl/LocaleFixture.h"
 
+#include "platform/rtl/NumberText.h"
+
 #include <QRegularExpression>
+#include <bit>
 #include <random>
 
 namespace platform::rtl::test {
@@ -67,6 +70,45 @@ TEST(LineText, LinesEndAtCrLfLfOrALoneCr) {
         }
         ASSERT_EQ(lines::read(text), expected) << text.toStdString();
         ASSERT_EQ(lines::read(lines::write(expected)), expected) << text.toStdString();
+    }
+}
+
+TEST(LineText, EveryLineReadsInOnePassAsTheGeneralReaderReadsIt) {
+    // Each line's result as the general reader gives it for the line alone (a leading blank, which it skips,
+    // keeps the line off the plain path), bit for bit: "-0" keeps its sign.
+    const auto oneByOne = [](const QString& text) {
+        QStringList out;
+        for (const QString& line : lines::read(text)) {
+            double value = 0;
+            out << (TryStrToFloat(u' ' + line, value) ? QString::number(std::bit_cast<quint64>(value), 16)
+                                                      : QStringLiteral("no number: ") + line);
+        }
+        return out;
+    };
+    const auto inOnePass = [](const QString& text) {
+        QStringList out;
+        lines::forEachValue(
+            text, [&](double value) { out << QString::number(std::bit_cast<quint64>(value), 16); },
+            [&](QStringView line) {
+                double value = 0;
+                out << (TryStrToFloat(line, value) ? QString::number(std::bit_cast<quint64>(value), 16)
+                                                   : QStringLiteral("no number: ") + line.toString());
+            });
+        return out;
+    };
+    for (const char* text : {"", "\r\n", "5998\r\n-0\r\n0.0000\r\n", "123456789012345\r\n1234567890123456",
+                             "0.000000000000001\n0.0000000000000001\r-.5\r\n5.\r\n.\r\n-\r\n1.2.3",
+                             "1e5\r\n 7\r\n+7\r\n7 \r\n\r\n\r\n12,5"})
+        EXPECT_EQ(inOnePass(QString::fromLatin1(text)), oneByOne(QString::fromLatin1(text))) << text;
+
+    const QString alphabet = QStringLiteral("-0123456789..\r\ne +x");
+    std::mt19937 random(7);
+    for (int k = 0; k < 5000; ++k) {
+        QString text;
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int(random() % alphabet.size())];
+        ASSERT_EQ(inOnePass(text), oneByOne(text)) << text.toStdString();
     }
 }
 
