@@ -135,7 +135,10 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
     const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
     const calc::EngineValues engine = readEngine(dm_.TBL_Engines);
 
-    const calc::StoredCurves stored = readCurves(meas, StoredTable::Measure);
+    // The filter reads the raw curve itself.
+    const calc::StoredCurves stored = readCurves(meas, StoredTable::Measure,
+                                                 (engine.FilterActivated ? 0u : unsigned(kCylinderCurve)) |
+                                                     (WithFuel ? unsigned(kFuelCurve) : 0u));
     calc::Curve pressure;
     if (engine.FilterActivated) {
         if (!filter_)
@@ -285,6 +288,7 @@ void QVNW_Calculate::CalculateMeanData() {
     const bool iso = flag(dm_.TBL_Engines, "ISOCorrectionActivated");
     const bool includeRPMAngles = flag(dm_.TBL_General, "IncludeRPMAngles");
     const bool severalRows = meas.RecordCount() > 1;
+    const bool withAngles = includeRPMAngles && severalRows;
     std::array<double, kMeans.size()> sums{};
     std::array<double, kIsoMeans.size()> isoSums{};
     qint64 revsSum = 0;
@@ -303,7 +307,9 @@ void QVNW_Calculate::CalculateMeanData() {
         pindSum += number(meas, "Pind");
 
         // The mean curves start at TDC: each curve is added from its sample nearest 0°.
-        const calc::StoredCurves stored = readCurves(meas, StoredTable::Measure);
+        const calc::StoredCurves stored =
+            readCurves(meas, StoredTable::Measure,
+                       kCylinderCurve | kFuelCurve | (withAngles ? unsigned(kRpmAngleCurve) : 0u));
         const calc::Curve raw = stored.cylinder();
         calc::Curve angles, pistonPos;
         GenerateCrankAndPistonPosArray(integer(meas, "CylinderNo"), meas, angles, 0, raw, pistonPos);
@@ -311,7 +317,7 @@ void QVNW_Calculate::CalculateMeanData() {
         calc::AddCurveFromIndex(curveSum, raw, z);
         calc::AddCurveFromIndex(fuelSum, stored.fuel(), z);
         const calc::Curve rpmAngles = stored.rpmAngles();
-        if (includeRPMAngles && severalRows && !rpmAngles.isEmpty())
+        if (withAngles && !rpmAngles.isEmpty())
             calc::AddRPMAngles(rpmSum, rpmAngles);
         floatingZero = flag(meas, "CylFloatingZero");
         mASensor = flag(meas, "CylismASensor");

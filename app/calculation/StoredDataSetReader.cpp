@@ -76,13 +76,16 @@ double readTDCOffset(const Table& t, StoredTable which) {
     return number(t, named(which, "TDCOffset", "MeanTDCOffset"));
 }
 
-calc::StoredCurves readCurves(const Table& t, StoredTable which) {
+calc::StoredCurves readCurves(const Table& t, StoredTable which, unsigned parts) {
     calc::StoredCurves c;
-    c.Cylinder = text(t, named(which, "CylinderRAW", "MeanCylinderRAW"));
-    if (which == StoredTable::Measure)
+    if (parts & kCylinderCurve)
+        c.Cylinder = text(t, named(which, "CylinderRAW", "MeanCylinderRAW"));
+    if ((parts & kFilteredCurve) && which == StoredTable::Measure)
         c.CylinderFilter = text(t, "CylinderRAWFilter");
-    c.Fuel = text(t, named(which, "FuelRAW", "MeanFuelRAW"));
-    c.RPMAngles = text(t, named(which, "RPMAngles", "MeanRPMAngles"));
+    if (parts & kFuelCurve)
+        c.Fuel = text(t, named(which, "FuelRAW", "MeanFuelRAW"));
+    if (parts & kRpmAngleCurve)
+        c.RPMAngles = text(t, named(which, "RPMAngles", "MeanRPMAngles"));
     return c;
 }
 

@@ -24,7 +24,16 @@ calc::EngineTypeValues readEngineType(const platform::db::Table& engineTypes);
 calc::EngineValues readEngine(const platform::db::Table& engines);
 calc::ConversionValues readConversion(const platform::db::Table& table, StoredTable which);
 double readTDCOffset(const platform::db::Table& table, StoredTable which);
-calc::StoredCurves readCurves(const platform::db::Table& table, StoredTable which);
+// The curves of a row: each is a long text read from the file on its own, so a caller names those it uses.
+enum CurveParts : unsigned {
+    kCylinderCurve = 1,
+    kFilteredCurve = 2, // a cylinder's row only
+    kFuelCurve = 4,
+    kRpmAngleCurve = 8,
+    kAllCurves = 15,
+};
+calc::StoredCurves readCurves(const platform::db::Table& table, StoredTable which,
+                              unsigned parts = kAllCurves);
 calc::StoredRow readRow(const platform::db::Table& table, StoredTable which);
 
 // Data set key with its engine, engine type and cylinder rows; none when MeanData.DB has no row with the key
