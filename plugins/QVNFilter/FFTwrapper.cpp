@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace qvnfilter {
 
@@ -28,27 +27,40 @@ constexpr double kFastLimit = 1e9;
 // The most characters a line of the fast path takes: sign, 13 digits, point, CR LF.
 constexpr qsizetype kMaxLine = 24;
 
+// "00" to "99": two digits a step.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // FormatFloat("0.0000", value) for |value| < kFastLimit, written from out on; gives the end. The digits are
 // those of the value RoundFixed gives, taken in ten-thousandths without making that value first.
-QChar* writeFixed4(QChar* out, double value) {
+inline QChar* writeFixed4(QChar* out, double value) {
     double scaled = 0;
-    if (!platform::rtl::detail::scaledNearest(value, 4, scaled))
-        scaled = std::fabs(platform::rtl::RoundFixed(value, 4)) * 1e4;
-    const quint64 q = quint64(std::llround(scaled));
-    char16_t digits[24];
-    char16_t* const end = digits + std::size(digits);
-    char16_t* first = end;
-    quint64 rest = q;
-    for (int k = 0; k < 4; ++k, rest /= 10)
-        *--first = char16_t(u'0' + rest % 10);
-    *--first = u'.';
-    do {
-        *--first = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest > 0);
+    const quint64 q = platform::rtl::detail::scaledNearest(value, 4, scaled)
+                          ? quint64(scaled) // a whole number already
+                          : quint64(std::llround(std::fabs(platform::rtl::RoundFixed(value, 4)) * 1e4));
+    char16_t* p = reinterpret_cast<char16_t*>(out);
     if (q != 0 && value < 0)
-        *--first = u'-';
-    return reinterpret_cast<QChar*>(std::copy(first, end, reinterpret_cast<char16_t*>(out)));
+        *p++ = u'-';
+    quint64 whole = q / 10000;
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    *p++ = u'.';
+    const unsigned fraction = unsigned(q % 10000);
+    const char* const high = kDigitPairs + 2 * (fraction / 100);
+    const char* const low = kDigitPairs + 2 * (fraction % 100);
+    p[0] = char16_t(high[0]);
+    p[1] = char16_t(high[1]);
+    p[2] = char16_t(low[0]);
+    p[3] = char16_t(low[1]);
+    return reinterpret_cast<QChar*>(p + 4);
 }
 
 void appendFixed4(QString& text, qsizetype& used, double value) {

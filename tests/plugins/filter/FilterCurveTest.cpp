@@ -8,7 +8,9 @@
 #include "plugins/QVNFilter/QVNFilter_Filter.h"
 #include "tests/plugins/filter/FilterCurves.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace qvnfilter::test {
 namespace {
@@ -172,6 +174,14 @@ TEST(FilterCurve, CurveTextIsFixedWithFourDecimals) {
                      60.0, -3.5, 1e-9, 123456.78901, 999999999.99999, -2e9, 1e17, 1e300})
         EXPECT_EQ(FixedText4(v), platform::rtl::FormatFloat("0.0000", v)) << v;
     EXPECT_EQ(FixedText4(12.5), "12.5000");
+    // Pressures as a filter gives them (single precision plus an offset), and values right at a half.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> pressure(-50.0, 400.0);
+    for (int k = 0; k < 20000; ++k) {
+        const double v =
+            k % 2 ? double(float(pressure(random))) + 0.25 : std::round(pressure(random) * 1e5) / 1e5;
+        ASSERT_EQ(FixedText4(v), platform::rtl::FormatFloat("0.0000", v)) << v;
+    }
 }
 
 // The whole curve's text: the sample StartIndex places at each line, raised by Offset, as FormatFloat writes
