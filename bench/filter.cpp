@@ -156,7 +156,8 @@ public:
 // turns, and the fastest of each is taken, so a busy machine weighs on both alike. Targets: with the
 // filter at most 1.5 times the floor; the cost per data set at 1,000 sets at most 1.2 times that at 100.
 void BM_RecalculateEngineWithFilter(benchmark::State& state) {
-    constexpr int kRuns = 3;
+    // Five by turns: on a shared machine a burst of other work can slow three runs of one kind in a row.
+    constexpr int kRuns = 5;
     struct PerSet {
         double filtered = 0, plain = 0;
     };
