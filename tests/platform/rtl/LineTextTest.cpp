@@ -13,6 +13,15 @@ namespace {
 
 class LineTextTest : public LocaleTest {};
 
+// Up to maxLength characters drawn from alphabet.
+QString randomText(std::mt19937& random, const QString& alphabet, int maxLength) {
+    QString text;
+    const int length = int(random() % unsigned(maxLength));
+    for (int i = 0; i < length; ++i)
+        text += alphabet[int(random() % alphabet.size())];
+    return text;
+}
+
 TEST_P(LineTextTest, ACrLfListWithItsTrailingBreakReadsAndWritesBackUnchanged) {
     const QString stored = QStringLiteral("1.5\r\n-2\r\n3E2\r\n 0.25\r\n");
     EXPECT_EQ(lines::read(stored), (QStringList{"1.5", "-2", "3E2", " 0.25"}));
@@ -58,10 +67,7 @@ TEST(LineText, LinesEndAtCrLfLfOrALoneCr) {
     const QString alphabet = QStringLiteral("a1.\r\n");
     std::mt19937 random(42);
     for (int k = 0; k < 2000; ++k) {
-        QString text;
-        const int length = int(random() % 12);
-        for (int i = 0; i < length; ++i)
-            text += alphabet[int(random() % alphabet.size())];
+        const QString text = randomText(random, alphabet, 12);
         QStringList expected;
         if (!text.isEmpty()) {
             expected = text.split(breaks);
@@ -104,10 +110,7 @@ TEST(LineText, EveryLineReadsInOnePassAsTheGeneralReaderReadsIt) {
     const QString alphabet = QStringLiteral("-0123456789..\r\ne +x");
     std::mt19937 random(7);
     for (int k = 0; k < 5000; ++k) {
-        QString text;
-        const int length = int(random() % 40);
-        for (int i = 0; i < length; ++i)
-            text += alphabet[int(random() % alphabet.size())];
+        const QString text = randomText(random, alphabet, 40);
         ASSERT_EQ(inOnePass(text), oneByOne(text)) << text.toStdString();
     }
 }
