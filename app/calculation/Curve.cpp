@@ -30,12 +30,11 @@ QString fixedPattern(int decimals) {
 void Curve::appendRead(QStringView line) {
     double value = 0;
     if (platform::rtl::TryStrToFloat(line, value)) {
-        values_.push_back(value);
-    } else {
-        unreadable_.emplace(size(), line.toString());
-        values_.push_back(kNotANumber);
+        appendAsRead(value);
+        return;
     }
-    decimals_.push_back(kAsRead);
+    unreadable_.emplace(size(), line.toString());
+    appendAsRead(kNotANumber);
 }
 
 Curve Curve::fromText(const QStringList& lines) {
@@ -51,11 +50,7 @@ Curve Curve::fromMemo(const QString& text) {
     // Number lines are short: a guess that spares most of the growing.
     curve.reserve(int(text.size() / 6));
     platform::rtl::lines::forEachValue(
-        text,
-        [&](double value) {
-            curve.values_.push_back(value);
-            curve.decimals_.push_back(kAsRead);
-        },
+        text, [&](double value) { curve.appendAsRead(value); },
         [&](QStringView line) { curve.appendRead(line); });
     return curve;
 }

@@ -79,6 +79,11 @@ private:
 
     [[noreturn]] void unreadable(int index) const;
     void appendRead(QStringView line);
+    // A line read as value (NaN for one that is no number).
+    void appendAsRead(double value) {
+        values_.push_back(value);
+        decimals_.push_back(kAsRead);
+    }
     // What line text written with `decimals` (or kGeneral) reads back as. A NaN or an infinity has no
     // text: both raise EInvalidOp, before anything is stored.
     static double written(double value, int decimals) {

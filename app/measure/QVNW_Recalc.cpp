@@ -76,7 +76,6 @@ struct FilterPluginRun::EngineReads {
 FilterPluginRun::FilterPluginRun() = default;
 
 FilterPluginRun::~FilterPluginRun() {
-    engineReads_.reset();
     if (library_)
         library_->entryPoints.unload();
 }

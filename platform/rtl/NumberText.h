@@ -93,7 +93,6 @@ inline PlainLine scanPlainLine(const char16_t* p, const char16_t* const end) {
     return {p, true, negative ? -magnitude : magnitude};
 }
 
-inline constexpr double kScaledPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 inline constexpr int kMaxScaledDecimals = 6;
 // RoundFixed through the text: where the value lies near a half of its last decimal, or is large.
 double roundFixedByText(double value, int decimals);
@@ -106,7 +105,7 @@ double roundFixedByText(double value, int decimals);
 inline bool scaledNearest(double value, int decimals, double& q) {
     if (decimals < 0 || decimals > kMaxScaledDecimals)
         return false;
-    const double scaled = std::fabs(value) * kScaledPowers[decimals];
+    const double scaled = std::fabs(value) * kDecimalPowers[decimals];
     if (!(scaled < 1e9))
         return false;
     // Adding and taking away 1.5 * 2^52 leaves the nearest integer; its distance is exact.
@@ -129,7 +128,7 @@ inline double RoundFixed(double value, int decimals) {
         return detail::roundFixedByText(value, decimals);
     if (q == 0)
         return 0.0; // never "-0"
-    const double magnitude = q / detail::kScaledPowers[decimals];
+    const double magnitude = q / detail::kDecimalPowers[decimals];
     return value < 0 ? -magnitude : magnitude;
 }
 
