@@ -287,7 +287,11 @@ double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QStrin
         const double x = Values[size_t(Index)] / conversion;
         if (x < offset - 0.5)
             return 0;
-        if (sensitivity <= 0) {
+        // Only a cylinder sensor in mV/bar divides by its sensitivity; the others multiply by it, where 0 (no
+        // such sensor fitted) simply gives 0. A negative one is a set-up mistake either way.
+        const bool divides =
+            Index == 0 && text(boxes, "CylSensorSensitivityUnit") != QStringLiteral("bar/mA");
+        if (sensitivity < 0 || (divides && sensitivity == 0)) {
             row(routine,
                 QStringLiteral(
                     "The sensitivity of the %1 of portable datalogger %2 is %3; it must be above 0. "
@@ -296,9 +300,7 @@ double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QStrin
                 corvel::errBeep, unit);
             return 0;
         }
-        double value = (x - offset) * sensitivity;
-        if (Index == 0 && text(boxes, "CylSensorSensitivityUnit") != QStringLiteral("bar/mA"))
-            value = (x - offset) / sensitivity * 1000;
+        const double value = divides ? (x - offset) / sensitivity * 1000 : (x - offset) * sensitivity;
         return value < 0 ? 0 : value;
     } catch (const std::exception& e) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep, unit);

@@ -284,12 +284,9 @@ TEST_F(SensorTestRun, PauseStopsTheTrafficAndStopClosesThePortOnce) {
     EXPECT_EQ(t.statusText(), "Stopped");
     EXPECT_EQ(commLog().count("Communication closed"), 1) << commLog().toStdString();
     EXPECT_EQ(countOf("AB,DOF"), 2) << "the preparation's and the finish's";
-    // The plant's portable datalogger has no fuel or temperature sensitivity: said once for the run, not
-    // every second.
-    QStringList messages = rowMessages();
-    EXPECT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
-    messages.removeDuplicates();
-    EXPECT_EQ(messages.size(), 2);
+    // The plant's portable datalogger has no fuel or temperature sensor (sensitivity 0, multiplied by):
+    // nothing to say.
+    EXPECT_EQ(rowMessages(), QStringList{}) << rowMessages().join('\n').toStdString();
 }
 
 TEST_F(SensorTestRun, StartOnTheCommunicationPageOnlySaysSo) {
