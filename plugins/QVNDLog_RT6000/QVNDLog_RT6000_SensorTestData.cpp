@@ -152,6 +152,7 @@ void addSpeedLogging(SpeedTest& t, int P, double IndexPulsePos, double Tolerance
         }
     }
     t.grid = speedGridRows(t);
+    t.gridRed = speedGridColours(t, Tolerance);
     // The index pulse cuts one gap in two: the chart shows the whole gap's deviation at the first bar.
     t.bars.clear();
     if (S > 1) {
@@ -175,6 +176,16 @@ QList<QStringList> speedGridRows(const SpeedTest& t) {
                             QString::number(e.TimesHigh), QString::number(e.TimesLow)};
     }
     return rows;
+}
+
+QList<std::array<bool, 8>> speedGridColours(const SpeedTest& t, double Tolerance) {
+    QList<std::array<bool, 8>> red;
+    for (const TRpmTestEntry& e : t.entries) {
+        const bool deviation = beyond(e.Deviation, Tolerance);
+        const bool mean = beyond(e.MeanDev, Tolerance);
+        red.append({false, false, deviation, deviation, mean, mean, e.TimesHigh > 0, e.TimesLow > 0});
+    }
+    return red;
 }
 
 // ---- sampling and angles ----

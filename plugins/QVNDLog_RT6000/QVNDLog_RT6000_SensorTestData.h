@@ -101,8 +101,10 @@ struct SpeedTest {
     double FirstRpm = 0, LastRpm = 0, MeanRpm = 0;
     // The bars of the last logging: x from 1, the index pulse's two halves as one gap.
     std::vector<float> bars;
-    // The numerical page's rows of the last logging (speedGridRows, before the halves were joined).
+    // The numerical page's rows of the last logging (speedGridRows, before the halves were joined), and
+    // which of their cells show red (speedGridColours, from the same values).
     QList<QStringList> grid;
+    QList<std::array<bool, 8>> gridRed;
 };
 
 // Nominal gaps with P pulses a revolution and the index pulse at IndexPulsePos percent of its gap: the
@@ -118,6 +120,9 @@ bool beyond(float value, double Tolerance);
 // The numerical page's rows: position, expected, actual, deviation, mean, mean deviation ("0.00"), times
 // high, times low.
 QList<QStringList> speedGridRows(const SpeedTest& test);
+// Which cells of those rows are red, judged on the values the cells show: "Actual" and "Deviation" when the
+// deviation is beyond the tolerance, "Mean" and "Mean dev." when the mean deviation is, the counts above 0.
+QList<std::array<bool, 8>> speedGridColours(const SpeedTest& test, double Tolerance);
 
 // ---- sampling and angles ----
 

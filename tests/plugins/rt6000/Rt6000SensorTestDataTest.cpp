@@ -208,6 +208,29 @@ TEST(SensorTestSpeedPulses, GapsJustInsideAndBeyondTheTolerance) {
     EXPECT_TRUE(beyond(t.entries[3].Deviation, 0.8));
 }
 
+TEST(SensorTestSpeedPulses, EachCellIsColouredByTheValueItShows) {
+    // 60 pulses, the index in the middle: 3 + 3 degrees nominal. The index gap's halves read 3.7 and 1.8:
+    // +0.70 and -1.20 against a tolerance of 0.8, together -0.5. The grid shows the halves, the chart the
+    // whole gap.
+    QStringList angles{"3.7", "1.8"};
+    for (int j = 2; j <= 60; ++j)
+        angles << (j == 7 ? "5.1" : "6");
+    SpeedTest t;
+    addSpeedLogging(t, 60, 50, 0.8, 100, angles);
+    ASSERT_EQ(t.grid.size(), 61);
+    ASSERT_EQ(t.gridRed.size(), 61);
+    EXPECT_EQ(t.grid[0], (QStringList{"1", "3.00", "3.70", "0.70", "3.70", "0.70", "0", "0"}));
+    EXPECT_EQ(t.grid[1], (QStringList{"2", "3.00", "1.80", "-1.20", "1.80", "-1.20", "0", "1"}));
+    EXPECT_EQ(t.grid[7], (QStringList{"8", "6.00", "5.10", "-0.90", "5.10", "-0.90", "0", "1"}));
+    const std::array<bool, 8> none{};
+    const std::array<bool, 8> low{false, false, true, true, true, true, false, true};
+    EXPECT_EQ(t.gridRed[0], none) << "0.70 is within 0.8";
+    EXPECT_EQ(t.gridRed[1], low) << "-1.20 is beyond 0.8";
+    EXPECT_EQ(t.gridRed[7], low);
+    EXPECT_EQ(t.gridRed[2], none);
+    EXPECT_FLOAT_EQ(t.bars[0], -0.5f) << "the chart's first bar is the whole index gap";
+}
+
 TEST(SensorTestSampling, PointsAndIntervals) {
     struct Case {
         int stroke;
