@@ -140,6 +140,7 @@ void TRt6000SensorTest::ResetSensorTestData() {
     rpmText_ = QStringLiteral("- - -");
     lastLogging_ = {};
     LogCount_ = 0;
+    readLoggings_ = 0;
     portable_ = {};
     engineBoxChannels_ = {};
     conversionRows_.clear();

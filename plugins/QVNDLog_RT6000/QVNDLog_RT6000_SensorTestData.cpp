@@ -91,6 +91,25 @@ QString analogCell(const SensorChannel& c, int row) {
     return fixed("0.00", values[row - 6]);
 }
 
+// ---- readings no sensor can give ----
+
+QString inputReadingProblem(double volts) {
+    if (std::fabs(volts) <= kMaxInputVolts)
+        return {};
+    return QStringLiteral("a reading beyond \u00b1%1 V, which no sensor on the box's inputs gives")
+        .arg(platform::rtl::FloatToStr(kMaxInputVolts));
+}
+
+QString pulseAnglesProblem(const QStringList& Angles) {
+    for (const QString& a : Angles) {
+        double angle = 0;
+        if (!platform::rtl::TryStrToFloat(a, angle) || !(angle >= 0 && angle <= 360))
+            return QStringLiteral("a gap between two speed pulses outside 0 to 360 degrees, which no pick-up "
+                                  "gives within one revolution");
+    }
+    return {};
+}
+
 // ---- the engine box's grid ----
 
 std::array<GridColumn, 6> engineBoxColumns(const QString& Serial, const QList<BoxChannelRow>& rows) {

@@ -46,6 +46,9 @@ void addReading(SensorChannel& channel, float value);
 
 // The portable datalogger's inputs the six channels take: C0, C1, C2, C3, C5 and C6.
 inline constexpr std::array<int, 6> kPortableInputs{0, 1, 2, 3, 5, 6};
+inline constexpr std::array<const char*, 6> kPortableInputNames{"cylinder pressure",    "fuel pressure",
+                                                                "cylinder temperature", "24 V supply test",
+                                                                "5 V supply test",      "-5 V supply test"};
 // The supply tests' physical values (C3, C5, C6) from the newest readings, as the speed step scales them.
 void supplyPhysicals(SensorChannels& channels);
 
@@ -69,6 +72,18 @@ void classifySimulator(SensorChannel& channel, const StepSimLevels& levels);
 // The analog grids' cells: rows 1 to 5 the readings, 6 to 8 mean, standard deviation and physical value
 // (empty until the channel's sixth value), all "0.00"; row 0 is the heading.
 QString analogCell(const SensorChannel& channel, int row);
+
+// ---- readings no sensor can give ----
+// A damaged reply can carry any number; a reading no box input can give counts as no value, so it never
+// reaches the statistics (a square of 1e20 is beyond single precision) or what the run shows and prints.
+
+// The boxes' analog inputs read volts and run on 24 V: no input gives a reading beyond this either way.
+inline constexpr double kMaxInputVolts = 1000;
+// Why an analog input's reading (volts) comes from no sensor, without the value; empty when one can give it.
+QString inputReadingProblem(double volts);
+// Why the gaps of a speed-pulse reply come from no pick-up: a gap between two pulses of one revolution lies
+// within 0 to 360 degrees. Empty when every gap does.
+QString pulseAnglesProblem(const QStringList& Angles);
 
 // ---- the engine box's grid ----
 

@@ -2,11 +2,13 @@
 // analog channels, the supplies' physical values, the oscillating simulator's verdicts, the engine-box grid's
 // headings, the speed pulses against the flywheel, the sampling of a cycle and the crank-angle scale.
 
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace rt6000::test {
 namespace {
@@ -229,6 +231,42 @@ TEST(SensorTestSpeedPulses, EachCellIsColouredByTheValueItShows) {
     EXPECT_EQ(t.gridRed[7], low);
     EXPECT_EQ(t.gridRed[2], none);
     EXPECT_FLOAT_EQ(t.bars[0], -0.5f) << "the chart's first bar is the whole index gap";
+}
+
+struct ReadingCase {
+    const char* name;
+    std::function<QString()> problem;
+    bool refused;
+};
+
+TEST(SensorTestReadings, WhatNoSensorGivesIsRefusedAndWhatOneGivesIsNot) {
+    const auto volts = [](double v) { return [v] { return inputReadingProblem(v); }; };
+    const auto count = [](double v) {
+        return [v] { return counterCount(v) ? QString() : QStringLiteral("beyond the counter"); };
+    };
+    const auto gaps = [](QStringList a) { return [a] { return pulseAnglesProblem(a); }; };
+    const ReadingCase cases[] = {
+        {"a supply test", volts(2.1818), false},
+        {"the -5 V test", volts(-0.4545), false},
+        {"the highest input reading", volts(1000), false},
+        {"the lowest input reading", volts(-1000), false},
+        {"just beyond", volts(1000.001), true},
+        {"1e20 V", volts(1e20), true},
+        {"-1e20 V", volts(-1e20), true},
+        {"a pulse count", count(1200), false},
+        {"the largest count", count(2147483647), false},
+        {"a count beyond 32 bits", count(2147483648.0), true},
+        {"a count below 32 bits", count(-2147483649.0), true},
+        {"1e20 pulses", count(1e20), true},
+        {"gaps of a revolution", gaps({"3", "3", "6"}), false},
+        {"gaps at the ends", gaps({"0", "360"}), false},
+        {"no gaps", gaps({}), false},
+        {"a gap of 1e39 degrees", gaps({"3", "1e39", "6"}), true},
+        {"a negative gap", gaps({"-0.5"}), true},
+        {"a gap beyond a revolution", gaps({"360.5"}), true},
+    };
+    for (const ReadingCase& c : cases)
+        EXPECT_EQ(!c.problem().isEmpty(), c.refused) << c.name;
 }
 
 TEST(SensorTestSampling, PointsAndIntervals) {
