@@ -176,6 +176,7 @@ private:
     // where (the channel in words) read a value no sensor gives, said once a run for the channel and problem.
     bool readingTaken(const QString& channel, const QString& where, double value, const QString& problem,
                       const QString& routine);
+    void storeProgramVersion(const TCSetupData& setup);
     void conversionRow(const QString& channel, const QString& message);
 
     // The loggings (QVNDLog_RT6000_SensorTestLoggings.cpp).

@@ -110,6 +110,17 @@ QString pulseAnglesProblem(const QStringList& Angles) {
     return {};
 }
 
+QString programVersionProblem(const QString& version, int fieldSize) {
+    if (version.isEmpty())
+        return QStringLiteral("is missing");
+    double number = 0;
+    if (!parseReplyNumber(version, number))
+        return QStringLiteral("is not a number");
+    if (version.size() > fieldSize)
+        return QStringLiteral("is longer than the %1 characters the table keeps").arg(fieldSize);
+    return {};
+}
+
 // ---- the engine box's grid ----
 
 std::array<GridColumn, 6> engineBoxColumns(const QString& Serial, const QList<BoxChannelRow>& rows) {

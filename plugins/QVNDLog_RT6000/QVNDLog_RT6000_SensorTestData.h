@@ -84,6 +84,10 @@ QString inputReadingProblem(double volts);
 // Why the gaps of a speed-pulse reply come from no pick-up: a gap between two pulses of one revolution lies
 // within 0 to 360 degrees. Empty when every gap does.
 QString pulseAnglesProblem(const QStringList& Angles);
+// Why a program version from the portable datalogger's status reply is not one to store in C-Boxes.DB's
+// ProgramVersion (fieldSize characters): the preparation takes only a number, and a longer text would be
+// cut to another one. Empty when it may be stored.
+QString programVersionProblem(const QString& version, int fieldSize);
 
 // ---- the engine box's grid ----
 

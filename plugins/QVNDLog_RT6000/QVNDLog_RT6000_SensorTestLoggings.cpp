@@ -79,6 +79,31 @@ void TRt6000SensorTest::conversionRow(const QString& channel, const QString& mes
 
 // ---- portable datalogger ----
 
+void TRt6000SensorTest::storeProgramVersion(const TCSetupData& setup) {
+    bool numeric = false;
+    const int serial = setup.SerialNo.toInt(&numeric);
+    platform::db::Table& boxes = DM_Datalogger()->TBL_CBoxes;
+    if (!numeric || !boxes.FindKey({serial}))
+        return;
+    platform::db::Field& field = boxes.FieldByName(QStringLiteral("ProgramVersion"));
+    // Only a version the preparation would take: a damaged status reply never replaces the stored one.
+    if (const QString problem = programVersionProblem(setup.ProgramVersion, field.Size());
+        !problem.isEmpty()) {
+        const QString said = setup.ProgramVersion.isEmpty()
+                                 ? QStringLiteral("carries no program version")
+                                 : QStringLiteral("carries the program version \"%1\", which %2")
+                                       .arg(setup.ProgramVersion, problem);
+        onceARun(
+            QStringLiteral("STS"), problem, QStringLiteral("RunPortableEngineBoxAnalogTest"),
+            QStringLiteral("The status reply of portable datalogger %1 %2; C-Boxes.DB keeps the version it "
+                           "holds. When this repeats, check the portable datalogger and its cable.")
+                .arg(setup.SerialNo, said),
+            corvel::errBeep);
+        return;
+    }
+    platform::db::editAndPost(boxes, [&] { field.setAsString(setup.ProgramVersion); });
+}
+
 void TRt6000SensorTest::RunPortableEngineBoxAnalogTest() {
     try {
         if (state_ != Running)
@@ -91,16 +116,8 @@ void TRt6000SensorTest::RunPortableEngineBoxAnalogTest() {
         const bool status = comm().CBox_ReadStatus(setup);
         if (state_ != Running)
             return;
-        // Only a status the box gave is written: a failed one would empty the stored version.
-        bool numeric = false;
-        const int serial = setup.SerialNo.toInt(&numeric);
-        if (status && numeric && !setup.ProgramVersion.isEmpty()) {
-            platform::db::Table& boxes = DM_Datalogger()->TBL_CBoxes;
-            if (boxes.FindKey({serial}))
-                platform::db::editAndPost(boxes, [&] {
-                    boxes.FieldByName(QStringLiteral("ProgramVersion")).setAsString(setup.ProgramVersion);
-                });
-        }
+        if (status)
+            storeProgramVersion(setup);
         // A reading that failed gives the channels nothing: zeros in their means would be values never read.
         if (!read)
             return;

@@ -245,6 +245,7 @@ TEST(SensorTestReadings, WhatNoSensorGivesIsRefusedAndWhatOneGivesIsNot) {
         return [v] { return counterCount(v) ? QString() : QStringLiteral("beyond the counter"); };
     };
     const auto gaps = [](QStringList a) { return [a] { return pulseAnglesProblem(a); }; };
+    const auto version = [](QString v) { return [v] { return programVersionProblem(v, 5); }; };
     const ReadingCase cases[] = {
         {"a supply test", volts(2.1818), false},
         {"the -5 V test", volts(-0.4545), false},
@@ -264,6 +265,12 @@ TEST(SensorTestReadings, WhatNoSensorGivesIsRefusedAndWhatOneGivesIsNot) {
         {"a gap of 1e39 degrees", gaps({"3", "1e39", "6"}), true},
         {"a negative gap", gaps({"-0.5"}), true},
         {"a gap beyond a revolution", gaps({"360.5"}), true},
+        {"a version", version("1.02"), false},
+        {"a version of five characters", version("10.25"), false},
+        {"a version that is no number", version("abc"), true},
+        {"no version", version(""), true},
+        {"a version too long for the table", version("1.0345"), true},
+        {"a version with a blank", version("1.0 "), true},
     };
     for (const ReadingCase& c : cases)
         EXPECT_EQ(!c.problem().isEmpty(), c.refused) << c.name;

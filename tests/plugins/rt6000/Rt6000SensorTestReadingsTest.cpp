@@ -1,6 +1,7 @@
 // What the sensor test does with replies a box may send damaged, against the simulated boxes: a reading no
 // sensor can give counts as no value with one row a run, the other channels and the later loggings go on and
-// the report prints only what was read; the speed grid colours each cell by what it shows.
+// the report prints only what was read; a status reply's program version is stored only when the preparation
+// would take it; the speed grid colours each cell by what it shows.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestWindow.h"
@@ -107,6 +108,44 @@ TEST_F(SensorTestRun, EngineBoxReadingsNoSensorGivesCountAsNoValue) {
     EXPECT_EQ(rowsWith(rowMessages(), "The pulse count of engine box 1234 is beyond what its counter holds"),
               QStringList{counterBeyondMessage("1234")});
     stopAndSettle(t);
+}
+
+TEST_F(SensorTestRun, StatusRepliesStoreOnlyVersionsThePreparationTakes) {
+    configure();
+    {
+        TDM_Datalogger boxes;
+        ASSERT_TRUE(boxes.TBL_CBoxes.FindKey({1001}));
+        platform::db::editAndPost(boxes.TBL_CBoxes, [&] { set(boxes.TBL_CBoxes, "ProgramVersion", "0.99"); });
+    }
+    ventrix::sim::Scenario s = scenario();
+    // The preparation's status is the first. Loggings 1 to 3 get a version that is no number, one that the
+    // five characters of the table would cut to another, and none; logging 4 the box's own.
+    s.faults.push_back({"STS", 2, FaultKind::Fields, 0, "1001,abc,0"});
+    s.faults.push_back({"STS", 3, FaultKind::Fields, 0, "1001,1.0345,0"});
+    s.faults.push_back({"STS", 4, FaultKind::Fields, 0, "1001,,0"});
+    start(s);
+    ST t;
+    platform::db::Table& boxes = DM_Datalogger()->TBL_CBoxes;
+    const auto stored = [&] {
+        boxes.Refresh();
+        return boxes.FindKey({1001}) ? boxes.FieldByName("ProgramVersion").AsString() : QString("<none>");
+    };
+    t.showPage(ST::PortableDatalogger);
+    t.Start();
+    EXPECT_EQ(stored(), "0.99");
+    for (int n = 2; n <= 3; ++n) {
+        ASSERT_TRUE(waitForLoggings(t, n));
+        EXPECT_EQ(stored(), "0.99") << "after logging " << n;
+    }
+    ASSERT_TRUE(waitForLoggings(t, 4));
+    EXPECT_EQ(stored(), "1.02");
+    stopAndSettle(t);
+    const QStringList versions = rowsWith(rowMessages(), "The status reply of portable datalogger 1001");
+    ASSERT_EQ(versions.size(), 3) << rowMessages().join('\n').toStdString();
+    EXPECT_TRUE(versions[0].contains("\"abc\", which is not a number")) << versions[0].toStdString();
+    EXPECT_TRUE(versions[1].contains("\"1.0345\", which is longer than the 5 characters"))
+        << versions[1].toStdString();
+    EXPECT_TRUE(versions[2].contains("carries no program version")) << versions[2].toStdString();
 }
 
 TEST_F(SensorTestRun, SpeedGridColoursEachCellByTheValueItShows) {
