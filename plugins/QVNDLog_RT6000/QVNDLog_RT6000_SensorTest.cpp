@@ -163,6 +163,8 @@ void TRt6000SensorTest::readEngine() {
     if (d.TBL_EngineTypes.FindKey({engine_.type})) {
         engine_.stroke = db::row::integer(d.TBL_EngineTypes, "Stroke");
         engine_.tolerance = db::row::number(d.TBL_EngineTypes, "FlywheelTolrence");
+        engine_.rating = {db::row::number(d.TBL_EngineTypes, "MCRRpm"),
+                          db::row::number(d.TBL_EngineTypes, "MCRPower")};
     }
 }
 

@@ -5,6 +5,7 @@
 // potmeter, the shaft-power plug-in's test, the hidden engine-box bypass and the reports. The window only
 // shows it (QVNDLog_RT6000_SensorTestWindow.*).
 
+#include "base/enginelimits/EngineLimits.h"
 #include "platform/chart/ChartModel.h"
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestData.h"
@@ -149,6 +150,7 @@ private:
         double indexPos = 0;
         int potmeter = 0;
         QString shaftDriver; // empty: none
+        ventrix::engine::Rating rating;
     };
 
     void changed() const {

@@ -258,8 +258,19 @@ void TRt6000SensorTest::RunRPMSensorTest() {
         comm().CBox_RPMTestMeasurement(rpm, angles);
         if (state_ != Running || rpm == -1.0)
             return;
-        // A damaged reply gives no pulses to compare: no reading, said once a run.
+        // A standing engine (0 rpm) or a damaged reply gives no pulses to compare: no reading, as on the
+        // other pages, said once a run.
         const QString routine = QStringLiteral("RunRPMSensorTest");
+        if (const QString problem = ventrix::engine::runningSpeedProblem(rpm, engine_.rating);
+            !problem.isEmpty()) {
+            onceARun(QStringLiteral("RPM"), rpm > 0 ? QStringLiteral("fast") : QStringLiteral("standing"),
+                     routine,
+                     QStringLiteral("The portable datalogger measured %1. The speed pulses are compared only "
+                                    "at a speed a running engine turns: the reading counts as none.")
+                         .arg(problem),
+                     corvel::errBeep);
+            return;
+        }
         if (const QString problem = pulseAnglesProblem(angles); !problem.isEmpty()) {
             onceARun(
                 QStringLiteral("RPM"), problem, routine,

@@ -1,7 +1,7 @@
 // What the sensor test does with replies a box may send damaged, against the simulated boxes: a reading no
 // sensor can give counts as no value with one row a run, the other channels and the later loggings go on and
 // the report prints only what was read; a status reply's program version is stored only when the preparation
-// would take it; the speed grid colours each cell by what it shows.
+// would take it; a standing engine is no speed reading; the speed grid colours each cell by what it shows.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestWindow.h"
@@ -147,6 +147,43 @@ TEST_F(SensorTestRun, StatusRepliesStoreOnlyVersionsThePreparationTakes) {
         << versions[1].toStdString();
     EXPECT_TRUE(versions[2].contains("carries no program version")) << versions[2].toStdString();
 }
+
+struct SpeedCase {
+    const char* name;
+    double rpm;
+    const char* said;
+};
+
+class SensorTestSpeeds : public SensorTestRun, public ::testing::WithParamInterface<SpeedCase> {};
+
+// A standing engine (0 rpm and no pulses) or a speed beyond any engine's (the plant's type has no rated
+// speed) is no reading on the "Rpm sensor" page: no pulse is counted, one row says why.
+TEST_P(SensorTestSpeeds, RpmPageTakesASpeedNoRunningEngineTurnsAsNoReading) {
+    const SpeedCase c = GetParam();
+    configure();
+    ventrix::sim::Scenario s = scenario();
+    s.portable.rpm = c.rpm;
+    if (c.rpm == 0)
+        s.portable.angles = QStringList{};
+    start(s);
+    ST t;
+    ASSERT_TRUE(runOn(t, ST::RpmSensor, 3));
+    t.Pause();
+    EXPECT_GE(countOf("AC,RPM"), 3);
+    EXPECT_EQ(t.speedTest().loggings, 0);
+    EXPECT_TRUE(t.speedTest().entries.empty()) << "no pulse counted";
+    EXPECT_EQ(t.rpmText(), "- - -");
+    EXPECT_EQ(t.readLoggings(), 0);
+    ASSERT_EQ(rowMessages().size(), 1) << rowMessages().join('\n').toStdString();
+    EXPECT_TRUE(rowMessages()[0].contains(c.said)) << rowMessages()[0].toStdString();
+    stopAndSettle(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SensorTestSpeeds,
+                         ::testing::Values(SpeedCase{"Standing", 0, "an engine speed of 0 rpm"},
+                                           SpeedCase{"BeyondAnyEngine", 20000,
+                                                     "an engine speed of 20000 rpm, above 10000 rpm"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SensorTestRun, SpeedGridColoursEachCellByTheValueItShows) {
     Plant plant;
