@@ -11,15 +11,15 @@ namespace {
 TEST_F(QVNRt6000EndToEnd, SensorTestOnThePortablePageShowsTheSimulatorsValues) {
     writeVessel();
     startSimulator(scenario());
+    // Done follows Stop in one step: the finish may already say "Stopped" when Stop returns, so a step
+    // waiting for a new "Stopped" could wait for ever.
     // The scenario's supplies read 2.1818, 2.2727 and 0.4545 V: 24.00, 5.00 and -5.00 V from the sixth
     // logging on.
     const QvnRun run = runQvn(R"({"actions": ["ACT_SensorTest"],
         "prompts": [{"kind": "window", "contains": "FRM_DataloggerSensorTest", "select": "Portable datalogger",
                      "click": ["BTN_Start"]},
                     {"kind": "window", "contains": "FRM_DataloggerSensorTest", "after": "-5.00",
-                     "click": ["BTN_Stop"]},
-                    {"kind": "window", "contains": "FRM_DataloggerSensorTest", "after": "Stopped",
-                     "click": ["BTN_Done"]}]})");
+                     "click": ["BTN_Stop", "BTN_Done"]}]})");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_GE(sim_->received("ANA").size(), 6u);
     EXPECT_GE(sim_->received("STS").size(), 6u);
@@ -63,9 +63,7 @@ TEST_F(QVNRt6000EndToEnd, SensorTestTakesAReadingNoSensorGivesAsNoValueAndGoesOn
                     {"kind": "window", "contains": "FRM_DataloggerSensorTest", "after": "RX: $CA,RPM,"},
                     {"kind": "window", "contains": "FRM_DataloggerSensorTest", "after": "RX: $CA,RPM,"},
                     {"kind": "window", "contains": "FRM_DataloggerSensorTest", "after": "RX: $CA,RPM,",
-                     "click": ["BTN_Stop"]},
-                    {"kind": "window", "contains": "FRM_DataloggerSensorTest", "after": "Stopped",
-                     "click": ["BTN_Done"]}]})");
+                     "click": ["BTN_Stop", "BTN_Done"]}]})");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join('\n').toStdString();
     EXPECT_GE(sim_->received("ANA").size(), 7u);
     EXPECT_GE(sim_->received("RPM").size(), 3u);
