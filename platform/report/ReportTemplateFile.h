@@ -92,6 +92,10 @@ QString pictureRoomProblem(const ReportTemplate& tmpl, QSize size);
 // the pictures' headers only: the check an import makes.
 bool isReportTemplateFile(const QString& path, QString* why);
 
+// The name of a template file relative to folder, "/" between its parts: templates live in the data folder,
+// and an engine keeps only that name. Empty when the file does not lie inside the folder, links followed.
+QString templateNameInFolder(const QString& folder, const QString& file);
+
 // The file's text of a template; reading it gives the template again.
 QByteArray reportTemplateText(const ReportTemplate& tmpl);
 // Writes the template atomically (a file that fails to be written keeps what it held). Raises

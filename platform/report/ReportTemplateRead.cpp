@@ -4,6 +4,7 @@
 #include "platform/report/ReportTemplateWords.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -611,6 +612,36 @@ void checkTemplateColumns(const ReportTemplate& tmpl, const ReportData& data, co
                        "which %3 does not have. Choose another field in the report "
                        "designer.")
             .arg(name, missing.mid(colon + 2), missing.left(colon)));
+}
+
+namespace {
+
+// The file's path with its links resolved; a part not there (yet) is placed by the nearest folder above it
+// that is. Empty when a link leads nowhere.
+QString resolvedPath(const QString& file) {
+    QFileInfo info(QFileInfo(file).absoluteFilePath());
+    QString rest;
+    while (!info.exists()) {
+        if (info.isSymLink() || info.isRoot())
+            return QString();
+        rest = u'/' + info.fileName() + rest;
+        info = QFileInfo(info.absolutePath());
+    }
+    return info.canonicalFilePath() + rest;
+}
+
+} // namespace
+
+QString templateNameInFolder(const QString& folder, const QString& file) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString real = resolvedPath(file);
+    if (root.isEmpty() || real.isEmpty() || !QFileInfo(root).isDir())
+        return QString();
+    const QString relative = QDir(root).relativeFilePath(real);
+    if (relative.isEmpty() || relative == QLatin1String(".") || relative.startsWith(QLatin1String("../")) ||
+        relative == QLatin1String("..") || QDir::isAbsolutePath(relative))
+        return QString();
+    return relative;
 }
 
 bool isReportTemplateFile(const QString& path, QString* why) {

@@ -10,6 +10,7 @@
 #include "tests/support/PdfText.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -480,6 +481,41 @@ TEST(ReportTemplatePictures, ACheckReadsOnlyThePicturesHeaders) {
     } catch (const ReportTemplateError& e) {
         EXPECT_TRUE(e.message().contains("the picture cannot be read")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("Damaged.QR2")) << e.message().toStdString();
+    }
+}
+
+// An engine keeps its template's name relative to the data folder: only a file inside it has one.
+TEST(ReportTemplateFile, ANameInsideTheDataFolderOnly) {
+    QTemporaryDir root;
+    const QString data = root.filePath("Vessel");
+    ASSERT_TRUE(QDir().mkpath(data + "/Reports"));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("Vessel 2")));
+    for (const QString& f : {data + "/Engine.QR2", data + "/Reports/Aux.QR2", root.filePath("Other.QR2"),
+                             root.filePath("Vessel 2/Engine.QR2")}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(root.filePath("Other.QR2"), data + "/Linked.QR2"));
+    struct Case {
+        QString file;
+        QString name;
+    };
+    const Case cases[] = {
+        {data + "/Engine.QR2", "Engine.QR2"},
+        {data + "/Reports/Aux.QR2", "Reports/Aux.QR2"},
+        {data + "/Reports/../Engine.QR2", "Engine.QR2"},
+        {root.filePath("Other.QR2"), ""},
+        {data + "/../Other.QR2", ""},
+        {root.filePath("Vessel 2/Engine.QR2"), ""}, // a folder whose name begins with the data folder's
+        {data + "/Linked.QR2", ""},                 // a link out of the folder
+        {data + "/Missing.QR2", "Missing.QR2"},     // placed by its folder
+        {data + "/New/Missing.QR2", "New/Missing.QR2"},
+        {root.filePath("Missing/x.QR2"), ""},
+        {data, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(templateNameInFolder(data, c.file), c.name) << c.file.toStdString();
+        EXPECT_EQ(templateNameInFolder(data + "/", c.file), c.name) << c.file.toStdString();
     }
 }
 
