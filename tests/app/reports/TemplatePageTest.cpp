@@ -3,6 +3,7 @@
 // its page out with a row of the error log, and the other pages print.
 
 #include "app/reports/CompositeReport.h"
+#include "app/reports/QVNW_Report.h"
 #include "app/reports/ReportDialogModel.h"
 #include "app/reports/ReportTemplateEditor.h"
 #include "base/schema/TableNames.h"
@@ -13,6 +14,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTemplateFile.h"
 #include "tests/app/VesselTestEnv.h"
+#include "tests/platform/report/PictureTemplate.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tools/demo_vessel/DemoVessel.h"
@@ -24,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -283,6 +286,55 @@ TEST_F(TemplatePageTest, ANewTemplateUnderTheNameTheListGives) {
     const QString folder = dataDir().chopped(1); // without its "/"
     EXPECT_TRUE(EditReportTemplate(nullptr, dm(), folder + "\\Readings.QR2"));
     EXPECT_TRUE(platform::report::isReportTemplateFile(dataDir() + "Readings.QR2", nullptr));
+}
+
+// A template whose pictures would decode to more than a template may (24 of 4096 x 4096, 1.6 GB) is refused
+// before any is decoded; "Create PDF" names it with why, writes the other pages and names the file written
+// in the dialog's status line.
+TEST_F(TemplatePageTest, ATemplateLeftOutIsNamedAndThePdfWrittenIsNamed) {
+    useTemplate(platform::report::test::fullSizePicturesTemplateText(24));
+    platform::os::Printers::Override none({});
+    TFRM_Report dialog(dm(), true);
+    auto* status = dialog.findChild<QStatusBar*>("StatusBar_Report");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->currentMessage(), "");
+    QTemporaryDir out;
+    const QString file = out.filePath("report.pdf");
+    {
+        ventrix::test::ScriptedResponder responder;
+        responder.expectFile(platform::ui::PromptKind::SaveFile, "", file);
+        responder.expectMessage("The report template \"Engine.QR2\" is refused: the pictures together are "
+                                "larger than 64 megapixels");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("BTN_Export_PDF"), Qt::LeftButton);
+        responder.verifyAllUsed();
+        ASSERT_EQ(responder.prompts().size(), 2u);
+        EXPECT_TRUE(responder.prompts()[1].text.contains("Its page is left out."));
+        EXPECT_TRUE(responder.prompts()[1].text.endsWith("The report is made without that page."))
+            << responder.prompts()[1].text.toStdString();
+    }
+    EXPECT_EQ(ventrix::test::pdfPageTexts(file).size(), 3) << "header, summary and table";
+    EXPECT_EQ(status->currentMessage(), "PDF file written: " + file);
+    const QStringList rows = errorRows();
+    ASSERT_EQ(rows.size(), 1) << rows.join("\n").toStdString();
+    EXPECT_TRUE(rows[0].contains("64 megapixels")) << rows[0].toStdString();
+
+    // Cancelled, nothing is written and the line no longer names the earlier file.
+    {
+        ventrix::test::ScriptedResponder responder;
+        responder.expectFile(platform::ui::PromptKind::SaveFile, "", "");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("BTN_Export_PDF"), Qt::LeftButton);
+    }
+    EXPECT_EQ(status->currentMessage(), "PDF file written: " + file) << "nothing new was written";
+}
+
+// The designer refuses the same template with the same message, before it decodes a picture.
+TEST_F(TemplatePageTest, TheDesignerRefusesATemplateOfTooManyPixels) {
+    useTemplate(platform::report::test::fullSizePicturesTemplateText(24));
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("The report template \"Engine.QR2\" is refused: the pictures together are larger "
+                            "than 64 megapixels");
+    EXPECT_FALSE(EditReportTemplate(nullptr, dm(), dataDir() + "Engine.QR2"));
+    responder.verifyAllUsed();
 }
 
 } // namespace
