@@ -5,6 +5,7 @@
 #include "app/views/NumericSummary.h"
 #include "app/views/PressureDiagramReader.h"
 #include "app/views/QVNW_Diagrams.h"
+#include "app/views/ViewRules.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
@@ -265,8 +266,11 @@ void PrepareReportData(TDM_QVNW& dm) {
     });
     const ChannelValueReader read = channelValueReader(dm);
     platform::db::SavedCursorState savedMeasure(dm.TBL_Measure);
-    for (dm.TBL_Measure.First(); !dm.TBL_Measure.Eof(); dm.TBL_Measure.Next()) {
-        const int cylinder = dm.TBL_Measure.FieldByName(QStringLiteral("CylinderNo")).AsInteger();
+    // The rows in the engine's display order, as the table page prints them: on a vee engine the template's
+    // rows then match the table's.
+    for (int cylinder : measuredCranksInDisplayOrder(dm)) {
+        if (!dm.TBL_Measure.Locate(QStringLiteral("CylinderNo"), cylinder))
+            continue;
         append(units, cylinder, [&](const QString& name, const QString&) {
             return read(dm.TBL_Measure, name).value_or(QString());
         });

@@ -337,5 +337,47 @@ TEST_F(TemplatePageTest, TheDesignerRefusesATemplateOfTooManyPixels) {
     responder.verifyAllUsed();
 }
 
+// On a vee engine numbered along each bank the display order is crank 1, 3, 5, 2, 4, 6 (shown as 1 to 6):
+// the table page lists the cylinders so, and the template's detail rows follow the same order.
+TEST_F(TemplatePageTest, TemplateRowsFollowTheTablePagesOrderOnAVeeEngine) {
+    platform::db::editAndPost(dm().TBL_EngineTypes, [&] {
+        dm().TBL_EngineTypes.FieldByName("Layout").setAsString("Vee");
+        dm().TBL_EngineTypes.FieldByName("V_NumberScheme").setAsString("ContBank");
+    });
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            measure.FieldByName("Pmi").setAsFloat(10 + measure.FieldByName("CylinderNo").AsInteger());
+        });
+    useTemplate(reportTemplateText(engineTemplate()));
+    const PageModel model = pages();
+    ASSERT_EQ(model.pages.size(), 4u) << "header, summary, table, template";
+    const int cranks[] = {1, 3, 5, 2, 4, 6};
+    const char* exhaust[] = {"382.0", "387.0", "392.0", "385.0", "390.0", "394.0"}; // 380 + 2.4 k
+    QMap<double, QStringList> templateRows;                                         // by the row's top
+    for (const PageItem& item : model.pages[3].items)
+        if (item.rect.top() >= 20 && item.rect.top() < 56)
+            templateRows[item.rect.top()] << item.text();
+    ASSERT_EQ(templateRows.size(), 6);
+    int i = 0;
+    for (const QStringList& cells : templateRows) {
+        EXPECT_EQ(cells.value(0), QString::number(cranks[i])) << i;
+        EXPECT_EQ(cells.value(2), QString::fromLatin1(exhaust[i])) << i;
+        ++i;
+    }
+    EXPECT_EQ(sql(kMeasure, "SELECT CylinderNo FROM MeasureReportData ORDER BY rowid"),
+              (QStringList{"0", "1", "3", "5", "2", "4", "6"}));
+    // The table page in the same order: display identifiers 1 to 6 down its first column beside the Pmi of
+    // crank 1, 3, 5, 2, 4, 6 (10 + the crank number).
+    QMap<double, QStringList> tableRows;
+    for (const PageItem& item : model.pages[2].items)
+        tableRows[item.rect.top()] << item.text();
+    QStringList order;
+    for (const QStringList& cells : tableRows)
+        if (cells.size() > 3 && QRegularExpression("^[1-6]$").match(cells[0]).hasMatch())
+            order << cells[0] + ":" + cells[3];
+    EXPECT_EQ(order, (QStringList{"1:11.0", "2:13.0", "3:15.0", "4:12.0", "5:14.0", "6:16.0"}));
+}
+
 } // namespace
 } // namespace qvnw::apptest
