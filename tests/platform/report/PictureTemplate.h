@@ -21,7 +21,7 @@ inline QByteArray picturesTemplateText(int count, const QByteArray& png) {
     return reportTemplateText(t);
 }
 
-// The template of the review: 24 RGB pictures of the largest side.
+// Pictures of the largest side in RGB, 24 by default: 1.6 GB decoded.
 inline QByteArray fullSizePicturesTemplateText(int count = 24) {
     return picturesTemplateText(count,
                                 ventrix::test::flatPng(kMaxTemplatePictureSide, kMaxTemplatePictureSide));
