@@ -321,6 +321,11 @@ ExportOutcome ExportDataModel::Export() {
             platform::os::Registry().writeString(kExportDirValue, target_);
             return outcome;
         }
+        // The box names the file the target folder holds, never one the zip layer was only asked for.
+        if (!QFileInfo(outcome.archivePath).isFile())
+            throw platform::Exception(
+                QStringLiteral("The archive %1 is not in the target folder after it was written.")
+                    .arg(archivePlaceText(outcome.archivePath)));
         outcome.archiveWritten = true;
         outcome.entries = names;
         if (transfer)
