@@ -114,6 +114,68 @@ TEST_F(ExportDataTest, AShipNameWithControlCharactersGivesAnArchiveThatIsThere) 
     EXPECT_EQ(keysIn(unpack(out.archivePath), "MeanDataIncremental.DB"), QList<int>({101}));
 }
 
+// With approval on, a transfer takes the approved new sets only and says how many new ones it left behind.
+TEST_F(ExportDataTest, TransferWithApprovalSaysHowManyNewSetsWereLeftOutAsNotApproved) {
+    setGeneralFlag("ActivateDatasetApproved", true);
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)}); // before the last transfer: no new set
+    addDataSet({202, 1, QDate(2024, 2, 1), QTime(9, 0)});
+    addDataSet({303, 1, QDate(2024, 2, 2), QTime(9, 0)});
+    addDataSet({404, 1, QDate(2024, 2, 3), QTime(9, 0)});
+    for (const int key : {101, 303}) {
+        ASSERT_TRUE(dm().TBL_Mean.FindKey({key}));
+        platform::db::editAndPost(dm().TBL_Mean,
+                                  [&] { dm().TBL_Mean.FieldByName("Approved").setAsBoolean(true); });
+    }
+    ExportDataModel(dm()).setLastIncrementalExport(QDateTime(QDate(2024, 1, 15), QTime(12, 0)));
+    struct Case {
+        const char* what;
+        QDateTime at;
+        QList<int> keys;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"one approved new set, two not",
+         QDateTime(QDate(2024, 3, 7), QTime(8, 30)),
+         {303},
+         "The system has now exported 1 new measurement(s).\r\r2 new measurement(s) were left out because "
+         "they "
+         "are not approved.\r\rThe archive is"},
+        // The next transfer: the sets measured since are none; the two left behind stay behind, unsaid.
+        {"nothing new", QDateTime(QDate(2024, 3, 8), QTime(8, 30)), {}, "0 data set(s)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedResponder script;
+        if (c.keys.isEmpty())
+            script.expectMessage("can not find any new datasets", platform::ui::mrYes);
+        script.expectMessage(c.box);
+        const ExportOutcome out = exportAt(ExportType::Transfer, c.at, script);
+        ASSERT_TRUE(out.archiveWritten);
+        EXPECT_EQ(out.newDataSets, c.keys.size());
+        EXPECT_EQ(out.notApprovedDataSets, c.keys.isEmpty() ? 0 : 2);
+        if (c.keys.isEmpty())
+            EXPECT_FALSE(script.texts().last().contains("not approved")) << qPrintable(script.texts().last());
+        else
+            EXPECT_EQ(keysIn(unpack(out.archivePath), "MeanDataIncremental.DB"), c.keys);
+    }
+}
+
+// New sets that are all unapproved: only the configuration travels, and the end says why no set went.
+TEST_F(ExportDataTest, TransferWhoseNewSetsAreAllUnapprovedSaysSo) {
+    setGeneralFlag("ActivateDatasetApproved", true);
+    addDataSet({202, 1, QDate(2024, 2, 1), QTime(9, 0)});
+    addDataSet({303, 1, QDate(2024, 2, 2), QTime(9, 0)});
+    ScriptedResponder script;
+    script.expectMessage("can not find any new datasets", platform::ui::mrYes);
+    script.expectMessage(
+        "0 data set(s).\r\r2 new measurement(s) were left out because they are not approved.");
+    const ExportOutcome out =
+        exportAt(ExportType::Transfer, QDateTime(QDate(2024, 3, 7), QTime(8, 30)), script);
+    ASSERT_TRUE(out.archiveWritten);
+    EXPECT_EQ(out.notApprovedDataSets, 2);
+    EXPECT_FALSE(entries(out.archivePath).contains("MeanDataIncremental.DB"));
+}
+
 TEST_F(ExportDataTest, BackupCarriesTheTablesButNoProgramAndLeavesTheDataFolder) {
     addDataSet({101, 1, QDate(2024, 1, 10), QTime(10, 0)});
     {
