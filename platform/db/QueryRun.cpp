@@ -70,7 +70,8 @@ private:
         if (rc != SQLITE_OK)
             throwSqliteError(raw, rc, what());
         sqlite3_extended_result_codes(raw, 1);
-        refuseQuotedStrings(raw);
+        if (!applyConnectionRules(raw))
+            throwSqliteError(raw, SQLITE_MISUSE, what());
         sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     }
 
