@@ -155,6 +155,22 @@ bool positionTables(int32_t EngineNo) {
     }
 }
 
+// A four-stroke engine's strings carry cylinder samples only: its fuel sensor could never be seen connected,
+// and the wait for it would not end.
+bool fuelPossible(bool Fuel) {
+    if (!Fuel || integer(dm().TBL_EngineTypes, "Stroke") != 4)
+        return true;
+    row(kPrepareUnit, "DataLogger_PrepareMeasurement",
+        QStringLiteral("Engine \"%1\" is a four-stroke engine: the RT40 datalogger measures fuel-injection "
+                       "pressure on two-stroke engines only, since every sample it sends of a four-stroke "
+                       "engine is a cylinder-pressure sample. The measurement with fuel cannot begin; choose "
+                       "\"Measure WITHOUT fuel\", or switch off \"Measure fuel\" for the engine in system "
+                       "set-up.")
+            .arg(text(dm().TBL_Engines, "Name")),
+        corvel::errSimpleBox);
+    return false;
+}
+
 // Step 3: the port from the chain's row.
 bool openPort() {
     Table& t = dl().TBL_Datalogging;
@@ -411,7 +427,7 @@ namespace {
 
 bool prepare(int32_t EngineNo, uint8_t Mode, bool Fuel) {
     dl().StatusTarget = Mode;
-    bool ok = positionTables(EngineNo) && openPort();
+    bool ok = positionTables(EngineNo) && fuelPossible(Fuel) && openPort();
     link().emptyQueue();
     if (link().isOpen())
         link().setDtr(true);

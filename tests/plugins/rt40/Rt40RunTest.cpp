@@ -4,6 +4,7 @@
 
 #include "tests/plugins/rt40/Rt40RunFixture.h"
 
+#include "common/CorvelConstants.h"
 #include "platform/rtl/LineText.h"
 #include "platform/time/Timer.h"
 #include "platform/time/Wait.h"
@@ -264,6 +265,35 @@ TEST_F(Rt40RunTest, CurvesAndAuxiliaryDataTheEngineCanGiveAreStored) {
     EXPECT_EQ(stored(1, "CylinderRAW").size(), 360);
     EXPECT_NEAR(measured(1, "RPM").toDouble(), 100, 0.01);
     EXPECT_EQ(measured(1, "NumRevsMeasured"), "10");
+    EXPECT_TRUE(FinishMeasurement());
+}
+
+// The datalogger sends only cylinder samples of a four-stroke engine: a run with fuel would wait for a fuel
+// sensor it can never see. It is refused before the port opens, with a box that says why.
+TEST_F(Rt40RunTest, FourStrokeEngineWithFuelIsRefusedBeforeTheRun) {
+    configure();
+    start();
+    qvnw::TDM_QVNW& dm = *mainDataModule();
+    platform::db::editAndPost(dm.TBL_EngineTypes, [&] { set(dm.TBL_EngineTypes, "Stroke", 4); });
+    EXPECT_FALSE(PrepareMeasurement(1, stStatusWindow, true));
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].unit, "QVN_RT40");
+    EXPECT_EQ(rows[0].routine, "DataLogger_PrepareMeasurement");
+    EXPECT_EQ(rows[0].criticality, corvel::errSimpleBox);
+    EXPECT_TRUE(rows[0].message.contains("is a four-stroke engine: the RT40 datalogger measures "
+                                         "fuel-injection pressure on two-stroke engines only"))
+        << rows[0].message.toStdString();
+    EXPECT_TRUE(rows[0].message.contains("\"Measure WITHOUT fuel\"")) << rows[0].message.toStdString();
+    EXPECT_FALSE(DM_Datalogger()->Link.isOpen());
+    EXPECT_TRUE(FinishMeasurement());
+    EXPECT_TRUE(sim->commandTexts().isEmpty());
+    // Without fuel the same engine is measured.
+    rows.clear();
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false)) << rowMessages().join('\n').toStdString();
+    ASSERT_TRUE(Reset());
+    ASSERT_TRUE(MeasureRPM(1)) << rowMessages().join('\n').toStdString();
+    ASSERT_TRUE(measureOne(1, 0, false)) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(stored(1, "CylinderRAW").size(), 720);
     EXPECT_TRUE(FinishMeasurement());
 }
 
