@@ -2,6 +2,7 @@
 // factors, and the end of the run.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
+#include "plugins/dataloggerkit/DataloggerRows.h"
 #include "plugins/dataloggerkit/DataloggerTables.h"
 
 #include "base/enginelimits/EngineLimits.h"
@@ -687,15 +688,21 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         if (measured && transferred && !comm.UserAbort)
             stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
-        // The datalogger shows a cylinder that was not measured whatever ended it; the box is not raised
-        // for a run the user's answer, the program's end or a lost line the user was told of ended.
+        // The datalogger and the error log show a cylinder that was not measured whatever ended it; the box
+        // is not raised for a run the user's answer, the program's end or a lost line the user was told of
+        // ended.
         if (!measured) {
             ErrorLEDs blink;
-            if (!comm.UserAbort)
-                row(routine,
-                    QStringLiteral("Unable to measure cylinder. Measurement has been aborted.\rPlease check "
-                                   "Error Log for details"),
-                    corvel::errSimpleBox);
+            ventrix::dataloggerkit::writeRow(
+                {text(kRunUnit),
+                 routine,
+                 QStringLiteral(
+                     "Unable to measure cylinder. Measurement has been aborted.\rPlease check Error "
+                     "Log for details"),
+                 {},
+                 {},
+                 corvel::errSimpleBox,
+                 bool(comm.UserAbort)});
         }
     } catch (const std::exception& e) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep);

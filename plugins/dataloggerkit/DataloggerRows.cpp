@@ -1,6 +1,9 @@
 #include "plugins/dataloggerkit/DataloggerRows.h"
 
 #include "common/CorvelInterface.h"
+#include "platform/ui/Responder.h"
+
+#include <optional>
 
 namespace ventrix::dataloggerkit {
 
@@ -37,6 +40,9 @@ void writeRow(const Row& row) {
         corvel::setErrVar(names, i + 1, row.names[i]);
     for (int i = 0; i < row.values.size() && i < 9; ++i)
         corvel::setErrVar(values, i + 1, row.values[i]);
+    std::optional<platform::ui::PromptsLeftOut> noBox;
+    if (row.withoutBox)
+        noBox.emplace();
     corvel::writeToErrSystemDB(row.unit, row.routine, row.message, names, values, row.criticality);
 }
 

@@ -20,6 +20,9 @@ struct Row {
     QStringList names;
     QStringList values;
     uint8_t criticality = 0;
+    // The box of its criticality is left out: the user ended the run and is told so once at its end. The row
+    // keeps its criticality.
+    bool withoutBox = false;
 };
 using RowSink = std::function<void(const Row&)>;
 

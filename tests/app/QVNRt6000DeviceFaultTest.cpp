@@ -67,13 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, QVNRt6000DeviceFault,
     ::testing::Values(
         // The line goes dead while the box measures the second cylinder: the wait for its completion has
-        // no time-out of its own.
+        // no time-out of its own. The lost line is the box; the cylinder not measured is a row without one.
         DeviceFault{"HangUpInTheCompletionWait",
                     [](ventrix::sim::Scenario& s) {
                         s.faults = {{"MSR", 2, FaultKind::HangUpAfter, 100, {}}};
                     },
                     kErrorBox,
-                    {kLost, kCannotMeasure}},
+                    {kLost, kUnableToMeasure, kCannotMeasure}},
         // The line goes dead while the sensors of the first cylinder are still on.
         DeviceFault{
             "HangUpInTheDisconnectLoop",

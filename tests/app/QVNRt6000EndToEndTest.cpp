@@ -142,6 +142,35 @@ TEST_F(QVNRt6000EndToEnd, SilentTransferRepeatsUntilTheUserAborts) {
     expectEarlierSetUntouched();
 }
 
+// The user aborts while the portable datalogger measures the second cylinder and never reports it done (the
+// wait for its completion has no time-out): the run's only boxes are the abort's, and the error log names
+// the cylinder that was not measured, with the criticality of an error box, which a run the user ended
+// leaves out.
+TEST_F(QVNRt6000EndToEnd, AbortInTheEndlessMeasurementWaitLogsTheCylinderWithoutABox) {
+    startFaultRun({{"MSR", 2, ventrix::sim::FaultKind::NoCompletion, 0, {}}});
+    const QvnRun run = runQvn(R"json({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
+                    {"kind": "window", "contains": "FRM_Datalogger", "after": "Waiting between cylinders"},
+                    {"kind": "window", "contains": "FRM_Datalogger", "after": "Measuring data (15-60 seconds)",
+                     "delayMs": 3000, "click": ["BTN_Abort"]},
+                    {"kind": "message", "contains": "Are you sure that you want to abort", "answer": "yes"},
+                    {"kind": "message", "contains": "Measurement has been aborted", "answer": "ok"}]})json");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
+
+    EXPECT_EQ(errLog(), (QStringList{"QVNW_RT6000/Datalogger_MeasureCylinde: Unable to measure cylinder. "
+                                     "Measurement has been aborted.\rPlease check Error Log for details",
+                                     "QVNW_Measure/MeasureCylData: Cannot measure cylinder"}))
+        << run.err.toStdString();
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT Critial FROM ErrLog ORDER BY rowid"),
+              (QStringList{"1", "0"}));
+    EXPECT_EQ(sim_->received("MSR").size(), 2u);
+    EXPECT_EQ(sim_->received("DTC").size(), 1u);
+    expectFinishReceived();
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
+    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
+    expectEarlierSetUntouched();
+}
+
 // The device goes away during the second cylinder's transfer (a pulled cable): the run ends by itself, the
 // user is told once in a box naming the port, the finish closes the communication, and the run leaves no
 // data set.
