@@ -55,4 +55,11 @@ ventrix::errorlog::ErrorSink& rowWriter() {
     return writer;
 }
 
+QString weakCurveMessage(const QString& cylinder, const QString& finding) {
+    // The error log keeps 255 characters of a message: what matters comes first.
+    return QStringLiteral("Cylinder #%1 is stored, though %2: it may misfire, or its load changed while "
+                          "measured. Check the cylinder.")
+        .arg(cylinder, finding);
+}
+
 } // namespace ventrix::dataloggerkit

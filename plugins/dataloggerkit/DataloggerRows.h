@@ -32,4 +32,8 @@ void setRowSink(RowSink sink);
 // The same writer for code that reports through the error-row interface (the protocol, the tables).
 ventrix::errorlog::ErrorSink& rowWriter();
 
+// The message of a cylinder stored although its cycle rose less than the start threshold its sensor passed
+// (finding: ventrix::engine::checkPressureCurve's warning); cylinder is its display identifier.
+QString weakCurveMessage(const QString& cylinder, const QString& finding);
+
 } // namespace ventrix::dataloggerkit

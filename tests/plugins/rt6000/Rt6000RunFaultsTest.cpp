@@ -10,6 +10,7 @@
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -372,6 +373,29 @@ TEST_F(RunFaultsTest, CurvesWithinTheSensorsRangesAreStored) {
     withFuelSensor();
     EXPECT_TRUE(MeasureCylinder(1, 5, 1, true)) << rowMessages().join('\n').toStdString();
     EXPECT_FALSE(measValueEmpty());
+}
+
+// A curve that varies, within the range, but rises less than the start threshold of 75 bar (a cylinder
+// that misfired on some of the averaged revolutions) is a measurement: stored, with a warning row. The
+// waveform swings 0.7 V above its base of 0.3 V: 70 bar at 10 mV/bar, the samples' rounding to four
+// decimals aside.
+TEST_F(RunFaultsTest, CurveThatRisesLessThanTheStartThresholdIsStoredWithAWarning) {
+    ventrix::sim::Scenario s = mounted();
+    s.portable.cylinder = {0.3, 0.7};
+    startMeasuring(s);
+    EXPECT_TRUE(MeasureCylinder(1, 5, 1, false)) << rowMessages().join('\n').toStdString();
+    EXPECT_FALSE(measValueEmpty());
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].routine, "Datalogger_MeasureCylinder");
+    EXPECT_EQ(rows[0].criticality, corvel::errBeep);
+    const QRegularExpressionMatch rise =
+        QRegularExpression("^Cylinder #1 is stored, though the cylinder pressure curve rises only ([0-9.]+) "
+                           "bar, below the 75 bar start threshold \\(PmaxAbs x CylMeasureStartLimit %\\) its "
+                           "sensor passed: it may misfire, or its load changed while measured\\. Check the "
+                           "cylinder\\.$")
+            .match(rows[0].message);
+    ASSERT_TRUE(rise.hasMatch()) << rows[0].message.toStdString();
+    EXPECT_NEAR(rise.captured(1).toDouble(), 70, 0.02);
 }
 
 // The one cycle of the default settings is stored whole: the count the check asks for is the count a good
