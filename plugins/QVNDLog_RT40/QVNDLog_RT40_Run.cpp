@@ -162,11 +162,11 @@ bool fuelPossible(bool Fuel) {
     if (!Fuel || integer(dm().TBL_EngineTypes, "Stroke") != 4)
         return true;
     row(kPrepareUnit, "DataLogger_PrepareMeasurement",
-        QStringLiteral("Engine \"%1\" is a four-stroke engine: the RT40 datalogger measures fuel-injection "
-                       "pressure on two-stroke engines only, since every sample it sends of a four-stroke "
-                       "engine is a cylinder-pressure sample. The measurement with fuel cannot begin; choose "
-                       "\"Measure WITHOUT fuel\", or switch off \"Measure fuel\" for the engine in system "
-                       "set-up.")
+        // The error log and its box keep 255 characters of a message.
+        QStringLiteral(
+            "Engine \"%1\" is four-stroke: the RT40 datalogger measures fuel-injection pressure on "
+            "two-stroke engines only. Measure it \"WITHOUT fuel\", or switch off \"Measure fuel\" "
+            "for it in system set-up.")
             .arg(text(dm().TBL_Engines, "Name")),
         corvel::errSimpleBox);
     return false;

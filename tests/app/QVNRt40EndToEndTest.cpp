@@ -27,8 +27,10 @@ protected:
         rt40_.reset();
         QVNRt6000EndToEnd::TearDown();
     }
-    void writeRt40Vessel() {
+    void writeRt40Vessel(int stroke = 2) {
         QJsonObject data = ventrix::demo::loadData(QStringLiteral(DEMO_RT40_VESSEL_DATA));
+        if (stroke != 2)
+            setField(data, "EngineTypes.DB", "Stroke", stroke);
         setField(data, ventrix::schema::kGeneralTable, "AcceptConnect", 1);
         setField(data, ventrix::schema::kGeneralTable, "StableCyl1", 1);
         setField(data, ventrix::schema::kGeneralTable, "StableOtherCyl", 1);
@@ -186,6 +188,55 @@ INSTANTIATE_TEST_SUITE_P(
                      {"S0", 2, ventrix::sim::Rt40FaultKind::Words, 0, "45,0,8,1400,1400,1"},
                      "bar, outside the -32 to 320 bar"}),
     [](const ::testing::TestParamInfo<RefusedCurve>& info) { return std::string(info.param.name); });
+
+// A four-stroke engine's datalogger sends no fuel samples: measured with fuel, the run would wait for ever
+// for a fuel sensor it cannot see. The run is refused before anything is sent, with a box and a row that
+// say why, and leaves no data set.
+TEST_F(QVNRt40EndToEnd, FourStrokeEngineMeasuredWithFuelIsRefusedBeforeTheRun) {
+    writeRt40Vessel(4);
+    startRt40();
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "click": ["RB_WithFuel"], "answer": "ok"},
+                    {"kind": "modal", "contains": "TFrm_SimpleError", "answer": "ok"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
+    const QStringList rows = errLog();
+    ASSERT_EQ(rows.size(), 1) << rows.join("\n").toStdString();
+    EXPECT_EQ(rows[0], "QVN_RT40/DataLogger_PrepareMeasure: Engine \"Main engine\" is four-stroke: the RT40 "
+                       "datalogger measures fuel-injection pressure on two-stroke engines only. Measure it "
+                       "\"WITHOUT fuel\", or switch off \"Measure fuel\" for it in system set-up.");
+    EXPECT_TRUE(keys(ventrix::schema::kMeanDataTable).isEmpty());
+    EXPECT_TRUE(rt40_->commandTexts().isEmpty()) << rt40_->commandTexts().join(' ').toStdString();
+}
+
+// A datalogger that falls silent while the sensors are awaited is asked again after every time-out until
+// the run ends: its time-outs are one row that counts them, not a row each.
+TEST_F(QVNRt40EndToEnd, SilentDataloggerTimeOutsAreOneRow) {
+    writeRt40Vessel();
+    startRt40(1000, [](ventrix::sim::Rt40Scenario& s) {
+        s.faults.push_back({"S3", 0, ventrix::sim::Rt40FaultKind::Silence, 0, {}});
+    });
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
+                    {"kind": "window", "contains": "QVN40 Datalogger", "after": "Receiving Test Array",
+                     "delayMs": 80000},
+                    {"kind": "window", "contains": "FRM_QVNMain", "close": true},
+                    {"kind": "message", "contains": "Are you sure that you want to abort the measurement",
+                     "answer": "yes"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
+    const qsizetype asked = rt40_->commandTexts().filter(QRegularExpression("^(ACK2[0-9]|NACK)$")).size();
+    // 80 s of 15 s time-outs.
+    ASSERT_GE(asked, 5) << rt40_->commandTexts().join(' ').toStdString();
+    const QStringList timeOuts = errLog().filter("Timeout - nothing received within 15 sec");
+    ASSERT_EQ(timeOuts.size(), 1) << errLog().join("\n").toStdString();
+    const QRegularExpressionMatch count =
+        QRegularExpression("^QVNW_RT40/DataloggerCom: Timeout - nothing received within 15 sec\r\\(the same "
+                           "([0-9]+) times in a row\\)$")
+            .match(timeOuts[0]);
+    ASSERT_TRUE(count.hasMatch()) << timeOuts[0].toStdString();
+    // Each question but the last, which the end of the run answered, timed out.
+    EXPECT_EQ(count.captured(1).toInt(), asked - 1);
+    EXPECT_TRUE(keys(ventrix::schema::kMeanDataTable).isEmpty());
+}
 
 // QVN told to end while the datalogger measures (a termination signal, or the main window closed with the
 // abort answered Yes): the run ends, and the plug-in is unloaded as the program ends, right after the event

@@ -307,10 +307,11 @@ TEST_F(Rt40RunTest, FourStrokeEngineWithFuelIsRefusedBeforeTheRun) {
     EXPECT_EQ(rows[0].unit, "QVN_RT40");
     EXPECT_EQ(rows[0].routine, "DataLogger_PrepareMeasurement");
     EXPECT_EQ(rows[0].criticality, corvel::errSimpleBox);
-    EXPECT_TRUE(rows[0].message.contains("is a four-stroke engine: the RT40 datalogger measures "
-                                         "fuel-injection pressure on two-stroke engines only"))
-        << rows[0].message.toStdString();
-    EXPECT_TRUE(rows[0].message.contains("\"Measure WITHOUT fuel\"")) << rows[0].message.toStdString();
+    EXPECT_EQ(
+        rows[0].message,
+        "Engine \"ME1\" is four-stroke: the RT40 datalogger measures fuel-injection pressure on "
+        "two-stroke engines only. Measure it \"WITHOUT fuel\", or switch off \"Measure fuel\" for it in "
+        "system set-up.");
     EXPECT_FALSE(DM_Datalogger()->Link.isOpen());
     EXPECT_TRUE(FinishMeasurement());
     EXPECT_TRUE(sim->commandTexts().isEmpty());
