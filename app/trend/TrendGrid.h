@@ -40,11 +40,13 @@ private:
     QList<bool> reference_;
 };
 
-// Texts of the grid. caption: the first column's caption of a row (by row number); value: the text of a
-// result field for the grid (its name in the result; the speed, power and variable in their display units).
+// Texts of the grid. caption: the first column's caption of a row (by row number); cellText: how the
+// values of a result field (by its name in the result) become the grid's texts, asked once per field (the
+// speed, power and variable in their display units).
 struct TrendGridText {
+    using CellText = std::function<QString(const platform::db::QueryField& value)>;
     std::function<QString(int row)> caption;
-    std::function<QString(const QString& field, const platform::db::QueryField& value)> value;
+    std::function<CellText(const QString& field)> cellText;
 };
 
 // How the result names the variable's values.
