@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace qvnw {
@@ -56,6 +57,8 @@ T readOrInvalid(const platform::db::QueryField& f, T (platform::db::QueryField::
     }
 }
 
+constexpr qsizetype kFormattedValuesKept = 4096;
+
 // The grid's texts of the result fields: dates and times as the platform writes them, speed and power in
 // their display units, the variable's columns as FormatVariableValue shows them (each column's unit looked
 // up once).
@@ -68,10 +71,15 @@ public:
     TrendGridText::CellText cellText(const QString& field) {
         using platform::db::QueryField;
         using platform::rtl::FormatDateTime;
+        // Sets in a row are often of one day: the text of the last date is kept.
         if (field == QLatin1String("MeasureDate"))
-            return [](const QueryField& f) {
+            return [last = QDate(), text = QString()](const QueryField& f) mutable {
                 const QDate date = readOrInvalid(f, &QueryField::AsDate);
-                return date.isValid() ? FormatDateTime(QStringLiteral("ddddd"), date) : QString();
+                if (date != last) {
+                    last = date;
+                    text = date.isValid() ? FormatDateTime(QStringLiteral("ddddd"), date) : QString();
+                }
+                return text;
             };
         if (field == QLatin1String("MeasureTime"))
             return [](const QueryField& f) {
@@ -89,8 +97,19 @@ public:
         if (field == QLatin1String("MeanPindACC"))
             return scaled(powerFactor_, powerFormat_);
         QString unit;
-        return [formatter = dm_.FormatVariableColumn(field, unit)](const QueryField& f) {
-            return formatter(numberOf(f));
+        // Readings repeat (a pressure to a tenth of a bar): each value is formatted once.
+        return [formatter = dm_.FormatVariableColumn(field, unit),
+                texts = QHash<double, QString>()](const QueryField& f) mutable {
+            const std::optional<double> v = numberOf(f);
+            if (!v)
+                return QString();
+            const auto known = texts.constFind(*v);
+            if (known != texts.constEnd())
+                return *known;
+            const QString text = formatter(v);
+            if (texts.size() < kFormattedValuesKept)
+                texts.insert(*v, text);
+            return text;
         };
     }
 

@@ -8,7 +8,7 @@
 namespace qvnw {
 
 TrendGrid::TrendGrid(int cylinders, int dataSets)
-    : cylinders_(cylinders), cells_(dataSets + 1, QStringList(cylinders + 5)),
+    : cylinders_(cylinders), columns_(dataSets + 1), cells_(std::size_t((dataSets + 1) * (cylinders + 5))),
       reference_(dataSets + 1, false) {}
 
 namespace {

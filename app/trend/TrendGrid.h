@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qvnw {
 
@@ -21,7 +22,7 @@ public:
     int cylinders() const { return cylinders_; }
     int dataSets() const { return columns() - 1; }
     int rows() const { return cylinders_ + 5; }
-    int columns() const { return int(cells_.size()); }
+    int columns() const { return columns_; }
     static int dateRow() { return 0; }
     static int timeRow() { return 1; }
     static int speedRow() { return 2; }
@@ -29,14 +30,17 @@ public:
     static int cylinderRow(int cylinder) { return 3 + cylinder; }
     int meanRow() const { return cylinders_ + 4; }
 
-    const QString& cell(int column, int row) const { return cells_[column][row]; }
-    void setCell(int column, int row, const QString& text) { cells_[column][row] = text; }
+    const QString& cell(int column, int row) const { return cells_[std::size_t(column * rows() + row)]; }
+    void setCell(int column, int row, const QString& text) {
+        cells_[std::size_t(column * rows() + row)] = text;
+    }
     bool isReference(int column) const { return reference_[column]; }
     void setReference(int column, bool reference) { reference_[column] = reference; }
 
 private:
     int cylinders_ = 0;
-    QList<QStringList> cells_; // [column][row]
+    int columns_ = 0;
+    std::vector<QString> cells_; // a column's rows after each other: one block for the whole grid
     QList<bool> reference_;
 };
 

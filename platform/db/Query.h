@@ -47,6 +47,32 @@ private:
 
 class Query;
 
+// The cells of a result's rows one after the other, in blocks of a fixed size: growing never moves a cell,
+// and a block is small enough for the heap to hand it out again to the next query instead of mapping (and
+// first touching) fresh pages for every result.
+class QueryCells {
+public:
+    static constexpr std::size_t kBlock = 2048;
+    void push_back(QVariant value) {
+        if (size_ % kBlock == 0) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(kBlock);
+        }
+        blocks_.back().push_back(std::move(value));
+        ++size_;
+    }
+    const QVariant& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    std::size_t size() const { return size_; }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::vector<std::vector<QVariant>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // A column of a query's result.
 struct QueryColumn {
     QString name;                      // unique in the result: a repeated name gets "_1", "_2", ...
@@ -146,7 +172,7 @@ private:
     bool registered_ = false;
     int rowsAffected_ = 0;
     QList<QueryColumn> columns_;
-    std::vector<QVariant> cells_; // the rows one after the other
+    QueryCells cells_; // the rows one after the other
     int rowCount_ = 0;
     int row_ = 0;
     bool eof_ = true;

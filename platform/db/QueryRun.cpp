@@ -46,8 +46,6 @@ public:
         // A text that repeats the one above it (a set's date on each of its cylinders' rows) shares it.
         std::vector<QString> lastTexts(std::size_t(count > 0 ? count : 0));
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            if (out.cells.capacity() - out.cells.size() < std::size_t(count))
-                out.cells.reserve(std::max<std::size_t>(out.cells.size() * 2, std::size_t(count) * 64));
             for (int c = 0; c < count; ++c)
                 out.cells.push_back(cellValue(st.get(), c, lastTexts[std::size_t(c)]));
             ++out.rowCount;
@@ -67,7 +65,9 @@ private:
 
     void open() {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // The connection lives for one call on one thread: no mutex on each step and each cell read.
+        const int rc = sqlite3_open_v2(
+            ":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         db_.reset(raw);
         if (rc != SQLITE_OK)
             throwSqliteError(raw, rc, what());

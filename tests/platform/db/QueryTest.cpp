@@ -257,6 +257,30 @@ TEST_F(QueryTest, DatesAndTimesReadAsStoredInEveryTimeZone) {
     }
 }
 
+// A result of many rows (more cells than one block holds) reads every cell where it stands; a text that
+// repeats the one above it reads the same, and one that differs reads its own.
+TEST_F(QueryTest, EveryCellOfALargeResultReadsWhereItStands) {
+    Query q(session_, "QVN");
+    q.setSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+             "SELECT i, i * 0.5 AS Half, 'day ' || (i / 7) AS Day, CASE WHEN i % 3 = 0 THEN NULL ELSE i END "
+             "AS Gap FROM n ORDER BY i");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 5000);
+    int row = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++row;
+        ASSERT_EQ(q.Fields(0).AsInteger(), row);
+        ASSERT_EQ(q.Fields(1).AsFloat(), row * 0.5);
+        ASSERT_EQ(q.Fields(2).AsString(), QStringLiteral("day %1").arg(row / 7));
+        ASSERT_EQ(q.Fields(3).IsNull(), row % 3 == 0) << row;
+        if (row % 3 != 0)
+            ASSERT_EQ(q.Fields(3).AsInteger(), row);
+    }
+    EXPECT_EQ(row, 5000);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("Day").AsString(), "day 714");
+}
+
 TEST_F(QueryTest, NavigationLikeADataSet) {
     Query q(session_, "QVN");
     q.setSQL("SELECT MeasureKey FROM MeanData ORDER BY MeasureKey");
