@@ -179,10 +179,13 @@ TEST_F(TrendReportTest, ASetWithoutADateIsALineOfTheReport) {
     EXPECT_EQ(first, (QStringList{"", "12:30:15", "82.0", "6002", "21.0"}));
     EXPECT_EQ(detail[11]->text(), "01/03/2026");
     EXPECT_EQ(detail[22]->text(), "03/03/2026");
-    for (const auto* item : pages.pages.back().itemsOf(BandKind::Summary))
-        if (item->kind == ItemKind::Chart)
-            for (const platform::chart::Series& s : item->chart->series())
-                EXPECT_EQ(s.points.size(), 2u) << s.name.toStdString();
+    for (const auto* item : pages.pages.back().itemsOf(BandKind::Summary)) {
+        if (item->kind != ItemKind::Chart)
+            continue;
+        for (const platform::chart::Series& s : item->chart->series()) {
+            EXPECT_EQ(s.points.size(), 2u) << s.name.toStdString();
+        }
+    }
 }
 
 // After "Fuel vs Angle" the chart's title is the fuel diagram's.
