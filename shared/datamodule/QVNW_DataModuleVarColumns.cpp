@@ -604,8 +604,8 @@ bool TDM_QVNW::CreateTandAReportTable(bool Recreate, const StringGridColumns& Gr
         if (Recreate || !platform::db::tableFileExists(folder, fileName)) {
             TableDef def;
             def.name = platform::db::tableFileName(fileName);
-            def.fields = {decl::required(decl::date(QStringLiteral("Date"))),
-                          decl::required(decl::time(QStringLiteral("Time")))};
+            // Not required: a data set stored without a date is still a line of the report.
+            def.fields = {decl::date(QStringLiteral("Date")), decl::time(QStringLiteral("Time"))};
             for (qsizetype n = 1; n <= rowCount - 2; ++n)
                 def.fields.append(decl::number(QStringLiteral("Value%1").arg(n)));
             t.clearFieldDefs();
