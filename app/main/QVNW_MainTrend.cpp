@@ -212,7 +212,7 @@ void TFRM_QVNMain::createTrendPdf() {
 
 // The status line names the file written, for a while, so the user knows where the report went.
 void TFRM_QVNMain::showWrittenFile(const QString& file) {
-    const QString text = QStringLiteral("Report written to \"%1\"").arg(QDir::toNativeSeparators(file));
+    const QString text = QStringLiteral("PDF file written: %1").arg(QDir::toNativeSeparators(file));
     statusBar()->showMessage(text);
     platform::time::Timer::singleShot(kWrittenFileShownMs, statusBar(), [bar = statusBar(), text] {
         if (bar->currentMessage() == text)

@@ -4,6 +4,7 @@
 
 #include "app/reports/QVNW_Report_TandA.h"
 #include "platform/report/ReportRender.h"
+#include "platform/time/Clock.h"
 #include "tests/app/trend/TrendViewTestEnv.h"
 #include "tests/support/PdfText.h"
 
@@ -151,6 +152,8 @@ TEST_F(TrendReportTest, ThirteenAndNineteenRowsPrintAtEightAndSixPoints) {
 }
 
 TEST_F(TrendReportTest, TheTableIsBuiltAnewForEachReport) {
+    // Both pages carry the time they were printed: the clock stands still so they may be compared whole.
+    platform::time::FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(9, 15, 0)));
     addThreeSets();
     TrendAnalysisModel model(dm(), shopTest_);
     openTrend(model);

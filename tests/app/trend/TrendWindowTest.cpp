@@ -205,7 +205,7 @@ TEST_F(TrendWindowTest, PrintAndCreateWriteTheReport) {
     EXPECT_TRUE(pdf.last().contains("Pmi")) << pdf.last().toStdString();
     // The status line names the file written.
     EXPECT_EQ(window_->statusBar()->currentMessage(),
-              QStringLiteral("Report written to \"%1\"").arg(QDir::toNativeSeparators(file)));
+              QStringLiteral("PDF file written: %1").arg(QDir::toNativeSeparators(file)));
 
     // Cancelled: nothing, and nothing said.
     QFile::remove(file);
