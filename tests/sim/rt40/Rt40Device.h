@@ -50,9 +50,10 @@ private:
     enum class Phase { Connect, Disconnect };
 
     QList<int> testArray();
-    QList<int> curves(int samples, int revolutions, int stroke) const;
+    // averaged: the curve a measurement sums over its revolutions (a test array is one cycle).
+    QList<int> curves(int samples, int revolutions, int stroke, bool averaged = false) const;
     QList<int> auxWords(int stroke) const;
-    int cylinderCounts(double angle) const;
+    int cylinderCounts(double angle, bool averaged) const;
     int fuelCounts(double angle) const;
     // The answer with the faults of its kind applied; empty for silence. silenced: the PC cannot use the
     // answer and will ask again with the same command (silence, or a status word it cannot read).
