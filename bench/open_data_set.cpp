@@ -2,6 +2,9 @@
 // (its lists filled, the set open before highlighted), shown, its first screen drawn, and closed with Cancel
 // (which opens that set again). The list shows one screen at a time, so the work should not grow with the
 // vessel: after the report "ratio open/100000 / open/10000" is printed beside its target (at most 1.2).
+// The vessel does not change between the openings, so the number of sets in the caption is the count kept
+// for the file; the first opening after a change counts them in the index DataSetKeys (a few milliseconds
+// for 100,000 sets).
 //
 // The sets are written with raw SQLite in one transaction before any clock runs. Each carries a mean pressure
 // curve of 720 samples, as a measured set does, so the rows lie on as many pages as a real vessel's: a pass

@@ -324,10 +324,19 @@ int Table::RecordCount() {
             QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteSqlIdentifier(connection_.tableName()));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
-        Statement st = connection_.prepare(sql);
-        st.bindAll(p);
-        st.next();
-        count_ = int(st.int64(0));
+        // The same list counted again over an unchanged file (a dialog opened again) takes the kept count.
+        QString query = sql;
+        for (const QVariant& v : std::as_const(p))
+            query += QStringLiteral("\x1f%1:%2").arg(v.typeId()).arg(v.toString());
+        qint64 n = connection_.keptCount(query);
+        if (n < 0) {
+            Statement st = connection_.prepare(sql);
+            st.bindAll(p);
+            st.next();
+            n = st.int64(0);
+            connection_.keepCount(query, n);
+        }
+        count_ = int(n);
         countStamp_ = connection_.totalChanges();
     }
     return *count_;

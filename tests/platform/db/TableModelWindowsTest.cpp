@@ -192,6 +192,80 @@ TEST_F(LongListTest, APlaceOutsideTheFilterOrOfAnotherFileIsNone) {
     EXPECT_EQ(t->placeOf({}), -1);
 }
 
+// The COUNT statements SQLite runs on one table file while it lives, from any cursor of this process.
+class CountsRun {
+public:
+    explicit CountsRun(const QString& path) : connection_(Connection::open(path)) {
+        sqlite3_trace_v2(connection_.handle(), SQLITE_TRACE_STMT, &CountsRun::seen, this);
+    }
+    ~CountsRun() { sqlite3_trace_v2(connection_.handle(), 0, nullptr, nullptr); }
+    CountsRun(const CountsRun&) = delete;
+    CountsRun& operator=(const CountsRun&) = delete;
+    int counts() const { return counts_; }
+
+private:
+    static int seen(unsigned, void* self, void* statement, void*) {
+        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).startsWith("SELECT COUNT"))
+            ++static_cast<CountsRun*>(self)->counts_;
+        return 0;
+    }
+    Connection connection_;
+    int counts_ = 0;
+};
+
+// A list counted again over an unchanged file (a dialog opened again on the same filter) takes the count
+// kept for it; a change through this process, a commit of another connection and a rolled-back change are
+// each counted afresh.
+TEST_F(LongListTest, ACountIsKeptWhileTheFileIsUnchanged) {
+    const auto expected = [](int from, int to) {
+        int n = 0;
+        for (int i = from; i <= to; ++i)
+            n += powerOf(i) > 50 ? 1 : 0;
+        return n;
+    };
+    const auto countWith = [&](const char* filter) {
+        t->setFilter(filter);
+        t->setFiltered(true);
+        return t->RecordCount();
+    };
+    CountsRun run(t->filePath());
+    ASSERT_EQ(countWith("Power > 50"), expected(1, kEngines));
+    ASSERT_EQ(countWith("IDNumber <= 10"), 10);
+    ASSERT_EQ(run.counts(), 2);
+    EXPECT_EQ(countWith("Power > 50"), expected(1, kEngines));
+    EXPECT_EQ(countWith("IDNumber <= 10"), 10);
+    EXPECT_EQ(run.counts(), 2) << "counted again over an unchanged file";
+
+    // Through this process: a cursor on the same file.
+    addEngines(*open("Engines.DB"), {{kEngines + 1, "Late", 99}});
+    EXPECT_EQ(countWith("Power > 50"), expected(1, kEngines) + 1);
+    EXPECT_EQ(run.counts(), 3);
+
+    // Another connection's commit shows at the refresh, as before the counts were kept.
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(t->filePath().toUtf8().constData(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Engines (IDNumber, Name, Power) VALUES (2001, 'Far', 77)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    t->Refresh();
+    EXPECT_EQ(countWith("Power > 50"), expected(1, kEngines) + 2);
+
+    // A row counted inside a transaction that rolls back is no row afterwards.
+    {
+        Connection c = Connection::open(t->filePath());
+        Transaction tx(c);
+        c.execute("INSERT INTO Engines (IDNumber, Name, Power) VALUES (2002, 'Gone', 88)");
+        t->setFilter("IDNumber <= 10");
+        EXPECT_EQ(countWith("Power > 50"), expected(1, kEngines) + 3);
+    }
+    t->Refresh();
+    EXPECT_EQ(countWith("IDNumber <= 10"), 10);
+    EXPECT_EQ(countWith("Power > 50"), expected(1, kEngines) + 2);
+}
+
 // ---- the model ----
 
 TEST_F(LongListTest, TheModelReadsAScreenNotTheList) {
