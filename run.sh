@@ -24,7 +24,7 @@ for arg in "$@"; do
 done
 
 ./scripts/bootstrap
-cmake -S . -B build -G Ninja >/dev/null
+./scripts/configure-build >/dev/null
 targets=(QVN QVNDLog_RT6000 QVNDLog_RT40 ventrix-demo-vessel)
 [[ $simulator == 0 ]] || targets+=(rt6000-sim rt40-sim)
 cmake --build build -j"$(nproc)" --target "${targets[@]}"

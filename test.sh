@@ -50,7 +50,7 @@ fi
 
 # Build: quiet unless it fails, then only the failed steps and their compiler messages.
 mkdir -p build/Testing
-if ! cmake -S . -B build -G Ninja >"$build_log" 2>&1; then
+if ! ./scripts/configure-build >"$build_log" 2>&1; then
     echo "build: configuring failed:"
     cat "$build_log"
     exit 1

@@ -9,6 +9,7 @@
 #include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
+#include "bench/SilentResponder.h"
 #include "common/Corvel_DM.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/TableFile.h"
@@ -26,14 +27,7 @@ namespace {
 
 int setCount = 10000;
 
-// Every box (the missing help file) takes its default answer without being shown or logged.
-class SilentResponder : public platform::ui::Responder {
-public:
-    platform::ui::Answer respond(const platform::ui::Prompt& prompt) override {
-        return platform::ui::defaultAnswer(prompt);
-    }
-    void beep() override {}
-};
+using ventrix::bench::SilentResponder;
 
 // A vessel in a temporary folder: the tables of mode 0, one engine and `sets` data sets.
 class Vessel {

@@ -9,6 +9,7 @@
 #include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
+#include "bench/SilentResponder.h"
 #include "platform/db/EngineConfig.h"
 #include "platform/db/TableFile.h"
 #include "platform/os/Registry.h"
@@ -27,13 +28,7 @@ namespace {
 constexpr int kCylinders = 12;
 constexpr int kSamples = 3600;
 
-class SilentResponder : public platform::ui::Responder {
-public:
-    platform::ui::Answer respond(const platform::ui::Prompt& prompt) override {
-        return platform::ui::defaultAnswer(prompt);
-    }
-    void beep() override {}
-};
+using ventrix::bench::SilentResponder;
 
 // A pressure curve as the tables keep it: numbers as text, one a line, with a measurement's noise in the
 // last digits so that it compresses as a real one does.

@@ -5,7 +5,7 @@
 // one field, and a filtered scan ("MeasureKey = n" for every n, First to Eof reading a few fields). In
 // each section the two sides take turns in fiftieths of the work. Both files use journal_mode=DELETE and
 // synchronous=FULL. The last line printed is "ratio append=<x> findkey=<y> scan=<z>", engine time over
-// raw time.
+// raw time (with --benchmark_repetitions, the least time of each side over the repetitions).
 //
 // Rows: 10,000 by default; "--rows=N" or TABLE_ENGINE_ROWS=N for a quick run (10 cylinders per key).
 
@@ -310,6 +310,15 @@ void prepareFiles() {
     filesCreated = true;
 }
 
+// Every run of the append section (--benchmark_repetitions runs it again) appends the same keys, so it
+// starts from empty files.
+void emptyFiles() {
+    prepareFiles();
+    engine().EmptyTable();
+    raw().exec("DELETE FROM \"MeasData\"");
+    appended = false;
+}
+
 // Later sections need the rows even when the append section was filtered out.
 void ensureRows() {
     prepareFiles();
@@ -318,6 +327,12 @@ void ensureRows() {
         appendRaw(0, rowCount);
     }
     appended = true;
+}
+
+void keepLeast(const std::string& name, double time) {
+    const auto [at, added] = seconds.emplace(name, time);
+    if (!added)
+        at->second = std::min(at->second, time);
 }
 
 double elapsed(Work work, int from, int to) {
@@ -346,8 +361,9 @@ void runSection(benchmark::State& state, const Section& section) {
         state.counters["engine_ms"] = engineTime * 1000;
         state.counters["raw_ms"] = rawTime * 1000;
         state.counters["ratio"] = rawTime > 0 ? engineTime / rawTime : 0;
-        seconds[std::string(section.name) + "/engine"] = engineTime;
-        seconds[std::string(section.name) + "/raw"] = rawTime;
+        // With repetitions the least time of each side counts: on a busy machine other work only adds.
+        keepLeast(std::string(section.name) + "/engine", engineTime);
+        keepLeast(std::string(section.name) + "/raw", rawTime);
     }
 }
 
@@ -416,7 +432,7 @@ int main(int argc, char** argv) {
                          return 0.0;
                      },
                      rowCount, chunk},
-                    prepareFiles);
+                    emptyFiles);
     registerSection({"findkey", findKeyEngine, findKeyRaw, rowCount, chunk}, ensureRows);
     registerSection({"scan", scanEngine, scanRaw, measurements, std::max(1, measurements / kTurns)},
                     ensureRows);

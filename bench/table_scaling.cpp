@@ -19,6 +19,7 @@
 // row grows with the file (a grade's rows lie ten times as far apart, so each costs more cache misses and a
 // deeper tree), no cursor over it can stay under the goal; its own share is what must stay flat.
 
+#include "bench/RawInsert.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
 
@@ -89,33 +90,18 @@ int gradesOf(int rows) {
 void fill(int rows) {
     platform::db::createTable(folder().path(), readingsDef(rows));
     const QByteArray path = folder().filePath(fileName(rows)).toUtf8();
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.constData(), &db), db, "open");
-    try {
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt* st = nullptr;
-        const QByteArray insert =
-            QStringLiteral("INSERT INTO \"%1\" (\"MeasureKey\", \"CylinderNo\", \"Grade\", \"Pmi\", "
-                           "\"PCylMax\", \"Remark\") VALUES (?, ?, ?, ?, ?, 'steady load')")
-                .arg(platform::db::tableBaseName(fileName(rows)))
-                .toUtf8();
-        check(sqlite3_prepare_v2(db, insert.constData(), -1, &st, nullptr), db, "prepare");
-        for (int r = 0; r < rows; ++r) {
-            sqlite3_bind_int(st, 1, r / kCylinders + 1);
-            sqlite3_bind_int(st, 2, r % kCylinders + 1);
-            sqlite3_bind_int(st, 3, r % gradesOf(rows));
-            sqlite3_bind_double(st, 4, 18.0 + (r % 97) * 0.01);
-            sqlite3_bind_double(st, 5, 150.0 + (r % 89) * 0.1);
-            check(sqlite3_step(st), db, "insert");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    sqlite3_close(db);
+    const QByteArray insert =
+        QStringLiteral("INSERT INTO \"%1\" (\"MeasureKey\", \"CylinderNo\", \"Grade\", \"Pmi\", "
+                       "\"PCylMax\", \"Remark\") VALUES (?, ?, ?, ?, ?, 'steady load')")
+            .arg(platform::db::tableBaseName(fileName(rows)))
+            .toUtf8();
+    ventrix::bench::insertRows(path.constData(), insert.constData(), rows, [&](sqlite3_stmt* st, int r) {
+        sqlite3_bind_int(st, 1, r / kCylinders + 1);
+        sqlite3_bind_int(st, 2, r % kCylinders + 1);
+        sqlite3_bind_int(st, 3, r % gradesOf(rows));
+        sqlite3_bind_double(st, 4, 18.0 + (r % 97) * 0.01);
+        sqlite3_bind_double(st, 5, 150.0 + (r % 89) * 0.1);
+    });
 }
 
 // One cursor per file and job, opened on first use and closed at the end of main.

@@ -11,6 +11,7 @@
 #include "base/schema/TableNames.h"
 #include "bench/BenchFolder.h"
 #include "bench/QtBenchmarkMain.h"
+#include "bench/SilentResponder.h"
 #include "platform/chart/ChartRender.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Responder.h"
@@ -26,13 +27,7 @@ namespace {
 using qvnw::TFRM_QVNMain;
 using qvnw::TFRM_ToolBox;
 
-class SilentResponder : public platform::ui::Responder {
-public:
-    platform::ui::Answer respond(const platform::ui::Prompt& prompt) override {
-        return platform::ui::defaultAnswer(prompt);
-    }
-    void beep() override {}
-};
+using ventrix::bench::SilentResponder;
 
 // A vessel with one 12-cylinder "SepBank" vee, its 40 displayed channels (20 per-cylinder groups of two
 // cylinders and 20 engine-wide) and one data set, opened.

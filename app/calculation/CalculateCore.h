@@ -69,6 +69,9 @@ int FindMaxAbsIndex(const Curve& List);
 int FindZeroAngleIndex(const Curve& List);
 
 // ---- crank geometry and conversion ----
+// A cycle of 180 × Stroke degrees exists for a Stroke of 1 or more; the table can hold any 16-bit number, and
+// for 0 or less there is no cycle to place samples in: raises platform::Exception saying so.
+void CheckWorkingCycle(int Stroke);
 // The offset of OffsetSource 1: puts the pressure maximum at the angle of TDCOffsetList line CylNo − 1, and
 // writes the offset back into that line with one decimal.
 double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pressure, int Stroke);

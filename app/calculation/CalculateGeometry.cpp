@@ -123,7 +123,16 @@ int FindZeroAngleIndex(const Curve& List) {
 
 // ---- crank geometry ----
 
+void CheckWorkingCycle(int Stroke) {
+    if (Stroke < 1)
+        throw platform::Exception(QStringLiteral("Stroke %1 of the engine type gives no working cycle (2 for "
+                                                 "a two-stroke, 4 for a four-stroke engine): correct it in "
+                                                 "System Setup, Engine Types.")
+                                      .arg(Stroke));
+}
+
 double CalibrationOffset(int CylNo, QStringList& TDCOffsetList, const Curve& Pressure, int Stroke) {
+    CheckWorkingCycle(Stroke);
     const int n = Pressure.size();
     const double step = n > 0 ? 180.0 * Stroke / n : 0.0;
     const int k = FindMaxValue(Pressure).Index;
@@ -144,7 +153,9 @@ double pistonPosition(double a, double r, double l) {
 
 // The piston positions of crank angles that step on by a fixed angle, for a few multiplications each: the
 // sine and cosine of each angle follow from the last ones by the angle-addition rule, started again from
-// the library every 32 angles, so they stay within about 1e-14 of the library's. The positions are stored
+// the library every 32 angles and wherever the angle went back (wrapped round the cycle: for an odd stroke
+// the cycle is no whole turn, so the wrap changes sine and cosine), so they stay within about 1e-14 of the
+// library's. The positions are stored
 // rounded to hundredths; where the difference could change that (a position within a millionth of a
 // hundredth of a half), the library's sine and cosine decide.
 class PistonPositions {
@@ -156,7 +167,7 @@ public:
     // The position at the next angle a; rounded to two decimals it is pistonPosition's.
     double next(double a) {
         if (quick_) {
-            if (count_++ % 32 == 0) {
+            if (count_++ % 32 == 0 || a < last_) {
                 sin_ = std::sin(radians(a));
                 cos_ = std::cos(radians(a));
             } else {
@@ -164,6 +175,7 @@ public:
                 cos_ = cos_ * stepCos_ - sin_ * stepSin_;
                 sin_ = s;
             }
+            last_ = a;
             const double rs = r_ * sin_;
             const double x = l_ + r_ - r_ * cos_ - std::sqrt(l_ * l_ - rs * rs);
             // As RoundFixed sees it: the magnitude in hundredths and its distance to the nearest whole.
@@ -181,6 +193,7 @@ private:
     double margin_; // in hundredths
     bool quick_;    // a rod longer than the crank: the square root never meets a negative
     int count_ = 0;
+    double last_ = 0.0; // the angle before
     double sin_ = 0.0, cos_ = 1.0;
 };
 
@@ -189,6 +202,7 @@ private:
 void FillCrankAndPistonPos(const EngineTypeValues& type, double offset, const Curve& Pressure, Curve& Angles,
                            Curve& PistonPos) {
     platform::rtl::clearUpperVectorState();
+    CheckWorkingCycle(type.Stroke);
     const double d = 180.0 * type.Stroke;
     const int n = Pressure.size();
     const double step = n > 0 ? d / n : 0.0;

@@ -133,6 +133,8 @@ void QVNW_Calculate::CalculateCylinderData(int CylNo, bool WithFuel, uint8_t Off
             throw EDatabaseError(QStringLiteral("MeasData.DB has no row to calculate"));
     }
     const calc::EngineTypeValues type = readEngineType(dm_.TBL_EngineTypes);
+    // Nothing is filtered, calculated or stored for an engine type without a working cycle.
+    calc::CheckWorkingCycle(type.Stroke);
     const calc::EngineValues engine = readEngine(dm_.TBL_Engines);
 
     // The filter reads the raw curve itself.

@@ -141,7 +141,7 @@ CylinderFilter& pluginCylinderFilter() {
     return filter;
 }
 
-void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOptions& options) {
+int RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOptions& options) {
     Table& engines = dm.TBL_Engines;
     Table& mean = dm.TBL_Mean;
     Table& meas = dm.TBL_Measure;
@@ -180,6 +180,7 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
     // than the filtering.
     FilterPluginRun pluginFilter;
     QVNW_Calculate calculation(dm, options.filter ? options.filter : &pluginFilter);
+    int done = 0;
     for (mean.First(); !mean.Eof(); mean.Next()) {
         if (progress)
             progress->step();
@@ -213,7 +214,9 @@ void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOp
         // Other programs may write the engine files between data sets.
         pluginFilter.endDataSet();
         transaction.commit();
+        ++done;
     }
+    return done;
 }
 
 void RecalculateTDCCylinder(TDM_QVNW& dm, int CylNo, CylinderFilter* filter) {
@@ -239,6 +242,10 @@ void TFRM_RecalcInfo::start(int count) {
     ui->ProgressBar1->setValue(0);
     showRows();
     show();
+    // In front of the window whose action started it, also where the window manager would leave a window
+    // that opens without a click behind it.
+    raise();
+    activateWindow();
     platform::ui::ProcessMessages();
 }
 

@@ -73,10 +73,10 @@ struct RecalculateOptions {
 
 // RecalculateEngine: the cylinder calculation with its correction loop and the engine means again over
 // the engine's data sets, each row's TDCOffset taken from the engine's TDCOffsets first. With Ask the user
-// chooses whether the ordinary data sets are recalculated too (else only the calibration set). The tables'
-// positions, filters and the open data set's key are put back on every way out, also after an error,
-// which then passes on.
-void RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOptions& options = {});
+// chooses whether the ordinary data sets are recalculated too (else only the calibration set). Returns the
+// number of data sets recalculated. The tables' positions, filters and the open data set's key are put back
+// on every way out, also after an error, which then passes on.
+int RecalculateEngine(TDM_QVNW& dm, int EngineNo, bool Ask, const RecalculateOptions& options = {});
 
 // The TDC adjustment's recalculation: cylinder CylNo of the open data set with the offset of its
 // TDCOffsetList line (the row's stored TDCOffset stays), then the engine means. A failure passes on.

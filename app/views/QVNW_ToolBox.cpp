@@ -3,6 +3,7 @@
 #include "ui_QVNW_ToolBox.h"
 #include "ui_QVNW_ToolBoxTrend.h"
 
+#include "app/measure/QVNW_Recalc.h"
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/Table.h"

@@ -24,6 +24,7 @@ class TFRM_ToolBoxTrendPage;
 namespace qvnw {
 
 class TDM_QVNW;
+struct RecalculateOptions;
 
 class TFRM_ToolBox : public QDockWidget {
     Q_OBJECT
@@ -53,9 +54,12 @@ public:
     void showTDCOffsets(const QString& existing, const QString& offset);
     // "Save offset": stores the TDC-offset list as the engine's TDCOffsets (all cylinders from cylinder 1
     // when only that one was calibrated), shows the cylinder's stored offset, disables the button and
-    // recalculates the engine's data sets (the user is asked whether the ordinary ones too). A failure to
-    // store passes with the button still enabled; a failed recalculation is told and logged here.
+    // recalculates the engine's data sets (the user is asked whether the ordinary ones too), with the
+    // recalculation's progress window, and tells how many data sets it recalculated. A failure to store
+    // passes with the button still enabled; a failed recalculation is told and logged here.
     void saveOffset();
+    // The filter and progress window of the recalculation "Save offset" starts (tests hand in their own).
+    void setRecalculateOptions(const qvnw::RecalculateOptions& options);
     // Enter in the offset field: a changed text becomes the list's line for CurrentCylinder (two decimals),
     // tdcOffsetEntered follows and "Save offset" is enabled. A text that is no number is told; nothing
     // changes.
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<Ui::TFRM_ToolBoxForm> ui;
     std::unique_ptr<Ui::TFRM_ToolBoxTrendPage> trendUi;
     qvnw::TDM_QVNW* dm_ = nullptr;
+    std::unique_ptr<qvnw::RecalculateOptions> recalculateOptions_;
     qvnw::ToolPage activePage_ = qvnw::ToolPage::Unchanged;
     int helpContext_ = 21;
     bool closeAllowed_ = false;

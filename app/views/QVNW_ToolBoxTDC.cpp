@@ -34,6 +34,13 @@ QString whyOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// "3 data sets of \"Main engine\" were recalculated with the saved TDC offsets."
+QString recalculatedText(int sets, const QString& engine) {
+    return QStringLiteral("%1 of \"%2\" %3 recalculated with the saved TDC offsets.")
+        .arg(sets == 1 ? QStringLiteral("1 data set") : QStringLiteral("%1 data sets").arg(sets), engine,
+             sets == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
 void tellError(const QString& routine, const QString& text) {
     corvel::logError(kTDCUnit, routine, text, corvel::errLogOnly);
     platform::ui::MessageDlg(text, platform::ui::DialogType::Error, platform::ui::Buttons::OK);
@@ -123,6 +130,10 @@ void TFRM_ToolBox::BTN_TDCOffsetSaveClick() {
     }
 }
 
+void TFRM_ToolBox::setRecalculateOptions(const RecalculateOptions& options) {
+    recalculateOptions_ = std::make_unique<RecalculateOptions>(options);
+}
+
 void TFRM_ToolBox::saveOffset() {
     if (!dm_)
         throw platform::Exception(QStringLiteral("The tool window has no data module to store them in."));
@@ -131,15 +142,22 @@ void TFRM_ToolBox::saveOffset() {
     ui->LBL_TDCOffsetExisting->setText(dm.TDCOffsetList.value(dm.CurrentCylinder - 1) + QChar(0xB0));
     setSaveOffsetEnabled(false);
     // The offsets are stored: a recalculation that fails does not unsave them, it is told on its own.
+    const QString engine = dm.TBL_Engines.FieldByName(QStringLiteral("Name")).AsString();
+    int sets = 0;
     try {
-        RecalculateEngine(dm, dm.TBL_Engines.FieldByName(QStringLiteral("IDNumber")).AsInteger(), true);
+        sets = RecalculateEngine(dm, dm.TBL_Engines.FieldByName(QStringLiteral("IDNumber")).AsInteger(), true,
+                                 recalculateOptions_ ? *recalculateOptions_ : RecalculateOptions{});
     } catch (const std::exception& e) {
         tellError(QStringLiteral("BTN_TDCOffsetSaveClick"),
                   QStringLiteral("The TDC offsets were saved, but the engine's data sets could not be "
                                  "recalculated with them: %1\r\rRecalculate the engine when the cause is "
                                  "mended.")
                       .arg(whyOf(e)));
+        return;
     }
+    // However quick it was, the user learns that it ended and what it covered.
+    platform::ui::MessageDlg(recalculatedText(sets, engine), platform::ui::DialogType::Information,
+                             platform::ui::Buttons::OK);
 }
 
 bool CheckTDCOffsetSaved(TFRM_ToolBox& toolBox) {

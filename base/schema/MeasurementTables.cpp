@@ -119,7 +119,11 @@ QList<IndexDef> meanDataQueryIndexes() {
     // Trend and analysis finds an engine's sets ticked "Include" by it. Led by the engine alone it would
     // also draw the period and count queries off the date index: their time would grow with the vessel
     // (bench/trend_query.cpp).
-    return {ascendingIndex(QStringLiteral("AnalyzeEngine"), QStringLiteral("IncludeAnalyze;EngineNo"))};
+    // An engine's sets counted ("Open data set" shows their number) in an index of a few bytes a set instead
+    // of a pass over every row with its curves. Led by the key, it draws no query that seeks an engine or a
+    // period off the indexes above.
+    return {ascendingIndex(QStringLiteral("AnalyzeEngine"), QStringLiteral("IncludeAnalyze;EngineNo")),
+            ascendingIndex(QStringLiteral("DataSetKeys"), QStringLiteral("MeasureKey;EngineNo;Reference"))};
 }
 
 QList<IndexDef> measDataQueryIndexes() {

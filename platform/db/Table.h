@@ -127,9 +127,18 @@ public:
     int RecordCount();
     // The 1-based place of the current row among them in the active order; 0 without a current row.
     int RecNo();
-    // The rowids (bookmarks) of the rows under the filter and the range in the active order, in one query:
-    // for views over many rows. RecordCount takes its count from it.
+    // The rowids (bookmarks) of the rows under the filter and the range in the active order, in one query.
+    // RecordCount takes its count from it.
     QList<qint64> rowIds();
+    // The rowids of up to limit of those rows from the 0-based place offset on: a window of rowIds() for a
+    // view that shows a screen of a long list at a time. Read from the nearer end of the list.
+    QList<qint64> rowIds(int offset, int limit);
+    // The 0-based place of the bookmarked row among the rows under the filter and the range in the active
+    // order (RecNo - 1 for the current row); -1 when the row is gone or outside them.
+    int placeOf(const Bookmark& bookmark);
+    // Changes whenever which rows the cursor shows, or their order, may have changed by the cursor's own
+    // settings (open, close, order, filter, range): places taken before are stale then.
+    quint64 rowSetGeneration() const { return rowSetGeneration_; }
 
     // ---- searching ----
     // The first row whose leading active-index fields equal values (as many values as given fields).
@@ -290,6 +299,8 @@ private:
     void afterScroll();
     const QString& orderBy(bool backwards) const { return orderSql_[backwards ? 1 : 0]; }
     QVariantList currentKey() const;
+    // The rows before key in the order (and key's own row when inclusive) under the filter and range.
+    int countBefore(const QVariantList& key, bool inclusive);
     bool stepFrom(const QVariantList& key, bool backwards);
     void repositionAfterLoss(const QVariantList& key);
 
@@ -366,6 +377,7 @@ private:
     QVariantList savedKey_;
     std::optional<int> count_;
     qint64 countStamp_ = -1;
+    quint64 rowSetGeneration_ = 0;
     // The filter and range as SQL, built once per change.
     mutable std::optional<std::pair<QString, QVariantList>> base_;
     QString orderSql_[2];             // " ORDER BY ..." forwards and backwards

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <sqlite3.h>
@@ -78,6 +79,9 @@ struct Connection::Shared {
     qint64 memoData = -1;
     QByteArray memoRows; // the structure tables' rows the kept values were derived from
     quint64 memoDrops = 0;
+    // Row counts by query, valid at countsStamp (this connection's changes, schema and data version).
+    QHash<QString, qint64> counts;
+    std::array<qint64, 3> countsStamp{-1, -1, -1};
     ~Shared();
 };
 
@@ -613,6 +617,38 @@ void Connection::forgetStructureMemo() {
 
 quint64 Connection::structureMemoDrops() const {
     return shared_ ? shared_->memoDrops : 0;
+}
+
+namespace {
+
+constexpr int kKeptCounts = 32;
+
+std::array<qint64, 3> countStamp(Connection& c) {
+    const auto [schema, data] = versions(c);
+    return {c.totalChanges(), schema, data};
+}
+
+} // namespace
+
+qint64 Connection::keptCount(const QString& query) {
+    if (!shared_ || shared_->counts.isEmpty() || inTransaction())
+        return -1;
+    if (countStamp(*this) != shared_->countsStamp) {
+        shared_->counts.clear();
+        return -1;
+    }
+    return shared_->counts.value(query, -1);
+}
+
+void Connection::keepCount(const QString& query, qint64 count) {
+    if (!shared_ || inTransaction())
+        return;
+    const std::array<qint64, 3> stamp = countStamp(*this);
+    if (stamp != shared_->countsStamp || shared_->counts.size() >= kKeptCounts) {
+        shared_->counts.clear();
+        shared_->countsStamp = stamp;
+    }
+    shared_->counts.insert(query, count);
 }
 
 bool Connection::inTransaction() const {

@@ -111,6 +111,11 @@ public:
     qint64 lastInsertRowId() const;
     // Rows changed through this connection since it opened: every writer in this process.
     qint64 totalChanges() const;
+    // A row count kept under its query while the file stays as it was (no change through this connection,
+    // no commit of another, the same schema), so a long list opened again is not counted again; -1 when
+    // there is none or it is stale. Neither keeps nor finds one inside a transaction, which may roll back.
+    qint64 keptCount(const QString& query);
+    void keepCount(const QString& query, qint64 count);
 
     // Attaches another database file under schema (for changes spanning table files).
     void attach(const QString& filePath, const QString& schema);

@@ -2,6 +2,8 @@
 #include "platform/db/FieldStorage.h"
 #include "platform/db/Table.h"
 
+#include <algorithm>
+
 namespace platform::db {
 
 void Table::checkBrowseMode() {
@@ -30,6 +32,7 @@ QString Table::baseWhere(QVariantList& params) const {
 }
 
 void Table::invalidatePlan() {
+    ++rowSetGeneration_;
     base_.reset();
     sqlMemo_.clear();
     clearAhead();
@@ -321,10 +324,19 @@ int Table::RecordCount() {
             QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteSqlIdentifier(connection_.tableName()));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
-        Statement st = connection_.prepare(sql);
-        st.bindAll(p);
-        st.next();
-        count_ = int(st.int64(0));
+        // The same list counted again over an unchanged file (a dialog opened again) takes the kept count.
+        QString query = sql;
+        for (const QVariant& v : std::as_const(p))
+            query += QStringLiteral("\x1f%1:%2").arg(v.typeId()).arg(v.toString());
+        qint64 n = connection_.keptCount(query);
+        if (n < 0) {
+            Statement st = connection_.prepare(sql);
+            st.bindAll(p);
+            st.next();
+            n = st.int64(0);
+            connection_.keepCount(query, n);
+        }
+        count_ = int(n);
         countStamp_ = connection_.totalChanges();
     }
     return *count_;
@@ -347,20 +359,100 @@ QList<qint64> Table::rowIds() {
     return ids;
 }
 
+QList<qint64> Table::rowIds(int offset, int limit) {
+    checkActive("list rows");
+    const int count = RecordCount();
+    if (offset < 0 || limit <= 0 || offset >= count)
+        return {};
+    limit = std::min(limit, count - offset);
+    // OFFSET steps over every row it skips: a window near the end is read backwards from the end.
+    const int fromEnd = count - offset - limit;
+    const bool backwards = fromEnd < offset;
+    QVariantList p;
+    const QString where = baseWhere(p);
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteSqlIdentifier(connection_.tableName()));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    Statement st = connection_.prepare(sql + orderBy(backwards) + QStringLiteral(" LIMIT ? OFFSET ?"));
+    st.bindAll(p);
+    st.bind(int(p.size()) + 1, limit);
+    st.bind(int(p.size()) + 2, backwards ? fromEnd : offset);
+    QList<qint64> ids;
+    ids.reserve(limit);
+    while (st.next())
+        ids.append(st.int64(0));
+    if (backwards)
+        std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+// Split by the first key column, as collectFrom reads, so each count can seek in an index instead of
+// scanning the file: rows with an equal first column before the key, then rows whose first column lies
+// before.
+int Table::countBefore(const QVariantList& key, bool inclusive) {
+    QVariantList baseParams;
+    const QString base = baseWhere(baseParams);
+    const QString table = quoteSqlIdentifier(connection_.tableName());
+    const auto count = [&](const QString& where, const QVariantList& params) {
+        Statement st =
+            connection_.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where));
+        st.bindAll(params);
+        st.next();
+        return int(st.int64(0));
+    };
+    const KeyColumn& first = order_.first();
+    const QVariant& v = key.first();
+    QVariantList p = baseParams;
+    const QString eq = columnEquals(first, v, p);
+    const QString rest =
+        keyCondition(order_.mid(1), key.mid(1), inclusive ? KeyCompare::AtOrBefore : KeyCompare::Before, p);
+    int n = count(joinAnd({base, eq, rest}), p);
+    p = baseParams;
+    if (first.descending) {
+        // Before in the order is upwards in value; a blank sorts below every value.
+        const QString beyond =
+            isBlank(v) ? first.sql + QStringLiteral(" IS NOT NULL") : columnCompare(first, ">", v, p);
+        return n + count(joinAnd({base, beyond}), p);
+    }
+    // Before in the order is downwards in value: smaller values and the blanks.
+    if (isBlank(v))
+        return n;
+    n += count(joinAnd({base, columnCompare(first, "<", v, p)}), p);
+    if (first.sql != u"rowid")
+        n += count(joinAnd({base, first.sql + QStringLiteral(" IS NULL")}), baseParams);
+    return n;
+}
+
 int Table::RecNo() {
     checkActive("number the rows");
     settleFirst();
     if (!hasRow_ || state_ == DataSetState::Insert)
         return 0;
+    return countBefore(currentKey(), true);
+}
+
+int Table::placeOf(const Bookmark& bookmark) {
+    checkActive("number the rows");
+    if (!bookmark.isValid() || bookmark.file != tableFileKey(path_))
+        return -1;
+    // The row's values of the order's columns, while it is still the bookmarked row and under the filter.
     QVariantList p;
     const QString base = baseWhere(p);
-    const QString atOrBefore = keyCondition(order_, currentKey(), KeyCompare::AtOrBefore, p);
+    QStringList columns{QStringLiteral("rowid")};
+    for (int column : orderColumns_)
+        columns.append(quoteSqlIdentifier(columns_[column]));
     Statement st = connection_.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
-            .arg(quoteSqlIdentifier(connection_.tableName()), joinAnd({base, atOrBefore})));
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(columns.join(QStringLiteral(", ")), quoteSqlIdentifier(connection_.tableName()),
+                 joinAnd({base, identityCondition(bookmark.rowid, bookmark.key, p)})));
     st.bindAll(p);
-    st.next();
-    return int(st.int64(0));
+    if (!st.next())
+        return -1;
+    QVariantList key;
+    for (int i = 1; i < columns.size(); ++i)
+        key.append(st.value(i));
+    key.append(st.int64(0));
+    return countBefore(key, false);
 }
 
 void Table::repositionAfterLoss(const QVariantList& key) {

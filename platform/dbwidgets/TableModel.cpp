@@ -6,13 +6,16 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <limits>
+
 namespace platform::db {
 
 namespace {
 
-// Rows read per window, and how many rows the model keeps read before it starts over.
+// Rows read per window, and how many rows the model keeps read (texts, bookmarks) before it starts over.
 constexpr int kWindowRows = 64;
 constexpr int kMaxCachedRows = 2048;
+constexpr qint64 kNoRow = std::numeric_limits<qint64>::min();
 
 } // namespace
 
@@ -48,26 +51,35 @@ QList<TableModel::Column> TableModel::resolveColumns() const {
 
 void TableModel::refresh() {
     refreshPending_ = false;
-    QList<qint64> ids;
+    int count = 0;
     bool cursorNew = false;
+    bool sameRows = false;
     if (table_.Active()) {
         try {
             if (table_.State() == DataSetState::Browse)
                 table_.Refresh();
-            ids = table_.rowIds();
+            count = table_.RecordCount();
             cursorNew = table_.State() == DataSetState::Insert;
             fileKey_ = tableFileKey(table_.filePath());
+            // The rows a view has seen stay where they were: their windows are read again and compared.
+            sameRows = table_.rowSetGeneration() == rowSet_ && count == count_ && cursorNew == newRow_;
+            for (auto it = ids_.cbegin(); sameRows && it != ids_.cend(); ++it)
+                sameRows = table_.rowIds(it.key() * kWindowRows, kWindowRows) == it.value();
         } catch (const std::exception& e) {
+            count = 0;
+            cursorNew = false;
+            sameRows = false;
             report(QStringLiteral("The rows of table \"%1\" could not be read: %2")
                        .arg(table_.TableName(), failureText(e)));
         }
     }
+    if (!table_.Active())
+        sameRows = count_ == 0 && !newRow_ && ids_.isEmpty();
     QList<Column> columns = resolveColumns();
     const bool sameColumns =
         columns.size() == columns_.size() &&
         std::equal(columns.begin(), columns.end(), columns_.begin(),
                    [](const Column& a, const Column& b) { return a.fieldName == b.fieldName; });
-    const bool sameRows = ids == rowIds_ && cursorNew == newRow_;
     if (sameColumns && sameRows) {
         cache_.clear();
         if (rowCount() > 0 && columnCount() > 0)
@@ -75,13 +87,11 @@ void TableModel::refresh() {
     } else {
         beginResetModel();
         columns_ = std::move(columns);
-        rowIds_ = std::move(ids);
+        count_ = count;
+        rowSet_ = table_.rowSetGeneration();
         newRow_ = cursorNew;
         cache_.clear();
-        rowOf_.clear();
-        rowOf_.reserve(rowIds_.size());
-        for (int i = 0; i < rowIds_.size(); ++i)
-            rowOf_.insert(rowIds_[i], i);
+        forgetIds();
         endResetModel();
         // A view's current index is gone after a reset; tell it again.
         currentRow_ = -2;
@@ -92,7 +102,7 @@ void TableModel::refresh() {
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rowIds_.size()) + (newRow_ ? 1 : 0);
+    return parent.isValid() ? 0 : count_ + (newRow_ ? 1 : 0);
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -111,7 +121,52 @@ bool TableModel::isCursorRow(int row) const {
     if (table_.State() == DataSetState::Insert)
         return isNewRow(row);
     const Bookmark b = table_.GetBookmark();
-    return b.isValid() && row < rowIds_.size() && rowIds_[row] == b.rowid;
+    return b.isValid() && row < count_ && idAt(row) == b.rowid;
+}
+
+bool TableModel::listStale() const {
+    // The cursor shows other rows now (filter, order, range) or other code changed the file since the
+    // refresh: what would be listed is not what the view was told.
+    try {
+        return !table_.Active() || table_.rowSetGeneration() != rowSet_ || table_.RecordCount() != count_;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+qint64 TableModel::idAt(int row) const {
+    if (row < 0 || row >= count_)
+        return kNoRow;
+    const int window = row / kWindowRows;
+    if (!ids_.contains(window))
+        listIds(window);
+    const QList<qint64>& ids = ids_[window];
+    const int at = row % kWindowRows;
+    return at < ids.size() ? ids[at] : kNoRow;
+}
+
+void TableModel::listIds(int window) const {
+    if (ids_.size() * kWindowRows >= kMaxCachedRows)
+        forgetIds();
+    QList<qint64> ids;
+    if (listStale()) {
+        scheduleRefresh();
+    } else {
+        try {
+            ids = table_.rowIds(window * kWindowRows, kWindowRows);
+        } catch (const std::exception&) {
+            // Shown blank; the refresh says why.
+            scheduleRefresh();
+        }
+    }
+    for (int i = 0; i < ids.size(); ++i)
+        rowOf_.insert(ids[i], window * kWindowRows + i);
+    ids_.insert(window, ids);
+}
+
+void TableModel::forgetIds() const {
+    ids_.clear();
+    rowOf_.clear();
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
@@ -159,11 +214,12 @@ void TableModel::setColumnReadOnly(int column, bool readOnly) {
 }
 
 const TableModel::CachedRow& TableModel::cachedRow(int row) const {
-    auto it = cache_.constFind(rowIds_[row]);
+    const qint64 id = idAt(row);
+    auto it = cache_.constFind(id);
     if (it != cache_.constEnd())
         return *it;
     loadWindow(row);
-    return *cache_.constFind(rowIds_[row]);
+    return *cache_.constFind(id);
 }
 
 bool TableModel::ensureReader() const {
@@ -190,7 +246,7 @@ void TableModel::loadWindow(int row) const {
     if (cache_.size() > kMaxCachedRows)
         cache_.clear();
     const int first = std::max(0, row - kWindowRows / 4);
-    const int end = std::min(int(rowIds_.size()), first + kWindowRows);
+    const int end = std::min(count_, first + kWindowRows);
     const bool readable = ensureReader();
     QList<Field*> fields; // the reader's field of each column
     if (readable) {
@@ -205,12 +261,12 @@ void TableModel::loadWindow(int row) const {
         }
     }
     for (int r = first; r < end; ++r) {
-        const qint64 id = rowIds_[r];
+        const qint64 id = idAt(r);
         if (cache_.contains(id))
             continue;
         CachedRow texts;
         try {
-            if (!readable)
+            if (!readable || id == kNoRow)
                 throw EDatabaseError(QStringLiteral("no reader"));
             reader_->GotoBookmark({id, fileKey_});
             for (const Field* theirs : std::as_const(fields)) {
@@ -230,13 +286,28 @@ int TableModel::rowOfCursor() const {
     if (!table_.Active())
         return -1;
     if (table_.State() == DataSetState::Insert)
-        return newRow_ ? int(rowIds_.size()) : -1;
+        return newRow_ ? count_ : -1;
     const Bookmark b = table_.GetBookmark();
     if (!b.isValid())
         return -1;
-    const int row = rowOf_.value(b.rowid, -1);
-    if (row < 0)
+    if (const auto it = rowOf_.constFind(b.rowid); it != rowOf_.constEnd())
+        return *it;
+    // A list read afresh starts at its top, where a cursor usually stands: its first window is cheaper to
+    // read than the row's place is to count.
+    if (!ids_.contains(0) && idAt(0) == b.rowid)
+        return 0;
+    int row = -1;
+    if (!listStale()) {
+        try {
+            row = table_.RecNo() - 1;
+        } catch (const std::exception&) {
+            row = -1;
+        }
+    }
+    if (row < 0 || idAt(row) != b.rowid) {
         scheduleRefresh(); // a row this model has not listed yet
+        return -1;
+    }
     return row;
 }
 
@@ -271,13 +342,24 @@ void TableModel::scheduleRefresh() const {
 int TableModel::rowOf(const Bookmark& bookmark) const {
     if (!bookmark.isValid() || bookmark.file != fileKey_)
         return -1;
-    return rowOf_.value(bookmark.rowid, -1);
+    if (const auto it = rowOf_.constFind(bookmark.rowid); it != rowOf_.constEnd())
+        return *it;
+    if (listStale())
+        return -1;
+    int row = -1;
+    try {
+        row = table_.placeOf(bookmark);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return row >= 0 && idAt(row) == bookmark.rowid ? row : -1;
 }
 
 Bookmark TableModel::bookmark(int row) const {
-    if (row < 0 || row >= rowIds_.size())
+    const qint64 id = idAt(row);
+    if (id == kNoRow)
         return {};
-    return {rowIds_[row], fileKey_};
+    return {id, fileKey_};
 }
 
 void TableModel::followSelection(QItemSelectionModel* selection) {

@@ -2,8 +2,9 @@
 // A Qt item model over a table cursor, for the data-aware grids.
 //
 // Rows are the cursor's rows in its active order under its filter and range; columns are fields. The
-// model lists the rows' bookmarks once per refresh and reads the texts of the rows a view asks for in
-// windows through a private cursor on the same file, so the user's cursor never moves for painting.
+// model counts the rows once per refresh and lists the bookmarks of the rows a view asks for a window at a
+// time, so a list of a hundred thousand rows costs what its screen costs; it reads their texts through a
+// private cursor on the same file, so the user's cursor never moves for painting.
 // The current row is read from the user's cursor itself (it may hold an edit). OnGetText handlers run
 // on the private cursor for other rows: they should read other fields through field.DataSet().
 //
@@ -94,8 +95,14 @@ private:
     class Busy;
 
     QList<Column> resolveColumns() const; // the columns the model should show now
-    bool isNewRow(int row) const { return newRow_ && row == int(rowIds_.size()); }
+    bool isNewRow(int row) const { return newRow_ && row == count_; }
     bool isCursorRow(int row) const;
+    // The rowid of a listed row (its window of bookmarks read first); kNoRow when the cursor's rows have
+    // changed under the model since the refresh.
+    qint64 idAt(int row) const;
+    void listIds(int window) const;
+    void forgetIds() const;
+    bool listStale() const;
     const CachedRow& cachedRow(int row) const;
     void loadWindow(int row) const;
     bool ensureReader() const;
@@ -112,8 +119,10 @@ private:
     QList<Column> columns_;
     bool defaultColumns_ = false;
     bool readOnly_ = false;
-    QList<qint64> rowIds_;
-    QHash<qint64, int> rowOf_;
+    int count_ = 0;                         // the cursor's rows at the refresh, the new row not counted
+    quint64 rowSet_ = 0;                    // the cursor's rowSetGeneration then
+    mutable QHash<int, QList<qint64>> ids_; // windows of bookmarks read since, by window number
+    mutable QHash<qint64, int> rowOf_;      // the rows of those bookmarks
     QString fileKey_;
     bool newRow_ = false;          // the cursor holds an unposted row shown at the end
     bool followingCursor_ = false; // a view is being moved to the cursor's row

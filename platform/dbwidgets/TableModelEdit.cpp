@@ -64,7 +64,7 @@ void TableModel::cancelEdit(QString& message) {
 void TableModel::dropNewRow() {
     if (!newRow_)
         return;
-    const int row = int(rowIds_.size());
+    const int row = count_;
     beginRemoveRows(QModelIndex(), row, row);
     newRow_ = false;
     endRemoveRows();
@@ -110,8 +110,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
 }
 
 bool TableModel::insertRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || count != 1 || row != int(rowIds_.size()) || newRow_ || readOnly_ ||
-        !table_.Active())
+    if (parent.isValid() || count != 1 || row != count_ || newRow_ || readOnly_ || !table_.Active())
         return false;
     try {
         Busy busy(*this);
@@ -132,6 +131,7 @@ bool TableModel::deleteRow(int row) {
         revert();
         return true;
     }
+    const qint64 id = bookmark(row).rowid;
     try {
         Busy busy(*this);
         if (!isCursorRow(row))
@@ -146,8 +146,10 @@ bool TableModel::deleteRow(int row) {
                           .arg(table_.TableName(), failureText(e)));
     }
     beginRemoveRows(QModelIndex(), row, row);
-    cache_.remove(rowIds_[row]);
-    rowIds_.removeAt(row);
+    cache_.remove(id);
+    --count_;
+    // The rows after it move up a place: their bookmarks are listed again when asked for.
+    forgetIds();
     endRemoveRows();
     return true;
 }
@@ -159,9 +161,6 @@ bool TableModel::removeRows(int row, int count, const QModelIndex& parent) {
     // From the last row up, so the rows still to delete keep their numbers.
     for (int r = row + count - 1; r >= row && ok; --r)
         ok = deleteRow(r);
-    rowOf_.clear();
-    for (int i = 0; i < rowIds_.size(); ++i)
-        rowOf_.insert(rowIds_[i], i);
     syncCurrentRow();
     return ok;
 }

@@ -133,6 +133,71 @@ TEST_F(OpenDataSetTest, AnEngineWithoutSetsShowsTheMessageAndCannotBeOpened) {
         EXPECT_FALSE(button(dialog, name)->isEnabled()) << name;
 }
 
+// A list longer than a screen, read by the grid a window at a time: every set at its place, newest first,
+// under each "Show:" choice, and a set deleted far down leaves the one after it highlighted.
+TEST_F(OpenDataSetTest, AListOfManySetsShowsEveryOneAtItsPlace) {
+    constexpr int kSets = 300;
+    // Key 100 + i measured on day i from 1 January 2020; every tenth a reference set.
+    for (int i = 0; i < kSets; ++i)
+        sql(ventrix::schema::kMeanDataTable,
+            "INSERT INTO MeanData (MeasureKey, EngineNo, MeasureDate, MeasureTime, Cylinders, Reference, "
+            "WithFuel) VALUES (?, ?, ?, '08:00:00.000', '4', ?, 0)",
+            {100 + i, kStbd, QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate), i % 10 == 0});
+    ScriptedResponder responder;
+    responder.expectMessage("Do you really want to delete this dataset ?", mrYes);
+    qvnw::TFRM_OpenDataSet dialog(dm());
+    ASSERT_TRUE(dm().TBL_Engines.FindKey({kStbd}));
+    QTableView* grid = child<QTableView>(dialog, "DBGrid_Mean");
+    const QAbstractItemModel* list = grid->model();
+    // The keys a choice lists, newest first, worked out from how they were made.
+    const auto keys = [](bool data, bool reference) {
+        QList<int> out;
+        for (int i = kSets - 1; i >= 0; --i)
+            if (i % 10 == 0 ? reference : data)
+                out << 100 + i;
+        return out;
+    };
+    struct Case {
+        qvnw::DataSetShow show;
+        QList<int> keys;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {qvnw::DataSetShow::DataOnly, keys(true, false), "270 data sets found for \"ME Stbd\""},
+        {qvnw::DataSetShow::ReferenceOnly, keys(false, true), "30 reference sets found for \"ME Stbd\""},
+        {qvnw::DataSetShow::DataAndReference, keys(true, true),
+         "300 data and reference sets found for \"ME Stbd\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        dialog.setShow(c.show);
+        EXPECT_EQ(caption(dialog), c.caption);
+        ASSERT_EQ(list->rowCount(), c.keys.size());
+        for (int r = list->rowCount() - 1; r >= 0; --r) {
+            const bool reference = (c.keys[r] - 100) % 10 == 0;
+            ASSERT_EQ(list->data(list->index(r, 0)).toString(), reference ? "Yes" : "No") << "row " << r;
+        }
+        EXPECT_EQ(listedKeys(), c.keys);
+        for (int r : {0, 63, 64, 65, int(c.keys.size()) - 1}) {
+            if (r >= c.keys.size())
+                continue;
+            grid->selectRow(r);
+            EXPECT_EQ(currentKey(), c.keys[r]) << "row " << r;
+            EXPECT_EQ(list->data(list->index(r, 1)).toString(),
+                      dm().TBL_Mean.FieldByName("MeasureDate").DisplayText());
+        }
+    }
+    // Row 200 is set 399 - 200 = 199; the set after it in the list is 198.
+    grid->selectRow(200);
+    ASSERT_EQ(currentKey(), 199);
+    button(dialog, "BTN_Delete")->click();
+    EXPECT_EQ(rowsWithKey(ventrix::schema::kMeanDataTable, 199), 0);
+    EXPECT_EQ(currentKey(), 198);
+    EXPECT_EQ(grid->currentIndex().row(), 200);
+    EXPECT_EQ(list->rowCount(), kSets - 1);
+    EXPECT_EQ(caption(dialog), "299 data and reference sets found for \"ME Stbd\"");
+}
+
 TEST_F(OpenDataSetTest, OpeningAPickedSetFiltersBothTablesAndPositionsEngineAndType) {
     ScriptedResponder responder;
     {

@@ -12,6 +12,8 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -255,6 +257,27 @@ TEST_F(RecalculateTest, ASetTheRecalculationCouldNotFinishStaysAsItWas) {
               meanOf2);
     expectUntouched(3);
     expectTablesAsTheyWere();
+}
+
+// The progress window a recalculation of several sets shows: the bar counts the sets, the labels follow the
+// rows the recalculation stands on.
+TEST_F(RecalculateTest, TheProgressWindowCountsTheSetsAndShowsTheRows) {
+    TFRM_RecalcInfo info(dm());
+    info.start(4);
+    EXPECT_TRUE(info.isVisible());
+    EXPECT_EQ(info.windowTitle(), "Recalculating");
+    auto* bar = info.findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 0);
+    for (int set = 1; set <= 2; ++set)
+        info.step();
+    EXPECT_EQ(bar->value(), 2);
+    ASSERT_TRUE(dm().TBL_Measure.FindKey({2, 3}));
+    info.cylinder();
+    EXPECT_EQ(info.findChild<QLabel*>("DBText_CylinderNo")->text(), "3");
+    EXPECT_EQ(info.findChild<QLabel*>("DBText_EngineName")->text(),
+              dm().TBL_Engines.FieldByName("Name").AsString());
 }
 
 class RecalcDialogTest : public RecalculateTest {};

@@ -598,9 +598,13 @@ TEST_P(CheckTDCOffsetSavedAnswer, AnswerDecides) {
     ScriptedResponder script;
     script.expectMessage("TDC offsets have changed", c.answer);
     const bool saving = c.answer == mrYes;
-    // The engine has no ordinary data set: the recalculation that follows a save asks nothing.
+    // The engine has no ordinary data set: the recalculation that follows a save asks nothing, and ends
+    // by saying what it recalculated.
+    if (saving)
+        script.expectMessage("1 data set of \"ME Port\" was recalculated with the saved TDC offsets.");
     EXPECT_EQ(qvnw::CheckTDCOffsetSaved(toolBox), c.goesOn);
-    ASSERT_EQ(script.prompts().size(), 1u);
+    script.verifyAllUsed();
+    ASSERT_EQ(script.prompts().size(), saving ? 2u : 1u);
     const platform::ui::Prompt& asked = script.prompts()[0];
     EXPECT_EQ(asked.text, kQuestion);
     EXPECT_EQ(asked.type, platform::ui::DialogType::Confirmation);

@@ -3,6 +3,7 @@
 
 #include "app/calculation/CalculateCore.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberText.h"
 #include "tests/app/calculation/CalculateTestData.h"
 #include "tests/app/calculation/RecordingSink.h"
@@ -60,6 +61,35 @@ TEST(CrankGeometry, PistonPositionsAtTdcAndBdcAreZeroAndTheStroke) {
     EXPECT_EQ(piston[6], "60.00"); // 130 + 50 − √(130² − 50²) = 180 − 120
 }
 
+// Compares every piston position of the type's curve of n samples at the offset with the crank formula on
+// the library's sine and cosine of its angle, rounded to two decimals as it is stored; the number compared.
+int expectEveryPistonPositionIsTheFormula(const calc::EngineTypeValues& type, int n, double offset) {
+    calc::Curve pressure;
+    for (int i = 0; i < n; ++i)
+        pressure.append(1.0, 2);
+    calc::Curve angles, piston;
+    calc::FillCrankAndPistonPos(type, offset, pressure, angles, piston);
+    EXPECT_EQ(piston.size(), n);
+    if (piston.size() != n)
+        return 0;
+    // The angle each position was taken at, before the four-stroke halves are exchanged.
+    const double d = 180.0 * type.Stroke;
+    int compared = 0;
+    for (int i = 0; i < n; ++i) {
+        double a = i * (d / n) + offset;
+        while (a > d / 2)
+            a -= d;
+        while (a < -d / 2)
+            a += d;
+        const double expected =
+            StrToFloat(FormatFloat("0.00", pistonFormula(type.CylStroke / 2, type.ConnectingRod, a)));
+        if (piston.at(i) != expected)
+            ADD_FAILURE() << "sample " << i << " at " << a << ": " << piston.at(i) << ", not " << expected;
+        ++compared;
+    }
+    return compared;
+}
+
 // Every piston position, for engines from small to large, sample counts whose angles fall on halves of a
 // hundredth too (14,400: 0.025 degrees apart), offsets anywhere and both strokes, is the crank formula on
 // the library's sine and cosine of its angle, rounded to two decimals as it is stored.
@@ -78,29 +108,70 @@ TEST(CrankGeometry, EveryPistonPositionIsTheFormulaOfItsAngleRounded) {
                     calc::EngineTypeValues type = strokes == 2 ? twoStroke() : fourStroke();
                     type.CylStroke = e.stroke;
                     type.ConnectingRod = e.rod;
-                    calc::Curve pressure;
-                    for (int i = 0; i < n; ++i)
-                        pressure.append(1.0, 2);
-                    calc::Curve angles, piston;
-                    calc::FillCrankAndPistonPos(type, offset, pressure, angles, piston);
-                    ASSERT_EQ(piston.size(), n);
-                    // The angle each position was taken at, before the four-stroke halves are exchanged.
-                    const double d = 180.0 * strokes;
-                    for (int i = 0; i < n; ++i) {
-                        double a = i * (d / n) + offset;
-                        while (a > d / 2)
-                            a -= d;
-                        while (a < -d / 2)
-                            a += d;
-                        const double expected =
-                            StrToFloat(FormatFloat("0.00", pistonFormula(e.stroke / 2, e.rod, a)));
-                        if (piston.at(i) != expected)
-                            ADD_FAILURE() << "sample " << i << " at " << a << ": " << piston.at(i) << ", not "
-                                          << expected;
-                        ++compared;
-                    }
+                    compared += expectEveryPistonPositionIsTheFormula(type, n, offset);
                 }
     EXPECT_EQ(compared, 2 * 5 * (720 + 3600 + 7199 + 14400) * 5);
+}
+
+// EngineTypes.DB holds any 16-bit Stroke. For one other than 2 or 4 the cycle is 180 × Stroke degrees: an
+// odd stroke's is no whole number of turns, so an angle wrapped by it has another sine and cosine.
+TEST(CrankGeometry, EveryPistonPositionOfAnyOtherStrokeIsTheFormulaOfItsAngleRounded) {
+    int compared = 0;
+    for (int strokes : {1, 3, 5, 6, 7, 8, 9, 32767})
+        for (int n : {720, 7199})
+            for (double offset : {0.0, 13.37, -540.25}) {
+                SCOPED_TRACE(testing::Message()
+                             << "stroke " << strokes << ", " << n << " samples, offset " << offset);
+                calc::EngineTypeValues type = twoStroke();
+                type.Stroke = strokes;
+                type.CylStroke = 420;
+                type.ConnectingRod = 1130.5;
+                compared += expectEveryPistonPositionIsTheFormula(type, n, offset);
+            }
+    EXPECT_EQ(compared, 8 * (720 + 7199) * 3);
+}
+
+// A three-stroke cycle of 540° in twelve steps of 45°: past +270° the angles go on at −225°. Worked by hand
+// for a crank radius of 50 and a rod of 130: x = 180 − 50 cos a − √(130² − (50 sin a)²).
+TEST(CrankGeometry, ThreeStrokePistonPositionsPastTheWrapAreWorkedByHand) {
+    calc::EngineTypeValues type = twoStroke();
+    type.Stroke = 3;
+    QStringList angles, piston;
+    text::FillCrankAndPistonPos(type, 0, repeated(12, "1"), angles, piston);
+    EXPECT_EQ(angles, (QStringList{"0.00", "45.00", "90.00", "135.00", "180.00", "225.00", "270.00",
+                                   "-225.00", "-180.00", "-135.00", "-90.00", "-45.00"}));
+    // ±45°: 180 − 35.3553 − √15650 = 19.5447; ±135° and ±225°: 180 + 35.3553 − 125.0999 = 90.2554.
+    EXPECT_EQ(piston, (QStringList{"0.00", "19.54", "60.00", "90.26", "100.00", "90.26", "60.00", "90.26",
+                                   "100.00", "90.26", "60.00", "19.54"}));
+}
+
+// A Stroke of 0 or less gives no cycle to place the samples in: refused with what to correct, never a
+// wait on a wrap that cannot end.
+TEST(CrankGeometry, AStrokeOfZeroOrLessIsRefused) {
+    for (int stroke : {0, -1, -2, -32768}) {
+        SCOPED_TRACE(stroke);
+        calc::EngineTypeValues type = twoStroke();
+        type.Stroke = stroke;
+        QStringList angles, piston;
+        try {
+            text::FillCrankAndPistonPos(type, 10, repeated(12, "1"), angles, piston);
+            ADD_FAILURE() << "placed samples in no cycle: " << angles.join(' ').toStdString();
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Stroke %1 of the engine type gives no working cycle (2 for a "
+                                     "two-stroke, 4 for a four-stroke engine): correct it in "
+                                     "System Setup, Engine Types.")
+                          .arg(stroke));
+        }
+        // The calculation's own call logs it and writes no offset back.
+        RecordingSink log;
+        QStringList tdc{"25.0"};
+        text::GenerateCrankAndPistonPosArray(1, type, 1, 0, tdc, repeated(12, "1"), angles, piston, log);
+        EXPECT_EQ(tdc, QStringList{"25.0"});
+        ASSERT_EQ(log.events.size(), 1);
+        EXPECT_TRUE(log.events[0].contains(QStringLiteral("Stroke %1 of the engine type").arg(stroke)));
+        EXPECT_TRUE(log.events[0].endsWith(" Check System Setup for Engine Types|0||"));
+    }
 }
 
 // The maxima, the largest magnitude and the zero angle of curves with many equal values, of every length up

@@ -412,6 +412,37 @@ TEST_F(CalculateAdapter, AStrokeOtherThanTwoOrFourRunsNoCheck) {
     }
 }
 
+// An engine type without a working cycle is refused before the curve is filtered or anything is stored.
+TEST_F(CalculateAdapter, AStrokeOfZeroOrLessIsRefusedBeforeAnyCalculation) {
+    struct Filter : CylinderFilter {
+        QStringList filteredCurve(TDM_QVNW&, int) override {
+            ++calls;
+            return pressureCurve(70);
+        }
+        int calls = 0;
+    } filter;
+    dm().FirstGenDatalogger = false;
+    dm().OpenMeasureKey = 5;
+    setEngine("FilterActivated", true);
+    QVNW_Calculate calc(dm(), &filter);
+    for (const int stroke : {0, -2}) {
+        SCOPED_TRACE(stroke);
+        addCylinder(5, 1 - stroke, pressureCurve(40), 10);
+        setType("Stroke", stroke);
+        try {
+            calc.CalculateCylinderWithCorrection(1 - stroke, false, 0);
+            ADD_FAILURE() << "calculated an engine type of stroke " << stroke;
+        } catch (const platform::Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Stroke %1 of the engine type gives no working cycle").arg(stroke)))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(cell("Pmi", 5, 1 - stroke), "null");
+        EXPECT_EQ(value("TDCOffset", 5, 1 - stroke), 10.0);
+    }
+    EXPECT_EQ(filter.calls, 0);
+}
+
 TEST_F(CalculateAdapter, ChecksMoveTheStoredOffset) {
     addCylinder(5, 1, pressureCurve(40), 0);
     Table& meas = dm().TBL_Measure;

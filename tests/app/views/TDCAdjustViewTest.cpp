@@ -249,6 +249,7 @@ struct SaveCase {
     const char* name;
     platform::ui::ModalResult answer;
     double dataSetCylinder2Offset; // the ordinary set's row afterwards
+    const char* end;               // what the end of the recalculation says
 };
 
 class TDCAdjustSave : public TDCAdjustViewTest, public testing::WithParamInterface<SaveCase> {};
@@ -259,6 +260,7 @@ TEST_P(TDCAdjustSave, CalibrationOfCylinder1StoresEveryCylinderAndRecalculatesAs
     adjust(responder, kCalibrationKey, 1, {"-170"});
     enter("12.3");
     responder.expectMessage("Do you also want to recalculate existing datasets for this engine ?", c.answer);
+    responder.expectMessage(c.end);
     click("BTN_TDCOffsetSave");
     responder.verifyAllUsed();
     EXPECT_EQ(
@@ -272,12 +274,52 @@ TEST_P(TDCAdjustSave, CalibrationOfCylinder1StoresEveryCylinderAndRecalculatesAs
     EXPECT_EQ(dm().OpenMeasureKey, kCalibrationKey) << "the open set stays open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, TDCAdjustSave,
-                         testing::Values(SaveCase{"NoOnlyTheCalibration", mrNo, kStoredOffset},
-                                         SaveCase{"YesEveryDataSet", mrYes, 132.3}),
-                         [](const testing::TestParamInfo<SaveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TDCAdjustSave,
+    testing::Values(SaveCase{"NoOnlyTheCalibration", mrNo, kStoredOffset,
+                             "1 data set of \"ME Port\" was recalculated with the saved "
+                             "TDC offsets."},
+                    SaveCase{"YesEveryDataSet", mrYes, 132.3,
+                             "2 data sets of \"ME Port\" were recalculated with the saved "
+                             "TDC offsets."}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+// The recalculation "Save offset" starts shows its progress while it runs, and its end says how many data
+// sets it recalculated once its window has gone and they are all stored.
+TEST_F(TDCAdjustViewTest, SaveShowsTheRecalculationsProgressAndEndsWithTheNumberOfSets) {
+    ScriptedResponder responder;
+    adjust(responder, kCalibrationKey, 1, {"-170"});
+    enter("12.3");
+    class Progress : public qvnw::RecalcProgress {
+    public:
+        explicit Progress(QStringList& log) : log_(log) {}
+        ~Progress() override { log_ << QStringLiteral("%1 cylinders, closed").arg(cylinders_); }
+        void start(int count) override { log_ << QStringLiteral("start %1").arg(count); }
+        void step() override { log_ << QStringLiteral("step"); }
+        void cylinder() override { ++cylinders_; }
+
+    private:
+        QStringList& log_;
+        int cylinders_ = 0;
+    };
+    QStringList progress;
+    qvnw::RecalculateOptions options;
+    options.progress = [&](qvnw::TDM_QVNW&) { return std::make_unique<Progress>(progress); };
+    toolBox_->setRecalculateOptions(options);
+    responder.expectMessage("Do you also want to recalculate existing datasets for this engine ?", mrYes);
+    responder.expect(platform::ui::PromptKind::Message,
+                     "2 data sets of \"ME Port\" were recalculated with the saved TDC offsets.",
+                     [&](const platform::ui::Prompt& p) {
+                         EXPECT_EQ(p.type, platform::ui::DialogType::Information);
+                         EXPECT_EQ(progress.value(progress.size() - 1), "7 cylinders, closed");
+                         EXPECT_DOUBLE_EQ(stored(kDataKey, 6, "TDCOffset"), 72.3);
+                         return platform::ui::Answer{platform::ui::mrOk, {}};
+                     });
+    click("BTN_TDCOffsetSave");
+    responder.verifyAllUsed();
+    // The calibration set (one cylinder) and the ordinary set (six), a step each.
+    EXPECT_EQ(progress, QStringList({"start 2", "step", "step", "7 cylinders, closed"}));
+}
 
 // A save that cannot store keeps the button for another try; offsets stored but not recalculated are told
 // as that, and the button goes.

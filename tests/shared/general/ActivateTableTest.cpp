@@ -255,13 +255,36 @@ TEST_F(GeneralEnv, TheQueryIndexesComeAtOpenWithoutARebuild) {
             .contains("AnalyzeEngine"));
     EXPECT_TRUE(plan("MeasData.DB", "SELECT Pmi FROM MeasData WHERE MeasureKey = 1")
                     .contains("COVERING INDEX TrendValues"));
+    // An engine's sets counted in that index alone, under each choice of "Open data set"; listed newest first
+    // a screen at a time along the date index, without a sort of every set.
+    const platform::db::IndexDef* keys = meanFile.index("DataSetKeys");
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->fields, (QStringList{"MeasureKey", "EngineNo", "Reference"}));
+    for (const char* choice : {"", " AND Reference = 0", " AND Reference = 1"}) {
+        const QString counted = plan(
+            "MeanData.DB",
+            qPrintable(QStringLiteral("SELECT COUNT(*) FROM MeanData WHERE EngineNo = 1 AND MeasureKey > 0") +
+                       choice));
+        EXPECT_TRUE(counted.contains("COVERING INDEX DataSetKeys")) << counted.toStdString();
+    }
+    const QString screen =
+        plan("MeanData.DB", "SELECT rowid FROM MeanData WHERE EngineNo = 1 AND MeasureKey > 0 "
+                            "ORDER BY MeasureDate DESC, MeasureTime DESC, MeasureKey DESC LIMIT 64 OFFSET 0");
+    EXPECT_TRUE(screen.contains("DateTimeSort")) << screen.toStdString();
+    EXPECT_FALSE(screen.contains("TEMP B-TREE")) << screen.toStdString();
+    // Trend and analysis keeps its indexes: a period along the dates, the ticked sets by the engine's.
+    const QString period =
+        plan("MeanData.DB",
+             "SELECT MeasureKey FROM MeanData WHERE EngineNo = 1 AND MeasureDate >= '2024-01-01' "
+             "AND MeasureDate <= '2024-12-31' AND +MeasureKey > 0 ORDER BY MeasureDate, MeasureTime");
+    EXPECT_TRUE(period.contains("DateTimeSort")) << period.toStdString();
     EXPECT_EQ(sql("MeasData.DB", "SELECT Pmi FROM MeasData WHERE MeasureKey = 1 ORDER BY CylinderNo"),
               (QStringList{"18.5", "19.5", "20.5"}));
 
     // Made once: the next open finds them.
     mean.Close();
     activate(mean);
-    EXPECT_EQ(platform::db::readTableDef(dataDir(), "MeanData.DB").indexes.size(), 2);
+    EXPECT_EQ(platform::db::readTableDef(dataDir(), "MeanData.DB").indexes.size(), 3);
 }
 
 // Columns of an older MeasData.DB that the index needs come first at the same open, then the index.
