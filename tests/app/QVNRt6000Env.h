@@ -259,9 +259,12 @@ protected:
     // adds 0.1 bar to the indicated mean pressure's loop integral. A floating-zero sensor measures from
     // the curve's level at bottom dead centre, which the calculation sets to the row's ScavPress: the
     // model's pressures are then shifted by ScavPress less the model's pressure there.
+    // model: the engine of the run when the scenario's engine varies (ventrix::sim::varyEngine); else the
+    // scenario's.
     static void expectResultsOfTheEngineModel(const std::vector<Row>& cylinders, bool withFuel,
-                                              bool floatingZero = false) {
-        const ventrix::sim::EngineCurves engine(*scenario().engine);
+                                              bool floatingZero = false,
+                                              const std::optional<ventrix::sim::EngineModel>& model = {}) {
+        const ventrix::sim::EngineCurves engine(model.value_or(*scenario().engine));
         for (std::size_t c = 0; c < cylinders.size(); ++c) {
             SCOPED_TRACE("cylinder " + std::to_string(c + 1));
             const Row& row = cylinders[c];

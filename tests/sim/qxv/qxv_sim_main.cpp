@@ -36,7 +36,7 @@ bool numbers(const QString& text, QList<double>& out) {
 
 int main(int argc, char** argv) {
     ventrix::sim::SimOptions o;
-    o.takesScenario = o.takesReport = false;
+    o.takesScenario = o.takesReport = o.takesSeed = false;
     ventrix::sim::QxvScenario scenario;
     const auto own = [&](const QString& a, QStringList& rest, bool& ok) {
         if (a == QLatin1String("--nmea")) {

@@ -384,8 +384,12 @@ std::optional<int> Rt6000Simulator::potmeter(int channel) const {
     return d_->boxes.potmeter(channel);
 }
 
-double Rt6000Simulator::pickUpAmplitude() const {
+int Rt6000Simulator::runs() const {
+    std::lock_guard g(d_->lock);
+    return d_->boxes.runs();
+}
 
+double Rt6000Simulator::pickUpAmplitude() const {
     std::lock_guard g(d_->lock);
     return d_->boxes.pickUpAmplitude();
 }
