@@ -1,4 +1,5 @@
 #include "tests/sim/rt40/Rt40Device.h"
+#include "platform/time/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +139,8 @@ std::vector<Rt40Packet> Rt40Device::deliver(const QByteArray& kind, QByteArray b
         case Rt40FaultKind::HangUp:
             return {Rt40Packet{due, {}, true}};
         case Rt40FaultKind::Late:
-            due += f.delayMs;
+            // Late against the PC's time-out: it waits as a time-out does (see the RT6000 boxes).
+            due += platform::time::timeoutOnTimeLineMs(f.delayMs);
             break;
         case Rt40FaultKind::WrongId:
             bytes = data ? reframe("S9", body) : QByteArray("RDY9?") + kCR;

@@ -1,5 +1,6 @@
 #include "tests/sim/rt6000/Rt6000Boxes.h"
 #include "platform/serial/Sentence.h"
+#include "platform/time/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,9 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
             reply.reset();
             break;
         case FaultKind::Late:
-            due += f->delayMs;
+            // Late against the PC's time-out: it waits as a time-out does, so it keeps its place before or
+            // after the PC's time-outs whatever their floor of real time.
+            due += platform::time::timeoutOnTimeLineMs(f->delayMs);
             break;
         case FaultKind::Err:
             if (reply) {
