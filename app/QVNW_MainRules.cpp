@@ -95,7 +95,9 @@ MainActionStates mainActionStates(const MainWindowFacts& f) {
     set(A::ViewLoadDiagram).visible = f.includeLoadDiagram;
     if (office && f.officeVessel) {
         set(A::TrendAndAnalysis).visible = isProMode(mode) && f.officeVessel->analyzeRangeSetup;
-        set(A::ErrorLog).visible = mode == M::OfficePro && f.officeVessel->errLog;
+        // The office's own rows (an import's files left out) go into the selected vessel's log in both
+        // office modes, so both show it.
+        set(A::ErrorLog).visible = f.officeVessel->errLog;
         set(A::ViewRPMAngles).visible = mode == M::OfficePro && f.officeVessel->rpmAngles;
     }
 

@@ -14,8 +14,8 @@
 // The view (rows shaped as a real vessel's: cylinder and fuel curves, comments and the diagnosis filled,
 // about 3 GB; VENTRIX_BENCH_DIR puts them on a disk): 10,000 sets of a twelve-cylinder engine in one period,
 // through the view's model as "Trend and Analysis" opens it: the query, the grid of Pmi and the trend chart;
-// target under 500 ms (counter target_ms), beside the same SELECT run on raw SQLite. The trend chart of those
-// 10,000 sets drawn, beside Qt's bare drawPolyline of its points: at most 1.5 times.
+// target under 500 ms (counter target_ms) and at most 1.5 times the same SELECT run on raw SQLite. The
+// trend chart of those 10,000 sets drawn, beside Qt's bare drawPolyline of its points: at most 1.5 times.
 
 #include "app/trend/TrendAnalysis.h"
 #include "base/schema/TableNames.h"
@@ -421,7 +421,7 @@ platform::chart::Chart trendChart() {
     const QDateTime start(QDate(2000, 1, 1), QTime(8, 0));
     for (int c = 1; c <= kViewSets; ++c) {
         const QDateTime at = start.addSecs(qint64(c) * 7200);
-        input.times << at;
+        input.times << platform::chart::chartDateOf(at.date(), at.time());
         grid.setCell(c, qvnw::TrendGrid::dateRow(), platform::rtl::FormatDateTime("ddddd", at.date()));
         for (int i = 1; i <= kViewCylinders; ++i)
             grid.setCell(c, qvnw::TrendGrid::cylinderRow(i),
@@ -492,6 +492,6 @@ int main(int argc, char** argv) {
          {"BM_Ticked/100000/0", "BM_Ticked/10000/0", 1.2},
          {"BM_TrendChart", "BM_TrendChartQtPolylines", 1.5},
          // Beside the raw SELECT: what the table engine, the grid and the chart add.
-         {"BM_TrendView", "BM_TrendRawSelect", 3.0}},
+         {"BM_TrendView", "BM_TrendRawSelect", 1.5}},
         compareIndexes);
 }

@@ -9,7 +9,7 @@ namespace corvel {
 
 // The argument of CorvelCreateDM.
 enum CorvelDMMode : uint8_t {
-    dmModuleOnly = 0,       // the module only, no tables (office mode 2)
+    dmModuleOnly = 0,       // the module and an existing ErrLog.DB, nothing created (office mode 2)
     dmErrorLogAndUnits = 1, // also ErrLog.DB and UnitsConfig.DB (first-generation datalogger)
     dmAllTables = 2,        // all ten tables (second-generation datalogger)
 };

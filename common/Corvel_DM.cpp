@@ -106,7 +106,10 @@ void TDM_Corvel::activateMode(uint8_t mode) {
         ActivateTable(Tab_ErrSystem, {}, {}, {}, ixNone, true, true);
         ActivateTable(Tab_Engine_Channels, {}, {}, {}, ixNone, true, true);
         break;
-    default: // 0 and anything else: the module only
+    default:
+        // 0 and anything else: the module, and the error log where the vessel has one (never made here), so
+        // the rows an office in mode 2 writes reach the log its viewer shows instead of a file nobody reads.
+        ActivateTable(Tab_ErrSystem, {}, {}, {}, ixNone, false, true);
         break;
     }
 }

@@ -176,15 +176,18 @@ bool ErrLogModel::clear() {
         const QString datalogger = dm_.TBL_General.Active() && !dm_.TBL_General.IsEmpty()
                                        ? text(dm_.TBL_General, "DataloggerType")
                                        : QString();
-        // The plug-in holds the log open; it comes back whatever happens to the log.
+        // The plug-in holds the log open; it comes back whatever happens to the log. An office loads none.
+        const bool plugin = !dm_.isOfficeMode();
         try {
-            binding.FreeDataloggerDLL(true);
+            if (plugin)
+                binding.FreeDataloggerDLL(true);
             emptied = EmptyErrorLogTable();
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
         try {
-            binding.LoadDataloggerDLL(datalogger, true);
+            if (plugin)
+                binding.LoadDataloggerDLL(datalogger, true);
         } catch (const std::exception& e) {
             failure += QStringLiteral("\rThe datalogger plug-in \"%1\" could not be loaded again: %2")
                            .arg(datalogger, QString::fromUtf8(e.what()));

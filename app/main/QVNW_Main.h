@@ -158,7 +158,7 @@ public:
     qvnw::TrendGridView* trendGrid() const { return trendGrid_; }
     platform::chart::ChartWidget* trendChart() const { return trendChart_; }
     // The tool window's "Create": the save dialog, then the report as a PDF file; a file that cannot be
-    // written is told.
+    // written is told, one written is named in the status line.
     void createTrendPdf();
 
     // The program is to end (a termination signal). A measurement run in progress is aborted as the status
@@ -218,6 +218,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();
+    void showWrittenFile(const QString& file);
     void buildClientArea();
     void connectActions();
     void restorePlacement();

@@ -13,11 +13,14 @@
 #include "app/views/QVNW_ToolBox.h"
 #include "platform/chart/ChartWidget.h"
 #include "platform/report/ReportRender.h"
+#include "platform/time/Timer.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
+#include <QDir>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace qvnw {
@@ -28,6 +31,7 @@ namespace {
 // The view's title bar, as the system writes it.
 const QString kTrendTitle = QStringLiteral("Trend and Analyis");
 constexpr int kTrendHelpContext = 37;
+constexpr qint64 kWrittenFileShownMs = 20000;
 } // namespace
 
 void TFRM_QVNMain::buildTrendPanel() {
@@ -201,7 +205,19 @@ void TFRM_QVNMain::createTrendPdf() {
         platform::report::writePdf(*pages, file);
     } catch (const platform::report::ReportError& e) {
         MessageDlg(e.message(), DialogType::Error, Buttons::OK);
+        return;
     }
+    showWrittenFile(file);
+}
+
+// The status line names the file written, for a while, so the user knows where the report went.
+void TFRM_QVNMain::showWrittenFile(const QString& file) {
+    const QString text = QStringLiteral("PDF file written: %1").arg(QDir::toNativeSeparators(file));
+    statusBar()->showMessage(text);
+    platform::time::Timer::singleShot(kWrittenFileShownMs, statusBar(), [bar = statusBar(), text] {
+        if (bar->currentMessage() == text)
+            bar->clearMessage();
+    });
 }
 
 } // namespace qvnw

@@ -48,21 +48,35 @@ QString withSlash(QString folder) {
     return folder;
 }
 
-// Keys of the MeanData.DB rows at or after since (all when since is invalid), approved ones only when asked.
-QList<qint64> newDataSetKeys(const QString& folder, const QDateTime& since, bool approvedOnly) {
+struct NewDataSets {
+    QList<qint64> keys;
+    int notApproved = 0; // new sets left out because only approved ones travel
+};
+
+// The MeanData.DB rows at or after since (all when since is invalid), approved ones only when asked.
+NewDataSets newDataSets(const QString& folder, const QDateTime& since, bool approvedOnly) {
     platform::db::Table mean;
     openTableIn(mean, folder, QStringLiteral("MeanData.DB"));
-    QList<qint64> keys;
+    NewDataSets sets;
     for (mean.First(); !mean.Eof(); mean.Next()) {
-        if (approvedOnly && !mean.FieldByName(QStringLiteral("Approved")).AsBoolean())
-            continue;
         const QDateTime measured = measureDateTime(mean);
         if (since.isValid() && (!measured.isValid() || measured < since))
             continue;
-        keys.append(mean.FieldByName(QStringLiteral("MeasureKey")).AsInteger());
+        if (approvedOnly && !mean.FieldByName(QStringLiteral("Approved")).AsBoolean())
+            ++sets.notApproved;
+        else
+            sets.keys.append(mean.FieldByName(QStringLiteral("MeasureKey")).AsInteger());
     }
     mean.Close();
-    return keys;
+    return sets;
+}
+
+// What the end of a transfer says of the new sets it left behind.
+QString notApprovedText(int count) {
+    if (count == 0)
+        return {};
+    return QStringLiteral("\r\r%1 new measurement(s) were left out because they are not approved.")
+        .arg(count);
 }
 
 // The rows of source (in sourceFolder) of the given data sets as table dest in folder.
@@ -224,7 +238,9 @@ ExportOutcome ExportDataModel::Export() {
         if (transfer && includes.dataFiles) {
             const bool approvedOnly =
                 dm_.TBL_General.FieldByName(QStringLiteral("ActivateDatasetApproved")).AsBoolean();
-            const QList<qint64> keys = newDataSetKeys(folder, lastIncrementalExport(), approvedOnly);
+            const NewDataSets sets = newDataSets(folder, lastIncrementalExport(), approvedOnly);
+            const QList<qint64>& keys = sets.keys;
+            outcome.notApprovedDataSets = sets.notApproved;
             if (keys.isEmpty()) {
                 const QDateTime last = lastIncrementalExport();
                 if (MessageDlg(
@@ -321,6 +337,11 @@ ExportOutcome ExportDataModel::Export() {
             platform::os::Registry().writeString(kExportDirValue, target_);
             return outcome;
         }
+        // The box names the file the target folder holds, never one the zip layer was only asked for.
+        if (!QFileInfo(outcome.archivePath).isFile())
+            throw platform::Exception(
+                QStringLiteral("The archive %1 is not in the target folder after it was written.")
+                    .arg(archivePlaceText(outcome.archivePath)));
         outcome.archiveWritten = true;
         outcome.entries = names;
         if (transfer)
@@ -331,7 +352,7 @@ ExportOutcome ExportDataModel::Export() {
         const int files = int(names.size() - zip.rejections().size());
         if (transfer && outcome.newDataSets > 0) {
             MessageDlg(QStringLiteral("The system has now exported ") + QString::number(outcome.newDataSets) +
-                           " new measurement(s)." + "\r\r" +
+                           " new measurement(s)." + notApprovedText(outcome.notApprovedDataSets) + "\r\r" +
                            QStringLiteral("The archive is %1: %2 file(s).").arg(archive).arg(files) + "\r\r" +
                            "Press OK to continue",
                        DialogType::Information, Buttons::OK);
@@ -340,9 +361,10 @@ ExportOutcome ExportDataModel::Export() {
                                  ? 0
                                  : tableRowCount(staging.path(), QStringLiteral("MeanData.DB"));
             MessageDlg(QStringLiteral("The data have been exported to %1: %2 file(s), %3 data set(s).")
-                           .arg(archive)
-                           .arg(files)
-                           .arg(sets),
+                               .arg(archive)
+                               .arg(files)
+                               .arg(sets) +
+                           notApprovedText(outcome.notApprovedDataSets),
                        DialogType::Information, Buttons::OK);
         }
     } catch (const std::exception& e) {

@@ -32,6 +32,8 @@ struct ExportOutcome {
     QString archivePath;
     int zipResult = -1;  // of the zip layer; -1 when no zip was tried
     int newDataSets = 0; // transfer: data sets in the archive
+    // Transfer with ActivateDatasetApproved: new data sets left behind because they are not approved.
+    int notApprovedDataSets = 0;
     QStringList entries; // the files in the archive
 };
 

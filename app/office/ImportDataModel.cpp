@@ -68,6 +68,19 @@ void logReplacedDataSets(const QString& staging) {
     }
 }
 
+// The refusal of a table file that holds objects of its own, each named (the first few: a file may hold
+// thousands).
+QString foreignObjectsText(const QString& name, const QStringList& objects) {
+    constexpr int kNamed = 5;
+    QString named = objects.mid(0, kNamed).join(QStringLiteral(", "));
+    if (objects.size() > kNamed)
+        named += QStringLiteral(" and %1 more").arg(objects.size() - kNamed);
+    return QStringLiteral("The table \"%1\" in the archive holds %2. No table file of the program holds such "
+                          "objects: a trigger or a view runs SQL of its own whenever the table is written or "
+                          "read. The archive is refused; ask the ship for a new export of its data.")
+        .arg(name, named);
+}
+
 QStringList columnsOf(const QString& folder, const QString& name) {
     platform::db::Table table;
     openTableIn(table, folder, name);
@@ -160,18 +173,12 @@ void ImportDataModel::closeConnections() {
         closeOtherConnections();
 }
 
-void ImportDataModel::reopenConnections() {
+void ImportDataModel::reopenConnections(bool vesselChanged) {
     try {
-        dm_.ActivateGeneralTable(true);
-        dm_.ActivateMainTables(true, true);
-        const QString datalogger = dm_.TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString();
-        dm_.FirstGenDatalogger = datalogger != kSecondGenDatalogger;
-        dm_.HelpFileName =
-            dm_.FirstGenDatalogger ? QStringLiteral("QVNG2_RT40.chm") : QStringLiteral("QVNG2_RT6000.chm");
-        if (dm_.ProgramMode == qvnw::ProgramMode::OfficePro)
-            dm_.ActivateProTables(true);
-        if (!dm_.FirstGenDatalogger)
-            dm_.ActivateChannelTables(true);
+        // An import that ended before it changed the vessel's folder leaves it as it was, byte for byte: the
+        // tables that were open come back, and nothing is made or made anew.
+        if (vesselChanged)
+            activateVesselTables();
         connections_.reopenTables();
     } catch (const std::exception& e) {
         logRow(QStringLiteral("The vessel's tables could not be opened again after the import: ") +
@@ -182,11 +189,27 @@ void ImportDataModel::reopenConnections() {
                 QString::fromUtf8(e.what()) + "\r\rSelect the ship again.",
             platform::ui::DialogType::Error, platform::ui::Buttons::OK);
     }
-    if (reopenOtherConnections) {
+    reopenOtherOrCorvel();
+}
+
+void ImportDataModel::activateVesselTables() {
+    dm_.ActivateGeneralTable(true);
+    dm_.ActivateMainTables(true, true);
+    const QString datalogger = dm_.TBL_General.FieldByName(QStringLiteral("DataloggerType")).AsString();
+    dm_.FirstGenDatalogger = datalogger != kSecondGenDatalogger;
+    dm_.HelpFileName =
+        dm_.FirstGenDatalogger ? QStringLiteral("QVNG2_RT40.chm") : QStringLiteral("QVNG2_RT6000.chm");
+    if (dm_.ProgramMode == qvnw::ProgramMode::OfficePro)
+        dm_.ActivateProTables(true);
+    if (!dm_.FirstGenDatalogger)
+        dm_.ActivateChannelTables(true);
+}
+
+void ImportDataModel::reopenOtherOrCorvel() {
+    if (reopenOtherConnections)
         reopenOtherConnections();
-    } else {
+    else
         dm_.dataloggerBinding().CorvelCreateDM(officeCorvelMode(dm_));
-    }
 }
 
 ImportOutcome ImportDataModel::fail(ImportOutcome outcome, const QString& reason) {
@@ -234,9 +257,10 @@ ImportOutcome ImportDataModel::Import() {
             DialogType::Information, Buttons::YesNo) == mrYes;
 
     closeConnections();
-    auto reopen = qScopeGuard([this] { reopenConnections(); });
+    bool vesselChanged = false; // from the first write into the vessel's folder on
+    auto reopen = qScopeGuard([this, &vesselChanged] { reopenConnections(vesselChanged); });
     try {
-        recoverReplace(folder);
+        vesselChanged = recoverReplace(folder);
         for (const QString& table : {kMeanIncremental, kMeasIncremental})
             for (const QString& file : tableFiles(folder, table))
                 QFile::remove(platform::os::joinPath(folder, file));
@@ -275,6 +299,8 @@ ImportOutcome ImportDataModel::Import() {
                 if (!platform::db::isTableFile(path))
                     return fail(out, QStringLiteral("\"%1\" in the archive is no table.").arg(name));
                 const platform::db::VerifyResult check = platform::db::verifyTable(path);
+                if (!check.foreignObjects.isEmpty())
+                    return fail(out, foreignObjectsText(name, check.foreignObjects));
                 if (check.level != 0)
                     return fail(out, QStringLiteral("The table \"%1\" in the archive is damaged:\r%2")
                                          .arg(name, check.problems.join(u'\r')));
@@ -322,6 +348,7 @@ ImportOutcome ImportDataModel::Import() {
                                         platform::db::BatchMoveMode::Copy);
             } else {
                 // Merged into copies of the vessel's tables, which then replace them together.
+                vesselChanged = true;
                 dm_.ActivateMainTables(true, true);
                 dm_.QVNSession.closeAll();
                 for (const QString& table : {kMean, kMeas})
@@ -341,13 +368,14 @@ ImportOutcome ImportDataModel::Import() {
             toMove << kMean << kMeas;
         }
         status(QStringLiteral("Updating tables, please wait"));
+        vesselChanged = true;
         replaceFiles(folder, staging.path(), toMove);
         out.files = int(toMove.size());
     } catch (const std::exception& e) {
         return fail(out, QString::fromUtf8(e.what()));
     }
     reopen.dismiss();
-    reopenConnections();
+    reopenConnections(true);
 
     platform::db::Table& ships = dm_.TBL_OfficeShipList;
     if (ships.Active() && ships.Locate(QStringLiteral("ShipName"), ship_)) {

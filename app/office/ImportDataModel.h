@@ -62,7 +62,11 @@ public:
 private:
     void status(const QString& text) const;
     void closeConnections();
-    void reopenConnections();
+    // vesselChanged false: the import wrote nothing into the vessel's folder.
+    void reopenConnections(bool vesselChanged);
+    // The vessel's tables opened, made where missing, as after every import that brought files.
+    void activateVesselTables();
+    void reopenOtherOrCorvel();
     ImportOutcome fail(ImportOutcome outcome, const QString& reason);
     // The box at the end: which archive, from where, and what came in, was kept and was left out.
     void tellOutcome(const ImportOutcome& out) const;

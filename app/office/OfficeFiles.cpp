@@ -81,7 +81,9 @@ bool isAcceptableTemplateFile(const QString& path, QString* why) {
     if (!bytes)
         return false;
     try {
-        platform::report::parseReportTemplate(*bytes, QFileInfo(path).fileName());
+        // A check only: the pictures' headers are read, none is decoded.
+        platform::report::parseReportTemplate(*bytes, QFileInfo(path).fileName(),
+                                              platform::report::TemplatePictures::HeadersOnly);
         return true;
     } catch (const platform::report::ReportTemplateError& e) {
         if (why)

@@ -5,13 +5,14 @@
 
 namespace qvnw::office {
 
+// Control characters (a NUL among them) never reach a file name: a NUL would end the name the system sees.
 QString RemoveInvalidFileChars(const QString& name) {
-    static const QRegularExpression invalid(QStringLiteral("[ \"\\\\/:*?><|]"));
+    static const QRegularExpression invalid(QStringLiteral("[ \"\\\\/:*?><|\\p{Cc}]"));
     return QString(name).remove(invalid);
 }
 
 QString shipDirectoryCandidate(const QString& shipName, int number) {
-    static const QRegularExpression invalid(QStringLiteral("[\"*/:<>?\\\\|]"));
+    static const QRegularExpression invalid(QStringLiteral("[\"*/:<>?\\\\|\\p{Cc}]"));
     const QString suffix = number > 0 ? QStringLiteral(" ") + QString::number(number) : QString();
     QString base = (QStringLiteral("QVNData - ") + QString(shipName).remove(invalid))
                        .left(kShipDirectorySize - int(suffix.size()));

@@ -11,11 +11,12 @@ namespace qvnw::office {
 // ShipDirectory holds at most this many characters.
 inline constexpr int kShipDirectorySize = 50;
 
-// The ship's name without blanks, double quotes and \ / : * ? > < | (the name part of its transfer archives).
+// The ship's name without blanks, double quotes, \ / : * ? > < | and control characters (the name part of its
+// transfer archives).
 QString RemoveInvalidFileChars(const QString& name);
 
-// "QVNData - " + the name without the double quote and * / : < > ? \ |, cut so that it fits ShipDirectory
-// with the suffix (" 1", " 2", ... for number above 0).
+// "QVNData - " + the name without the double quote, * / : < > ? \ | and control characters, cut so that it
+// fits ShipDirectory with the suffix (" 1", " 2", ... for number above 0).
 QString shipDirectoryCandidate(const QString& shipName, int number);
 
 // True when name is one plain file or folder name: not blank, not "." or "..", no separator.

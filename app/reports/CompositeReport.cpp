@@ -5,6 +5,7 @@
 #include "app/views/NumericSummary.h"
 #include "app/views/PressureDiagramReader.h"
 #include "app/views/QVNW_Diagrams.h"
+#include "app/views/ViewRules.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/RowReader.h"
 #include "platform/db/SavedCursorState.h"
@@ -106,12 +107,15 @@ void readTableAndSummary(TDM_QVNW& dm, ReportTable& table, ReportSummary& summar
         ids << s.cell(row + 2, 0);
 }
 
-// The engine's template as a page: refused, unreadable or missing, its page is left out with a row.
-std::optional<ReportDefinition> templateReport(TDM_QVNW& dm) {
+// The engine's template as a page: refused, unreadable or missing, its page is left out with a row, and
+// why is added to leftOut.
+std::optional<ReportDefinition> templateReport(TDM_QVNW& dm, QStringList* leftOut) {
     const QString name = text(dm.TBL_Engines, "DynamicReportFileName");
-    const auto leaveOut = [&name](const QString& why) -> std::optional<ReportDefinition> {
+    const auto leaveOut = [&name, leftOut](const QString& why) -> std::optional<ReportDefinition> {
         corvel::logError(QString::fromLatin1(kReportUnit), kAddReports, why, 3, QStringLiteral("Template"),
                          name);
+        if (leftOut)
+            *leftOut << why;
         return std::nullopt;
     };
     QString why;
@@ -172,7 +176,7 @@ std::optional<QString> templateFile(const QString& dataFolder, const QString& na
 }
 
 std::vector<ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& options,
-                                             const CompositeSources& sources) {
+                                             const CompositeSources& sources, QStringList* leftOut) {
     const ReportHead head = readHead(dm, options, sources.version);
     ReportTable table;
     ReportSummary summary;
@@ -188,7 +192,7 @@ std::vector<ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& 
         pages.push_back(tablePage(head, table));
     if (options.includeTableDynamic && !dm.FirstGenDatalogger &&
         !text(dm.TBL_Engines, "DynamicReportFileName").isEmpty())
-        if (std::optional<ReportDefinition> page = templateReport(dm))
+        if (std::optional<ReportDefinition> page = templateReport(dm, leftOut))
             pages.push_back(std::move(*page));
     if (options.includeComments)
         pages.push_back(commentsPage(head, text(dm.TBL_Mean, "Comments")));
@@ -224,8 +228,8 @@ std::vector<ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& 
 }
 
 platform::report::PageModel compositeReportPages(TDM_QVNW& dm, const ReportOptions& options,
-                                                 const CompositeSources& sources) {
-    std::vector<ReportDefinition> pages = assembleReport(dm, options, sources);
+                                                 const CompositeSources& sources, QStringList* leftOut) {
+    std::vector<ReportDefinition> pages = assembleReport(dm, options, sources, leftOut);
     return platform::report::layoutComposite(QStringLiteral("QVN report: ") + options.name, pages, 1);
 }
 
@@ -262,8 +266,11 @@ void PrepareReportData(TDM_QVNW& dm) {
     });
     const ChannelValueReader read = channelValueReader(dm);
     platform::db::SavedCursorState savedMeasure(dm.TBL_Measure);
-    for (dm.TBL_Measure.First(); !dm.TBL_Measure.Eof(); dm.TBL_Measure.Next()) {
-        const int cylinder = dm.TBL_Measure.FieldByName(QStringLiteral("CylinderNo")).AsInteger();
+    // The rows in the engine's display order, as the table page prints them: on a vee engine the template's
+    // rows then match the table's.
+    for (int cylinder : measuredCranksInDisplayOrder(dm)) {
+        if (!dm.TBL_Measure.Locate(QStringLiteral("CylinderNo"), cylinder))
+            continue;
         append(units, cylinder, [&](const QString& name, const QString&) {
             return read(dm.TBL_Measure, name).value_or(QString());
         });

@@ -5,6 +5,8 @@
 #include "app/reports/ReportPages.h"
 #include "platform/report/PageModel.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace platform::db {
@@ -35,13 +37,16 @@ struct CompositeSources {
 };
 
 // QRCR_TotalReportAddReports: the pages of the open data set for the definition, in the assembly order.
-// A template that is refused or cannot be read leaves its page out with a row of criticality 3.
+// A template that is refused or cannot be read leaves its page out with a row of criticality 3; leftOut
+// (when given) gets the message that names it and says why.
 std::vector<platform::report::ReportDefinition> assembleReport(TDM_QVNW& dm, const ReportOptions& options,
-                                                               const CompositeSources& sources);
+                                                               const CompositeSources& sources,
+                                                               QStringList* leftOut = nullptr);
 
 // The composite laid out: "QVN report: " + name, pages numbered from 1.
 platform::report::PageModel compositeReportPages(TDM_QVNW& dm, const ReportOptions& options,
-                                                 const CompositeSources& sources);
+                                                 const CompositeSources& sources,
+                                                 QStringList* leftOut = nullptr);
 
 // Empties and fills MeasureReportData.DB (units row, one row per cylinder) and MeanReportData.DB for the
 // open data set, each variable as GetValue gives it in its instrument unit. Second generation only.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStatusBar>
 
 namespace qvnw {
 
@@ -72,6 +73,8 @@ void TFRM_Report::refresh() {
     ui->BTN_DeleteReport->setEnabled(model_.deleteEnabled());
     ui->BTN_EditReport->setEnabled(model_.editEnabled());
     ui->BTN_EditReport->setText(model_.editCaption());
+    if (ui->StatusBar_Report->currentMessage() != model_.statusText())
+        ui->StatusBar_Report->showMessage(model_.statusText());
 }
 
 void TFRM_Report::printerSetup() {

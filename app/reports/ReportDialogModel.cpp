@@ -10,6 +10,7 @@
 #include "shared/datamodule/QVNW_DataModule.h"
 #include "shared/general/QVNW_General.h"
 
+#include <QDir>
 #include <QPrinter>
 
 namespace qvnw {
@@ -119,10 +120,10 @@ void ReportDialogModel::deleteReport() {
         refreshButtons();
 }
 
-platform::report::PageModel ReportDialogModel::run() {
+platform::report::PageModel ReportDialogModel::run(QStringList& leftOut) {
     if (!dm_.FirstGenDatalogger)
         PrepareReportData(dm_);
-    return compositeReportPages(dm_, readReportOptions(dm_.TBL_Reports), sources_);
+    return compositeReportPages(dm_, readReportOptions(dm_.TBL_Reports), sources_, &leftOut);
 }
 
 bool ReportDialogModel::canMakeReport() {
@@ -142,10 +143,18 @@ void ReportDialogModel::output(const std::function<void(const platform::report::
         return;
     const bool wasEnabled = previewEnabled_;
     previewEnabled_ = false;
+    statusText_.clear();
     try {
-        platform::ui::WaitCursor wait;
-        const platform::report::PageModel pages = run();
+        QStringList leftOut;
+        const platform::report::PageModel pages = [&] {
+            platform::ui::WaitCursor wait;
+            return run(leftOut);
+        }();
         previewEnabled_ = wasEnabled;
+        // The person printing learns which page is missing and why before the rest comes out.
+        if (!leftOut.isEmpty())
+            platform::ui::ShowMessage(leftOut.join(QStringLiteral("\r\r")) +
+                                      QStringLiteral("\r\rThe report is made without that page."));
         write(pages);
     } catch (const platform::report::ReportError& e) {
         previewEnabled_ = wasEnabled;
@@ -202,6 +211,7 @@ bool ReportDialogModel::createPdf() {
         const QString kind = QStringLiteral("Ventrix Report");
         platform::report::writePdf(pages, file, {kind, kind, sources_.organisation, sources_.organisation});
         written = true;
+        statusText_ = QStringLiteral("PDF file written: %1").arg(QDir::toNativeSeparators(file));
     });
     return written;
 }

@@ -29,6 +29,8 @@ public:
     bool deleteEnabled() const { return deleteEnabled_; }
     bool editEnabled() const { return editEnabled_; }
     QString editCaption() const { return editCaption_; }
+    // The status line: what the last run wrote (Create PDF names its file); empty otherwise.
+    QString statusText() const { return statusText_; }
 
     // The definitions' names in key order, the current one and its description.
     QStringList names();
@@ -50,8 +52,9 @@ public:
     void deleteReport();
 
     // One run each: the pages of the open data set for the current definition. Without a data set or a
-    // definition, or when the report cannot be drawn, a message says so. Create PDF checks that much before
-    // it asks for the file; cancelled, nothing is written.
+    // definition, or when the report cannot be drawn, a message says so; a template page left out is named,
+    // with why, before the other pages come out. Create PDF checks that much before it asks for the file;
+    // cancelled, nothing is written; written, the status line names the file.
     void preview();
     void print();
     bool createPdf();
@@ -64,7 +67,7 @@ private:
     void runWizard(ReportWizardModel::Mode mode);
     // A data set is open and a definition chosen; otherwise says which is missing.
     bool canMakeReport();
-    platform::report::PageModel run();
+    platform::report::PageModel run(QStringList& leftOut);
     void output(const std::function<void(const platform::report::PageModel&)>& write);
 
     TDM_QVNW& dm_;
@@ -78,6 +81,7 @@ private:
     bool editEnabled_ = false;
     bool viewOnly_ = false; // a system report while the extended menus are hidden
     QString editCaption_ = QStringLiteral("Edit");
+    QString statusText_;
     std::function<void(QPrinter&)> printerSetup_;
     WizardRunner wizardRunner_;
 };

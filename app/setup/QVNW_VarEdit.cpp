@@ -31,6 +31,16 @@ TFRM_VarsEdit::TFRM_VarsEdit(TDM_QVNW& dm, const QString& header, QWidget* paren
     unit.setItems(model_.unitNames());
     edits_.push_back(&unit);
     binders_->bind(ui->DBCB_MRXRefVar, QStringLiteral("MRXRefVar"));
+    // A change of the name enables OK however it is made: typed, pasted or set by a script.
+    if (platform::db::Field* name = vars.FindField(QStringLiteral("VarName"))) {
+        nameField_ = name;
+        keptNameChange_ = name->OnChange();
+        name->setOnChange([this](platform::db::Field& f) {
+            if (keptNameChange_)
+                keptNameChange_(f);
+            changed();
+        });
+    }
     for (QComboBox* combo : {ui->DBCB_VarType, ui->DBLCB_InstUnit, ui->DBCB_MRXRefVar})
         connect(combo, &QComboBox::activated, this, &TFRM_VarsEdit::changed);
     connect(ui->DBLCB_InstUnit, &QComboBox::activated, this, [this] {
@@ -55,7 +65,10 @@ TFRM_VarsEdit::TFRM_VarsEdit(TDM_QVNW& dm, const QString& header, QWidget* paren
     });
 }
 
-TFRM_VarsEdit::~TFRM_VarsEdit() = default;
+TFRM_VarsEdit::~TFRM_VarsEdit() {
+    if (nameField_)
+        nameField_->setOnChange(keptNameChange_);
+}
 
 void TFRM_VarsEdit::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -81,34 +94,43 @@ void TFRM_VarsEdit::changed() {
 }
 
 void TFRM_VarsEdit::navigate(void (Table::*move)()) {
-    // The navigator is off while a change waits for OK, so no change is posted unchecked.
-    guarded([&] { (model_.table().*move)(); });
-    model_.navigated();
+    // A change not yet written (text still being typed) is part of what the move stores, under OK's check.
+    if (commitEdits())
+        guarded([&] { model_.navigate([move](Table& t) { (t.*move)(); }); });
     binders_->refresh();
     showState();
+}
+
+bool TFRM_VarsEdit::commitEdits() {
+    for (platform::db::DataBinder* b : edits_)
+        if (!b->commit())
+            return false;
+    return true;
 }
 
 void TFRM_VarsEdit::showState() {
     ui->BTN_OK->setEnabled(model_.okEnabled());
     ui->DBE_VarName->setEnabled(model_.nameEnabled());
     ui->Btn_EditVarName->setEnabled(model_.renameEnabled());
-    for (QPushButton* b : {ui->Nav_First, ui->Nav_Prior, ui->Nav_Next, ui->Nav_Last})
-        b->setEnabled(!model_.okEnabled());
     ui->LBL_MinUnit->setText(model_.unitText());
     ui->LBL_MaxUnit->setText(model_.unitText());
 }
 
+// Once the details close, what the edits still hold is never written (an edit finishes as it loses focus,
+// after the row was stored or dropped).
 void TFRM_VarsEdit::accept() {
-    for (platform::db::DataBinder* b : edits_)
-        if (!b->commit())
-            return;
+    if (!commitEdits())
+        return;
     bool close = false;
-    if (guarded([&] { close = model_.ok(); }) && close)
+    if (guarded([&] { close = model_.ok(); }) && close) {
+        binders_->setReadOnly(true);
         QDialog::accept();
+    }
 }
 
 void TFRM_VarsEdit::reject() {
     guarded([this] { model_.cancel(); });
+    binders_->setReadOnly(true);
     QDialog::reject();
 }
 

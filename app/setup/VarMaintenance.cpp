@@ -1,5 +1,6 @@
 #include "app/setup/VarMaintenance.h"
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/DbErrors.h"
 #include "platform/rtl/Exception.h"
@@ -57,26 +58,6 @@ QStringList fieldOfEveryRow(const Table& like, const QString& field) {
     return values;
 }
 
-QString variableNameClash(const Table& vars, const QString& name, bool sameSpelling) {
-    Table other(vars.session());
-    other.setDatabaseName(vars.DatabaseName());
-    other.setTableName(vars.TableName());
-    other.Open();
-    const qint64 own =
-        vars.State() == platform::db::DataSetState::Insert || vars.IsEmpty() ? 0 : vars.GetBookmark().rowid;
-    for (other.First(); !other.Eof(); other.Next()) {
-        const QString existing = other.FieldByName(kVarName).AsString();
-        if (existing.compare(name, Qt::CaseInsensitive) == 0 && (sameSpelling || existing != name) &&
-            other.GetBookmark().rowid != own)
-            return existing == name ? QStringLiteral("The variable \"%1\" exists already.").arg(existing)
-                                    : QStringLiteral("The variable \"%1\" exists already; names that differ "
-                                                     "only in letter case would share one field of the data "
-                                                     "tables.")
-                                          .arg(existing);
-    }
-    return {};
-}
-
 // ---- the list ----
 
 VarListModel::VarListModel(TDM_QVNW& dm) : dm_(dm) {
@@ -98,12 +79,17 @@ QString VarListModel::add() {
     if (fromSource)
         for (int i = 1; i < vars.FieldCount(); ++i)
             source << vars.Fields(i).AsString();
-    platform::db::appendAndPost(vars, [] {});
-    if (fromSource)
-        platform::db::editAndPost(vars, [&] {
+    // Not posted here: a row reaches the file only under a name that can be a column of the data tables,
+    // so no nameless row is left behind when the details end some other way or the program is ended.
+    vars.Append();
+    try {
+        if (fromSource)
             for (int i = 1; i < vars.FieldCount(); ++i)
                 vars.Fields(i).setAsString(source[i - 1]);
-        });
+    } catch (...) {
+        vars.Cancel();
+        throw;
+    }
     return QString::fromLatin1(kAddVariableHeader);
 }
 
@@ -136,6 +122,16 @@ void VarListModel::closed() {
 
 VarEditModel::VarEditModel(TDM_QVNW& dm, const QString& header) : dm_(dm), header_(header) {}
 
+VarEditModel::~VarEditModel() {
+    try {
+        if (table().State() != platform::db::DataSetState::Browse)
+            cancel();
+    } catch (const std::exception& e) {
+        corvel::logError(QStringLiteral("QVNW_VarEdit"), QStringLiteral("FormDestroy"),
+                         QString::fromUtf8(e.what()), corvel::errLogOnly);
+    }
+}
+
 Table& VarEditModel::table() const {
     return dm_.TBL_VarConfig;
 }
@@ -162,31 +158,51 @@ void VarEditModel::navigated() {
     refreshUnit();
 }
 
+bool VarEditModel::navigate(const std::function<void(Table&)>& move) {
+    Table& vars = table();
+    if (vars.State() != platform::db::DataSetState::Browse) {
+        const Stored stored = store();
+        if (stored == Stored::Refused)
+            return false;
+        if (stored == Stored::Dropped) {
+            // The new row is gone; the details show the row the cursor went back to.
+            navigated();
+            return false;
+        }
+    }
+    move(vars);
+    navigated();
+    return true;
+}
+
+VarEditModel::Stored VarEditModel::store() {
+    Table& vars = table();
+    // Only a name the user gave is checked (a new row's, a changed one): a stored one is left as it is.
+    if (const QString problem = pendingVariableNameProblem(vars); !problem.isEmpty()) {
+        warn(problem + QStringLiteral("\rPlease choose another name."));
+        return Stored::Refused;
+    }
+    return postVariable(vars) ? Stored::Posted : Stored::Dropped;
+}
+
 bool VarEditModel::ok() {
     Table& vars = table();
-    if (vars.IsEmpty())
-        return true;
-    // Only a name the user could type is checked: a stored one is left as it is.
-    const QString name = vars.FieldByName(kVarName).AsString();
-    QString problem = nameEnabled_ ? variableNameProblem(name) : QString();
-    if (problem.isEmpty() && nameEnabled_)
-        problem = variableNameClash(vars, name, false);
-    if (!problem.isEmpty()) {
-        warn(problem + QStringLiteral("\rPlease choose another name."));
-        return false;
-    }
-    if (vars.State() == platform::db::DataSetState::Browse)
+    if (vars.State() == platform::db::DataSetState::Browse) {
+        if (vars.IsEmpty())
+            return true;
         vars.Edit();
-    if (!postVariable(vars))
-        deleteWhenNameless();
-    return true;
+    }
+    return store() != Stored::Refused;
 }
 
 void VarEditModel::cancel() {
     Table& vars = table();
+    const bool newRow = vars.State() == platform::db::DataSetState::Insert;
     if (vars.State() != platform::db::DataSetState::Browse)
         vars.Cancel();
-    deleteWhenNameless();
+    // A new row is gone with the cancel; the row the cursor is back on is not the one being edited.
+    if (!newRow)
+        deleteWhenNameless();
 }
 
 void VarEditModel::deleteWhenNameless() {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qvnw {
 
@@ -23,8 +24,9 @@ public:
     explicit VarListModel(TDM_QVNW& dm);
 
     platform::db::Table& table() const;
-    // Asks whether the current variable is the source, then appends and posts a row with an empty name
-    // (copying every other field of the source). Returns the details' header.
+    // Asks whether the current variable is the source, then appends a row with an empty name (copying
+    // every other field of the source). The row is not posted: the details post it under a valid name or
+    // drop it. Returns the details' header.
     QString add();
     // Asks, then deletes the current variable. A failure is logged.
     void deleteCurrent();
@@ -39,6 +41,11 @@ private:
 class VarEditModel {
 public:
     VarEditModel(TDM_QVNW& dm, const QString& header);
+    // A change the details neither stored nor cancelled (they were closed some other way) is dropped as
+    // Cancel drops it: only OK stores.
+    ~VarEditModel();
+    VarEditModel(const VarEditModel&) = delete;
+    VarEditModel& operator=(const VarEditModel&) = delete;
 
     const QString& header() const { return header_; }
     bool adding() const { return header_ == QLatin1String(kAddVariableHeader); }
@@ -57,19 +64,25 @@ public:
     // The user changed a field.
     void changed() { okEnabled_ = true; }
     void refreshUnit();
-    // The navigator moved the cursor.
-    void navigated();
+    // The navigator moves the cursor with move. A pending change is stored first as OK stores it; false,
+    // with the cursor where it was, when the change was refused (the user was told why).
+    bool navigate(const std::function<void(platform::db::Table&)>& move);
 
     // Stores the row. False keeps the details open (a name that cannot be a column name); true closes
-    // them, also after a name that exists already was refused and the empty row removed.
+    // them, also after a name that exists already was refused and the new row dropped.
     bool ok();
-    // Drops the edit and the empty row Add posted.
+    // Drops the edit or the new row Add appended; a stored row without a name is deleted.
     void cancel();
     // Asks for a new name for the current variable and moves its column in both data tables. Nothing
     // changes when the answer is empty, unchanged or cannot be a column name; the user is told why.
     void rename();
 
 private:
+    enum class Stored { Posted, Refused, Dropped };
+    // Checks the name the row is about to be posted with and posts it: Refused keeps the change for the
+    // user to correct, Dropped tells that a name that exists already cancelled it.
+    Stored store();
+    void navigated();
     void deleteWhenNameless();
 
     TDM_QVNW& dm_;
@@ -82,9 +95,5 @@ private:
 // One field of every row of the table like's file, in key order, read through a cursor of its own so the
 // cursor like stays where it is.
 QStringList fieldOfEveryRow(const platform::db::Table& like, const QString& field);
-
-// Why another row of vars has this name in another letter case (or, with sameSpelling, also in the same
-// one), leaving out the current row. Empty when none has. An exact repeat is otherwise left to the key.
-QString variableNameClash(const platform::db::Table& vars, const QString& name, bool sameSpelling);
 
 } // namespace qvnw

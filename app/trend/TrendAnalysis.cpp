@@ -6,11 +6,13 @@
 #include "common/CorvelInterface.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/Errors.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <QHash>
+#include <cmath>
 
 namespace qvnw {
 
@@ -32,6 +34,31 @@ bool isCorrected(const QString& varName) {
            varName == QLatin1String("ScavPressCorr");
 }
 
+// A number of the result, or none: a blank, a text that is no number, or a value no engine gives
+// (infinity) is a gap in the grid, never a failure of the whole view.
+std::optional<double> numberOf(const platform::db::QueryField& f) {
+    if (f.IsNull())
+        return std::nullopt;
+    try {
+        const double v = f.AsFloat();
+        return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    } catch (const platform::EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+// The date or time of the result, or invalid for a blank or text that is neither.
+template <typename T>
+T readOrInvalid(const platform::db::QueryField& f, T (platform::db::QueryField::*read)() const) {
+    try {
+        return (f.*read)();
+    } catch (const platform::EConvertError&) {
+        return T();
+    }
+}
+
+constexpr qsizetype kFormattedValuesKept = 4096;
+
 // The grid's texts of the result fields: dates and times as the platform writes them, speed and power in
 // their display units, the variable's columns as FormatVariableValue shows them (each column's unit looked
 // up once).
@@ -41,31 +68,55 @@ public:
         dm.GetUnitConversion(ukRotSpeed, rpmFactor_, rpmFormat_);
         dm.GetUnitConversion(ukPower, powerFactor_, powerFormat_);
     }
-    QString value(const QString& field, const platform::db::QueryField& f) {
-        if (f.IsNull())
-            return {};
+    TrendGridText::CellText cellText(const QString& field) {
+        using platform::db::QueryField;
         using platform::rtl::FormatDateTime;
+        // Sets in a row are often of one day: the text of the last date is kept.
         if (field == QLatin1String("MeasureDate"))
-            return FormatDateTime(QStringLiteral("ddddd"), f.AsDateTime().date());
+            return [last = QDate(), text = QString()](const QueryField& f) mutable {
+                const QDate date = readOrInvalid(f, &QueryField::AsDate);
+                if (date != last) {
+                    last = date;
+                    text = date.isValid() ? FormatDateTime(QStringLiteral("ddddd"), date) : QString();
+                }
+                return text;
+            };
         if (field == QLatin1String("MeasureTime"))
-            return FormatDateTime(QStringLiteral("tt"), f.AsDateTime().time());
+            return [](const QueryField& f) {
+                const QTime time = readOrInvalid(f, &QueryField::AsTime);
+                return time.isValid() ? FormatDateTime(QStringLiteral("tt"), time) : QString();
+            };
+        const auto scaled = [](double factor, const QString& format) {
+            return [factor, format](const QueryField& f) {
+                const std::optional<double> v = numberOf(f);
+                return v ? platform::rtl::FormatFloat(format, *v * factor) : QString();
+            };
+        };
         if (field == QLatin1String("MeanRPM"))
-            return platform::rtl::FormatFloat(rpmFormat_, f.AsFloat() * rpmFactor_);
+            return scaled(rpmFactor_, rpmFormat_);
         if (field == QLatin1String("MeanPindACC"))
-            return platform::rtl::FormatFloat(powerFormat_, f.AsFloat() * powerFactor_);
-        auto formatter = formatters_.find(field);
-        if (formatter == formatters_.end()) {
-            QString unit;
-            formatter = formatters_.insert(field, dm_.FormatVariableColumn(field, unit));
-        }
-        return (*formatter)(f.AsFloat());
+            return scaled(powerFactor_, powerFormat_);
+        QString unit;
+        // Readings repeat (a pressure to a tenth of a bar): each value is formatted once.
+        return [formatter = dm_.FormatVariableColumn(field, unit),
+                texts = QHash<double, QString>()](const QueryField& f) mutable {
+            const std::optional<double> v = numberOf(f);
+            if (!v)
+                return QString();
+            const auto known = texts.constFind(*v);
+            if (known != texts.constEnd())
+                return *known;
+            const QString text = formatter(v);
+            if (texts.size() < kFormattedValuesKept)
+                texts.insert(*v, text);
+            return text;
+        };
     }
 
 private:
     TDM_QVNW& dm_;
     double rpmFactor_ = 1.0, powerFactor_ = 1.0;
     QString rpmFormat_, powerFormat_;
-    QHash<QString, TDM_QVNW::VariableFormatter> formatters_;
 };
 
 } // namespace
@@ -95,6 +146,27 @@ void TrendAnalysisModel::open(const QString& engineName, const TrendSetSelection
     fillGrid();
     curves_ = Curves::True;
     drawTrend(kOkRoutine);
+    logUndatedSets();
+}
+
+void TrendAnalysisModel::logUndatedSets() const {
+    constexpr int kKeysNamed = 20;
+    QStringList keys;
+    int undated = 0;
+    for (const SetTime& s : sets_)
+        if (!s.date.isValid() && ++undated <= kKeysNamed)
+            keys << QString::number(s.key);
+    if (undated == 0)
+        return;
+    if (undated > kKeysNamed)
+        keys << QStringLiteral("...");
+    // Once per view: the grid shows the sets, the chart has no place for them.
+    corvel::logError(kToolBoxUnit, kOkRoutine,
+                     QStringLiteral("%1 data set(s) without a date (MeasureKey %2) are left out of the trend "
+                                    "chart; the grid and the report show them.")
+                         .arg(undated)
+                         .arg(keys.join(QStringLiteral(", "))),
+                     corvel::errLogOnly);
 }
 
 void TrendAnalysisModel::locateEngine(const QString& engineName) {
@@ -151,21 +223,20 @@ void TrendAnalysisModel::fillGrid() {
     dm_.GetUnitDisplayString(ukPower, powerUnit);
     const int n = cylinders_;
     GridText text(dm_);
-    const TrendGridText gridText{
-        [&](int row) {
-            if (row == TrendGrid::dateRow())
-                return QStringLiteral("Date");
-            if (row == TrendGrid::timeRow())
-                return QStringLiteral("Time");
-            if (row == TrendGrid::speedRow())
-                return QStringLiteral("Rev/min (") + speedUnit + u')';
-            if (row == TrendGrid::powerRow())
-                return QStringLiteral("Power (") + powerUnit + u')';
-            if (row == n + 4)
-                return QStringLiteral("Mean (") + unit + u')';
-            return QStringLiteral("Cyl #%1 (").arg(row - 3) + unit + u')';
-        },
-        [&](const QString& field, const platform::db::QueryField& f) { return text.value(field, f); }};
+    const TrendGridText gridText{[&](int row) {
+                                     if (row == TrendGrid::dateRow())
+                                         return QStringLiteral("Date");
+                                     if (row == TrendGrid::timeRow())
+                                         return QStringLiteral("Time");
+                                     if (row == TrendGrid::speedRow())
+                                         return QStringLiteral("Rev/min (") + speedUnit + u')';
+                                     if (row == TrendGrid::powerRow())
+                                         return QStringLiteral("Power (") + powerUnit + u')';
+                                     if (row == n + 4)
+                                         return QStringLiteral("Mean (") + unit + u')';
+                                     return QStringLiteral("Cyl #%1 (").arg(row - 3) + unit + u')';
+                                 },
+                                 [&](const QString& field) { return text.cellText(field); }};
     const bool configured =
         dm_.TBL_VarConfig.Active() &&
         dm_.TBL_VarConfig.Lookup(QStringLiteral("VarName"), {current_.varName}, QStringLiteral("VarName"))
@@ -180,12 +251,13 @@ void TrendAnalysisModel::fillGrid() {
     const auto keyField = q.FindField(QStringLiteral("MeasureKey"));
     const auto dateField = q.FindField(QStringLiteral("MeasureDate"));
     const auto timeField = q.FindField(QStringLiteral("MeasureTime"));
+    using platform::db::QueryField;
     for (q.First(); keyField && !q.Eof(); q.Next()) {
         const int32_t key = int32_t(keyField->AsInteger());
         if (!sets_.isEmpty() && sets_.last().key == key)
             continue;
-        sets_ << SetTime{key, dateField ? dateField->AsDateTime().date() : QDate(),
-                         timeField ? timeField->AsDateTime().time() : QTime()};
+        sets_ << SetTime{key, dateField ? readOrInvalid(*dateField, &QueryField::AsDate) : QDate(),
+                         timeField ? readOrInvalid(*timeField, &QueryField::AsTime) : QTime()};
     }
 }
 
@@ -199,7 +271,7 @@ void TrendAnalysisModel::drawTrend(const QString& routine) {
     TrendChartInput input;
     input.relative = curves_ == Curves::Relative;
     for (const SetTime& s : sets_)
-        input.times << QDateTime(s.date, s.time);
+        input.times << platform::chart::chartDateOf(s.date, s.time);
     dm_.FormatVariableColumn(current_.varName, input.unitText);
     input.displayId = [this](int crank) { return displayId(crank); };
     if (const std::optional<QString> entry = shopTestEntryPoint(current_.varName)) {
@@ -271,9 +343,7 @@ void TrendAnalysisModel::drawOverlays() {
     const QList<TMeasureKeyData>& entries = overlays_.entries();
     for (int d = 0; d < entries.size(); ++d)
         if (entries[d].selected)
-            requests << OverlayRequest{
-                d, entries[d].measureKey,
-                platform::rtl::FormatDateTime(QStringLiteral("ddddd"), entries[d].measureDate)};
+            requests << OverlayRequest{d, entries[d].measureKey, overlays_.legendDate(d)};
     const OverlayInput input = readOverlayInput(dm_, requests);
     order_ = input.order;
     const std::unique_ptr<calc::ErrorSink> log = drawingErrorSink();

@@ -11,9 +11,10 @@
 #include "app/trend/TrendQuery.h"
 #include "app/views/TrendPage.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace qvnw {
@@ -97,6 +98,7 @@ private:
     void locateEngine(const QString& engineName);
     void offerVariables();
     void fillGrid();
+    void logUndatedSets() const;
     void drawTrend(const QString& routine);
     void drawOverlays();
     void listOverlayCylinder();

@@ -1,5 +1,6 @@
 #include "app/trend/TrendChart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,7 +14,7 @@ namespace {
 
 // AddTrendLineSeries: without a name a cylinder's line ("Cyl_" + number, thin), with one a line of that
 // name and title (wide; the shop-test line yellow).
-Series& addTrendLine(Chart& chart, const TrendLine& line, const QList<QDateTime>& times,
+Series& addTrendLine(Chart& chart, const TrendLine& line, const QList<double>& times,
                      const std::function<QString(int)>& displayId, bool named) {
     Series& s = chart.addSeries(SeriesKind::FastLine, line.name,
                                 named ? line.name : QStringLiteral("Cyl. ") + displayId(line.number));
@@ -23,9 +24,25 @@ Series& addTrendLine(Chart& chart, const TrendLine& line, const QList<QDateTime>
     if (line.name == QLatin1String("ShopTestRef"))
         s.colour = kShopTestColour;
     s.points.reserve(std::size_t(line.values.size()));
-    for (int c = 0; c < line.values.size(); ++c)
-        s.addXY(platform::chart::toChartDate(times.value(c)), line.values[c], line.labels.value(c));
+    for (int c = 0; c < line.values.size(); ++c) {
+        const double x = times.value(c, std::numeric_limits<double>::quiet_NaN());
+        if (!std::isnan(x)) // a set without a date has no place on the axis
+            s.addXY(x, line.values[c], line.labels.value(c));
+    }
     return s;
+}
+
+// Sets that lie closer together than this show the time of day on the date axis.
+constexpr double kShortSpanDays = 2.0;
+
+double spanOf(const QList<double>& times) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (double x : times)
+        if (!std::isnan(x)) {
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+    return high >= low ? high - low : 0.0;
 }
 
 } // namespace
@@ -55,9 +72,15 @@ void drawTrendChart(const TrendGrid& grid, int first, int last, const TrendChart
     platform::chart::Axis& bottom = chart.bottom();
     bottom.automatic = true;
     bottom.dateTime = true;
-    bottom.labelFormat = QStringLiteral("dd.mm.yy");
-    // Labels a day apart at the least: the labels show dates only.
-    bottom.increment = 1;
+    if (spanOf(input.times) < kShortSpanDays) {
+        // Within a day or two whole days would leave the axis without a label.
+        bottom.labelFormat = QStringLiteral("dd.mm.yy hh:nn");
+        bottom.increment = 0;
+    } else {
+        // Labels a day apart at the least: the labels show dates only.
+        bottom.labelFormat = QStringLiteral("dd.mm.yy");
+        bottom.increment = 1;
+    }
     bottom.minorTickCount = 0;
     bottom.logarithmic = false;
     bottom.title.clear();

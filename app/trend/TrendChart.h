@@ -7,7 +7,6 @@
 #include "app/views/PressureSeriesLists.h"
 #include "platform/chart/ChartModel.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -23,8 +22,9 @@ inline const QColor kShopTestColour = QColor(255, 255, 0);
 
 struct TrendChartInput {
     bool relative = false;
-    // Per data-set column of the grid: its date and time, where its points stand.
-    QList<QDateTime> times;
+    // Per data-set column of the grid: where its points stand on the date axis (chartDateOf its date and
+    // time); NaN for a set without a date, whose points are left out.
+    QList<double> times;
     QString unitText; // of the variable: the left axis reads "(" + unit + ")"
     std::function<QString(int crank)> displayId;
     // The shop-test reference per column (none where it gave no answer), when the variable has one.
@@ -32,7 +32,8 @@ struct TrendChartInput {
 };
 
 // Empties the chart and draws the trend of cylinders first..last. The shop-test line widens the axis
-// range; its gaps do not.
+// range; its gaps do not. The date axis always has labels: dates a day apart at the least, or, when the
+// sets lie within two days, dates with the time of day.
 void drawTrendChart(const TrendGrid& grid, int first, int last, const TrendChartInput& input,
                     platform::chart::Chart& chart);
 

@@ -8,7 +8,7 @@
 namespace qvnw {
 
 TrendGrid::TrendGrid(int cylinders, int dataSets)
-    : cylinders_(cylinders), cells_(dataSets + 1, QStringList(cylinders + 5)),
+    : cylinders_(cylinders), columns_(dataSets + 1), cells_(std::size_t((dataSets + 1) * (cylinders + 5))),
       reference_(dataSets + 1, false) {}
 
 namespace {
@@ -16,9 +16,11 @@ namespace {
 // The grid column of each result row: a data set's rows come together, the first set in column 1.
 QList<int> columnsOfRows(platform::db::Query& query) {
     QList<int> columns;
+    columns.reserve(query.RecordCount());
     qint64 previous = 0;
+    const platform::db::QueryField keyField = query.FieldByName(QStringLiteral("MeasureKey"));
     for (query.First(); !query.Eof(); query.Next()) {
-        const qint64 key = query.FieldByName(QStringLiteral("MeasureKey")).AsInteger();
+        const qint64 key = keyField.AsInteger();
         columns << (columns.isEmpty() ? 1 : columns.last() + (key != previous ? 1 : 0));
         previous = key;
     }
@@ -69,8 +71,12 @@ std::optional<TrendGrid> trendGridFromQuery(platform::db::Query& query, int cyli
         grid.setCell(0, row, text.caption(row));
     const QStringList fields = query.fieldNames();
     QList<Placement> places;
-    for (const QString& field : fields)
+    QList<TrendGridText::CellText> cellTexts;
+    for (const QString& field : fields) {
         places << placeOf(field, variable);
+        cellTexts << (places.last().place == FieldPlace::None ? TrendGridText::CellText()
+                                                              : text.cellText(field));
+    }
     const auto cylinderField = query.FindField(QStringLiteral("CylinderNo"));
     const auto referenceField = query.FindField(QStringLiteral("Reference"));
     int resultRow = 0;
@@ -97,7 +103,7 @@ std::optional<TrendGrid> trendGridFromQuery(platform::db::Query& query, int cyli
                 break;
             }
             if (row >= 0)
-                grid.setCell(column, row, text.value(fields[f], query.Fields(f)));
+                grid.setCell(column, row, cellTexts[f](query.Fields(f)));
         }
         if (setsFirstRow)
             grid.setReference(column, referenceField && referenceField->AsBoolean());

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qvnw {
 
@@ -21,7 +22,7 @@ public:
     int cylinders() const { return cylinders_; }
     int dataSets() const { return columns() - 1; }
     int rows() const { return cylinders_ + 5; }
-    int columns() const { return int(cells_.size()); }
+    int columns() const { return columns_; }
     static int dateRow() { return 0; }
     static int timeRow() { return 1; }
     static int speedRow() { return 2; }
@@ -29,22 +30,27 @@ public:
     static int cylinderRow(int cylinder) { return 3 + cylinder; }
     int meanRow() const { return cylinders_ + 4; }
 
-    const QString& cell(int column, int row) const { return cells_[column][row]; }
-    void setCell(int column, int row, const QString& text) { cells_[column][row] = text; }
+    const QString& cell(int column, int row) const { return cells_[std::size_t(column * rows() + row)]; }
+    void setCell(int column, int row, const QString& text) {
+        cells_[std::size_t(column * rows() + row)] = text;
+    }
     bool isReference(int column) const { return reference_[column]; }
     void setReference(int column, bool reference) { reference_[column] = reference; }
 
 private:
     int cylinders_ = 0;
-    QList<QStringList> cells_; // [column][row]
+    int columns_ = 0;
+    std::vector<QString> cells_; // a column's rows after each other: one block for the whole grid
     QList<bool> reference_;
 };
 
-// Texts of the grid. caption: the first column's caption of a row (by row number); value: the text of a
-// result field for the grid (its name in the result; the speed, power and variable in their display units).
+// Texts of the grid. caption: the first column's caption of a row (by row number); cellText: how the
+// values of a result field (by its name in the result) become the grid's texts, asked once per field (the
+// speed, power and variable in their display units).
 struct TrendGridText {
+    using CellText = std::function<QString(const platform::db::QueryField& value)>;
     std::function<QString(int row)> caption;
-    std::function<QString(const QString& field, const platform::db::QueryField& value)> value;
+    std::function<CellText(const QString& field)> cellText;
 };
 
 // How the result names the variable's values.

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/DateTimeText.h"
 
+#include <algorithm>
+
 namespace qvnw {
 
 using platform::chart::Series;
@@ -36,8 +38,27 @@ void TrendOverlays::load(const QList<TMeasureKeyData>& sets) {
 QString TrendOverlays::entryText(int entry) const {
     const TMeasureKeyData& e = entries_.at(entry);
     using platform::rtl::FormatDateTime;
-    return FormatDateTime(QStringLiteral("ddddd"), e.measureDate) + u' ' +
-           FormatDateTime(QStringLiteral("tt"), e.measureTime);
+    // A set without a date (or time) is listed by what it has.
+    QStringList parts;
+    if (e.measureDate.isValid())
+        parts << FormatDateTime(QStringLiteral("ddddd"), e.measureDate);
+    if (e.measureTime.isValid())
+        parts << FormatDateTime(QStringLiteral("tt"), e.measureTime);
+    return parts.join(u' ');
+}
+
+QString TrendOverlays::legendDate(int entry) const {
+    const TMeasureKeyData& e = entries_.at(entry);
+    if (!e.measureDate.isValid())
+        return {};
+    using platform::rtl::FormatDateTime;
+    const QString date = FormatDateTime(QStringLiteral("ddddd"), e.measureDate);
+    const bool shared = std::any_of(entries_.begin(), entries_.end(), [&e](const TMeasureKeyData& other) {
+        return &other != &e && other.measureDate == e.measureDate;
+    });
+    if (!shared || !e.measureTime.isValid())
+        return date;
+    return date + u' ' + FormatDateTime(QStringLiteral("tt"), e.measureTime);
 }
 
 void TrendOverlays::choose(int combo, int item) {

@@ -46,6 +46,9 @@ public:
     const std::array<RecordCombo, kCombos>& combos() const { return combos_; }
     // An entry's text in a combo: its date and time as short date and long time.
     QString entryText(int entry) const;
+    // What the legend names an entry's curves by, after "#" and the cylinder: its short date, and its
+    // time as well when another entry has the same date. Empty for a set without a date.
+    QString legendDate(int entry) const;
 
     // SelectTandARecord: combo shows its item item. The data set it showed before is no longer shown by
     // it, the chosen one is shown in the combo's colour. Matched by MeasureKey, never by text; a set that

@@ -46,7 +46,10 @@ QString tickedWhere(const TickedSelection& s, QVariantList& params) {
 }
 
 const QString kJoinedRows = QStringLiteral("LEFT OUTER JOIN MeasData S ON (N.MeasureKey = S.MeasureKey)");
-const QString kTimeAndCylinderOrder = QStringLiteral("ORDER BY N.MeasureDate, N.MeasureTime, S.CylinderNo");
+// Two sets measured at the same date and time keep their cylinders' rows together: the grid opens a
+// column whenever the key changes.
+const QString kTimeAndCylinderOrder =
+    QStringLiteral("ORDER BY N.MeasureDate, N.MeasureTime, N.MeasureKey, S.CylinderNo");
 
 } // namespace
 

@@ -79,8 +79,8 @@ TrendTableColumns trendTableColumns(platform::db::Session& session, const QStrin
 // row. The variable comes from a table: only a column the tables have is named, quoted.
 QString trendSelectList(const QString& variable, const TrendTableColumns& have);
 
-// Every picked data set with one row per cylinder (its MeasData.DB rows joined), in time and cylinder order,
-// reading the columns of selectList.
+// Every picked data set with one row per cylinder (its MeasData.DB rows joined), in time order (sets of one
+// date and time by key, each set's rows together) and cylinder order, reading the columns of selectList.
 TrendSql trendSql(const PeriodSelection& selection, const QString& selectList);
 TrendSql trendSql(const TickedSelection& selection, const QString& selectList);
 

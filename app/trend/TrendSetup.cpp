@@ -3,6 +3,7 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/RowReader.h"
+#include "platform/db/TableFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/datamodule/PerformanceVariableDefaults.h"
@@ -178,16 +179,35 @@ void RangeSetupModel::autoFill(const AskOverwrite& ask) {
                 platform::ui::DialogType::Warning, platform::ui::Buttons::OK);
             return;
         }
-    while (!ranges.IsEmpty()) {
-        ranges.First();
-        platform::db::deleteOrRaise(ranges);
+    // The old rows go and the new ones come in one transaction on the file, which the cursor's deletes and
+    // posts join: a failure or a crash on the way leaves the engine's rows as they were. Once committed the
+    // rows stay, whatever the screen's "&Close" does afterwards.
+    platform::db::Connection file = platform::db::Connection::open(ranges.filePath());
+    try {
+        platform::db::Transaction transaction(file);
+        while (!ranges.IsEmpty()) {
+            ranges.First();
+            platform::db::deleteOrRaise(ranges);
+        }
+        for (const AutoRange& r : rows)
+            platform::db::appendAndPost(ranges, [&] {
+                ranges.FieldByName(QStringLiteral("EngineNo")).setAsInteger(engineNo);
+                ranges.FieldByName(QStringLiteral("Condition")).setAsInteger(r.condition);
+                ranges.FieldByName(QStringLiteral("Power")).setAsFloat(r.power);
+            });
+        transaction.commit();
+    } catch (...) {
+        // The cursor read rows that the rollback took back: it reads the file again.
+        try {
+            if (ranges.State() != platform::db::DataSetState::Browse)
+                ranges.Cancel();
+            ranges.Refresh();
+            ranges.First();
+        } catch (const std::exception& e) {
+            qWarning("The load ranges could not be read again: %s", e.what());
+        }
+        throw;
     }
-    for (const AutoRange& r : rows)
-        platform::db::appendAndPost(ranges, [&] {
-            ranges.FieldByName(QStringLiteral("EngineNo")).setAsInteger(engineNo);
-            ranges.FieldByName(QStringLiteral("Condition")).setAsInteger(r.condition);
-            ranges.FieldByName(QStringLiteral("Power")).setAsFloat(r.power);
-        });
     ranges.First();
 }
 

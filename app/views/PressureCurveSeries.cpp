@@ -63,10 +63,17 @@ void AddPressureCurveSeries(PressureKind kind, Chart& chart, int seriesNo,
 
     const double wide = seriesNo > 99 ? 2 : 1;
     const bool compression = alwaysCompression || context.drawCompression;
+    // A titled curve (the engine mean, the reference) drawn with its fuel curve in one diagram: the legend
+    // says which of the two is which, as it does for a cylinder's "Cyl. n" and "Fuel n".
+    std::optional<QString> cylinderTitle = title, fuelTitle = title;
+    if (title && kind == K::AngleAndFuel && !curve.fuel.isEmpty()) {
+        cylinderTitle = *title + QStringLiteral(" (cyl.)");
+        fuelTitle = *title + QStringLiteral(" (fuel)");
+    }
     if (kind == K::Angle || kind == K::AngleAndFuel) {
-        Series& s =
-            addSeries(chart, QStringLiteral("Cyl_Angle_%1").arg(seriesNo),
-                      titleOr(title, QStringLiteral("Cyl. "), seriesNo, context), seriesNo, thin ? 1 : wide);
+        Series& s = addSeries(chart, QStringLiteral("Cyl_Angle_%1").arg(seriesNo),
+                              titleOr(cylinderTitle, QStringLiteral("Cyl. "), seriesNo, context), seriesNo,
+                              thin ? 1 : wide);
         addCurve(s, curve, context);
         if (compression && !curve.pressure.isEmpty())
             addCompression(chart, seriesNo, curve, context);
@@ -86,7 +93,7 @@ void AddPressureCurveSeries(PressureKind kind, Chart& chart, int seriesNo,
     }
     if ((kind == K::Fuel || kind == K::AngleAndFuel) && !curve.fuel.isEmpty()) {
         Series& s = addSeries(chart, QStringLiteral("Fuel_Angle_%1").arg(seriesNo),
-                              titleOr(title, QStringLiteral("Fuel "), seriesNo, context), seriesNo, wide);
+                              titleOr(fuelTitle, QStringLiteral("Fuel "), seriesNo, context), seriesNo, wide);
         s.verticalAxis = AxisId::Right;
         const calc::Curve fuel = calc::Curve::fromText(curve.fuel);
         for (int i = 0; i < fuel.size() && i < curve.angles.size(); ++i)

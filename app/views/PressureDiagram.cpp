@@ -3,6 +3,7 @@
 #include "platform/rtl/Arithmetic.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qvnw {
 
@@ -81,6 +82,16 @@ double tens(double v) {
     return double(platform::rtl::Round(v / 10)) * 10;
 }
 
+// The largest value a visible series draws against the axis; 0 when none has points.
+double drawnPeak(const Chart& chart, platform::chart::AxisId axis) {
+    double peak = 0;
+    for (const platform::chart::Series& s : chart.series())
+        if (s.visible && s.verticalAxis == axis)
+            for (const platform::chart::DataPoint& p : s.points)
+                peak = std::max(peak, p.y);
+    return peak;
+}
+
 void setCurveBottomAxis(PressureKind kind, const PressureDiagramInput& input, Axis& bottom) {
     bottom.minorTickCount = 4;
     bottom.logarithmic = false;
@@ -104,6 +115,8 @@ void setCurveBottomAxis(PressureKind kind, const PressureDiagramInput& input, Ax
 void setPressureAxes(PressureKind kind, const PressureDiagramInput& input, double P, double F, Chart& chart) {
     // The margin, the thresholds and the steps are bar values, so every unit shows the same axes.
     const double factor = input.context.pressureFactor;
+    // What the fuel curves drawn reach, a reference set's beside a set without fuel too.
+    const double peakF = std::max(F, drawnPeak(chart, platform::chart::AxisId::Right));
     P += 10 * factor;
     F += 10 * factor;
     double top = 0;
@@ -119,6 +132,9 @@ void setPressureAxes(PressureKind kind, const PressureDiagramInput& input, doubl
     } else {
         top = tens(P);
     }
+    // Every fuel curve drawn fits: the right axis, five times the left, takes them in with the same margin.
+    if (const double need = (peakF + 10 * factor) / 5; peakF > 0 && top < need)
+        top = std::ceil(need / (10 * factor)) * 10 * factor;
     Axis& left = chart.left();
     left.grid = true;
     left.title = QStringLiteral("Cylinder pressure (") + input.pressureUnit + QStringLiteral(")");

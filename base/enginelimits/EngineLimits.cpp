@@ -107,44 +107,38 @@ PressureRange cylinderPressureRange(double pmaxAbs, double startLimitPercent) {
     return r;
 }
 
-QString pressureCurveProblem(const QString& curve, const QStringList& samples,
-                             const std::function<double(double)>& toBar, const PressureRange& range) {
+CurveFindings checkPressureCurve(const QString& curve, const QStringList& samples,
+                                 const std::function<double(double)>& toBar, const PressureRange& range) {
     if (samples.isEmpty())
-        return QStringLiteral("the %1 curve has no samples").arg(curve);
+        return {QStringLiteral("the %1 curve has no samples").arg(curve), {}};
     double least = 0, most = 0;
-    qsizetype leastAt = 0, mostAt = 0;
     for (qsizetype i = 0; i < samples.size(); ++i) {
         const double bar = toBar(readSample(samples[i]));
         if (!within(bar, range.lowest, range.highest))
-            return QStringLiteral(
-                       "sample %1 of the %2 curve reads %3, which is %4 bar, outside the %5 to %6 bar "
-                       "a cylinder pressure sensor measures on this engine (%7)")
-                .arg(i + 1)
-                .arg(curve, samples[i], shown(bar), shown(range.lowest), shown(range.highest), range.origin);
-        if (i == 0 || bar < least) {
+            return {QStringLiteral(
+                        "sample %1 of the %2 curve reads %3, which is %4 bar, outside the %5 to %6 bar "
+                        "a cylinder pressure sensor measures on this engine (%7)")
+                        .arg(i + 1)
+                        .arg(curve, samples[i], shown(bar), shown(range.lowest), shown(range.highest),
+                             range.origin),
+                    {}};
+        if (i == 0 || bar < least)
             least = bar;
-            leastAt = i;
-        }
-        if (i == 0 || bar > most) {
+        if (i == 0 || bar > most)
             most = bar;
-            mostAt = i;
-        }
     }
     const double swing = most - least;
-    if (swing > 0 && swing >= range.leastSwing)
-        return {};
     if (swing <= 0)
-        return QStringLiteral(
-                   "every sample of the %1 curve reads %2 (%3 bar): the curve shows no compression")
-            .arg(curve, samples[0], shown(least));
-    return QStringLiteral("the %1 curve rises only %2 bar, from %3 (sample %4) to %5 (sample %6), less than "
-                          "the %7 bar of the start threshold that showed the sensor connected (PmaxAbs x "
-                          "CylMeasureStartLimit / 100)")
-        .arg(curve, shown(swing), samples[leastAt])
-        .arg(leastAt + 1)
-        .arg(samples[mostAt])
-        .arg(mostAt + 1)
-        .arg(shown(range.leastSwing));
+        return {
+            QStringLiteral("every sample of the %1 curve reads %2 (%3 bar): the curve shows no compression")
+                .arg(curve, samples[0], shown(least)),
+            {}};
+    if (swing >= range.leastSwing)
+        return {};
+    return {{},
+            QStringLiteral("the %1 curve rises only %2 bar, below the %3 bar start threshold (PmaxAbs x "
+                           "CylMeasureStartLimit %) its sensor passed")
+                .arg(curve, shown(swing), shown(range.leastSwing))};
 }
 
 QString currentLoopProblem(const QString& curve, const QStringList& samples,

@@ -38,8 +38,8 @@ QString shaftValuesProblem(double kW, double rpm, const Rating& rating);
 
 // What a cylinder pressure sensor can give on an engine, in bar: a sensor is chosen for twice the engine's
 // absolute Pmax limit (PmaxAbs), a fixed 400 bar without one; below zero by at most a tenth of that (an
-// uncompensated zero); and a measured cycle swings at least as much as the start threshold (PmaxAbs x
-// CylMeasureStartLimit / 100) that showed the sensor connected, or at all without one.
+// uncompensated zero). leastSwing is the start threshold (PmaxAbs x CylMeasureStartLimit / 100) at which
+// the connection test calls the sensor connected, 0 without one.
 struct PressureRange {
     double lowest = 0;
     double highest = 0;
@@ -50,10 +50,18 @@ inline constexpr double kSensorRangeShareOfPmaxAbs = 2.0;
 inline constexpr double kSensorRangeWithoutPmaxAbs = 400.0;
 PressureRange cylinderPressureRange(double pmaxAbs, double startLimitPercent);
 
-// Every sample of a curve (its text as the datalogger sent it) turned into bar by toBar must lie in range,
-// and the curve must swing at least range.leastSwing. curve names it ("cylinder pressure").
-QString pressureCurveProblem(const QString& curve, const QStringList& samples,
-                             const std::function<double(double)>& toBar, const PressureRange& range);
+// What the samples of a curve (its text as the datalogger sent it) turned into bar by toBar say. refusal:
+// why no sensor on the engine gives them: a sample outside the range or no number, no samples, or no
+// variation at all. warning, for a curve that is a measurement: it rises less than range.leastSwing, as a
+// cylinder that misfired on some of the averaged revolutions, or whose load fell while it was measured,
+// does after its sensor passed the connection test; the engineer should know, the curve is what the
+// cylinder did. Both empty for a curve as expected. curve names it ("cylinder pressure").
+struct CurveFindings {
+    QString refusal;
+    QString warning;
+};
+CurveFindings checkPressureCurve(const QString& curve, const QStringList& samples,
+                                 const std::function<double(double)>& toBar, const PressureRange& range);
 
 // A current loop ("bar/mA" sensor) gives offset mA at zero and 16 mA more at full scale; while it works it
 // reads from 0.4 mA below its zero to 1 mA above its full scale (3.6 to 21 mA for 4 to 20 mA, as the usual

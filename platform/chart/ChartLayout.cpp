@@ -42,19 +42,37 @@ QString dateLabel(const Axis& axis, double value) {
     const QString pattern = axis.labelFormat.isEmpty() ? QStringLiteral("dd.mm.yy") : axis.labelFormat;
     const QDateTime when = fromChartDate(value);
     // A value outside the calendar (years 1 to 9999) has no date to show: that tick stays without text.
-    if (!when.isValid() || when.date().year() < 1 || when.date().year() > 9999)
+    if (!when.date().isValid() || when.date().year() < 1 || when.date().year() > 9999)
         return QString();
     return platform::rtl::FormatDateTime(pattern, when);
 }
 
+// True when the axis's date labels show the time of day (hours or minutes outside quoted literals).
+bool showsTimeOfDay(const Axis& axis) {
+    bool quoted = false;
+    for (const QChar c : axis.labelFormat) {
+        if (c == u'"' || c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c.toLower() == u'h' || c.toLower() == u'n'))
+            return true;
+    }
+    return false;
+}
+
 // Candidate label steps in ascending order: the increment times 1, 2, 5, 10, ..., or without increment
 // the readable steps 1, 2, 5 x 10^k from the first one that can fit at all. Dates step in whole days
-// (1, 2, 7, 14, about a month, ...) once a step reaches a day.
+// (1, 2, 7, 14, about a month, ...) once a step reaches a day; labels with the time of day first step in
+// seconds, minutes and hours (1, 2, 5, 10, 15, 30 s and min; 1, 2, 3, 6, 12 h).
 class StepSequence {
 public:
     StepSequence(const Axis& axis, double span, double maxCount) {
         if (axis.increment > 0) {
             base_ = axis.increment;
+            return;
+        }
+        if (axis.dateTime && showsTimeOfDay(axis)) {
+            dates_ = true;
+            times_ = true;
             return;
         }
         if (axis.dateTime && span / std::max(maxCount, 1.0) >= 1.0) {
@@ -75,11 +93,17 @@ public:
                                           3 * daysPerMonth,
                                           6 * daysPerMonth,
                                           12 * daysPerMonth};
+        static constexpr double secondsPerDay = 86400.0;
+        static constexpr double timesOfDay[] = {1,   2,   5,    10,   15,   30,    60,    120,  300,
+                                                600, 900, 1800, 3600, 7200, 10800, 21600, 43200};
         double step;
-        if (dates_) {
+        if (times_ && index_ < std::size(timesOfDay)) {
+            step = timesOfDay[index_] / secondsPerDay;
+        } else if (dates_) {
+            const std::size_t dayIndex = times_ ? index_ - std::size(timesOfDay) : index_;
             const std::size_t count = std::size(days);
-            step =
-                index_ < count ? days[index_] : 12 * daysPerMonth * std::pow(2.0, double(index_ - count + 1));
+            step = dayIndex < count ? days[dayIndex]
+                                    : 12 * daysPerMonth * std::pow(2.0, double(dayIndex - count + 1));
         } else {
             step = base_ * factors[index_ % 3] * std::pow(10.0, double(index_ / 3));
         }
@@ -90,6 +114,7 @@ public:
 private:
     double base_ = 1.0;
     bool dates_ = false;
+    bool times_ = false;
     std::size_t index_ = 0;
 };
 
@@ -118,7 +143,7 @@ std::vector<double> monthValues(double min, double max, int months) {
     index += (months - index % months) % months;
     for (;; index += months) {
         const QDate d(index / 12, index % 12 + 1, 1);
-        const double v = toChartDate(QDateTime(d, QTime()));
+        const double v = chartDateOf(d, QTime(0, 0));
         if (v < min)
             continue;
         if (v > max || !d.isValid() || values.size() > std::size_t(maxTicks))
@@ -237,7 +262,8 @@ void setMappedRange(const Axis& axis, AxisLayout& layout, double min, double max
             min /= 2.0;
             max *= 2.0;
         } else {
-            const double half = min == 0.0 ? 1.0 : std::fabs(min) * 0.1;
+            // A date axis opens by an hour: a tenth of the days since 1899 would span centuries.
+            const double half = axis.dateTime ? 1.0 / 24.0 : min == 0.0 ? 1.0 : std::fabs(min) * 0.1;
             min -= half;
             max += half;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform::chart {
 
@@ -32,6 +33,13 @@ double toChartDate(const QDateTime& value) {
     return days + value.time().msecsSinceStartOfDay() / msPerDay;
 }
 
+double chartDateOf(const QDate& date, const QTime& time) {
+    if (!date.isValid())
+        return std::numeric_limits<double>::quiet_NaN();
+    const double days = static_cast<double>(zeroDay.daysTo(date));
+    return time.isValid() ? days + time.msecsSinceStartOfDay() / msPerDay : days;
+}
+
 QDateTime fromChartDate(double value) {
     const double day = std::floor(value);
     qint64 ms = std::llround((value - day) * msPerDay);
@@ -40,7 +48,7 @@ QDateTime fromChartDate(double value) {
         date = date.addDays(1);
         ms = 0;
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }
 
 void Series::addBar(double value, const QString& label, const QColor& colour) {

@@ -113,6 +113,10 @@ const std::array<QColor, 22>& palette();
 QColor paletteColour(int index); // wraps around
 
 double toChartDate(const QDateTime& value);
+// The same from a date and a time of day, with no time zone to ask: days since 30 December 1899. An
+// invalid time counts as 00:00; an invalid date gives NaN (no place on a date axis).
+double chartDateOf(const QDate& date, const QTime& time);
+// The date and time of the wall clock, in UTC so that no daylight saving moves or voids it.
 QDateTime fromChartDate(double value);
 
 class Chart {

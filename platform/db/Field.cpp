@@ -185,9 +185,9 @@ QDateTime Field::AsDateTime() const {
         return QDateTime();
     switch (def_.kind) {
     case FieldKind::Date:
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return wallClockDateTime(v.toDate(), QTime(0, 0));
     case FieldKind::Time:
-        return QDateTime(zeroDay(), v.toTime());
+        return wallClockDateTime(zeroDay(), v.toTime());
     case FieldKind::Timestamp:
         return v.toDateTime();
     default:

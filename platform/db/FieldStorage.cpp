@@ -54,12 +54,14 @@ QTime storedTime(QStringView s) {
 }
 
 // "YYYY-MM-DD", alone or with " " and a stored time.
-QDateTime storedTimestamp(QStringView s) {
+std::optional<DateAndTime> storedTimestamp(QStringView s) {
     if (s.size() < 10)
-        return {};
+        return std::nullopt;
     const QDate date = storedDate(s.left(10));
     const QTime time = s.size() == 10 ? QTime(0, 0) : s[10] == u' ' ? storedTime(s.mid(11)) : QTime();
-    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return DateAndTime{date, time};
 }
 
 QDate dateFromText(const QString& text) {
@@ -88,16 +90,16 @@ QTime timeFromText(const QString& text) {
 
 QDateTime timestampFromText(const QString& text) {
     const QString t = text.trimmed();
-    if (const QDateTime stored = storedTimestamp(t); stored.isValid())
-        return stored;
+    if (const std::optional<DateAndTime> stored = storedTimestamp(t))
+        return wallClockDateTime(stored->date, stored->time);
     const qsizetype space = t.indexOf(QRegularExpression(QStringLiteral("[ T]")));
     const QDate d = dateFromText(space < 0 ? t : t.left(space));
     if (!d.isValid())
         return {};
     if (space < 0)
-        return QDateTime(d, QTime(0, 0));
+        return wallClockDateTime(d, QTime(0, 0));
     const QTime time = timeFromText(t.mid(space + 1));
-    return time.isValid() ? QDateTime(d, time) : QDateTime();
+    return time.isValid() ? wallClockDateTime(d, time) : QDateTime();
 }
 
 std::optional<double> numberFrom(const QVariant& v) {
@@ -131,12 +133,26 @@ QDate zeroDay() {
     return QDate(1899, 12, 30);
 }
 
-QDateTime dateTimeFromStored(QStringView text) {
+std::optional<DateAndTime> dateAndTimeFromStored(QStringView text) {
     const QStringView t = text.trimmed();
-    if (const QDateTime stamp = storedTimestamp(t); stamp.isValid())
+    if (const std::optional<DateAndTime> stamp = storedTimestamp(t))
         return stamp;
     const QTime time = storedTime(t);
-    return time.isValid() ? QDateTime(zeroDay(), time) : QDateTime();
+    if (!time.isValid())
+        return std::nullopt;
+    return DateAndTime{zeroDay(), time};
+}
+
+QDateTime wallClockDateTime(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid())
+        return {};
+    QDateTime local(date, time);
+    if (local.isValid())
+        return local;
+    // The hour a clock skips when daylight saving starts (at midnight in some zones) is no local time, but
+    // it is what was stored: kept with the offset the zone had the day before.
+    const QDateTime before(date.addDays(-1), time);
+    return QDateTime(date, time, Qt::OffsetFromUTC, before.isValid() ? before.offsetFromUtc() : 0);
 }
 
 QString dateToStored(const QDate& date) {
@@ -146,7 +162,10 @@ QString timeToStored(const QTime& time) {
     return time.toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 QString timestampToStored(const QDateTime& ts) {
-    return ts.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // The wall time the value holds, also one its zone skips.
+    if (!ts.date().isValid() || !ts.time().isValid())
+        return {};
+    return dateToStored(ts.date()) + u' ' + timeToStored(ts.time());
 }
 
 namespace {
@@ -277,12 +296,13 @@ std::optional<QVariant> storedFromValue(FieldKind kind, const QVariant& value, Q
         if (value.typeId() == QMetaType::QDateTime)
             ts = value.toDateTime();
         else if (value.typeId() == QMetaType::QDate)
-            ts = QDateTime(value.toDate(), QTime(0, 0));
+            ts = wallClockDateTime(value.toDate(), QTime(0, 0));
         else if (value.typeId() == QMetaType::QTime)
-            ts = QDateTime(zeroDay(), value.toTime());
+            ts = wallClockDateTime(zeroDay(), value.toTime());
         else if (value.typeId() == QMetaType::QString)
             ts = timestampFromText(value.toString());
-        if (!ts.isValid())
+        // A local time the zone skips is not valid but holds its date and time: those are stored.
+        if (!ts.date().isValid() || !ts.time().isValid())
             return refused(problem, QStringLiteral("it is not a date and time"));
         if (!yearStorable(ts.date()))
             return refuseYear(problem, ts.date());

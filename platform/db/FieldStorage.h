@@ -7,7 +7,9 @@
 
 #include "platform/db/FieldDef.h"
 
+#include <QDateTime>
 #include <QVariant>
+#include <optional>
 
 namespace platform::db {
 
@@ -52,9 +54,21 @@ QString timestampToStored(const QDateTime& timestamp);
 // The zero day of date-and-time values: a time alone is a time on this day.
 QDate zeroDay();
 
-// A value in one of the stored forms, read without a parser's cost (a trend reads one for every row):
-// "YYYY-MM-DD", the same with " " and a time, or a time "HH:MM:SS" or "HH:MM:SS.zzz" alone, on the zero
-// day; blanks around it are ignored. Invalid for any other text. Cursors read these forms the same way.
-QDateTime dateTimeFromStored(QStringView text);
+// A stored date and time as the clock on the wall showed it: no time zone, no daylight saving.
+struct DateAndTime {
+    QDate date;
+    QTime time;
+};
+
+// A value in one of the stored forms, read without a parser's cost and without a time-zone lookup (a trend
+// reads one for every row): "YYYY-MM-DD" (at 00:00), the same with " " and a time, or a time "HH:MM:SS" or
+// "HH:MM:SS.zzz" alone, on the zero day; blanks around it are ignored. None for any other text. Cursors
+// read these forms the same way.
+std::optional<DateAndTime> dateAndTimeFromStored(QStringView text);
+
+// The local date and time of a stored value. A wall time the zone skips when daylight saving starts is
+// still that date and time (with the offset of the day before), never an invalid value. Invalid only when
+// date or time is.
+QDateTime wallClockDateTime(const QDate& date, const QTime& time);
 
 } // namespace platform::db

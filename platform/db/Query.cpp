@@ -146,7 +146,8 @@ void Query::run(bool wantRows) {
     if (!wantRows)
         return;
     columns_ = std::move(result.columns);
-    rows_ = std::move(result.rows);
+    cells_ = std::move(result.cells);
+    rowCount_ = result.rowCount;
     active_ = true;
     session_.addClient(this);
     registered_ = true;
@@ -168,7 +169,8 @@ void Query::Close() {
     registered_ = false;
     active_ = false;
     columns_.clear();
-    rows_.clear();
+    cells_.clear();
+    rowCount_ = 0;
     row_ = 0;
     eof_ = bof_ = true;
 }
@@ -176,13 +178,13 @@ void Query::Close() {
 void Query::First() {
     row_ = 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = rowCount_ == 0;
 }
 
 void Query::Last() {
     row_ = qMax(0, RecordCount() - 1);
     eof_ = true;
-    bof_ = rows_.empty();
+    bof_ = rowCount_ == 0;
 }
 
 void Query::Next() {
@@ -239,10 +241,11 @@ QueryField Query::FieldByName(const QString& name) const {
                           .arg(name, fieldNames().join(QStringLiteral(", "))));
 }
 
-QVariant Query::cell(int column) const {
-    if (rows_.empty() || row_ >= RecordCount())
-        return {};
-    return rows_[size_t(row_)][column];
+const QVariant& Query::cell(int column) const {
+    static const QVariant blank;
+    if (row_ >= rowCount_)
+        return blank;
+    return cells_[std::size_t(row_) * std::size_t(columns_.size()) + std::size_t(column)];
 }
 
 } // namespace platform::db

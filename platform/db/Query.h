@@ -19,6 +19,8 @@
 
 namespace platform::db {
 
+struct DateAndTime; // FieldStorage.h
+
 // One parameter of the SQL text: named (":MeasureKey") or positional ("?", name empty).
 class QueryParam {
 public:
@@ -45,6 +47,32 @@ private:
 
 class Query;
 
+// The cells of a result's rows one after the other, in blocks of a fixed size: growing never moves a cell,
+// and a block is small enough for the heap to hand it out again to the next query instead of mapping (and
+// first touching) fresh pages for every result.
+class QueryCells {
+public:
+    static constexpr std::size_t kBlock = 2048;
+    void push_back(QVariant value) {
+        if (size_ % kBlock == 0) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(kBlock);
+        }
+        blocks_.back().push_back(std::move(value));
+        ++size_;
+    }
+    const QVariant& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    std::size_t size() const { return size_; }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::vector<std::vector<QVariant>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // A column of a query's result.
 struct QueryColumn {
     QString name;                      // unique in the result: a repeated name gets "_1", "_2", ...
@@ -67,9 +95,15 @@ public:
     double AsFloat() const;
     bool AsBoolean() const;       // text: "T..."/"Y..." true, "F..."/"N..." false
     QDateTime AsDateTime() const; // from the stored date, time or timestamp text
+    // The date and the time of AsDateTime, read without a time-zone lookup: a blank reads as an invalid
+    // date or time, a time alone lies on the zero day, a date alone at 00:00.
+    QDate AsDate() const;
+    QTime AsTime() const;
 
 private:
     [[noreturn]] void badValue(const char* type) const;
+    // None for a blank; text of no date or time raises, naming the type asked for.
+    std::optional<DateAndTime> storedDateAndTime(const char* type) const;
     const Query* query_;
     int column_;
 };
@@ -110,7 +144,7 @@ public:
     void Prior();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    int RecordCount() const { return int(rows_.size()); }
+    int RecordCount() const { return rowCount_; }
     int RecNo() const { return RecordCount() == 0 ? 0 : row_ + 1; }
 
     int FieldCount() const { return int(columns_.size()); }
@@ -123,7 +157,7 @@ public:
 
     // For QueryField.
     const QueryColumn& column(int index) const { return columns_[index]; }
-    QVariant cell(int column) const;
+    const QVariant& cell(int column) const; // an invalid value past the last row
 
 private:
     QString folder() const;
@@ -138,7 +172,8 @@ private:
     bool registered_ = false;
     int rowsAffected_ = 0;
     QList<QueryColumn> columns_;
-    std::vector<QVariantList> rows_;
+    QueryCells cells_; // the rows one after the other
+    int rowCount_ = 0;
     int row_ = 0;
     bool eof_ = true;
     bool bof_ = true;

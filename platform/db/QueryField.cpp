@@ -32,7 +32,7 @@ QVariant QueryField::value() const {
 }
 
 bool QueryField::IsNull() const {
-    return !value().isValid();
+    return !query_->cell(column_).isValid();
 }
 
 void QueryField::badValue(const char* type) const {
@@ -41,7 +41,7 @@ void QueryField::badValue(const char* type) const {
 }
 
 QString QueryField::AsString() const {
-    const QVariant v = value();
+    const QVariant& v = query_->cell(column_);
     if (!v.isValid())
         return {};
     if (kind() == FieldKind::Logical && isInteger(v))
@@ -56,7 +56,7 @@ QString QueryField::AsString() const {
 }
 
 qint64 QueryField::AsInteger() const {
-    const QVariant v = value();
+    const QVariant& v = query_->cell(column_);
     if (!v.isValid())
         return 0;
     if (isInteger(v))
@@ -67,7 +67,7 @@ qint64 QueryField::AsInteger() const {
 }
 
 double QueryField::AsFloat() const {
-    const QVariant v = value();
+    const QVariant& v = query_->cell(column_);
     if (!v.isValid())
         return 0.0;
     if (isInteger(v) || isReal(v))
@@ -76,7 +76,7 @@ double QueryField::AsFloat() const {
 }
 
 bool QueryField::AsBoolean() const {
-    const QVariant v = value();
+    const QVariant& v = query_->cell(column_);
     if (!v.isValid())
         return false;
     if (isInteger(v) || isReal(v))
@@ -90,25 +90,53 @@ bool QueryField::AsBoolean() const {
     badValue("boolean");
 }
 
-QDateTime QueryField::AsDateTime() const {
-    const QVariant v = value();
-    if (!v.isValid())
-        return {};
-    const QString s = v.toString().trimmed();
-    if (const QDateTime stored = dateTimeFromStored(s); stored.isValid())
+namespace {
+
+// The stored forms first; then a date with a time of seconds, and a time alone on the zero day.
+std::optional<DateAndTime> dateAndTimeFromText(const QString& text) {
+    if (std::optional<DateAndTime> stored = dateAndTimeFromStored(text))
         return stored;
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(format));
-        if (dt.isValid())
-            return dt;
+    const QString s = text.trimmed();
+    const qsizetype space = s.indexOf(u' ');
+    const QDate date = QDate::fromString(space < 0 ? s : s.left(space), QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid()) {
+        if (space < 0)
+            return DateAndTime{date, QTime(0, 0)};
+        for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss"})
+            if (const QTime t = QTime::fromString(s.mid(space + 1), QLatin1String(format)); t.isValid())
+                return DateAndTime{date, t};
+        return std::nullopt;
     }
-    // A time alone lies on the zero day of date-and-time values.
-    for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss"}) {
-        const QTime t = QTime::fromString(s, QLatin1String(format));
-        if (t.isValid())
-            return QDateTime(zeroDay(), t);
-    }
-    badValue("date and time");
+    for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss"})
+        if (const QTime t = QTime::fromString(s, QLatin1String(format)); t.isValid())
+            return DateAndTime{zeroDay(), t};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DateAndTime> QueryField::storedDateAndTime(const char* type) const {
+    const QVariant& v = query_->cell(column_);
+    if (!v.isValid())
+        return std::nullopt;
+    if (std::optional<DateAndTime> read = dateAndTimeFromText(v.toString()))
+        return read;
+    badValue(type);
+}
+
+QDate QueryField::AsDate() const {
+    const std::optional<DateAndTime> read = storedDateAndTime("date");
+    return read ? read->date : QDate();
+}
+
+QTime QueryField::AsTime() const {
+    const std::optional<DateAndTime> read = storedDateAndTime("time");
+    return read ? read->time : QTime();
+}
+
+QDateTime QueryField::AsDateTime() const {
+    const std::optional<DateAndTime> read = storedDateAndTime("date and time");
+    return read ? wallClockDateTime(read->date, read->time) : QDateTime();
 }
 
 } // namespace platform::db

@@ -43,16 +43,16 @@ public:
         if (!sqlite3_stmt_readonly(st.get()))
             platform::os::testKillPoint();
         int rc;
+        // A text that repeats the one above it (a set's date on each of its cylinders' rows) shares it.
+        std::vector<QString> lastTexts(std::size_t(count > 0 ? count : 0));
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(count);
             for (int c = 0; c < count; ++c)
-                row << columnValue(st.get(), c);
-            out.rows.push_back(std::move(row));
+                out.cells.push_back(cellValue(st.get(), c, lastTexts[std::size_t(c)]));
+            ++out.rowCount;
         }
         if (rc != SQLITE_DONE)
             throwSqliteError(db_.get(), rc, what());
-        out.columns = columns(st.get(), out.rows);
+        out.columns = columns(st.get(), out);
         out.changes = sqlite3_stmt_readonly(st.get()) ? 0 : sqlite3_changes(db_.get());
         return out;
     }
@@ -65,12 +65,15 @@ private:
 
     void open() {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // The connection lives for one call on one thread: no mutex on each step and each cell read.
+        const int rc = sqlite3_open_v2(
+            ":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         db_.reset(raw);
         if (rc != SQLITE_OK)
             throwSqliteError(raw, rc, what());
         sqlite3_extended_result_codes(raw, 1);
-        refuseQuotedStrings(raw);
+        if (!applyConnectionRules(raw))
+            throwSqliteError(raw, SQLITE_MISUSE, what());
         sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     }
 
@@ -128,18 +131,28 @@ private:
         return st;
     }
 
+    static QVariant cellValue(sqlite3_stmt* st, int c, QString& lastText) {
+        if (sqlite3_column_type(st, c) != SQLITE_TEXT)
+            return columnValue(st, c);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const QUtf8StringView text(p, sqlite3_column_bytes(st, c));
+        if (lastText.isNull() || !QAnyStringView::equal(text, lastText))
+            lastText = text.toString();
+        return QVariant(lastText);
+    }
+
     void bind(sqlite3_stmt* st, int index, const QVariant& v) {
         const int rc = bindValue(st, index, v);
         if (rc != SQLITE_OK)
             throwSqliteError(db_.get(), rc, what());
     }
 
-    QList<QueryColumn> columns(sqlite3_stmt* st, const std::vector<QVariantList>& rows) {
+    QList<QueryColumn> columns(sqlite3_stmt* st, const QueryResult& result) {
         QList<QueryColumn> out;
         QStringList names;
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
             names << QString::fromUtf8(sqlite3_column_name(st, c));
-            out.append({QString(), columnKind(st, c, rows)});
+            out.append({QString(), columnKind(st, c, result)});
         }
         names = uniqueColumnNames(names);
         for (int c = 0; c < out.size(); ++c)
@@ -147,7 +160,7 @@ private:
         return out;
     }
 
-    FieldKind columnKind(sqlite3_stmt* st, int c, const std::vector<QVariantList>& rows) {
+    FieldKind columnKind(sqlite3_stmt* st, int c, const QueryResult& result) {
         const char* schema = sqlite3_column_database_name(st, c);
         const char* origin = sqlite3_column_origin_name(st, c);
         if (schema && origin) {
@@ -157,9 +170,12 @@ private:
             if (const char* declared = sqlite3_column_decltype(st, c))
                 return kindFromSqlType(QString::fromUtf8(declared)).kind;
         }
-        for (const QVariantList& row : rows) // an expression: the kind of its first value
-            if (row[c].isValid())
-                return kindOfValue(row[c]);
+        const int count = sqlite3_column_count(st);
+        for (int r = 0; r < result.rowCount; ++r) { // an expression: the kind of its first value
+            const QVariant& v = result.cells[std::size_t(r) * std::size_t(count) + std::size_t(c)];
+            if (v.isValid())
+                return kindOfValue(v);
+        }
         return FieldKind::Alpha;
     }
 

@@ -7,9 +7,11 @@
 
 namespace platform::db {
 
+// The rows one after the other in one list of cells: no list per row.
 struct QueryResult {
     QList<QueryColumn> columns;
-    std::vector<QVariantList> rows;
+    QueryCells cells; // row r, column c at r * columns.size() + c
+    int rowCount = 0;
     int changes = 0;
 };
 

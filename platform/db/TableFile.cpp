@@ -144,9 +144,10 @@ void throwSqliteError(sqlite3* db, int rc, const QString& what) {
     throw EDatabaseError(QStringLiteral("%1: %2. %3").arg(what, detail, advice), code);
 }
 
-void refuseQuotedStrings(sqlite3* db) {
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+bool applyConnectionRules(sqlite3* db) {
+    return sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) == SQLITE_OK &&
+           sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) == SQLITE_OK &&
+           sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK;
 }
 
 QString tableFileKey(const QString& path) {
@@ -392,7 +393,11 @@ Connection Connection::open(const QString& path, OpenMode mode) {
         }
     }
     sqlite3_extended_result_codes(shared->db, 1);
-    refuseQuotedStrings(shared->db);
+    if (!applyConnectionRules(shared->db))
+        throw EDatabaseError(
+            QStringLiteral("Table file \"%1\" cannot be opened safely: the SQLite library (%2) is too old. "
+                           "Install SQLite 3.31 or later.")
+                .arg(path, QString::fromLatin1(sqlite3_libversion())));
     sqlite3_busy_timeout(shared->db, busyTimeoutMs.load());
     // DELETE journal: a closed table is exactly one file. FULL sync: a post is on disk when it returns.
     // A page cache of up to 64 MiB (taken only as pages are read): rows a filter or an index finds lie

@@ -185,9 +185,12 @@ private:
 // Raises EDatabaseError built from a SQLite result code and the connection's message.
 [[noreturn]] void throwSqliteError(sqlite3* db, int rc, const QString& what);
 
-// Every connection on table files (the engine's, a query's, a check's): text in double quotes is a name,
-// never a string, so a column that is gone is an error instead of the text of its own name.
-void refuseQuotedStrings(sqlite3* db);
+// The rules of every connection on table files (the engine's, a query's, a check's, a copy's), set right
+// after it opens: text in double quotes is a name, never a string, so a column that is gone is an error
+// instead of the text of its own name; and the schema a file brings is not trusted (trusted_schema off), so
+// nothing stored in a file may call a function or virtual table that is not marked harmless. False when
+// the SQLite library could not take a rule: the connection must not be used then.
+bool applyConnectionRules(sqlite3* db);
 
 // Binding and reading values on any prepared statement, also one of a connection of its own (a query's).
 // Parameters are 1-based. Invalid/null QVariant binds NULL; bool binds 0/1; integers and doubles bind as

@@ -186,6 +186,10 @@ VerifyResult verifyTable(const QString& path, int busyWaitMs) {
         Connection c = Connection::open(path);
         // A long check of a large file gives way to a termination request.
         repair::InterruptOnTermination interrupt(c.handle());
+        result.foreignObjects = repair::foreignSchemaObjects(c);
+        for (const QString& object : std::as_const(result.foreignObjects))
+            f.add(1,
+                  QStringLiteral("The file holds %1, which no table file of the program has.").arg(object));
         checkIntegrity(c, f);
         checkStructure(c, f);
     } catch (const EDatabaseError& e) {

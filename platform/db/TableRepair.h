@@ -24,6 +24,11 @@ struct VerifyResult {
     // Another program holds the table locked: nothing is known about damage; try again later.
     bool busy = false;
     QStringList problems; // one line per problem, for the user and the error log
+    // SQL objects the program never makes in a table file ("the trigger \"Wipe\" on \"MeanData\"", "the
+    // view \"Ships\"", another table, a virtual table): a trigger or a view runs SQL of its own whenever the
+    // table is written or read, so a table file from outside is taken only when this is empty. Each is also
+    // a problem of level 1: a rebuild writes the declared table and indexes only.
+    QStringList foreignObjects;
 };
 
 // Verifies the table file at path. busyWaitMs: how long to wait for another program's lock.

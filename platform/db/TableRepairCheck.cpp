@@ -74,8 +74,9 @@ FileLook lookAtFile(const QString& path, int busyWaitMs) {
     sqlite3* db = nullptr;
     const int flags = QFileInfo(path).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK && !applyConnectionRules(db))
+        rc = SQLITE_MISUSE;
     if (rc == SQLITE_OK) {
-        refuseQuotedStrings(db);
         sqlite3_busy_timeout(db, busyWaitMs);
         // writable_schema lets SQLite read a file shorter than its header says (a cut-off copy).
         rc = sqlite3_exec(
@@ -112,6 +113,56 @@ bool hasTable(Connection& connection, const QString& name) {
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     st.bind(1, name);
     return st.next();
+}
+
+namespace {
+
+// An object's name as a message shows it: control characters would break the message's lines, and a name
+// may be as long as an attacker likes.
+QString shownName(const QString& name) {
+    constexpr int kShownLength = 64;
+    QString shown;
+    for (const QChar c : name)
+        shown += c.category() == QChar::Other_Control ? u'?' : c;
+    if (shown.size() > kShownLength)
+        shown = shown.left(kShownLength) + QStringLiteral("...");
+    return u'"' + shown + u'"';
+}
+
+} // namespace
+
+QStringList foreignSchemaObjects(Connection& connection) {
+    const QString data = connection.tableName();
+    const auto same = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    const auto isOwnTable = [&](const QString& name) {
+        return same(name, data) || same(name, QString::fromLatin1(kFieldsMetaTable)) ||
+               same(name, QString::fromLatin1(kIndexesMetaTable));
+    };
+    QStringList foreign;
+    Statement st = connection.prepare(
+        QStringLiteral("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid"));
+    while (st.next()) {
+        const QString type = st.text(0);
+        const QString name = st.text(1);
+        const QString on = st.text(2);
+        const bool isVirtual =
+            st.text(3).simplified().startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive);
+        if (type == u"table" && isVirtual)
+            foreign.append(QStringLiteral("the virtual table ") + shownName(name));
+        else if (type == u"table" && !isOwnTable(name))
+            foreign.append(QStringLiteral("the table ") + shownName(name));
+        else if (type == u"index" && !same(on, data))
+            foreign.append(QStringLiteral("the index %1 on %2").arg(shownName(name), shownName(on)));
+        else if (type == u"view")
+            foreign.append(QStringLiteral("the view ") + shownName(name));
+        else if (type == u"trigger")
+            foreign.append(QStringLiteral("the trigger %1 on %2").arg(shownName(name), shownName(on)));
+        else if (type != u"table" && type != u"index")
+            foreign.append(QStringLiteral("the %1 %2").arg(shownName(type), shownName(name)));
+    }
+    return foreign;
 }
 
 QStringList valuesThatDoNotFit(Connection& connection, const TableDef& def) {

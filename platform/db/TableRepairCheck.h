@@ -40,6 +40,11 @@ std::optional<FileHeader> readFileHeader(const QString& path);
 // True when the connection's file has a table of that name (letter case ignored).
 bool hasTable(Connection& connection, const QString& name);
 
+// The SQL objects of the connection's file that the program never makes in a table file, one text each
+// ("the trigger \"Wipe\"", "the view \"Ships\"", "the table \"Extra\"", "the virtual table \"Words\""):
+// a table file holds its data table, that table's indexes and the two metadata tables, nothing else.
+QStringList foreignSchemaObjects(Connection& connection);
+
 // Values that are not what their field stores (a text in a number field, a text longer than its alpha
 // field, a date that is no date): one problem line per field that has any, in one pass over the rows.
 QStringList valuesThatDoNotFit(Connection& connection, const TableDef& def);

@@ -1,6 +1,7 @@
 #include "platform/db/TableSnapshot.h"
 
 #include "platform/db/DbErrors.h"
+#include "platform/db/TableFile.h"
 
 #include <QFile>
 #include <memory>
@@ -13,17 +14,21 @@ namespace {
 struct Closer {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-using Connection = std::unique_ptr<sqlite3, Closer>;
+using SqliteHandle = std::unique_ptr<sqlite3, Closer>;
 
-Connection open(const QString& path, int flags, int busyWaitMs) {
+SqliteHandle open(const QString& path, int flags, int busyWaitMs) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
-    Connection db(raw);
+    SqliteHandle db(raw);
     if (rc != SQLITE_OK)
         throw EDatabaseError(
             QStringLiteral("The table \"%1\" cannot be opened: %2")
                 .arg(path, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc))),
             rc);
+    if (!applyConnectionRules(raw))
+        throw EDatabaseError(QStringLiteral("The table \"%1\" cannot be opened safely: the SQLite library is "
+                                            "too old.")
+                                 .arg(path));
     sqlite3_busy_timeout(raw, busyWaitMs);
     return db;
 }
@@ -38,9 +43,9 @@ bool isTableFile(const QString& path) {
 void snapshotTableFile(const QString& source, const QString& destination, int busyWaitMs) {
     if (!isTableFile(source))
         throw EDatabaseError(QStringLiteral("\"%1\" is not a table file.").arg(source));
-    Connection from = open(source, SQLITE_OPEN_READONLY, busyWaitMs);
+    SqliteHandle from = open(source, SQLITE_OPEN_READONLY, busyWaitMs);
     QFile::remove(destination);
-    Connection to = open(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busyWaitMs);
+    SqliteHandle to = open(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busyWaitMs);
     sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
     if (!backup)
         throw EDatabaseError(QStringLiteral("\"%1\" cannot be copied: %2")

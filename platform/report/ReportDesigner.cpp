@@ -189,9 +189,12 @@ void ReportDesigner::addPicture() {
         return;
     }
     const int band = targetBand();
-    if (band < 0 || !model_.addPicture(png, band, model_.freePlace(band, 30)))
+    why.clear();
+    if (band < 0 || !model_.addPicture(png, band, model_.freePlace(band, 30), &why))
         ui::ShowMessage(
-            QStringLiteral("There is no room for another element: add a band or make room first."));
+            why.isEmpty()
+                ? QStringLiteral("There is no room for another element: add a band or make room first.")
+                : QStringLiteral("The picture \"%1\" is not added: %2.").arg(path, why));
 }
 
 void ReportDesigner::reject() {

@@ -235,12 +235,19 @@ bool ReportDesignerModel::addField(const TemplateField& field, int band, QPointF
     return addTemplateElement(std::move(te), band, at);
 }
 
-bool ReportDesignerModel::addPicture(const QByteArray& png, int band, QPointF at) {
+bool ReportDesignerModel::addPicture(const QByteArray& png, int band, QPointF at, QString* why) {
+    QString problem;
+    const QSize size = templatePictureSize(png, &problem);
+    if (size.isValid())
+        problem = pictureRoomProblem(doc_, size);
     TemplateElement te = newElement(NewElement::Picture);
-    QString why;
-    te.element.picture = decodeTemplatePicture(png, &why);
-    if (te.element.picture.isNull())
+    if (problem.isEmpty())
+        te.element.picture = decodeTemplatePicture(png, &problem);
+    if (!problem.isEmpty()) {
+        if (why)
+            *why = problem;
         return false;
+    }
     te.png = png;
     return addTemplateElement(std::move(te), band, at);
 }

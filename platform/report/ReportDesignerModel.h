@@ -88,7 +88,8 @@ public:
     // A new element of the kind in the band (at a point of the band, on the grid), selected.
     bool addElement(NewElement kind, int band, QPointF at = QPointF());
     bool addField(const TemplateField& field, int band, QPointF at = QPointF());
-    bool addPicture(const QByteArray& png, int band, QPointF at = QPointF());
+    // A picture that would take the template's pictures beyond their bound together is refused with why.
+    bool addPicture(const QByteArray& png, int band, QPointF at = QPointF(), QString* why = nullptr);
     // Moves or resizes the selected element within its band; an arrow key is one kStep.
     bool moveSelected(double dx, double dy);
     bool resizeSelected(double dWidth, double dHeight);

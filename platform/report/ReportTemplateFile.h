@@ -26,8 +26,10 @@
 // A template is data: reading one checks everything before anything is used, and refuses a file that is
 // larger than kMaxTemplateBytes, nests deeper than kMaxTemplateDepth, holds more than kMaxTemplateElements
 // elements, has a key or value the format does not know, a font size outside 4..72 points, an element
-// outside its page's width or height, bands together taller than the page, or names a table other than
-// MeasureReportData.DB and MeanReportData.DB.
+// outside its page's width or height, bands together taller than the page, names a table other than
+// MeasureReportData.DB and MeanReportData.DB, or holds pictures that together decode to more than
+// kMaxTemplatePicturePixels. Picture sizes are read from their headers, all of them before any picture is
+// decoded, so a refused template costs no more memory than its text.
 
 #include "platform/report/ReportRender.h"
 #include "platform/report/ReportTemplate.h"
@@ -45,6 +47,9 @@ inline constexpr int kMaxTemplateDepth = 8;
 inline constexpr int kMaxTemplateElements = 1000;
 inline constexpr qint64 kMaxTemplatePictureBytes = 512 * 1024;
 inline constexpr int kMaxTemplatePictureSide = 4096;
+// All pictures of one template together: a few full pages of pictures. A picture decodes to up to four
+// bytes a pixel, once more while it is printed.
+inline constexpr qint64 kMaxTemplatePicturePixels = 64LL * 1024 * 1024;
 inline constexpr double kMinTemplateFontSize = 4;
 inline constexpr double kMaxTemplateFontSize = 72;
 
@@ -54,11 +59,18 @@ public:
     using ReportError::ReportError;
 };
 
+// How a read takes the pictures: decoded, to print or design the template, or their headers only, where the
+// template is only checked (its pictures are then null images; their sizes and bounds are checked all the
+// same).
+enum class TemplatePictures { Decoded, HeadersOnly };
+
 // The template in a file; name is how messages name it (the file's name when empty). Raises
 // ReportTemplateError.
-ReportTemplate readReportTemplate(const QString& path, const QString& name = QString());
+ReportTemplate readReportTemplate(const QString& path, const QString& name = QString(),
+                                  TemplatePictures pictures = TemplatePictures::Decoded);
 // The template in bytes a file held.
-ReportTemplate parseReportTemplate(const QByteArray& bytes, const QString& name);
+ReportTemplate parseReportTemplate(const QByteArray& bytes, const QString& name,
+                                   TemplatePictures pictures = TemplatePictures::Decoded);
 
 // Refuses a template whose fields name a column that their report-data table lacks.
 void checkTemplateColumns(const ReportTemplate& tmpl, const ReportData& data, const QString& name);
@@ -67,9 +79,22 @@ QString missingTemplateColumn(const ReportTemplate& tmpl, const ReportData& data
 
 // A template's PNG picture, its size checked before it is decoded; a null image and why when it cannot be.
 QImage decodeTemplatePicture(const QByteArray& png, QString* why);
+// The size its PNG header gives, checked against kMaxTemplatePictureSide; invalid, with why, when it is
+// no PNG or too large. Nothing is decoded.
+QSize templatePictureSize(const QByteArray& png, QString* why);
+// The pixels of the template's decoded pictures together.
+qint64 templatePicturePixels(const ReportTemplate& tmpl);
+// Why a picture of that size cannot join the template's pictures (they would exceed
+// kMaxTemplatePicturePixels together); empty when it can.
+QString pictureRoomProblem(const ReportTemplate& tmpl, QSize size);
 
-// Whether path holds a template this version reads; why says what is wrong when not (may be null).
+// Whether path holds a template this version reads; why says what is wrong when not (may be null). Reads
+// the pictures' headers only: the check an import makes.
 bool isReportTemplateFile(const QString& path, QString* why);
+
+// The name of a template file relative to folder, "/" between its parts: templates live in the data folder,
+// and an engine keeps only that name. Empty when the file does not lie inside the folder, links followed.
+QString templateNameInFolder(const QString& folder, const QString& file);
 
 // The file's text of a template; reading it gives the template again.
 QByteArray reportTemplateText(const ReportTemplate& tmpl);

@@ -4,6 +4,7 @@
 #include "platform/report/ReportTemplateWords.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -89,9 +91,15 @@ struct Path {
 
 const Path kRoot{nullptr, "$", -1};
 
+QString tooManyPixels() {
+    return QStringLiteral(
+               "the pictures together are larger than %1 megapixels; use fewer or smaller pictures")
+        .arg(kMaxTemplatePicturePixels / (1024 * 1024));
+}
+
 class Reader {
 public:
-    explicit Reader(QString name) : name_(std::move(name)) {}
+    Reader(QString name, TemplatePictures pictures) : name_(std::move(name)), pictures_(pictures) {}
 
     [[noreturn]] void refuse(const QString& at, const QString& why) const {
         throw ReportTemplateError(
@@ -108,6 +116,9 @@ public:
         height_ = t.bodyHeight();
         readDetail(root.value("detail"), t);
         readBands(root.value("bands"), t);
+        // Only once every picture's size is known and the whole is within bounds.
+        if (pictures_ == TemplatePictures::Decoded)
+            decodePictures(t);
         return t;
     }
 
@@ -282,12 +293,15 @@ private:
             refuse(path / "elements",
                    QStringLiteral("a template holds at most %1 elements").arg(kMaxTemplateElements));
         const Path entries = path / "elements";
-        for (qsizetype i = 0; i < elements.size(); ++i)
+        for (qsizetype i = 0; i < elements.size(); ++i) {
             band.elements.push_back(readElement(elements[i], entries[i]));
+            if (band.elements.back().element.kind == ElementKind::Picture)
+                pending_.push_back({(entries[i] / "png").text(), kind, band.elements.size() - 1});
+        }
     }
 
     // ---- elements ----
-    TemplateElement readElement(const QJsonValue& v, const Path& path) const {
+    TemplateElement readElement(const QJsonValue& v, const Path& path) {
         const QJsonObject o = object(v, path);
         const QString type = word(o, path, "type", words::elementTypes(), QString());
         TemplateElement te;
@@ -395,7 +409,7 @@ private:
             e.brush = QBrush(colour(o, path, "fill", Qt::white));
     }
 
-    void readPicture(const QJsonObject& o, const Path& path, TemplateElement& te) const {
+    void readPicture(const QJsonObject& o, const Path& path, TemplateElement& te) {
         Element& e = te.element;
         e.kind = ElementKind::Picture;
         e.keepAspect = flag(o, path, "keepAspect", true);
@@ -409,12 +423,34 @@ private:
             refuse(at, QStringLiteral("the picture is larger than %1 bytes").arg(kMaxTemplatePictureBytes));
         te.png = decoded.decoded;
         QString why;
-        e.picture = decodeTemplatePicture(te.png, &why);
-        if (e.picture.isNull())
+        const QSize size = templatePictureSize(te.png, &why);
+        if (!size.isValid())
             refuse(at, why);
+        picturePixels_ += qint64(size.width()) * size.height();
+        if (picturePixels_ > kMaxTemplatePicturePixels)
+            refuse(at, tooManyPixels());
     }
 
+    void decodePictures(ReportTemplate& t) const {
+        for (const PendingPicture& p : pending_) {
+            TemplateElement& te = t.bands[std::size_t(t.bandIndex(p.band))].elements[p.element];
+            QString why;
+            te.element.picture = decodeTemplatePicture(te.png, &why);
+            if (te.element.picture.isNull())
+                refuse(p.at, why);
+        }
+    }
+
+    struct PendingPicture {
+        QString at;
+        BandKind band;
+        std::size_t element;
+    };
+
     QString name_;
+    TemplatePictures pictures_;
+    std::vector<PendingPicture> pending_;
+    qint64 picturePixels_ = 0;
     int elementCount_ = 0;
     // The page's band width and body height, once the page is read.
     double width_ = 0;
@@ -427,27 +463,59 @@ QString displayName(const QString& path, const QString& name) {
 
 } // namespace
 
+namespace {
+
+QSize checkedSize(QImageReader& reader, QString* why) {
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        *why = QStringLiteral("the picture is no PNG image");
+        return QSize();
+    }
+    if (size.width() > kMaxTemplatePictureSide || size.height() > kMaxTemplatePictureSide) {
+        *why = QStringLiteral("the picture is larger than %1 x %1 pixels").arg(kMaxTemplatePictureSide);
+        return QSize();
+    }
+    return size;
+}
+
+} // namespace
+
+QSize templatePictureSize(const QByteArray& png, QString* why) {
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return checkedSize(reader, why);
+}
+
+qint64 templatePicturePixels(const ReportTemplate& tmpl) {
+    qint64 pixels = 0;
+    for (const TemplateBand& band : tmpl.bands)
+        for (const TemplateElement& te : band.elements)
+            if (te.element.kind == ElementKind::Picture)
+                pixels += qint64(te.element.picture.width()) * te.element.picture.height();
+    return pixels;
+}
+
+QString pictureRoomProblem(const ReportTemplate& tmpl, QSize size) {
+    const qint64 pixels = qint64(std::max(size.width(), 0)) * std::max(size.height(), 0);
+    return templatePicturePixels(tmpl) + pixels > kMaxTemplatePicturePixels ? tooManyPixels() : QString();
+}
+
 QImage decodeTemplatePicture(const QByteArray& png, QString* why) {
     QBuffer buffer;
     buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid()) {
-        *why = QStringLiteral("the picture is no PNG image");
+    if (!checkedSize(reader, why).isValid())
         return QImage();
-    }
-    if (size.width() > kMaxTemplatePictureSide || size.height() > kMaxTemplatePictureSide) {
-        *why = QStringLiteral("the picture is larger than %1 x %1 pixels").arg(kMaxTemplatePictureSide);
-        return QImage();
-    }
     QImage image = reader.read();
     if (image.isNull())
         *why = QStringLiteral("the picture cannot be read: %1").arg(reader.errorString());
     return image;
 }
 
-ReportTemplate parseReportTemplate(const QByteArray& bytes, const QString& name) {
+ReportTemplate parseReportTemplate(const QByteArray& bytes, const QString& name, TemplatePictures pictures) {
     if (bytes.size() > kMaxTemplateBytes)
         throw ReportTemplateError(
             QStringLiteral(
@@ -496,10 +564,10 @@ ReportTemplate parseReportTemplate(const QByteArray& bytes, const QString& name)
                 "The report template \"%1\" is refused: it holds no description {...} after its first "
                 "line.")
                 .arg(name));
-    return Reader(name).read(doc.object());
+    return Reader(name, pictures).read(doc.object());
 }
 
-ReportTemplate readReportTemplate(const QString& path, const QString& name) {
+ReportTemplate readReportTemplate(const QString& path, const QString& name, TemplatePictures pictures) {
     const QString shown = displayName(path, name);
     const QFileInfo info(path);
     if (!info.exists())
@@ -519,7 +587,7 @@ ReportTemplate readReportTemplate(const QString& path, const QString& name) {
     if (!file.open(QIODevice::ReadOnly))
         throw ReportTemplateError(
             QStringLiteral("The report template \"%1\" cannot be read: %2.").arg(shown, file.errorString()));
-    return parseReportTemplate(file.read(kMaxTemplateBytes + 1), shown);
+    return parseReportTemplate(file.read(kMaxTemplateBytes + 1), shown, pictures);
 }
 
 QString missingTemplateColumn(const ReportTemplate& tmpl, const ReportData& data) {
@@ -546,9 +614,39 @@ void checkTemplateColumns(const ReportTemplate& tmpl, const ReportData& data, co
             .arg(name, missing.mid(colon + 2), missing.left(colon)));
 }
 
+namespace {
+
+// The file's path with its links resolved; a part not there (yet) is placed by the nearest folder above it
+// that is. Empty when a link leads nowhere.
+QString resolvedPath(const QString& file) {
+    QFileInfo info(QFileInfo(file).absoluteFilePath());
+    QString rest;
+    while (!info.exists()) {
+        if (info.isSymLink() || info.isRoot())
+            return QString();
+        rest = u'/' + info.fileName() + rest;
+        info = QFileInfo(info.absolutePath());
+    }
+    return info.canonicalFilePath() + rest;
+}
+
+} // namespace
+
+QString templateNameInFolder(const QString& folder, const QString& file) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString real = resolvedPath(file);
+    if (root.isEmpty() || real.isEmpty() || !QFileInfo(root).isDir())
+        return QString();
+    const QString relative = QDir(root).relativeFilePath(real);
+    if (relative.isEmpty() || relative == QLatin1String(".") || relative.startsWith(QLatin1String("../")) ||
+        relative == QLatin1String("..") || QDir::isAbsolutePath(relative))
+        return QString();
+    return relative;
+}
+
 bool isReportTemplateFile(const QString& path, QString* why) {
     try {
-        readReportTemplate(path);
+        readReportTemplate(path, QString(), TemplatePictures::HeadersOnly);
         return true;
     } catch (const ReportTemplateError& e) {
         if (why)

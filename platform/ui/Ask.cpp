@@ -16,6 +16,8 @@ Answer ask(const Prompt& p) {
             QStringLiteral("The %1 \"%2\" was asked for outside the main thread; only the main thread "
                            "may show dialogs.")
                 .arg(promptKindName(p.kind), p.text));
+    if (promptsLeftOut())
+        return defaultAnswer(p);
     if (promptsEnded())
         return answerUnshown(p, QStringLiteral("The program is ending"));
     return currentResponder().respond(p);

@@ -33,6 +33,11 @@ bool& ended() {
     return value;
 }
 
+int& leftOutDepth() {
+    static int depth = 0;
+    return depth;
+}
+
 // Where nobody can answer, a box that waited for an answer would wait for ever: every prompt takes its
 // default answer at once and says so.
 class UnattendedResponder : public Responder {
@@ -110,6 +115,18 @@ void endPrompts() {
 
 bool promptsEnded() {
     return ended();
+}
+
+PromptsLeftOut::PromptsLeftOut() {
+    ++leftOutDepth();
+}
+
+PromptsLeftOut::~PromptsLeftOut() {
+    --leftOutDepth();
+}
+
+bool promptsLeftOut() {
+    return leftOutDepth() > 0;
 }
 
 void resumePrompts() {

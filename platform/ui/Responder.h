@@ -92,6 +92,18 @@ bool promptsEnded();
 // Prompts are shown again (tests).
 void resumePrompts();
 
+// For its lifetime every prompt takes its default answer at once, without being shown and without a line in
+// the unshown log: for a box the program chose to leave out (it would tell the user what the user has just
+// done, or is told once elsewhere) while the row behind it is still written. Nestable; main thread only.
+class PromptsLeftOut {
+public:
+    PromptsLeftOut();
+    ~PromptsLeftOut();
+    PromptsLeftOut(const PromptsLeftOut&) = delete;
+    PromptsLeftOut& operator=(const PromptsLeftOut&) = delete;
+};
+bool promptsLeftOut();
+
 // A status text in a small window for the object's lifetime, for a wait the user should know about
 // ("General.DB is in use by another program ..."); where nobody can see windows it is logged instead.
 // Main thread only; elsewhere it does nothing.

@@ -68,6 +68,10 @@ void reportProgress(zip_t*, double fraction, void* data) {
 
 int ZipArchive::Zip() {
     reset();
+    // The system's file names end at a NUL: the archive would be written under a shorter name.
+    if (ZipFilename.contains(QChar(0)))
+        return fail(kResultCannotWrite, QStringLiteral("\"%1\": a file name cannot hold a NUL character")
+                                            .arg(QString(ZipFilename).replace(QChar(0), u'?')));
     if (const int code =
             detail::reachFolder(QFileInfo(ZipFilename).absolutePath(), true, OnInsertDisk, detail_);
         code != kResultSuccess)

@@ -176,21 +176,24 @@ QString cycleWordsProblem(qsizetype words) {
         .arg(kCycleWords);
 }
 
-QString curvesProblem(const QStringList& cylinder, const QStringList* fuel, int revolutions,
-                      const ChainValues& chain, bool fuelLoop, const ventrix::engine::PressureRange& range) {
+ventrix::engine::CurveFindings curvesFindings(const QStringList& cylinder, const QStringList* fuel,
+                                              int revolutions, const ChainValues& chain, bool fuelLoop,
+                                              const ventrix::engine::PressureRange& range) {
     const ConversionFactors cyl = cylinderFactors(chain, nullptr);
     double zero = std::numeric_limits<double>::infinity();
     for (const QString& sample : cylinder)
         zero = std::min(zero, sample.toDouble());
     const auto toBar = [&](double counts) { return (counts - zero) / cyl.mult1 * cyl.mult2 / revolutions; };
-    QString problem =
-        ventrix::engine::pressureCurveProblem(QStringLiteral("cylinder pressure"), cylinder, toBar, range);
-    if (problem.isEmpty() && fuel && fuelLoop && chain.dataloggerFuelMult > 0)
-        problem = ventrix::engine::currentLoopProblem(
+    ventrix::engine::CurveFindings found =
+        ventrix::engine::checkPressureCurve(QStringLiteral("cylinder pressure"), cylinder, toBar, range);
+    if (found.refusal.isEmpty() && fuel && fuelLoop && chain.dataloggerFuelMult > 0)
+        found.refusal = ventrix::engine::currentLoopProblem(
             QStringLiteral("fuel pressure"), *fuel,
             [&](double counts) { return counts / chain.dataloggerFuelMult / revolutions; },
             chain.fuelSensorOffset);
-    return problem;
+    if (!found.refusal.isEmpty())
+        found.warning.clear();
+    return found;
 }
 
 } // namespace rt40

@@ -64,13 +64,15 @@ double scavengePressure(const ChainValues& chain, int sensor, double raw);
 inline constexpr int kCycleWords = 720;
 QString cycleWordsProblem(qsizetype words);
 
-// Why the curves of a cylinder (the words of its "S1", each a sum over revolutions) are no measurement on
-// the engine: the cylinder pressures, converted with the chain's factors as the calculation does (from the
-// curve's lowest sample, the datalogger measuring from a floating zero), outside the range a sensor
-// measures there or without the rise of a cycle; with fuel from a current loop (fuelLoop), a fuel sample
-// outside the loop's working span. Empty when they can be.
-QString curvesProblem(const QStringList& cylinder, const QStringList* fuel, int revolutions,
-                      const ChainValues& chain, bool fuelLoop, const ventrix::engine::PressureRange& range);
+// What the curves of a cylinder (the words of its "S1", each a sum over revolutions) say as a measurement
+// on the engine, the cylinder pressures converted with the chain's factors as the calculation does (from
+// the curve's lowest sample, the datalogger measuring from a floating zero): refusal when they lie outside
+// the range a sensor measures there or do not vary at all, or, with fuel from a current loop (fuelLoop), a
+// fuel sample lies outside the loop's working span; warning when the cycle rises less than the start
+// threshold the sensor passed (ventrix::engine::checkPressureCurve).
+ventrix::engine::CurveFindings curvesFindings(const QStringList& cylinder, const QStringList* fuel,
+                                              int revolutions, const ChainValues& chain, bool fuelLoop,
+                                              const ventrix::engine::PressureRange& range);
 
 // The conversion of a manually entered scavenging-air pressure: a number from 0 to 5 bar.
 enum class ManualValue { Accepted, OutOfRange, NotANumber };

@@ -122,7 +122,9 @@ void setTransportFactory(TransportFactory factory) {
 
 // ---- the link ----
 
-Rt40Link::Rt40Link(ventrix::errorlog::ErrorSink& rows) : rows_(rows) {}
+Rt40Link::Rt40Link(ventrix::errorlog::ErrorSink& rows)
+    : rows_(rows), timeOuts_(rows, QString::fromLatin1(kLinkUnit), QStringLiteral("DataloggerCom"),
+                             ventrix::errorlog::errBeep) {}
 
 Rt40Link::~Rt40Link() {
     close();
@@ -135,7 +137,13 @@ void Rt40Link::status(const QString& caption, const QString& line) const {
 
 void Rt40Link::row(const QString& routine, const QString& message, uint8_t criticality, const QString& name,
                    const QString& value) const {
+    // The rows stay in the order things happened.
+    sayTimeOuts();
     rows_.logError(QString::fromLatin1(kLinkUnit), routine, message, criticality, name, value);
+}
+
+void Rt40Link::sayTimeOuts() const {
+    timeOuts_.say();
 }
 
 bool Rt40Link::open(const platform::serial::PortSettings& settings, const QString& routine,
@@ -176,6 +184,7 @@ void Rt40Link::closeWithAck() {
 }
 
 void Rt40Link::close() {
+    sayTimeOuts();
     if (!transport_)
         return;
     if (transport_->isOpen()) {
@@ -253,11 +262,12 @@ void Rt40Link::DataloggerCom(const QString& Cmd, QString& Reply, const QString& 
                 break;
         }
         if (!ReceivedPackets.isEmpty()) {
+            sayTimeOuts();
             Reply = ReceivedPackets.takeFirst();
             status({}, QStringLiteral("   Received: ") + Reply);
         } else if (SerialTimedOut) {
             const QString text = QStringLiteral("Timeout - nothing received within %1 sec").arg(Timeout);
-            row(routine, text, ventrix::errorlog::errBeep);
+            timeOuts_.add(text);
             status(QStringLiteral("Timeout"), QStringLiteral("   ") + text);
         }
     } catch (const std::exception&) {
@@ -323,6 +333,7 @@ bool Rt40Link::DL_Execute_RDY(const QString& Cmd, const QString& Expected, int T
             ventrix::errorlog::errSimpleBox);
         result = false;
     }
+    sayTimeOuts();
     repeatsEnded(QStringLiteral("DL_Execute_RDY"), Cmd, repeats);
     return result && !UserAbort;
 }
@@ -348,6 +359,7 @@ int Rt40Link::ReceiveDataString(QString Cmd, const QString& Resend, const QStrin
     Repeats repeats;
     const QString first = Cmd;
     const int result = receiveDataString(Cmd, Resend, ID, Timeout, Words, repeats);
+    sayTimeOuts();
     repeatsEnded(QStringLiteral("ReceiveDataString"), repeats.count > 0 ? Resend : first, repeats);
     return result;
 }

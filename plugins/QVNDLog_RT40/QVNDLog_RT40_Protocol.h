@@ -5,6 +5,7 @@
 // window: progress goes to the status output the data module hands in, rows to its error sink.
 
 #include "base/errorlog/ErrorSink.h"
+#include "base/errorlog/RepeatedRows.h"
 #include "platform/os/Termination.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/Transport.h"
@@ -123,6 +124,8 @@ private:
     void askAgainAfter(Repeats& repeats, const QString& cause, const QString& answer);
     // One row for an exchange that had to ask again more than once.
     void repeatsEnded(const QString& routine, const QString& command, const Repeats& repeats) const;
+    // Writes the run of time-outs so far (see timeOuts_).
+    void sayTimeOuts() const;
     void status(const QString& caption, const QString& line) const;
     void row(const QString& routine, const QString& message, uint8_t criticality, const QString& name = {},
              const QString& value = {}) const;
@@ -140,6 +143,10 @@ private:
     StatusOutput status_;
     bool lineFailureReported_ = false;
     int baud_ = 9600;
+    // A time-out like the one before (a silent datalogger asked again and again) is counted, not written:
+    // the run of them is one row with its count, written when a packet, another row, the end of the
+    // exchange or the closing of the link ends it.
+    mutable ventrix::errorlog::RepeatedRows timeOuts_;
 };
 
 } // namespace rt40

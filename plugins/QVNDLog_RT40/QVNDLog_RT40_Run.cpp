@@ -13,6 +13,7 @@
 #include "platform/time/Wait.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT40/QVNDLog_RT40_DataModule.h"
+#include "plugins/dataloggerkit/DataloggerRows.h"
 #include "plugins/dataloggerkit/DataloggerTables.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
@@ -153,6 +154,22 @@ bool positionTables(int32_t EngineNo) {
             corvel::errSimpleBox);
         return false;
     }
+}
+
+// A four-stroke engine's strings carry cylinder samples only: its fuel sensor could never be seen connected,
+// and the wait for it would not end.
+bool fuelPossible(bool Fuel) {
+    if (!Fuel || integer(dm().TBL_EngineTypes, "Stroke") != 4)
+        return true;
+    row(kPrepareUnit, "DataLogger_PrepareMeasurement",
+        // The error log and its box keep 255 characters of a message.
+        QStringLiteral(
+            "Engine \"%1\" is four-stroke: the RT40 datalogger measures fuel-injection pressure on "
+            "two-stroke engines only. Measure it \"WITHOUT fuel\", or switch off \"Measure fuel\" "
+            "for it in system set-up.")
+            .arg(text(dm().TBL_Engines, "Name")),
+        corvel::errSimpleBox);
+    return false;
 }
 
 // Step 3: the port from the chain's row.
@@ -309,9 +326,11 @@ QString strokeAndMux() {
            QString::number(integer(dm().TBL_Engines, "DataloggerMuxNo"));
 }
 
-// Why the auxiliary data and the curves of a cylinder cannot be a measurement of the engine: a speed or a
-// count of revolutions it cannot have, curves no sensor gives on it. Empty when they can be.
-QString measurementProblem(const QStringList& A, const Curves& curves, bool Fuel, int stroke) {
+// What the auxiliary data and the curves of a cylinder say as a measurement of the engine. refusal: a
+// speed or a count of revolutions it cannot have, curves no sensor gives on it. warning: a cycle that rose
+// less than the start threshold its sensor passed. Both empty for a measurement as expected.
+ventrix::engine::CurveFindings measurementFindings(const QStringList& A, const Curves& curves, bool Fuel,
+                                                   int stroke) {
     Table& type = dm().TBL_EngineTypes;
     const ventrix::engine::Rating rating{number(type, "MCRRpm"), number(type, "MCRPower")};
     const double rpm = rpmFromTicks(ticksOf(A[0].toInt(), A[1].toInt(), A[2].toInt()), stroke / 2);
@@ -321,20 +340,25 @@ QString measurementProblem(const QStringList& A, const Curves& curves, bool Fuel
                              ventrix::engine::revolutionsProblem(revolutions, kMeasureTimeout, rating)})
         if (!p.isEmpty())
             problems << p;
+    ventrix::engine::CurveFindings found;
     if (problems.isEmpty()) {
         const bool fuelLoop = text(dl().TBL_Datalogging, "FuelSensorMultUnit") == QLatin1String("bar/mA");
-        const QString p =
-            curvesProblem(curves.cylinder, Fuel ? &curves.fuel : nullptr, revolutions, dl().chain(), fuelLoop,
-                          ventrix::engine::cylinderPressureRange(number(type, "PmaxAbs"),
-                                                                 number(type, "CylMeasureStartLimit")));
-        if (!p.isEmpty())
-            problems << p;
+        found = curvesFindings(curves.cylinder, Fuel ? &curves.fuel : nullptr, revolutions, dl().chain(),
+                               fuelLoop,
+                               ventrix::engine::cylinderPressureRange(number(type, "PmaxAbs"),
+                                                                      number(type, "CylMeasureStartLimit")));
+        if (!found.refusal.isEmpty())
+            problems << found.refusal;
     }
-    if (problems.isEmpty())
+    const QString id = cylinderId(integer(dm().TBL_Measure, "CylinderNo"));
+    if (!problems.isEmpty())
+        return {QStringLiteral("The datalogger's data of cylinder #%1 are no measurement of the engine: ")
+                        .arg(id) +
+                    problems.join(QStringLiteral(" and ")),
+                {}};
+    if (found.warning.isEmpty())
         return {};
-    return QStringLiteral("The datalogger's data of cylinder #%1 are no measurement of the engine: ")
-               .arg(cylinderId(integer(dm().TBL_Measure, "CylinderNo"))) +
-           problems.join(QStringLiteral(" and "));
+    return {{}, ventrix::dataloggerkit::weakCurveMessage(id, found.warning)};
 }
 
 void CalculateAuxData(const QStringList& W) {
@@ -411,7 +435,7 @@ namespace {
 
 bool prepare(int32_t EngineNo, uint8_t Mode, bool Fuel) {
     dl().StatusTarget = Mode;
-    bool ok = positionTables(EngineNo) && openPort();
+    bool ok = positionTables(EngineNo) && fuelPossible(Fuel) && openPort();
     link().emptyQueue();
     if (link().isOpen())
         link().setDtr(true);
@@ -635,7 +659,7 @@ bool measureCylinder(int32_t MeasureKey, int32_t CylNo, bool Fuel) {
                    QStringLiteral("Measuring data (15-60 seconds)"));
         untilStatusWord(command, QStringLiteral("RDY2?"), kMeasureTimeout);
     }
-    QString refused;
+    QString refused, weakCurve;
     if (!l.UserAbort) {
         ShowStatus(QStringLiteral("Receiving data"), QStringLiteral("Receiving DATA string"));
         QStringList W;
@@ -652,8 +676,11 @@ bool measureCylinder(int32_t MeasureKey, int32_t CylNo, bool Fuel) {
         const int got =
             l.ReceiveDataString(command, QStringLiteral("NACK"), QStringLiteral("S0"), kAuxTimeout, A);
         setLit(Light::Measuring, false);
-        if (got == 0)
-            refused = measurementProblem(A, curves, Fuel, stroke);
+        if (got == 0) {
+            const ventrix::engine::CurveFindings found = measurementFindings(A, curves, Fuel, stroke);
+            refused = found.refusal;
+            weakCurve = found.warning;
+        }
         if (got == 0 && refused.isEmpty()) {
             CalculateAuxData(A);
             CalculateAndSaveConversionFactors(CylNo);
@@ -676,6 +703,8 @@ bool measureCylinder(int32_t MeasureKey, int32_t CylNo, bool Fuel) {
                     m.TBL_Measure.FieldByName(QStringLiteral("FuelRAW"))
                         .setAsString(platform::rtl::lines::write(curves.fuel));
             });
+            if (!weakCurve.isEmpty())
+                row(kRunUnit, routine, weakCurve, corvel::errBeep);
         } catch (const std::exception& e) {
             row(kRunUnit, routine,
                 QStringLiteral("Can't put measured data in the MEASURE table. ") +

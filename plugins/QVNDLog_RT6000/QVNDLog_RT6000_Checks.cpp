@@ -5,9 +5,25 @@
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/NumberText.h"
 
+#include <climits>
 #include <cmath>
 
 namespace rt6000 {
+
+std::optional<int32_t> counterCount(double value) {
+    // Checked before a count beyond 64 bits could raise in Round; NaN fails the check too.
+    const double count = std::nearbyint(value);
+    if (!(count >= double(INT32_MIN) && count <= double(INT32_MAX)))
+        return std::nullopt;
+    return int32_t(count);
+}
+
+QString counterBeyondMessage(const QString& Serial) {
+    return QStringLiteral(
+               "The pulse count of engine box %1 is beyond what its counter holds; the box's reply was "
+               "damaged.")
+        .arg(Serial);
+}
 
 PulseAngleCount CountPulseAngles(const QStringList& Angles, int PulsesPerRev, double IndexPulsePos,
                                  double Tolerance) {

@@ -7,8 +7,17 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
+#include <optional>
 
 namespace rt6000 {
+
+// The count of a reading of an engine box's pulse counter, rounded as Round does; nullopt for a reading the
+// counter cannot hold (beyond the 32 bits the counter conversion takes, or no number): a damaged reading,
+// never a wrapped small count.
+std::optional<int32_t> counterCount(double value);
+// What is said of such a reading of engine box Serial.
+QString counterBeyondMessage(const QString& Serial);
 
 struct PulseAngleCount {
     int normal = 0;

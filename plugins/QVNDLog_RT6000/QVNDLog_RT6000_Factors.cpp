@@ -116,7 +116,7 @@ bool CalculateAndSaveConversionFactors(int32_t CylNo) {
     }
 }
 
-QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fuel) {
+ventrix::engine::CurveFindings MeasuredCurvesFindings(const QStringList& cylinder, const QStringList* fuel) {
     using namespace ventrix::engine;
     Table& cbox = portableRow();
     qvnw::TDM_QVNW* dm = mainDataModule();
@@ -143,20 +143,22 @@ QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fu
         const double reading = (signal - zero) / conversion - offset;
         return isMA ? reading * sensitivity : reading / sensitivity * 1000;
     };
-    QString problem;
+    CurveFindings found;
     if (isMA)
-        problem = currentLoopProblem(
+        found.refusal = currentLoopProblem(
             QStringLiteral("cylinder pressure"), cylinder, [&](double signal) { return signal / conversion; },
             offset);
-    if (problem.isEmpty() && sensitivity > 0)
-        problem = pressureCurveProblem(QStringLiteral("cylinder pressure"), cylinder, toBar, range);
+    if (found.refusal.isEmpty() && sensitivity > 0)
+        found = checkPressureCurve(QStringLiteral("cylinder pressure"), cylinder, toBar, range);
     const double fuelConversion = number(cbox, "FuelSensorSignalConv");
-    if (problem.isEmpty() && fuel && text(cbox, "FuelSensorSensitivityUnit") == kBarPerMA &&
+    if (found.refusal.isEmpty() && fuel && text(cbox, "FuelSensorSensitivityUnit") == kBarPerMA &&
         fuelConversion > 0)
-        problem = currentLoopProblem(
+        found.refusal = currentLoopProblem(
             QStringLiteral("fuel pressure"), *fuel, [&](double signal) { return signal / fuelConversion; },
             number(cbox, "FuelSensorOffset"));
-    return problem;
+    if (!found.refusal.isEmpty())
+        found.warning.clear();
+    return found;
 }
 
 } // namespace rt6000

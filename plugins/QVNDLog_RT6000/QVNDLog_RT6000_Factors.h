@@ -3,6 +3,8 @@
 // portable datalogger's C-Boxes.DB row and the engine's TDC offsets, into the cylinder's MeasData.DB row
 // and the data set's MeanData.DB row.
 
+#include "base/enginelimits/EngineLimits.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -33,10 +35,11 @@ struct FuelPressureMult {
 // above 0.
 std::optional<FuelPressureMult> GetFuelPressureMult();
 
-// Why the transferred curves cannot be a measurement on this engine with the portable datalogger's sensors:
-// a cylinder pressure outside what its sensor measures there or a cycle without compression
-// (ventrix::engine::pressureCurveProblem; a floating-zero sensor's pressures stand on its lowest reading),
-// a current-loop sample outside the loop's working span; empty when they can. fuel is checked when given.
-QString MeasuredCurvesProblem(const QStringList& cylinder, const QStringList* fuel);
+// What the transferred curves say as a measurement on this engine with the portable datalogger's sensors
+// (ventrix::engine::checkPressureCurve; a floating-zero sensor's pressures stand on its lowest reading):
+// refusal when no sensor gives them (a cylinder pressure outside what its sensor measures there, a cycle
+// without variation, a current-loop sample outside the loop's working span); warning when the cylinder's
+// cycle rises less than the start threshold its sensor passed. fuel is checked when given.
+ventrix::engine::CurveFindings MeasuredCurvesFindings(const QStringList& cylinder, const QStringList* fuel);
 
 } // namespace rt6000

@@ -2,6 +2,7 @@
 // factors, and the end of the run.
 
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Measure.h"
+#include "plugins/dataloggerkit/DataloggerRows.h"
 #include "plugins/dataloggerkit/DataloggerTables.h"
 
 #include "base/enginelimits/EngineLimits.h"
@@ -476,17 +477,28 @@ bool samplesAsAsked(const QStringList& samples, int asked, const char* curve) {
     return false;
 }
 
-bool curvesPossible(const QStringList& cylinder, const QStringList* fuel) {
-    const QString problem = MeasuredCurvesProblem(cylinder, fuel);
-    if (problem.isEmpty())
+// False, with the row that says why, for curves no sensor on this engine gives; warning gets what the
+// engineer should know of curves that are a measurement.
+bool curvesPossible(const QStringList& cylinder, const QStringList* fuel, QString& warning) {
+    const ventrix::engine::CurveFindings found = MeasuredCurvesFindings(cylinder, fuel);
+    warning = found.warning;
+    if (found.refusal.isEmpty())
         return true;
     row(text(kMeasureRoutine),
         QStringLiteral("The datalogger sent curves no sensor gives on this engine: %1; the cylinder is not "
                        "stored. Check the sensors, their settings for the portable datalogger and the "
                        "portable datalogger, then measure again.")
-            .arg(problem),
+            .arg(found.refusal),
         corvel::errBeep);
     return false;
+}
+
+// A stored cylinder whose curve rose less than its sensor did at the connection test: a cylinder that
+// misfired on some of the averaged revolutions, or whose load fell, is what the engineer came to record.
+void warnOfWeakCurve(qvnw::TDM_QVNW& dm, const Cylinder& cyl, const QString& warning) {
+    QString id;
+    dm.CylNoCrankToCylDisplayID(cyl.cylNo, id);
+    row(text(kMeasureRoutine), ventrix::dataloggerkit::weakCurveMessage(id, warning), corvel::errBeep);
 }
 
 // The scavenging-air pressure the engine boxes stored into the cylinder's row (step 3), when the engine
@@ -651,6 +663,7 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         platform::time::pause(kBeforeTransferMs);
         QStringList cylinder, fuel;
+        QString weakCurve;
         bool transferred = false;
         if (measured && !comm.UserAbort) {
             ShowStatus(QStringLiteral("Transferring data from datalogger"),
@@ -665,7 +678,7 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
             if (transferred && !comm.UserAbort &&
                 (!samplesAsAsked(cylinder, samples, "cylinder pressure") ||
                  (Fuel && !samplesAsAsked(fuel, samples, "fuel pressure")) ||
-                 !curvesPossible(cylinder, Fuel ? &fuel : nullptr)))
+                 !curvesPossible(cylinder, Fuel ? &fuel : nullptr, weakCurve)))
                 measured = transferred = false;
         }
         if (measured)
@@ -687,15 +700,23 @@ bool measureCylinder(int32_t EngineNo, int32_t MeasureKey, int32_t CylNo, bool F
         }
         if (measured && transferred && !comm.UserAbort)
             stored = storeCylinder(dm, cyl, cylinder, fuel, Fuel, rpm);
-        // The datalogger shows a cylinder that was not measured whatever ended it; the box is not raised
-        // for a run the user's answer, the program's end or a lost line the user was told of ended.
+        if (stored && !weakCurve.isEmpty())
+            warnOfWeakCurve(dm, cyl, weakCurve);
+        // The datalogger and the error log show a cylinder that was not measured whatever ended it; the box
+        // is not raised for a run the user's answer, the program's end or a lost line the user was told of
+        // ended.
         if (!measured) {
             ErrorLEDs blink;
-            if (!comm.UserAbort)
-                row(routine,
-                    QStringLiteral("Unable to measure cylinder. Measurement has been aborted.\rPlease check "
-                                   "Error Log for details"),
-                    corvel::errSimpleBox);
+            ventrix::dataloggerkit::writeRow(
+                {text(kRunUnit),
+                 routine,
+                 QStringLiteral(
+                     "Unable to measure cylinder. Measurement has been aborted.\rPlease check Error "
+                     "Log for details"),
+                 {},
+                 {},
+                 corvel::errSimpleBox,
+                 bool(comm.UserAbort)});
         }
     } catch (const std::exception& e) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep);

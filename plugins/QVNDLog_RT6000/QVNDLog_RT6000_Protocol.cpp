@@ -144,7 +144,9 @@ void CommLog::close() {
 
 // ---- the link ----
 
-QVNW_RT6000_Communication::QVNW_RT6000_Communication(ventrix::errorlog::ErrorSink& rows) : rows_(rows) {}
+QVNW_RT6000_Communication::QVNW_RT6000_Communication(ventrix::errorlog::ErrorSink& rows)
+    : rows_(rows), repeated_(rows, QString::fromLatin1(kCommunicationUnit),
+                             QStringLiteral("CommWaitForReply"), ventrix::errorlog::errBeep) {}
 
 QVNW_RT6000_Communication::~QVNW_RT6000_Communication() {
     sayRepeatedReply();
@@ -161,23 +163,11 @@ void QVNW_RT6000_Communication::logRow(const QString& routine, const QString& me
 }
 
 void QVNW_RT6000_Communication::replyRow(const QString& message) {
-    if (repeated_ && repeated_->message == message) {
-        ++repeated_->count;
-        return;
-    }
-    sayRepeatedReply();
-    repeated_ = RepeatedReply{message, 1};
+    repeated_.add(message);
 }
 
 void QVNW_RT6000_Communication::sayRepeatedReply() const {
-    if (!repeated_)
-        return;
-    const RepeatedReply r = *repeated_;
-    repeated_.reset();
-    rows_.logError(QString::fromLatin1(kCommunicationUnit), QStringLiteral("CommWaitForReply"),
-                   r.count == 1 ? r.message
-                                : r.message + QStringLiteral("\r(the same %1 times in a row)").arg(r.count),
-                   ventrix::errorlog::errBeep);
+    repeated_.say();
 }
 
 void QVNW_RT6000_Communication::tellUser(const QString& routine, const QString& text) const {

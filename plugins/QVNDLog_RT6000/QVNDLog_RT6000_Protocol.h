@@ -7,6 +7,7 @@
 // module hands in, and what the user must read goes to the data module's message callback.
 
 #include "base/errorlog/ErrorSink.h"
+#include "base/errorlog/RepeatedRows.h"
 #include "platform/os/Termination.h"
 #include "platform/serial/PacketCollector.h"
 #include "platform/serial/SerialPort.h"
@@ -251,11 +252,7 @@ private:
     LineLostHandler onLineLost_;
     std::function<void(const QString&)> sensorTestEcho_;
     std::function<void(const QString&)> userMessage_;
-    struct RepeatedReply {
-        QString message;
-        int count = 0;
-    };
-    mutable std::optional<RepeatedReply> repeated_;
+    mutable ventrix::errorlog::RepeatedRows repeated_;
 };
 
 } // namespace rt6000

@@ -7,12 +7,11 @@
 #include "common/CorvelInterface.h"
 #include "platform/db/Table.h"
 #include "platform/rtl/NumberText.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/dataloggerkit/DataloggerRows.h"
 #include "shared/datamodule/QVNW_DataModule.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <stdexcept>
 
 namespace rt6000 {
@@ -129,17 +128,13 @@ bool convertChannel(const QString& serial, const UsedChannel& used, double value
         converted = ConvertAnalogData(&source, uint8_t(used.channel.value), -1, value, 0, 0, 0, 0,
                                       loadResistor, 0, 0, 0, 0, &errorText, 255);
     } else {
-        // A count the counter cannot hold is a damaged reading, never a wrapped small count. Rounded as Round
-        // does, but checked before a count beyond 64 bits could raise; NaN fails the check too.
-        const double count = std::nearbyint(value);
-        if (!(count >= double(INT32_MIN) && count <= double(INT32_MAX))) {
+        const std::optional<int32_t> count = counterCount(value);
+        if (!count) {
             if (error)
-                *error = QStringLiteral("The pulse count of engine box %1 is beyond what its counter holds; "
-                                        "the box's reply was damaged.")
-                             .arg(serial);
+                *error = counterBeyondMessage(serial);
             return false;
         }
-        converted = ConvertCounterData(&source, 0, int32_t(count), &errorText, 255);
+        converted = ConvertCounterData(&source, 0, *count, &errorText, 255);
     }
     if (!converted && error)
         *error = corvel::fromShortString(&errorText);
@@ -287,7 +282,11 @@ double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QStrin
         const double x = Values[size_t(Index)] / conversion;
         if (x < offset - 0.5)
             return 0;
-        if (sensitivity <= 0) {
+        // Only a cylinder sensor in mV/bar divides by its sensitivity; the others multiply by it, where 0 (no
+        // such sensor fitted) simply gives 0. A negative one is a set-up mistake either way.
+        const bool divides =
+            Index == 0 && text(boxes, "CylSensorSensitivityUnit") != QStringLiteral("bar/mA");
+        if (sensitivity < 0 || (divides && sensitivity == 0)) {
             row(routine,
                 QStringLiteral(
                     "The sensitivity of the %1 of portable datalogger %2 is %3; it must be above 0. "
@@ -296,9 +295,7 @@ double ConvertCBoxValue(const TCBoxAnalogValues& Values, int Index, const QStrin
                 corvel::errBeep, unit);
             return 0;
         }
-        double value = (x - offset) * sensitivity;
-        if (Index == 0 && text(boxes, "CylSensorSensitivityUnit") != QStringLiteral("bar/mA"))
-            value = (x - offset) / sensitivity * 1000;
+        const double value = divides ? (x - offset) / sensitivity * 1000 : (x - offset) * sensitivity;
         return value < 0 ? 0 : value;
     } catch (const std::exception& e) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep, unit);

@@ -140,6 +140,7 @@ void TRt6000SensorTest::ResetSensorTestData() {
     rpmText_ = QStringLiteral("- - -");
     lastLogging_ = {};
     LogCount_ = 0;
+    readLoggings_ = 0;
     portable_ = {};
     engineBoxChannels_ = {};
     conversionRows_.clear();
@@ -162,6 +163,8 @@ void TRt6000SensorTest::readEngine() {
     if (d.TBL_EngineTypes.FindKey({engine_.type})) {
         engine_.stroke = db::row::integer(d.TBL_EngineTypes, "Stroke");
         engine_.tolerance = db::row::number(d.TBL_EngineTypes, "FlywheelTolrence");
+        engine_.rating = {db::row::number(d.TBL_EngineTypes, "MCRRpm"),
+                          db::row::number(d.TBL_EngineTypes, "MCRPower")};
     }
 }
 

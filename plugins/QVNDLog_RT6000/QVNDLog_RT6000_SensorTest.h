@@ -5,6 +5,7 @@
 // potmeter, the shaft-power plug-in's test, the hidden engine-box bypass and the reports. The window only
 // shows it (QVNDLog_RT6000_SensorTestWindow.*).
 
+#include "base/enginelimits/EngineLimits.h"
 #include "platform/chart/ChartModel.h"
 #include "platform/time/Timer.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestData.h"
@@ -98,6 +99,9 @@ public:
     QString logText() const;
     const QStringList& communication() const { return communication_; }
     int logCount() const { return LogCount_; }
+    // The loggings of the run that took a reading (the report counts these): a logging whose reading
+    // failed, or that ended before it, gave nothing.
+    int readLoggings() const { return readLoggings_; }
     const SensorChannels& portableChannels() const { return portable_; }
     const SensorChannels& engineBoxChannels() const { return engineBoxChannels_; }
     const std::array<GridColumn, 6>& engineBoxColumns() const { return columns_; }
@@ -146,6 +150,7 @@ private:
         double indexPos = 0;
         int potmeter = 0;
         QString shaftDriver; // empty: none
+        ventrix::engine::Rating rating;
     };
 
     void changed() const {
@@ -166,6 +171,14 @@ private:
     // A conversion that failed: once per run, channel and message.
     void onceARun(const QString& channel, const QString& routine, const QString& message,
                   uint8_t criticality);
+    // A row once per run, channel and cause, whatever values the message names.
+    void onceARun(const QString& channel, const QString& cause, const QString& routine,
+                  const QString& message, uint8_t criticality);
+    // Whether a channel's reading counts: problem (from inputReadingProblem and the like) empty. Otherwise
+    // where (the channel in words) read a value no sensor gives, said once a run for the channel and problem.
+    bool readingTaken(const QString& channel, const QString& where, double value, const QString& problem,
+                      const QString& routine);
+    void storeProgramVersion(const TCSetupData& setup);
     void conversionRow(const QString& channel, const QString& message);
 
     // The loggings (QVNDLog_RT6000_SensorTestLoggings.cpp).
@@ -174,7 +187,7 @@ private:
     void RunRPMSensorTest();
     void RunCylFuelSensorTest();
     void RunOscilloscopeTest();
-    void engineBoxPhysicals(int loadResistor);
+    void engineBoxPhysicals(int loadResistor, const std::array<bool, 6>& taken);
     std::optional<double> speedOrManual(bool askEveryTime);
 
     State state_ = Stopped;
@@ -210,6 +223,7 @@ private:
     QString programVersion_;
     QStringList communication_;
     int LogCount_ = 0;
+    int readLoggings_ = 0;
     QDateTime lastLogging_;
     SensorChannels portable_;
     SensorChannels engineBoxChannels_;

@@ -91,6 +91,36 @@ QString analogCell(const SensorChannel& c, int row) {
     return fixed("0.00", values[row - 6]);
 }
 
+// ---- readings no sensor can give ----
+
+QString inputReadingProblem(double volts) {
+    if (std::fabs(volts) <= kMaxInputVolts)
+        return {};
+    return QStringLiteral("a reading beyond \u00b1%1 V, which no sensor on the box's inputs gives")
+        .arg(platform::rtl::FloatToStr(kMaxInputVolts));
+}
+
+QString pulseAnglesProblem(const QStringList& Angles) {
+    for (const QString& a : Angles) {
+        double angle = 0;
+        if (!platform::rtl::TryStrToFloat(a, angle) || !(angle >= 0 && angle <= 360))
+            return QStringLiteral("a gap between two speed pulses outside 0 to 360 degrees, which no pick-up "
+                                  "gives within one revolution");
+    }
+    return {};
+}
+
+QString programVersionProblem(const QString& version, int fieldSize) {
+    if (version.isEmpty())
+        return QStringLiteral("is missing");
+    double number = 0;
+    if (!parseReplyNumber(version, number))
+        return QStringLiteral("is not a number");
+    if (version.size() > fieldSize)
+        return QStringLiteral("is longer than the %1 characters the table keeps").arg(fieldSize);
+    return {};
+}
+
 // ---- the engine box's grid ----
 
 std::array<GridColumn, 6> engineBoxColumns(const QString& Serial, const QList<BoxChannelRow>& rows) {
@@ -152,6 +182,7 @@ void addSpeedLogging(SpeedTest& t, int P, double IndexPulsePos, double Tolerance
         }
     }
     t.grid = speedGridRows(t);
+    t.gridRed = speedGridColours(t, Tolerance);
     // The index pulse cuts one gap in two: the chart shows the whole gap's deviation at the first bar.
     t.bars.clear();
     if (S > 1) {
@@ -175,6 +206,16 @@ QList<QStringList> speedGridRows(const SpeedTest& t) {
                             QString::number(e.TimesHigh), QString::number(e.TimesLow)};
     }
     return rows;
+}
+
+QList<std::array<bool, 8>> speedGridColours(const SpeedTest& t, double Tolerance) {
+    QList<std::array<bool, 8>> red;
+    for (const TRpmTestEntry& e : t.entries) {
+        const bool deviation = beyond(e.Deviation, Tolerance);
+        const bool mean = beyond(e.MeanDev, Tolerance);
+        red.append({false, false, deviation, deviation, mean, mean, e.TimesHigh > 0, e.TimesLow > 0});
+    }
+    return red;
 }
 
 // ---- sampling and angles ----

@@ -46,6 +46,9 @@ void addReading(SensorChannel& channel, float value);
 
 // The portable datalogger's inputs the six channels take: C0, C1, C2, C3, C5 and C6.
 inline constexpr std::array<int, 6> kPortableInputs{0, 1, 2, 3, 5, 6};
+inline constexpr std::array<const char*, 6> kPortableInputNames{"cylinder pressure",    "fuel pressure",
+                                                                "cylinder temperature", "24 V supply test",
+                                                                "5 V supply test",      "-5 V supply test"};
 // The supply tests' physical values (C3, C5, C6) from the newest readings, as the speed step scales them.
 void supplyPhysicals(SensorChannels& channels);
 
@@ -69,6 +72,22 @@ void classifySimulator(SensorChannel& channel, const StepSimLevels& levels);
 // The analog grids' cells: rows 1 to 5 the readings, 6 to 8 mean, standard deviation and physical value
 // (empty until the channel's sixth value), all "0.00"; row 0 is the heading.
 QString analogCell(const SensorChannel& channel, int row);
+
+// ---- readings no sensor can give ----
+// A damaged reply can carry any number; a reading no box input can give counts as no value, so it never
+// reaches the statistics (a square of 1e20 is beyond single precision) or what the run shows and prints.
+
+// The boxes' analog inputs read volts and run on 24 V: no input gives a reading beyond this either way.
+inline constexpr double kMaxInputVolts = 1000;
+// Why an analog input's reading (volts) comes from no sensor, without the value; empty when one can give it.
+QString inputReadingProblem(double volts);
+// Why the gaps of a speed-pulse reply come from no pick-up: a gap between two pulses of one revolution lies
+// within 0 to 360 degrees. Empty when every gap does.
+QString pulseAnglesProblem(const QStringList& Angles);
+// Why a program version from the portable datalogger's status reply is not one to store in C-Boxes.DB's
+// ProgramVersion (fieldSize characters): the preparation takes only a number, and a longer text would be
+// cut to another one. Empty when it may be stored.
+QString programVersionProblem(const QString& version, int fieldSize);
 
 // ---- the engine box's grid ----
 
@@ -101,8 +120,10 @@ struct SpeedTest {
     double FirstRpm = 0, LastRpm = 0, MeanRpm = 0;
     // The bars of the last logging: x from 1, the index pulse's two halves as one gap.
     std::vector<float> bars;
-    // The numerical page's rows of the last logging (speedGridRows, before the halves were joined).
+    // The numerical page's rows of the last logging (speedGridRows, before the halves were joined), and
+    // which of their cells show red (speedGridColours, from the same values).
     QList<QStringList> grid;
+    QList<std::array<bool, 8>> gridRed;
 };
 
 // Nominal gaps with P pulses a revolution and the index pulse at IndexPulsePos percent of its gap: the
@@ -118,6 +139,9 @@ bool beyond(float value, double Tolerance);
 // The numerical page's rows: position, expected, actual, deviation, mean, mean deviation ("0.00"), times
 // high, times low.
 QList<QStringList> speedGridRows(const SpeedTest& test);
+// Which cells of those rows are red, judged on the values the cells show: "Actual" and "Deviation" when the
+// deviation is beyond the tolerance, "Mean" and "Mean dev." when the mean deviation is, the counts above 0.
+QList<std::array<bool, 8>> speedGridColours(const SpeedTest& test, double Tolerance);
 
 // ---- sampling and angles ----
 

@@ -10,6 +10,7 @@
 #include "platform/db/RowReader.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/time/Clock.h"
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_RunSupport.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestCharts.h"
@@ -43,11 +44,28 @@ std::optional<double> fromSI(const QString& unit, double value) {
 
 void TRt6000SensorTest::onceARun(const QString& channel, const QString& routine, const QString& message,
                                  uint8_t criticality) {
-    const QString key = channel + u'\n' + routine + u'\n' + message;
+    onceARun(channel, message, routine, message, criticality);
+}
+
+void TRt6000SensorTest::onceARun(const QString& channel, const QString& cause, const QString& routine,
+                                 const QString& message, uint8_t criticality) {
+    const QString key = channel + u'\n' + routine + u'\n' + cause;
     if (conversionRows_.contains(key))
         return;
     conversionRows_.insert(key);
     row(routine, message, criticality);
+}
+
+bool TRt6000SensorTest::readingTaken(const QString& channel, const QString& where, double value,
+                                     const QString& problem, const QString& routine) {
+    if (problem.isEmpty())
+        return true;
+    onceARun(channel, problem, routine,
+             QStringLiteral("%1 read %2: %3. The reading counts as no value; when this repeats, check the "
+                            "datalogger and its cable.")
+                 .arg(where, QString::number(value, 'g', 6), problem),
+             corvel::errBeep);
+    return false;
 }
 
 void TRt6000SensorTest::conversionRow(const QString& channel, const QString& message) {
@@ -61,44 +79,77 @@ void TRt6000SensorTest::conversionRow(const QString& channel, const QString& mes
 
 // ---- portable datalogger ----
 
+void TRt6000SensorTest::storeProgramVersion(const TCSetupData& setup) {
+    bool numeric = false;
+    const int serial = setup.SerialNo.toInt(&numeric);
+    platform::db::Table& boxes = DM_Datalogger()->TBL_CBoxes;
+    if (!numeric || !boxes.FindKey({serial}))
+        return;
+    platform::db::Field& field = boxes.FieldByName(QStringLiteral("ProgramVersion"));
+    // Only a version the preparation would take: a damaged status reply never replaces the stored one.
+    if (const QString problem = programVersionProblem(setup.ProgramVersion, field.Size());
+        !problem.isEmpty()) {
+        const QString said = setup.ProgramVersion.isEmpty()
+                                 ? QStringLiteral("carries no program version")
+                                 : QStringLiteral("carries the program version \"%1\", which %2")
+                                       .arg(setup.ProgramVersion, problem);
+        onceARun(
+            QStringLiteral("STS"), problem, QStringLiteral("RunPortableEngineBoxAnalogTest"),
+            QStringLiteral("The status reply of portable datalogger %1 %2; C-Boxes.DB keeps the version it "
+                           "holds. When this repeats, check the portable datalogger and its cable.")
+                .arg(setup.SerialNo, said),
+            corvel::errBeep);
+        return;
+    }
+    platform::db::editAndPost(boxes, [&] { field.setAsString(setup.ProgramVersion); });
+}
+
 void TRt6000SensorTest::RunPortableEngineBoxAnalogTest() {
     try {
         if (state_ != Running)
             return;
         TCBoxAnalogValues values{};
-        comm().CBox_ReadAnalogInputs(values);
+        const bool read = comm().CBox_ReadAnalogInputs(values);
         if (state_ != Running)
             return;
         TCSetupData setup;
         const bool status = comm().CBox_ReadStatus(setup);
         if (state_ != Running)
             return;
-        // Only a status the box gave is written: a failed one would empty the stored version.
-        bool numeric = false;
-        const int serial = setup.SerialNo.toInt(&numeric);
-        if (status && numeric && !setup.ProgramVersion.isEmpty()) {
-            platform::db::Table& boxes = DM_Datalogger()->TBL_CBoxes;
-            if (boxes.FindKey({serial}))
-                platform::db::editAndPost(boxes, [&] {
-                    boxes.FieldByName(QStringLiteral("ProgramVersion")).setAsString(setup.ProgramVersion);
-                });
-        }
+        if (status)
+            storeProgramVersion(setup);
+        // A reading that failed gives the channels nothing: zeros in their means would be values never read.
+        if (!read)
+            return;
         setStatus(QStringLiteral("Calculating"));
+        ++readLoggings_;
+        const QString routine = QStringLiteral("RunPortableEngineBoxAnalogTest");
+        std::array<bool, 6> taken{};
         TCBoxAnalogValues newest{};
         for (size_t c = 0; c < portable_.size(); ++c) {
-            addReading(portable_[c], float(values[size_t(kPortableInputs[c])]));
+            const double v = values[size_t(kPortableInputs[c])];
+            const QString channel = QStringLiteral("C%1").arg(kPortableInputs[c]);
+            taken[c] = readingTaken(channel,
+                                    QStringLiteral("Input %1 (%2) of the portable datalogger")
+                                        .arg(channel, QLatin1String(kPortableInputNames[c])),
+                                    v, inputReadingProblem(v), routine);
+            if (taken[c])
+                addReading(portable_[c], float(v));
             newest[size_t(kPortableInputs[c])] = portable_[c].Readings[0];
         }
         const QString serialText = status ? setup.SerialNo : QString();
         for (int c = 0; c < 3; ++c)
-            portable_[size_t(c)].Physical = float(
-                ConvertCBoxValue(newest, c, serialText, [&](const QString& r, const QString& m, uint8_t k) {
-                    onceARun(QStringLiteral("C%1").arg(c), r, m, k);
-                }));
+            if (taken[size_t(c)])
+                portable_[size_t(c)].Physical = float(ConvertCBoxValue(
+                    newest, c, serialText, [&](const QString& r, const QString& m, uint8_t k) {
+                        onceARun(QStringLiteral("C%1").arg(c), r, m, k);
+                    }));
         supplyPhysicals(portable_);
         if (simulatorChecked_) {
-            classifySimulator(portable_[0], kCylinderStepSim);
-            classifySimulator(portable_[1], kFuelStepSim);
+            if (taken[0])
+                classifySimulator(portable_[0], kCylinderStepSim);
+            if (taken[1])
+                classifySimulator(portable_[1], kFuelStepSim);
         }
         changed();
     } catch (const std::exception& e) {
@@ -136,23 +187,41 @@ void TRt6000SensorTest::RunEngineBoxAnalogTest() {
         if (state_ != Running)
             return;
         TBBoxAnalogValues values{};
-        comm().BBox_ReadAnalogInputs(serial, values);
-        if (state_ != Running)
+        const bool read = comm().BBox_ReadAnalogInputs(serial, values);
+        // A reading that failed gives the channels nothing, as on the portable datalogger.
+        if (state_ != Running || !read)
             return;
-        for (size_t c = 0; c < engineBoxChannels_.size(); ++c)
-            addReading(engineBoxChannels_[c], float(values[c]));
-        engineBoxPhysicals(loadResistor);
+        ++readLoggings_;
+        std::array<bool, 6> taken{};
+        for (const BoxChannel& channel : kBoxChannels) {
+            const size_t c = size_t(channel.value);
+            const QString name = QString::fromLatin1(channel.name);
+            if (c < 5) {
+                taken[c] = readingTaken(name, QStringLiteral("Input %1 of engine box %2").arg(name, box_),
+                                        values[c], inputReadingProblem(values[c]), routine);
+            } else {
+                // Said as a measurement says it.
+                taken[c] = counterCount(values[c]).has_value();
+                if (!taken[c])
+                    onceARun(name, routine, counterBeyondMessage(box_), corvel::errBeep);
+            }
+            if (taken[c])
+                addReading(engineBoxChannels_[c], float(values[c]));
+        }
+        engineBoxPhysicals(loadResistor, taken);
         changed();
     } catch (const std::exception& e) {
         row(routine, QString::fromUtf8(e.what()), corvel::errBeep);
     }
 }
 
-void TRt6000SensorTest::engineBoxPhysicals(int loadResistor) {
+void TRt6000SensorTest::engineBoxPhysicals(int loadResistor, const std::array<bool, 6>& taken) {
     TDM_Datalogger& dl = *DM_Datalogger();
     const int serial = box_.toInt();
     // One rule with the measurement: the same conversion refuses what the measurement refuses.
     for (const BoxChannel& channel : kBoxChannels) {
+        if (!taken[size_t(channel.value)])
+            continue;
         SensorChannel& c = engineBoxChannels_[size_t(channel.value)];
         QString error;
         if (!convertChannel(box_, {channel, {}}, c.Readings[0], loadResistor, &error)) {
@@ -189,7 +258,31 @@ void TRt6000SensorTest::RunRPMSensorTest() {
         comm().CBox_RPMTestMeasurement(rpm, angles);
         if (state_ != Running || rpm == -1.0)
             return;
+        // A standing engine (0 rpm) or a damaged reply gives no pulses to compare: no reading, as on the
+        // other pages, said once a run.
+        const QString routine = QStringLiteral("RunRPMSensorTest");
+        if (const QString problem = ventrix::engine::runningSpeedProblem(rpm, engine_.rating);
+            !problem.isEmpty()) {
+            onceARun(QStringLiteral("RPM"), rpm > 0 ? QStringLiteral("fast") : QStringLiteral("standing"),
+                     routine,
+                     QStringLiteral("The portable datalogger measured %1. The speed pulses are compared only "
+                                    "at a speed a running engine turns: the reading counts as none.")
+                         .arg(problem),
+                     corvel::errBeep);
+            return;
+        }
+        if (const QString problem = pulseAnglesProblem(angles); !problem.isEmpty()) {
+            onceARun(
+                QStringLiteral("RPM"), problem, routine,
+                QStringLiteral("The speed-pulse reply of the portable datalogger holds %1. The reply was "
+                               "damaged and counts as none; when this repeats, check the portable "
+                               "datalogger and its cable.")
+                    .arg(problem),
+                corvel::errBeep);
+            return;
+        }
         setStatus(QStringLiteral("Calculating"));
+        ++readLoggings_;
         rpmText_ = fixed("0.0", rpm);
         addSpeedLogging(speed_, engine_.pulses, engine_.indexPos, engine_.tolerance, rpm, angles);
         speedLightRed_ = speed_.outside;
@@ -259,6 +352,7 @@ void TRt6000SensorTest::RunCylFuelSensorTest() {
         if (!cylinderChartZoomed || !cylinderChartZoomed())
             setCylinderAxis(cylChart_, engine_.stroke);
         if (sampled) {
+            ++readLoggings_;
             PlotSignal(cylChart_, false, lists[0], crankAngles, 0, false);
             if (fuel)
                 PlotSignal(cylChart_, false, lists[1], crankAngles, 0, true);
@@ -315,6 +409,7 @@ void TRt6000SensorTest::RunOscilloscopeTest() {
             return;
         setStatus(QStringLiteral("Calculating"));
         if (sampled) {
+            ++readLoggings_;
             PlotSignal(oscChart_, true, lists[0], {}, -1.25, false);
             addOscilloscopeLevels(oscChart_);
         }

@@ -136,8 +136,12 @@ QList<AnalogColumn> analogColumns(const SensorTestReportData& data) {
     } columns[] = {{"(0) Cyl", 0}, {"(0) Fuel", 1}, {"(3) 24V", 3}, {"(5) 5V", 4}, {"(5) -5V", 5}};
     QList<AnalogColumn> out;
     for (const auto& c : columns) {
+        // A channel that never got to its statistics has no mean to print: 0.0 would read as a dead supply.
         const SensorChannel& ch = data.portable[size_t(c.record)];
-        out.append({QString::fromLatin1(c.caption), fixed("0.0", ch.Mean), fixed("0.0", ch.StdDev)});
+        const auto shown = [&](float v) {
+            return ch.hasStatistics() ? fixed("0.0", v) : QStringLiteral("-");
+        };
+        out.append({QString::fromLatin1(c.caption), shown(ch.Mean), shown(ch.StdDev)});
     }
     return out;
 }
@@ -226,7 +230,7 @@ SensorTestReportData sensorTestReportData(const TRt6000SensorTest& test) {
     r.programVersion = test.programVersion();
     r.startTime = test.TestStartTime;
     r.endTime = test.TestEndTime;
-    r.logCount = test.logCount();
+    r.logCount = test.readLoggings();
     r.portable = test.portableChannels();
     r.tolerance = test.tolerance();
     r.speed = test.speedTest();

@@ -25,7 +25,7 @@ struct SensorTestReportData {
     QString version;        // FileVersion of the running program
     QString programVersion; // ProgramVersion of the portable datalogger's C-Boxes.DB row
     QDateTime startTime, endTime;
-    int logCount = 0;
+    int logCount = 0; // the loggings that took a reading
     SensorChannels portable;
     double tolerance = 0; // FlywheelTolrence of the engine type
     int pulses = 0;       // RpmPulsesPerRev of the engine
@@ -41,7 +41,7 @@ QString reportSpeed(const SensorTestReportData& data, double rpm, const char* pa
 // says no simulator was connected.
 QStringList commentLines(const QString& comment);
 // The "Analog channels" columns: C0, C1, C3, C5 and C6 of the portable datalogger, each caption with its mean
-// and standard deviation ("0.0").
+// and standard deviation ("0.0"; "-" while the channel has none).
 struct AnalogColumn {
     QString caption;
     QString mean;

@@ -239,22 +239,12 @@ void TFRM_DataloggerSensorTest::refreshSpeed() {
     ui->LED_RPMSensorStatus->setStyleSheet(s.loggings == 0         ? QString()
                                            : test_.speedLightRed() ? QStringLiteral("background: red")
                                                                    : QStringLiteral("background: lime"));
-    const QList<QStringList>& rows = test_.speedGrid();
+    const QList<QStringList>& rows = s.grid;
     ui->StringGrid1->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const TRpmTestEntry& e = s.entries[size_t(r)];
-        const bool red[] = {false,
-                            false,
-                            beyond(e.Deviation, test_.tolerance()),
-                            beyond(e.Deviation, test_.tolerance()),
-                            beyond(e.MeanDev, test_.tolerance()),
-                            beyond(e.MeanDev, test_.tolerance()),
-                            e.TimesHigh > 0,
-                            e.TimesLow > 0};
+    for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < 8; ++c)
             setCell(ui->StringGrid1, r, c, rows[r].value(c),
-                    red[c] ? QColor(Qt::red) : palette().text().color());
-    }
+                    s.gridRed.value(r)[size_t(c)] ? QColor(Qt::red) : palette().text().color());
     showChart(ui->Chart_PulseDev, test_.pulseChart());
 }
 

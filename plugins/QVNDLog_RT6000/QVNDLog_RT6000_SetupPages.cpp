@@ -1,10 +1,14 @@
 // The set-up's portable-datalogger page (boxes and the sensors the catalogue describes) and its engine page.
 
 #include "platform/db/DbErrors.h"
+#include "platform/report/ReportTemplateFile.h"
+#include "platform/ui/Dialogs.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_DataModule.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Setup.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SetupRows.h"
 #include "shared/datamodule/QVNW_DataModule.h"
+
+#include <QDir>
 
 namespace rt6000 {
 
@@ -165,10 +169,17 @@ void TRt6000Setup::BrowseDynamicReport() {
         platform::ui::GetOpenFileName(QString(), folder, QStringLiteral("Report files|*.QR2"));
     if (file.isEmpty())
         return;
-    // The report is expected in the data folder: only its name relative to it is kept.
-    QString relative = file.mid(folder.size());
-    while (relative.startsWith(u'/') || relative.startsWith(u'\\'))
-        relative.remove(0, 1);
+    // Templates live in the data folder and the engine keeps only the name relative to it: a file
+    // elsewhere cannot be named that way, and the report would not find it.
+    const QString relative = platform::report::templateNameInFolder(folder, file);
+    if (relative.isEmpty()) {
+        platform::ui::ShowMessage(
+            QStringLiteral("The report template \"%1\" is not taken: it lies outside the data folder \"%2\", "
+                           "where report templates live.\rCopy it into the data folder (or make it with "
+                           "\"Dynamic Variables\"), then choose it again.")
+                .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)));
+        return;
+    }
     if (!editing(dm.TBL_Engines))
         dm.TBL_Engines.Edit();
     setText(dm.TBL_Engines, "DynamicReportFileName", relative);

@@ -1,6 +1,9 @@
 #include "plugins/dataloggerkit/DataloggerRows.h"
 
 #include "common/CorvelInterface.h"
+#include "platform/ui/Responder.h"
+
+#include <optional>
 
 namespace ventrix::dataloggerkit {
 
@@ -37,6 +40,9 @@ void writeRow(const Row& row) {
         corvel::setErrVar(names, i + 1, row.names[i]);
     for (int i = 0; i < row.values.size() && i < 9; ++i)
         corvel::setErrVar(values, i + 1, row.values[i]);
+    std::optional<platform::ui::PromptsLeftOut> noBox;
+    if (row.withoutBox)
+        noBox.emplace();
     corvel::writeToErrSystemDB(row.unit, row.routine, row.message, names, values, row.criticality);
 }
 
@@ -47,6 +53,13 @@ void setRowSink(RowSink sink) {
 ventrix::errorlog::ErrorSink& rowWriter() {
     static PluginRowWriter writer;
     return writer;
+}
+
+QString weakCurveMessage(const QString& cylinder, const QString& finding) {
+    // The error log keeps 255 characters of a message: what matters comes first.
+    return QStringLiteral("Cylinder #%1 is stored, though %2: it may misfire, or its load changed while "
+                          "measured. Check the cylinder.")
+        .arg(cylinder, finding);
 }
 
 } // namespace ventrix::dataloggerkit

@@ -20,6 +20,9 @@ struct Row {
     QStringList names;
     QStringList values;
     uint8_t criticality = 0;
+    // The box of its criticality is left out: the user ended the run and is told so once at its end. The row
+    // keeps its criticality.
+    bool withoutBox = false;
 };
 using RowSink = std::function<void(const Row&)>;
 
@@ -28,5 +31,9 @@ void writeRow(const Row& row);
 void setRowSink(RowSink sink);
 // The same writer for code that reports through the error-row interface (the protocol, the tables).
 ventrix::errorlog::ErrorSink& rowWriter();
+
+// The message of a cylinder stored although its cycle rose less than the start threshold its sensor passed
+// (finding: ventrix::engine::checkPressureCurve's warning); cylinder is its display identifier.
+QString weakCurveMessage(const QString& cylinder, const QString& finding);
 
 } // namespace ventrix::dataloggerkit

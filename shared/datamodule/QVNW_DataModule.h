@@ -7,6 +7,7 @@
 #include "shared/datamodule/DataloggerBinding.h"
 #include "shared/datamodule/QVNW_DataModuleTables.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -153,15 +154,30 @@ private:
                                const QStringList& varNames, const QStringList& accepted);
     void renameVariableEverywhere(const QString& oldName, const QString& newName);
     void reopenDataTable(platform::db::Table& table, const QString& oldName, const QString& newName);
+    // Logs once per data folder why a VarConfig.DB row gets no column (both data tables skip it alike).
+    void logSkippedVariable(const QString& reason);
 
     ReportDataTablesBuilder createReportDataTables_ = [](TDM_QVNW& dm) { dm.CreateReportDataTables(); };
     DataloggerBinding* dataloggerBinding_ = nullptr;
+    QSet<QString> toldSkips_; // data folder and reason of every skipped row logged so far
 };
 
 // Why name cannot be the name of a variable, which is also a column of MeanData.DB and MeasData.DB:
 // empty, too long, a character that no column name may hold, or a fixed field of those tables. Empty when
 // it can.
 QString variableNameProblem(const QString& name);
+// The part of variableNameProblem that no stored variable can escape either: empty, a blank at either end,
+// a quote, bracket, ";" or control character, or the name of a row's own id. Names longer than a new
+// variable may have, and names of fixed fields, are left to the caller.
+QString variableCharacterProblem(const QString& name);
+
+// Why another row of vars has this name in another letter case (or, with sameSpelling, also in the same
+// one), leaving out the current row. Empty when none has. An exact repeat is otherwise left to the key.
+QString variableNameClash(const platform::db::Table& vars, const QString& name, bool sameSpelling);
+// Why the row vars (a VarConfig.DB cursor) is about to post may not be posted: a new row, or a row whose
+// VarName changed, needs a name that variableNameProblem and variableNameClash accept. Empty when it may;
+// a stored name that is not changed is left as it is.
+QString pendingVariableNameProblem(const platform::db::Table& vars);
 
 // The second-generation datalogger's plug-in, as General.DB names it.
 inline const QString kSecondGenDatalogger = QStringLiteral("QVNDLog_RT6000.dll");

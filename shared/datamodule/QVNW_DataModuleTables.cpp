@@ -118,6 +118,7 @@ void TDM_QVNWTables::bindHandlers() {
             TBL_VarConfig.Open();
     });
     TBL_PerformanceVariables.setAfterOpen([this](Table& t) { TBL_PerformanceVariablesAfterOpen(t); });
+    TBL_VarConfig.setBeforePost([this](Table& t) { TBL_VarConfigBeforePost(t); });
     TBL_AnalyzeRangeSetup.setOnNewRecord([this](Table& t) { TBL_AnalyzeRangeSetupNewRecord(t); });
     TBL_AnalyzeRangeSetup.setAfterEdit([this](Table& t) { TBL_AnalyzeRangeSetupAfterEdit(t); });
 }

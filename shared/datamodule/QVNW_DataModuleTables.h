@@ -86,6 +86,8 @@ public:
     // The data set's MeasData.DB rows and its MeanData.DB row go in one transaction, or nothing goes.
     void TBL_MeanBeforeDelete(platform::db::Table& dataSet);
     void TBL_PerformanceVariablesAfterOpen(platform::db::Table& dataSet);
+    // Refuses (EDatabaseError) a new row, or a changed name, that cannot be a variable's name.
+    void TBL_VarConfigBeforePost(platform::db::Table& dataSet);
     void TBL_AnalyzeRangeSetupNewRecord(platform::db::Table& dataSet);
     void TBL_AnalyzeRangeSetupAfterEdit(platform::db::Table& dataSet);
 

@@ -7,6 +7,7 @@
 #include "base/schema/FieldBuilders.h"
 #include "base/schema/SchemaRegistry.h"
 #include "base/tableactivation/TableActivation.h"
+#include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/db/CursorRegistry.h"
 #include "platform/db/Filter.h"
@@ -48,6 +49,21 @@ QString messageOf(const std::exception& e) {
     if (const auto* own = dynamic_cast<const platform::Exception*>(&e))
         return own->message();
     return QString::fromUtf8(e.what());
+}
+
+// A character for a message: a control character (a line feed, a NUL) by its code, as it would not show.
+QString characterName(QChar c) {
+    return c.category() == QChar::Other_Control
+               ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper()
+               : QStringLiteral("'%1'").arg(c);
+}
+
+// A name for a message, its control characters by their codes.
+QString shownName(const QString& name) {
+    QString shown;
+    for (const QChar c : name)
+        shown += c.category() == QChar::Other_Control ? u'<' + characterName(c) + u'>' : QString(c);
+    return shown;
 }
 
 bool sameName(const QString& a, const QString& b) {
@@ -93,14 +109,14 @@ struct Variables {
 // fixedField tells the names the table holds for fields of its own.
 Variables sortVariables(const QStringList& names, const std::function<bool(const QString&)>& fixedField) {
     Variables out;
+    int nameless = 0;
     for (const QString& name : names) {
         if (name.trimmed().isEmpty()) {
-            out.skipped.append({name, QStringLiteral("A row of VarConfig.DB has no variable name")});
-        } else if (const QString problem = platform::db::fieldNameProblem(name); !problem.isEmpty()) {
-            // A name stored before it was refused (";", SQLite's "rowid", "oid", "_rowid_"): the vessel
-            // still opens, without a field for it.
-            out.skipped.append(
-                {name, QStringLiteral("The variable \"%1\" can name no field: %2").arg(name, problem)});
+            ++nameless;
+        } else if (const QString problem = variableCharacterProblem(name); !problem.isEmpty()) {
+            // A name stored before it was refused (a quote, ";", SQLite's "rowid", "oid", "_rowid_"): the
+            // vessel still opens, without a field for it.
+            out.skipped.append({name, problem.endsWith(u'.') ? problem.chopped(1) : problem});
         } else if (fixedField(name)) {
             out.skipped.append(
                 {name, QStringLiteral("The variable \"%1\" has the name of a fixed field").arg(name)});
@@ -115,6 +131,11 @@ Variables sortVariables(const QStringList& names, const std::function<bool(const
             out.accepted.append(name);
         }
     }
+    if (nameless == 1)
+        out.skipped.append({QString(), QStringLiteral("A row of VarConfig.DB has no variable name")});
+    else if (nameless > 1)
+        out.skipped.append(
+            {QString(), QStringLiteral("%1 rows of VarConfig.DB have no variable name").arg(nameless)});
     return out;
 }
 
@@ -241,28 +262,35 @@ void applyPlan(const QString& folder, const QString& fileName, const QString& pa
 
 } // namespace
 
-QString variableNameProblem(const QString& name) {
-    // Paradox limits a field name to 25 characters.
-    constexpr int kMaxColumnName = 25;
+QString variableCharacterProblem(const QString& name) {
     if (name.trimmed().isEmpty())
         return QStringLiteral("A variable needs a name.");
     if (name != name.trimmed())
         return QStringLiteral("The variable name \"%1\" begins or ends with a blank.").arg(name);
-    if (name.size() > kMaxColumnName)
-        return QStringLiteral("The variable name \"%1\" is longer than %2 characters.")
-            .arg(name)
-            .arg(kMaxColumnName);
     // Quotes and brackets delimit names in SQL and filter texts; ";" ends a statement.
     static const QString kRefused = QStringLiteral("\"'`[];");
     for (const QChar c : name)
         if (kRefused.contains(c) || c.category() == QChar::Other_Control)
-            return QStringLiteral(
-                       "The variable name \"%1\" holds the character '%2', which no field name may "
-                       "hold.")
-                .arg(name, c);
+            return QStringLiteral("The variable name \"%1\" holds the character %2, which no field name may "
+                                  "hold.")
+                .arg(shownName(name), characterName(c));
     if (const QString problem = platform::db::fieldNameProblem(name); !problem.isEmpty())
         return QStringLiteral("The variable name \"%1\" cannot name a field of the data tables: %2.")
             .arg(name, problem);
+    return {};
+}
+
+QString variableNameProblem(const QString& name) {
+    // Paradox limits a field name to 25 characters.
+    constexpr int kMaxColumnName = 25;
+    if (name.trimmed().isEmpty() || name != name.trimmed())
+        return variableCharacterProblem(name);
+    if (name.size() > kMaxColumnName)
+        return QStringLiteral("The variable name \"%1\" is longer than %2 characters.")
+            .arg(name)
+            .arg(kMaxColumnName);
+    if (const QString problem = variableCharacterProblem(name); !problem.isEmpty())
+        return problem;
     if (isFixedFieldName(name))
         return QStringLiteral("The variable name \"%1\" is the name of a fixed field of the data tables.")
             .arg(name);
@@ -363,9 +391,7 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
             const QStringList varNames = readVarNames(*this);
             const Variables variables = sortVariables(varNames, isFixedFieldName);
             for (const Variables::Skipped& s : variables.skipped)
-                logUpdate(QStringLiteral("Warning: Variable skipped\r") + s.reason +
-                              QStringLiteral(", therefore it has no field in database table: ") + T,
-                          1);
+                logSkippedVariable(s.reason);
             if (variables.accepted.isEmpty()) {
                 logUpdate(QStringLiteral("Warning: VarConfig.DB holds no variable, therefore no field of "
                                          "table ") +
@@ -379,6 +405,18 @@ void TDM_QVNW::UpdateMeanMeasTables(Table& table, const QString& OldName, const 
         // Logged; the table is opened again below as it is.
     }
     openAgain(table);
+}
+
+void TDM_QVNW::logSkippedVariable(const QString& reason) {
+    // Both data tables skip the row, at every start: told once, and not in a box, since the vessel works
+    // without the field and only the variable maintenance can mend the row.
+    if (toldSkips_.contains(DataFolder + u'\n' + reason))
+        return;
+    toldSkips_.insert(DataFolder + u'\n' + reason);
+    logUpdate(QStringLiteral("Warning: Variable skipped\r") + reason +
+                  QStringLiteral(", therefore it has no field in the database tables MeanData.DB and "
+                                 "MeasData.DB. Rename or delete it under \"Variables ...\"."),
+              corvel::errLogOnly);
 }
 
 void TDM_QVNW::RenameVariable(const QString& OldName, const QString& NewName) {
@@ -566,8 +604,8 @@ bool TDM_QVNW::CreateTandAReportTable(bool Recreate, const StringGridColumns& Gr
         if (Recreate || !platform::db::tableFileExists(folder, fileName)) {
             TableDef def;
             def.name = platform::db::tableFileName(fileName);
-            def.fields = {decl::required(decl::date(QStringLiteral("Date"))),
-                          decl::required(decl::time(QStringLiteral("Time")))};
+            // Not required: a data set stored without a date is still a line of the report.
+            def.fields = {decl::date(QStringLiteral("Date")), decl::time(QStringLiteral("Time"))};
             for (qsizetype n = 1; n <= rowCount - 2; ++n)
                 def.fields.append(decl::number(QStringLiteral("Value%1").arg(n)));
             t.clearFieldDefs();

@@ -128,8 +128,10 @@ TEST(MainActionRules, TheOfficesSelectedVesselDecidesTrendErrorLogAndRpmAngles) 
         {4, V{true, true, true}, true, true, true},
         {4, V{false, false, false}, false, false, false},
         {4, V{true, false, false}, true, false, false},
-        // Mode 2 shows none of them, whatever the vessel holds.
-        {2, V{true, true, true}, false, false, false},
+        // Mode 2 has no trend and no RPM angles; the error log of a vessel that has one, as mode 4.
+        {2, V{true, true, true}, false, true, false},
+        {2, V{true, false, true}, false, false, false},
+        {2, std::nullopt, false, false, false},
     };
     for (const Case& c : cases) {
         MainWindowFacts f;

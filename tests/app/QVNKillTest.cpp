@@ -1,8 +1,10 @@
 // The real QVN, offscreen and scripted, ended by SIGKILL (as a crash or a power loss ends it) at spread
-// points of a recalculation, a variable rename with the restructure that follows it, and an import. The
-// kill seam (VENTRIX_TEST_KILL_AT_STEP) picks the points: the n-th durable step after the script's first
-// action, so every point is hit on every run. After each kill every data set is as it was or as the whole
-// operation leaves it, never between, every table passes verification, and the next start is clean.
+// points of a recalculation, a variable rename with the restructure that follows it, a new variable, the
+// automatic fill of the load ranges and an import. The kill seam (VENTRIX_TEST_KILL_AT_STEP) picks the
+// points: the n-th durable step after the script's first action, so every point is hit on every run. After
+// each kill every data set is as it was or as the whole operation leaves it, never between, every table
+// passes verification, and the next start is clean. The start of a vessel whose variable list holds rows an
+// older run left without a valid name is here as well.
 
 #include "app/QVNW_ScriptedRun.h"
 #include "base/schema/SchemaRegistry.h"
@@ -13,9 +15,12 @@
 #include "tests/app/QVNProcessEnv.h"
 
 #include <QDirIterator>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <set>
+#include <tuple>
 
 namespace qvnw::test {
 namespace {
@@ -109,6 +114,24 @@ protected:
             (killed(middle) ? low : high) = middle;
         }
         return low;
+    }
+
+    // Kills a run of the script before each of the points, the vessel restored before each, and checks
+    // what each kill left; the number of kills.
+    int killEach(const std::vector<int>& points, const QByteArray& script,
+                 const std::function<void()>& restore, const std::function<void()>& check) {
+        int kills = 0;
+        for (const int at : points) {
+            SCOPED_TRACE(testing::Message() << "killed before step " << at);
+            restore();
+            const int exitCode = run(script, at).exitCode;
+            EXPECT_EQ(exitCode, -1) << "the run outlived its kill point";
+            if (exitCode != -1)
+                continue;
+            ++kills;
+            check();
+        }
+        return kills;
     }
 
     // Every table file of the folder passes verification.
@@ -206,7 +229,7 @@ TEST_F(QVNKillRecalculation, EverySetIsOldOrNewAfterAKillAndTheNextStartIsClean)
 
 // ---- a variable rename and the restructure when the variable list closes ----
 
-class QVNKillVariableRename : public QVNKill {
+class QVNKillVariables : public QVNKill {
 protected:
     void SetUp() override {
         QVNKill::SetUp();
@@ -268,6 +291,8 @@ protected:
     }
 };
 
+using QVNKillVariableRename = QVNKillVariables;
+
 TEST_F(QVNKillVariableRename, TheVariableIsUnderItsOldOrItsNewNameEverywhereAndTheNextStartIsClean) {
     const QByteArray script = R"({"actions": ["ACT_Variables"], "prompts": [
         {"kind": "modal", "contains": "FRM_Vars", "select": "Pscav", "click": ["Cmd_Edit"], "answer": "cancel"},
@@ -304,6 +329,172 @@ TEST_F(QVNKillVariableRename, TheVariableIsUnderItsOldOrItsNewNameEverywhereAndT
     }
     EXPECT_GE(kills, 20);
     EXPECT_TRUE(sawOld && sawNew);
+}
+
+// ---- a new variable, and rows without a valid name at the start ----
+
+using QVNKillVariableAdd = QVNKillVariables;
+
+// Add, a name, OK and the list's close: the variable list gains the row with its name or nothing at all,
+// never a row without a name, and the next start asks nothing (a row it had to skip would show no box
+// either, but there is none).
+TEST_F(QVNKillVariableAdd, TheNewVariableIsThereWithItsNameOrNotAtAllAndTheNextStartIsClean) {
+    const QByteArray script = R"({"actions": ["ACT_Variables"], "prompts": [
+        {"kind": "modal", "contains": "FRM_Vars", "click": ["Cmd_Add", "Cmd_Close"]},
+        {"kind": "message", "contains": "as source for your new variable", "answer": "no"},
+        {"kind": "modal", "contains": "FRM_VarsEdit", "fill": {"DBE_VarName": "Pexh"}, "click": ["BTN_OK"]}]})";
+    const State before = state();
+    const ventrix::test::QvnRun whole = run(script);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    ASSERT_EQ(state().names, QStringList({"Pexh", "Pscav", "Tair"}));
+    const auto hasColumn = [&](const char* table) {
+        return platform::db::readTableDef(dataDir(), QLatin1String(table)).field("Pexh") != nullptr;
+    };
+    EXPECT_TRUE(hasColumn(ventrix::schema::kMeanDataTable) && hasColumn(ventrix::schema::kMeasDataTable));
+
+    const int steps = stepsOf(script, [&] { restore(); });
+    ASSERT_GE(steps, kKillPoints);
+    // Every one of the first steps (the new row and its name come first), then points spread over the
+    // restructure that follows.
+    std::vector<int> points = spreadPoints(steps);
+    for (int at = 1; at <= 8; ++at)
+        points.push_back(at);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    bool sawOld = false, sawNew = false;
+    const int kills = killEach(
+        points, script, [&] { restore(); },
+        [&] {
+            const State now = state();
+            EXPECT_TRUE(now.names == before.names || now.names == QStringList({"Pexh", "Pscav", "Tair"}))
+                << "names " << now.names.join(',').toStdString();
+            EXPECT_EQ(now.values, before.values) << "a value was lost";
+            sawOld = sawOld || now.names == before.names;
+            sawNew = sawNew || now.names != before.names;
+            expectCleanStart();
+            const State started = state();
+            EXPECT_EQ(started.names, now.names) << "the start changed the variable list";
+            EXPECT_EQ(started.values, before.values) << "the start lost a value";
+            if (started.names != before.names) {
+                EXPECT_TRUE(hasColumn(ventrix::schema::kMeanDataTable) &&
+                            hasColumn(ventrix::schema::kMeasDataTable))
+                    << "the start gives the new variable its columns";
+            }
+            expectSoundTables(dataDir());
+        });
+    EXPECT_GE(kills, 20);
+    EXPECT_TRUE(sawOld && sawNew);
+}
+
+using QVNVariableRowsAtStart = QVNKillVariables;
+
+// Rows an older run left in the variable list without a valid name (none at all, SQLite's names of a row's
+// id, a fixed field, a quote, ";", a NUL, a line feed) get no column of the data tables. The start says so
+// in one log-only row each and shows no box, as a scripted start that expects none shows (any box would end
+// it with code 3); the next start does the same.
+TEST_F(QVNVariableRowsAtStart, ARowWithoutAValidNameIsSkippedWithOneLogRowAndNoBox) {
+    const QStringList refused = {
+        "", "oid", "ROWID", "MeasureKey", "P\"x", "P;x", QString("P") + QChar(0) + "x", "P\nx"};
+    for (const QString& name : refused)
+        sql(ventrix::schema::kVarConfigTable, "INSERT INTO VarConfig (VarName) VALUES (?)", {name});
+    const auto columns = [&](const char* table) {
+        QStringList out;
+        for (const platform::db::FieldDef& f :
+             platform::db::readTableDef(dataDir(), QLatin1String(table)).fields)
+            out << f.name;
+        return out;
+    };
+    const QStringList meanColumns = columns(ventrix::schema::kMeanDataTable);
+    const QStringList measColumns = columns(ventrix::schema::kMeasDataTable);
+    const State before = state();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        expectCleanStart();
+        const QStringList skipped =
+            sql(ventrix::schema::kErrLogTable,
+                "SELECT MessageStr FROM ErrLog WHERE UnitName = 'QVNW_VarMain' AND Critial = 3 AND "
+                "MessageStr LIKE 'Warning: Variable skipped%' ORDER BY rowid");
+        EXPECT_EQ(skipped.size(), refused.size() * start) << skipped.join(" | ").toStdString();
+        EXPECT_EQ(sql(ventrix::schema::kErrLogTable,
+                      "SELECT COUNT(*) FROM ErrLog WHERE UnitName = 'QVNW_VarMain' AND Critial < 3"),
+                  QStringList{"0"});
+        EXPECT_EQ(columns(ventrix::schema::kMeanDataTable), meanColumns);
+        EXPECT_EQ(columns(ventrix::schema::kMeasDataTable), measColumns);
+        EXPECT_EQ(state().values, before.values);
+        EXPECT_EQ(rowCount(ventrix::schema::kVarConfigTable), refused.size() + 2)
+            << "the rows stay for mending";
+    }
+}
+
+// ---- the automatic fill of the load ranges ----
+
+class QVNKillAutoFill : public QVNKill {
+protected:
+    void SetUp() override {
+        QVNKill::SetUp();
+        setProgramMode(3); // the pro mode's screen set-up
+        dm().ActivateProTables(true);
+        addEngine({});
+        addEngine({.engineNo = 2, .name = "Aux engine"});
+        // The main engine's ranges as a user set them, with a speed band; the other engine's one row.
+        for (const auto& [engine, condition, power, from, to] :
+             {std::tuple{1, 85, 8000, QVariant(90.0), QVariant(100.0)},
+              {1, 95, 9000, QVariant(), QVariant()},
+              {2, 60, 500, QVariant(), QVariant()}})
+            platform::db::appendAndPost(dm().TBL_AnalyzeRangeSetup, [&] {
+                platform::db::Table& t = dm().TBL_AnalyzeRangeSetup;
+                t.FieldByName("EngineNo").setAsInteger(engine);
+                t.FieldByName("Condition").setAsInteger(condition);
+                t.FieldByName("Power").setAsInteger(power);
+                t.FieldByName("FromRPM").setAsVariant(from);
+                t.FieldByName("ToRPM").setAsVariant(to);
+            });
+        setGeneral("DataloggerType", "QVNDLogFake.dll");
+        unloadFake();
+        dm_->DM_QVNWDestroy();
+        copyFolder(dataDir(), pristine());
+    }
+    QString pristine() const { return root_.filePath("pristine"); }
+    void restore() { copyFolder(pristine(), dataDir()); }
+    QStringList ranges() { return rowsText(tablePath(ventrix::schema::kAnalyzeRangeSetupTable), "1 = 1"); }
+};
+
+// "Auto fill power range" on the main engine's tab, answered Yes, then "&Close": the main engine's rows are
+// its old two or the seven of its MCR power (9960 kW: 50 % 4980, 60 % 5976, 70 % 6972, 75 % 7470, 80 %
+// 7968, 90 % 8964, 100 % 9960), never some of each, and the other engine's row stays.
+TEST_F(QVNKillAutoFill, TheRangesAreTheOldOrTheFilledOnesAndTheNextStartIsClean) {
+    const QByteArray script = R"({"actions": ["ACT_TrendAnalysisRangeSetup"], "prompts": [
+        {"kind": "modal", "contains": "FRM_TrendandAnalyzeSetup", "click": ["BTN_AutoGenerate", "Cmd_Cancel"]},
+        {"kind": "message", "contains": "overwrite your current settings", "answer": "yes"}]})";
+    expectCleanStart();
+    restore();
+    const QStringList before = ranges();
+    ASSERT_EQ(before.size(), 3);
+    const ventrix::test::QvnRun whole = run(script);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    const QStringList after = ranges();
+    EXPECT_EQ(sql(ventrix::schema::kAnalyzeRangeSetupTable,
+                  "SELECT group_concat(Condition || ':' || Power, ' ') FROM (SELECT * FROM AnalyzeRangeSetup "
+                  "WHERE EngineNo = 1 ORDER BY rowid)"),
+              QStringList{"50:4980 60:5976 70:6972 75:7470 80:7968 90:8964 100:9960"});
+    EXPECT_EQ(sql(ventrix::schema::kAnalyzeRangeSetupTable,
+                  "SELECT Condition || ':' || Power FROM AnalyzeRangeSetup WHERE EngineNo = 2"),
+              QStringList{"60:500"});
+
+    const int steps = stepsOf(script, [&] { restore(); });
+    ASSERT_GE(steps, 10) << "two deletes, seven new rows and the commit";
+    std::vector<int> everyStep(steps);
+    std::iota(everyStep.begin(), everyStep.end(), 1);
+    const int kills = killEach(
+        everyStep, script, [&] { restore(); },
+        [&] {
+            const QStringList now = ranges();
+            EXPECT_TRUE(now == before || now == after) << now.join(" / ").toStdString();
+            expectCleanStart();
+            EXPECT_EQ(ranges(), now) << "the start changed the ranges";
+            expectSoundTables(dataDir());
+        });
+    EXPECT_EQ(kills, steps);
 }
 
 // ---- an import ----

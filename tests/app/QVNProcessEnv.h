@@ -147,6 +147,14 @@ protected:
                                      : QStringLiteral("\"Other\": {\"PATH\": \"/nowhere/\"}");
         file.write(QStringLiteral("{\"aliases\": {%1}}").arg(aliases).toUtf8());
     }
+    // An office's configuration: the alias "QVN" at the data folder, "QVNMaster" at officeDir.
+    void writeOfficeEngineConfig(const QString& officeDir) {
+        QFile file(engineConfigPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral(R"({"aliases": {"QVN": {"PATH": "%1"}, "QVNMaster": {"PATH": "%2"}}})")
+                       .arg(dataDir(), officeDir)
+                       .toUtf8());
+    }
     void writeProgramMode(int mode) { writeProgramMode(QString::number(mode)); }
     void writeProgramMode(const QString& mode) {
         QFile file(root.filePath("config/Vesk/Ventrix.conf"));

@@ -128,7 +128,7 @@ TEST_F(QVNRt6000EndToEnd, TwoMeasurementsOfAVaryingDemoEngineEachStoreTheEngineO
         SCOPED_TRACE("measurement " + std::to_string(key));
         const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, key);
         ASSERT_EQ(cylinders.size(), 2u);
-        expectResultsOfTheEngineModel(cylinders, true, false, engine.engine);
+        expectResultsOfTheEngineModel(cylinders, true, false, -1, engine.engine);
         // The speed the box reported for the run, with its one decimal.
         const std::vector<Row> mean = rowsOf(ventrix::schema::kMeanDataTable, key);
         ASSERT_EQ(mean.size(), 1u);

@@ -35,6 +35,28 @@ const QString kCannotMeasure = QStringLiteral("QVNW_Measure/MeasureCylData: Cann
 // The error box of a criticality-1 row; the rows say which.
 constexpr char kErrorBox[] = R"(, {"kind": "modal", "contains": "TFrm_SimpleError", "answer": "ok"})";
 
+// The second cylinder's pressure transfer brings these samples, one cycle of them (34 x 60).
+std::function<void(ventrix::sim::Scenario&)> secondCurve(const QStringList& samples) {
+    return [samples](ventrix::sim::Scenario& s) {
+        s.faults = {{"DTC", 2, FaultKind::Fields, 0, samples.join(u',').toLatin1()}};
+    };
+}
+QStringList flat(const char* sample) {
+    return QStringList(34 * 60, QString::fromLatin1(sample));
+}
+QStringList withSpike(const char* spike) {
+    QStringList samples = flat("0.0500");
+    samples[1000] = QString::fromLatin1(spike);
+    return samples;
+}
+// The row of curves no sensor gives: the demo's sensor measures -32 to 320 bar (a tenth of twice PmaxAbs
+// 160 bar below zero, twice it above), at 20 mV/bar.
+QString refused(const char* why) {
+    return QStringLiteral("QVNW_RT6000/Datalogger_MeasureCylinde: The datalogger sent curves no sensor gives "
+                          "on this engine: ") +
+           QString::fromLatin1(why);
+}
+
 class QVNRt6000DeviceFault : public QVNRt6000EndToEnd, public ::testing::WithParamInterface<DeviceFault> {};
 
 TEST_P(QVNRt6000DeviceFault, RunEndsByItselfWithItsRows) {
@@ -67,13 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, QVNRt6000DeviceFault,
     ::testing::Values(
         // The line goes dead while the box measures the second cylinder: the wait for its completion has
-        // no time-out of its own.
+        // no time-out of its own. The lost line is the box; the cylinder not measured is a row without one.
         DeviceFault{"HangUpInTheCompletionWait",
                     [](ventrix::sim::Scenario& s) {
                         s.faults = {{"MSR", 2, FaultKind::HangUpAfter, 100, {}}};
                     },
                     kErrorBox,
-                    {kLost, kCannotMeasure}},
+                    {kLost, kUnableToMeasure, kCannotMeasure}},
         // The line goes dead while the sensors of the first cylinder are still on.
         DeviceFault{
             "HangUpInTheDisconnectLoop",
@@ -112,6 +134,38 @@ INSTANTIATE_TEST_SUITE_P(
                             "the fuel pressure curve where the measurement asked for 2040"),
              kUnableToMeasure, kCannotMeasure},
             true},
+        // Curves no sensor on the engine gives stay refused.
+        DeviceFault{
+            "CurveOf1e20",
+            secondCurve(flat("1e20")),
+            kErrorBox,
+            {refused("sample 1 of the cylinder pressure curve reads 1e20, which is 5e+21 bar, outside "
+                     "the -32 to 320 bar"),
+             kUnableToMeasure, kCannotMeasure}},
+        DeviceFault{
+            "CurveOfMinus5",
+            secondCurve(flat("-5")),
+            kErrorBox,
+            {refused("sample 1 of the cylinder pressure curve reads -5, which is -250 bar, outside the "
+                     "-32 to 320 bar"),
+             kUnableToMeasure, kCannotMeasure}},
+        DeviceFault{"CurveJustBelowTheLowestReading",
+                    secondCurve(withSpike("-0.6402")),
+                    kErrorBox,
+                    {refused("sample 1001 of the cylinder pressure curve reads -0.6402, which is -32.01 bar"),
+                     kUnableToMeasure, kCannotMeasure}},
+        DeviceFault{"CurveBeyondTwicePmaxAbs",
+                    secondCurve(withSpike("6.5000")),
+                    kErrorBox,
+                    {refused("sample 1001 of the cylinder pressure curve reads 6.5000, which is 325 bar, "
+                             "outside the -32 to 320 bar"),
+                     kUnableToMeasure, kCannotMeasure}},
+        DeviceFault{"CurveWithoutVariation",
+                    secondCurve(flat("1.0000")),
+                    kErrorBox,
+                    {refused("every sample of the cylinder pressure curve reads 1.0000 (50 bar): the curve "
+                             "shows no compression"),
+                     kUnableToMeasure, kCannotMeasure}},
         DeviceFault{
             "SpeedThatNoEngineRunsAt",
             [](ventrix::sim::Scenario& s) {

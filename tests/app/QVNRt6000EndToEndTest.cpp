@@ -112,6 +112,43 @@ TEST_F(QVNRt6000EndToEnd, FloatingZeroCurvesStandOnTheScavengingAirPressureWitho
     expectResultsOfTheEngineModel(cylinders, false, true);
 }
 
+// Cylinder 3 misfires on some of the revolutions the portable datalogger averages: its sensor passes the
+// connection test on a whole cycle, and its averaged curve rises only 47 bar, less than the 48 bar of the
+// start threshold (PmaxAbs 160 bar x 30 %). It is what the engineer came to record: the data set is stored
+// whole, with a warning row naming the cylinder, and every other cylinder is what the engine model gives.
+TEST_F(QVNRt6000EndToEnd, CylinderWhoseAveragedCurveRisesLessThanTheStartThresholdIsStoredWithAWarning) {
+    writeVessel();
+    ventrix::sim::Scenario s = scenario();
+    const ventrix::sim::EngineCurves whole(*s.engine);
+    const auto [lowest, highest] = cyclePressures(whole, 2);
+    // The averaged curve keeps the scavenging-air pressure and scales what lies above it.
+    const double scale = 47.0 / (highest - lowest);
+    s.engine->cylinders[2].averagedScale = scale;
+    startSimulator(s);
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
+
+    // The volts' four decimals are 0.005 bar; the samples lie 0.18 degrees apart.
+    EXPECT_NEAR(loggedWeakRise("QVNW_RT6000", "3"), 47.0, 0.05);
+
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
+    const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, 1);
+    const std::vector<QStringList> pressure = transferred('C');
+    ASSERT_EQ(cylinders.size(), 6u);
+    ASSERT_EQ(pressure.size(), 6u);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(lines(cylinders[c].at("CylinderRAW")), pressure[c]) << "cylinder " << c + 1;
+    expectResultsOfTheEngineModel(cylinders, false, false, 2);
+    // The weak cylinder's results are those of its scaled curve: the work of the loop scales with it, and
+    // the calculation adds its 0.1 bar.
+    const Row& weak = cylinders[2];
+    const double scavenge = s.engine->scavengePressure;
+    EXPECT_NEAR(weak.at("PCylMax").toDouble(), scavenge + scale * (highest - scavenge), 0.5);
+    EXPECT_NEAR(weak.at("Pmi").toDouble(), scale * whole.facts(2).pmi + 0.1, 0.15);
+    EXPECT_LT(weak.at("Pmi").toDouble(), cylinders[1].at("Pmi").toDouble() / 2);
+}
+
 // Silence on the second cylinder's pressure transfer: the transfer is asked again and again until the user
 // aborts from the status window. The run ends with its rows and the finish, and without its data set.
 TEST_F(QVNRt6000EndToEnd, SilentTransferRepeatsUntilTheUserAborts) {
@@ -140,6 +177,35 @@ TEST_F(QVNRt6000EndToEnd, SilentTransferRepeatsUntilTheUserAborts) {
     EXPECT_EQ(rows, QStringList{"QVNW_Measure/MeasureCylData: Cannot measure cylinder"})
         << run.err.toStdString();
     EXPECT_GE(sim_->received("DTC").size(), 2u + size_t(timeouts));
+    expectFinishReceived();
+    EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
+    EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});
+    expectEarlierSetUntouched();
+}
+
+// The user aborts while the portable datalogger measures the second cylinder and never reports it done (the
+// wait for its completion has no time-out): the run's only boxes are the abort's, and the error log names
+// the cylinder that was not measured, with the criticality of an error box, which a run the user ended
+// leaves out.
+TEST_F(QVNRt6000EndToEnd, AbortInTheEndlessMeasurementWaitLogsTheCylinderWithoutABox) {
+    startFaultRun({{"MSR", 2, ventrix::sim::FaultKind::NoCompletion, 0, {}}});
+    const QvnRun run = runQvn(R"json({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
+                    {"kind": "window", "contains": "FRM_Datalogger", "after": "Waiting between cylinders"},
+                    {"kind": "window", "contains": "FRM_Datalogger", "after": "Measuring data (15-60 seconds)",
+                     "delayMs": 3000, "click": ["BTN_Abort"]},
+                    {"kind": "message", "contains": "Are you sure that you want to abort", "answer": "yes"},
+                    {"kind": "message", "contains": "Measurement has been aborted", "answer": "ok"}]})json");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
+
+    EXPECT_EQ(errLog(), (QStringList{"QVNW_RT6000/Datalogger_MeasureCylinde: Unable to measure cylinder. "
+                                     "Measurement has been aborted.\rPlease check Error Log for details",
+                                     "QVNW_Measure/MeasureCylData: Cannot measure cylinder"}))
+        << run.err.toStdString();
+    EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT Critial FROM ErrLog ORDER BY rowid"),
+              (QStringList{"1", "0"}));
+    EXPECT_EQ(sim_->received("MSR").size(), 2u);
+    EXPECT_EQ(sim_->received("DTC").size(), 1u);
     expectFinishReceived();
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});
     EXPECT_EQ(keys(ventrix::schema::kMeasDataTable), QList<int>{1});

@@ -22,9 +22,11 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace qvnw::test {
@@ -41,6 +43,17 @@ inline const QString kDtcTimeoutRow =
 using Row = std::map<QString, QString>;
 
 using ventrix::test::QvnRun;
+
+// The lowest and the highest pressure of a cylinder's cycle in the engine model, at its tenth of a degree.
+inline std::pair<double, double> cyclePressures(const ventrix::sim::EngineCurves& engine, int cylinder) {
+    double lowest = engine.cylinderPressure(cylinder, -180.0), highest = lowest;
+    for (int tenth = -1800; tenth < 1800; ++tenth) {
+        const double bar = engine.cylinderPressure(cylinder, tenth / 10.0);
+        lowest = std::min(lowest, bar);
+        highest = std::max(highest, bar);
+    }
+    return {lowest, highest};
+}
 
 class QVNRt6000EndToEnd : public CreationEnv {
 protected:
@@ -217,6 +230,29 @@ protected:
                    "SELECT UnitName || '/' || FunctionName || ': ' || MessageStr FROM ErrLog ORDER BY rowid");
     }
 
+    // The rise the error log's one row gives for a cylinder stored with a weak curve by a plug-in of the
+    // unit, below the demo engine's start threshold of 48 bar: a warning, with a beep. NaN, and a failure,
+    // when the log holds anything else.
+    double loggedWeakRise(const QString& unit, const QString& cylinder) const {
+        const QStringList rows = errLog();
+        const QRegularExpressionMatch warning =
+            QRegularExpression(
+                QStringLiteral("^%1/Datalogger_MeasureCylinde: Cylinder #%2 is stored, though the "
+                               "cylinder pressure curve rises only ([0-9.]+) bar, below the 48 bar "
+                               "start threshold \\(PmaxAbs x CylMeasureStartLimit %\\) its sensor "
+                               "passed: it may misfire, or its load changed while measured\\. "
+                               "Check the cylinder\\.$")
+                    .arg(unit, cylinder))
+                .match(rows.value(0));
+        const QStringList criticality = sql(ventrix::schema::kErrLogTable, "SELECT Critial FROM ErrLog");
+        if (rows.size() == 1 && warning.hasMatch() && criticality == QStringList{"0"})
+            return warning.captured(1).toDouble();
+        ADD_FAILURE() << "no warning row of cylinder " << cylinder.toStdString() << " alone, criticality "
+                      << criticality.join(',').toStdString() << ":\n"
+                      << rows.join('\n').toStdString();
+        return std::nan("");
+    }
+
     // The samples of every DTC (channel 'C') or DTF ('F') reply the simulator wrote, in order.
     std::vector<QStringList> transferred(char channel) const {
         QByteArray line;
@@ -259,13 +295,15 @@ protected:
     // adds 0.1 bar to the indicated mean pressure's loop integral. A floating-zero sensor measures from
     // the curve's level at bottom dead centre, which the calculation sets to the row's ScavPress: the
     // model's pressures are then shifted by ScavPress less the model's pressure there.
-    // model: the engine of the run when the scenario's engine varies (ventrix::sim::varyEngine); else the
-    // scenario's.
+    // except: a cylinder (0-based) its test checks itself. model: the engine of the run when the scenario's
+    // engine varies (ventrix::sim::varyEngine); else the scenario's.
     static void expectResultsOfTheEngineModel(const std::vector<Row>& cylinders, bool withFuel,
-                                              bool floatingZero = false,
+                                              bool floatingZero = false, int except = -1,
                                               const std::optional<ventrix::sim::EngineModel>& model = {}) {
         const ventrix::sim::EngineCurves engine(model.value_or(*scenario().engine));
         for (std::size_t c = 0; c < cylinders.size(); ++c) {
+            if (int(c) == except)
+                continue;
             SCOPED_TRACE("cylinder " + std::to_string(c + 1));
             const Row& row = cylinders[c];
             const ventrix::sim::CylinderFacts f = engine.facts(int(c));

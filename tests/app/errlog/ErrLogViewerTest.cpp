@@ -139,6 +139,27 @@ TEST_F(ErrLogViewerTest, ClearAsksThenEmptiesWithThePluginLetGoAndLoadedAgain) {
     EXPECT_EQ(viewer.findChild<QTableView*>("DBGrid_ErrLog")->model()->rowCount(), 0);
 }
 
+// An office loads no datalogger plug-in, so clearing its log neither lets one go nor loads one; in mode 2
+// Corvel's module (made with 0) holds the vessel's log open all the same, so the log is emptied.
+TEST_F(ErrLogViewerTest, ClearInTheOfficeEmptiesTheVesselsLogAndLoadsNoPlugin) {
+    const std::pair<ProgramMode, uint8_t> offices[] = {{ProgramMode::Office, corvel::dmModuleOnly},
+                                                       {ProgramMode::OfficePro, corvel::dmErrorLogAndUnits}};
+    for (const auto& [mode, corvelMode] : offices) {
+        SCOPED_TRACE(int(mode));
+        addFixture();
+        dm().ProgramMode = mode;
+        ASSERT_TRUE(CorvelCreateDM(corvelMode));
+        binding.calls.clear();
+        ErrLogModel model(dm());
+        ventrix::test::ScriptedResponder responder;
+        responder.expectMessage("Are you sure you want to delete the Error-log?", platform::ui::mrYes);
+        EXPECT_TRUE(model.clear());
+        EXPECT_TRUE(binding.calls.isEmpty()) << qPrintable(binding.calls.join(", "));
+        EXPECT_EQ(rowsInFile(), 0);
+        EXPECT_EQ(model.countText(), "Error log contains 0 records.");
+    }
+}
+
 TEST_F(ErrLogViewerTest, ClearThatFailsSaysSoAndKeepsTheRows) {
     addFixture();
     // No Corvel module: the library has no log to empty.

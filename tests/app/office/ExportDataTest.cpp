@@ -1,6 +1,7 @@
 // The export on a vessel of its own: what goes into a backup and a transfer, and what a failure leaves.
 
 #include "app/office/ExportDataModel.h"
+#include "app/office/ShipNames.h"
 #include "platform/os/Registry.h"
 #include "platform/time/Clock.h"
 #include "platform/zip/Zip.h"
@@ -72,6 +73,16 @@ protected:
         return values;
     }
     QDateTime lastExport() { return ExportDataModel(dm()).lastIncrementalExport(); }
+    // An export of the given type into the target folder at the given time; its boxes are the script's.
+    ExportOutcome exportAt(ExportType type, const QDateTime& at, ScriptedResponder& script) {
+        ExportDataModel model(dm());
+        model.setTargetFolder(targetDir());
+        model.setType(type);
+        platform::time::FixedClock clock(at);
+        const ExportOutcome out = model.Export();
+        script.verifyAllUsed();
+        return out;
+    }
 
     int unpacked_ = 0;
 };
@@ -80,6 +91,89 @@ TEST_F(ExportDataTest, TransferArchiveNameDropsBlanksAndForbiddenCharacters) {
     EXPECT_EQ(
         ExportDataModel::transferArchiveName(QStringLiteral("Sea Star/\"X\" <1>|?*:\\"), QDate(2009, 3, 7)),
         "QVN_Data_SeaStarX1_7_3_2009.ZIP");
+}
+
+// A NUL and other control characters in the ship's name: the archive is named without them, the end box names
+// the file the target folder holds, and the office takes it as the ship's archive.
+TEST_F(ExportDataTest, AShipNameWithControlCharactersGivesAnArchiveThatIsThere) {
+    const QString ship = QStringLiteral("MV") + QChar(0) + "Sea\tStar" + QChar(0x7f);
+    setShipName(ship);
+    ASSERT_EQ(dm().TBL_General.FieldByName("ShipName").AsString(), ship) << "the table keeps the NUL";
+    addDataSet({101, 1, QDate(2024, 3, 1), QTime(9, 0)});
+    ScriptedResponder script;
+    script.expectMessage("The system has now exported 1 new measurement(s).");
+    const ExportOutcome out =
+        exportAt(ExportType::Transfer, QDateTime(QDate(2024, 3, 7), QTime(8, 30)), script);
+    ASSERT_TRUE(out.archiveWritten);
+    const QString name = QStringLiteral("QVN_Data_MVSeaStar_7_3_2024.ZIP");
+    EXPECT_EQ(out.archivePath, targetDir() + name);
+    EXPECT_EQ(QDir(targetDir()).entryList(QDir::Files), QStringList({name}));
+    EXPECT_TRUE(script.texts().last().contains(QStringLiteral("\"%1\" in \"%2\"").arg(name, targetDir())))
+        << qPrintable(script.texts().last());
+    EXPECT_TRUE(isTransferArchiveOf(name, RemoveInvalidFileChars(ship)));
+    EXPECT_EQ(keysIn(unpack(out.archivePath), "MeanDataIncremental.DB"), QList<int>({101}));
+}
+
+// With approval on, a transfer takes the approved new sets only and says how many new ones it left behind.
+TEST_F(ExportDataTest, TransferWithApprovalSaysHowManyNewSetsWereLeftOutAsNotApproved) {
+    setGeneralFlag("ActivateDatasetApproved", true);
+    addDataSet({101, 1, QDate(2024, 1, 1), QTime(9, 0)}); // before the last transfer: no new set
+    addDataSet({202, 1, QDate(2024, 2, 1), QTime(9, 0)});
+    addDataSet({303, 1, QDate(2024, 2, 2), QTime(9, 0)});
+    addDataSet({404, 1, QDate(2024, 2, 3), QTime(9, 0)});
+    for (const int key : {101, 303}) {
+        ASSERT_TRUE(dm().TBL_Mean.FindKey({key}));
+        platform::db::editAndPost(dm().TBL_Mean,
+                                  [&] { dm().TBL_Mean.FieldByName("Approved").setAsBoolean(true); });
+    }
+    ExportDataModel(dm()).setLastIncrementalExport(QDateTime(QDate(2024, 1, 15), QTime(12, 0)));
+    struct Case {
+        const char* what;
+        QDateTime at;
+        QList<int> keys;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"one approved new set, two not",
+         QDateTime(QDate(2024, 3, 7), QTime(8, 30)),
+         {303},
+         "The system has now exported 1 new measurement(s).\r\r2 new measurement(s) were left out because "
+         "they "
+         "are not approved.\r\rThe archive is"},
+        // The next transfer: the sets measured since are none; the two left behind stay behind, unsaid.
+        {"nothing new", QDateTime(QDate(2024, 3, 8), QTime(8, 30)), {}, "0 data set(s)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedResponder script;
+        if (c.keys.isEmpty())
+            script.expectMessage("can not find any new datasets", platform::ui::mrYes);
+        script.expectMessage(c.box);
+        const ExportOutcome out = exportAt(ExportType::Transfer, c.at, script);
+        ASSERT_TRUE(out.archiveWritten);
+        EXPECT_EQ(out.newDataSets, c.keys.size());
+        EXPECT_EQ(out.notApprovedDataSets, c.keys.isEmpty() ? 0 : 2);
+        if (c.keys.isEmpty())
+            EXPECT_FALSE(script.texts().last().contains("not approved")) << qPrintable(script.texts().last());
+        else
+            EXPECT_EQ(keysIn(unpack(out.archivePath), "MeanDataIncremental.DB"), c.keys);
+    }
+}
+
+// New sets that are all unapproved: only the configuration travels, and the end says why no set went.
+TEST_F(ExportDataTest, TransferWhoseNewSetsAreAllUnapprovedSaysSo) {
+    setGeneralFlag("ActivateDatasetApproved", true);
+    addDataSet({202, 1, QDate(2024, 2, 1), QTime(9, 0)});
+    addDataSet({303, 1, QDate(2024, 2, 2), QTime(9, 0)});
+    ScriptedResponder script;
+    script.expectMessage("can not find any new datasets", platform::ui::mrYes);
+    script.expectMessage(
+        "0 data set(s).\r\r2 new measurement(s) were left out because they are not approved.");
+    const ExportOutcome out =
+        exportAt(ExportType::Transfer, QDateTime(QDate(2024, 3, 7), QTime(8, 30)), script);
+    ASSERT_TRUE(out.archiveWritten);
+    EXPECT_EQ(out.notApprovedDataSets, 2);
+    EXPECT_FALSE(entries(out.archivePath).contains("MeanDataIncremental.DB"));
 }
 
 TEST_F(ExportDataTest, BackupCarriesTheTablesButNoProgramAndLeavesTheDataFolder) {
@@ -160,14 +254,10 @@ TEST_F(ExportDataTest, TheEndNamesTheArchiveItsPlaceAndItsCounts) {
             << qPrintable(end);
     }
     // A transfer: the box that counts its new sets names the archive too, before its last line.
-    ExportDataModel model(dm());
-    model.setTargetFolder(targetDir());
-    model.setType(ExportType::Transfer);
-    platform::time::FixedClock clock(QDateTime(QDate(2024, 3, 7), QTime(8, 30)));
     ScriptedResponder script;
     script.expectMessage("The system has now exported 2 new measurement(s).");
-    const ExportOutcome out = model.Export();
-    script.verifyAllUsed();
+    const ExportOutcome out =
+        exportAt(ExportType::Transfer, QDateTime(QDate(2024, 3, 7), QTime(8, 30)), script);
     ASSERT_TRUE(out.archiveWritten);
     const QString end = script.texts().value(script.texts().size() - 1);
     EXPECT_TRUE(end.contains(QStringLiteral("\"QVN_Data_SeaStar_7_3_2024.ZIP\" in \"%1\": %2 file(s)")

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -156,6 +157,75 @@ TEST_F(ImportHostileTest, SideFilesAndTheProgramsOwnNamesNeverComeIn) {
         }
         EXPECT_EQ(after, before);
         EXPECT_FALSE(QFile::exists(officeDir() + "stolen.DB"));
+    }
+}
+
+// A full backup whose tables hold objects of their own, as another program can put them into a table file:
+// triggers that delete the office's data sets or rename the ship once a later import or a set-up writes the
+// table, a view, another table, a virtual table. Each file is refused by name before anything is written,
+// whether the office lets the backup replace all its data or not, and every file of the office stays as it
+// was, byte for byte.
+TEST_F(ImportHostileTest, ATableFileWithObjectsOfItsOwnIsRefusedByName) {
+    officeWithTheShipsTables();
+    const QList<std::tuple<const char*, const char*, const char*, const char*>> cases = {
+        {"triggers that delete the other data sets", "MeanData.DB",
+         "CREATE TRIGGER \"KeepOne\" AFTER INSERT ON MeanData BEGIN DELETE FROM MeanData WHERE MeasureKey <> "
+         "NEW.MeasureKey; END; CREATE TRIGGER \"KeepChanged\" AFTER UPDATE ON MeanData BEGIN DELETE FROM "
+         "MeanData WHERE MeasureKey <> NEW.MeasureKey; END",
+         "the trigger \"KeepOne\" on \"MeanData\", the trigger \"KeepChanged\" on \"MeanData\""},
+        {"a trigger that renames the ship", "General.DB",
+         "CREATE TRIGGER \"Rename\" AFTER UPDATE ON General BEGIN UPDATE General SET ShipName = 'Pirate'; "
+         "END",
+         "the trigger \"Rename\" on \"General\""},
+        {"a view", "General.DB", "CREATE VIEW \"Ships\" AS SELECT ShipName FROM General",
+         "the view \"Ships\""},
+        {"another table", "XYPlot.DB", "CREATE TABLE \"Extra\" (x)", "the table \"Extra\""},
+        {"a virtual table", "XYPlot.DB",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('table', 'Words', 'Words', 0, "
+         "'CREATE VIRTUAL TABLE Words USING fts5(w)')",
+         "the virtual table \"Words\""},
+    };
+    const QString forged = root_.filePath("forged");
+    QDir().mkpath(forged);
+    test::writeTable(forged, "XYPlot.DB", {test::fieldOf("EngineNo", platform::db::FieldKind::Short)},
+                     {"EngineNo"}, {{1}});
+    // The vessel lacks XYPlot.DB: without "replace all" the archive's copy would come in. Its datalogger is
+    // of the second generation, whose report-data tables the office makes anew whenever it opens the
+    // vessel's tables after an import: a refused import opens them as they were instead.
+    ASSERT_TRUE(QFile::remove(vesselDir() + "XYPlot.DB") || !QFile::exists(vesselDir() + "XYPlot.DB"));
+    execSql(vesselDir() + "General.DB", "UPDATE General SET DataloggerType = 'QVNDLog_RT6000.dll'");
+    const QMap<QString, QByteArray> before = filesOf(officeDir());
+    for (const auto& [what, table, sql, objects] : cases) {
+        for (const bool replaceAll : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (replaceAll ? ", replace all" : ", add what is missing"));
+            QTemporaryDir hostile;
+            QList<CraftEntry> entries;
+            for (const char* name : {"General.DB", "MeanData.DB", "MeasData.DB", "XYPlot.DB"}) {
+                const QString file = QDir(hostile.path()).filePath(name);
+                ASSERT_TRUE(QFile::copy(
+                    QString(name) == "XYPlot.DB" ? forged + "/XYPlot.DB" : shipDataDir() + name, file));
+                if (QString(name) == table)
+                    execSql(file, sql);
+                entries.append(storedEntry(name, readAll(file)));
+            }
+            const QString archive = writeArchive(QStringLiteral("QVN_Data.zip"), entries);
+
+            ScriptedResponder script;
+            script.expectMessage("Do you want to replace all existing data?",
+                                 replaceAll ? platform::ui::mrYes : platform::ui::mrNo);
+            script.expectMessage(
+                QStringLiteral("The table \"%1\" in the archive holds %2.").arg(table, objects));
+            const ImportOutcome out = import(archive, script);
+            EXPECT_FALSE(out.imported);
+            EXPECT_TRUE(out.failure.contains("The archive is refused")) << qPrintable(out.failure);
+            EXPECT_EQ(filesOf(officeDir()), before);
+            EXPECT_EQ(textOf(vesselDir() + "General.DB", "SELECT ShipName FROM General"), "Sea Star");
+            int named = 0;
+            for (const corvel::ErrLogRow& row : corvel::readFallbackRows())
+                named += row.message.contains(objects) ? 1 : 0;
+            EXPECT_EQ(named, 1) << "the error log names the refused file's objects";
+            QFile::remove(corvel::fallbackLogPath());
+        }
     }
 }
 

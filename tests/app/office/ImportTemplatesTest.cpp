@@ -9,6 +9,7 @@
 #include "platform/report/ReportTemplateFile.h"
 #include "platform/zip/Zip.h"
 #include "tests/app/office/ImportTestEnv.h"
+#include "tests/platform/report/PictureTemplate.h"
 #include "tests/platform/zip/ZipCraft.h"
 
 #include <QDir>
@@ -197,6 +198,31 @@ TEST(TemplateFiles, TheChecksOfATemplateFile) {
     EXPECT_TRUE(isReportTemplateName("x.qr2"));
     EXPECT_FALSE(isReportTemplateName("QVNCommentsfile.rtf"));
     EXPECT_TRUE(isTemplateName("QVNCommentsfile.rtf"));
+}
+
+// A template whose pictures together would decode to more than a template may (24 of 4096 x 4096 in 1.6 MB:
+// 1.6 GB) stays out, refused on the pictures' headers, named in the error log with why; four such pictures,
+// the most a template may hold, come in, and nothing of them is decoded to check them.
+TEST_F(ImportTemplatesTest, ATemplateOfTooManyPixelsStaysOut) {
+    officeWithTheShipsTables();
+    const QByteArray pictures = platform::report::test::fullSizePicturesTemplateText(24);
+    const QByteArray four = platform::report::test::fullSizePicturesTemplateText(4);
+    const QString archive =
+        writeArchive({storedEntry("Pictures.QR2", pictures), storedEntry("Four.QR2", four)});
+    ScriptedResponder script;
+    script.expectMessage(QStringLiteral("1 file(s) of \"%1\" were not taken").arg(archive));
+    const ImportOutcome out = import(archive, script);
+    ASSERT_TRUE(out.imported) << qPrintable(out.failure);
+    EXPECT_EQ(out.rejectedEntries, 1);
+    EXPECT_FALSE(QFile::exists(vesselDir() + "Pictures.QR2"));
+    EXPECT_EQ(readAll(vesselDir() + "Four.QR2"), four);
+    QStringList rows;
+    for (const corvel::ErrLogRow& row : corvel::readFallbackRows())
+        if (row.message.contains("refused as a template"))
+            rows << row.message;
+    ASSERT_EQ(rows.size(), 1) << qPrintable(rows.join('\n'));
+    EXPECT_TRUE(rows[0].contains("Pictures.QR2") && rows[0].contains("larger than 64 megapixels"))
+        << qPrintable(rows[0]);
 }
 
 } // namespace

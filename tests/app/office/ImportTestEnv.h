@@ -114,17 +114,17 @@ protected:
     }
     // A ship with a data set, and its tables in the office vessel, so that opening them again after an
     // import makes none.
-    void officeWithTheShipsTables() {
+    void officeWithTheShipsTables(int mode = 2) {
         makeShip();
         addSet(101, QDate(2024, 1, 10), 2);
-        switchToOffice();
+        switchToOffice(mode);
         for (const QString& table : QDir(shipDataDir()).entryList({"*.DB"}, QDir::Files))
             ASSERT_TRUE(QFile::copy(shipDataDir() + table, vesselDir() + table));
     }
-    // The ship's module goes; an office module in mode 2 takes the vessel's folder as its data folder.
-    void switchToOffice() {
+    // The ship's module goes; an office module (mode 2 or 4) takes the vessel's folder as its data folder.
+    void switchToOffice(int mode = 2) {
         dm_.reset();
-        setProgramMode(2);
+        setProgramMode(mode);
         platform::db::setEngineAliasPath(QStringLiteral("QVN"), vesselDir());
         create();
         platform::db::appendAndPost(dm().TBL_OfficeShipList, [&] {

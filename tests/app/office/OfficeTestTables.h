@@ -3,6 +3,7 @@
 
 #include "platform/db/Schema.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableFile.h"
 
 #include <QVariantList>
 #include <gtest/gtest.h>
@@ -15,6 +16,16 @@ inline platform::db::FieldDef fieldOf(const QString& name, platform::db::FieldKi
     f.kind = kind;
     f.size = size;
     return f;
+}
+
+// The first column of every row the statement gives on the table file at path, as text.
+inline QStringList firstColumn(const QString& path, const QString& statement) {
+    platform::db::Connection c = platform::db::Connection::open(path);
+    platform::db::Statement st = c.prepare(statement);
+    QStringList out;
+    while (st.next())
+        out << st.text(0);
+    return out;
 }
 
 // Table name in folder with the given columns, key and rows (values in column order).

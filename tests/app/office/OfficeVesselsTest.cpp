@@ -46,6 +46,17 @@ TEST(ShipNamesTest, TransferArchivesAreTheShipsOwnByTheirWholeName) {
     EXPECT_EQ(RemoveInvalidFileChars(R"(Sea "Star" <1>|?*:\/)"), "SeaStar1");
 }
 
+// A control character in a ship's name (a NUL would end the file name the system sees) never reaches the
+// names made from it: its transfer archives and its folder.
+TEST(ShipNamesTest, NamesMadeFromAShipsNameDropControlCharacters) {
+    const QString name = QStringLiteral("MV") + QChar(0) + "Sea\tStar\r\n" + QChar(0x7f) + QChar(0x85) + "!";
+    EXPECT_EQ(RemoveInvalidFileChars(name), "MVSeaStar!");
+    EXPECT_EQ(shipDirectoryCandidate(name, 0), "QVNData - MVSeaStar!");
+    EXPECT_EQ(shipDirectoryCandidate(name, 2), "QVNData - MVSeaStar! 2");
+    // Letters of other scripts are no control characters.
+    EXPECT_EQ(RemoveInvalidFileChars(QString::fromUtf8("Ærø Ålesund")), QString::fromUtf8("ÆrøÅlesund"));
+}
+
 TEST(ShipNamesTest, AShipDirectoryIsOnePlainFolderName) {
     for (const char* refused : {"", " ", ".", "..", "a/b", "/tmp/x", "..\\up", "a\\b"})
         EXPECT_FALSE(isPlainName(refused)) << refused;

@@ -18,12 +18,7 @@ protected:
     void SetUp() override {
         QVNProcessEnv::SetUp();
         ASSERT_TRUE(QDir().mkpath(officeDir()));
-        QFile file(engineConfigPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral(R"({"aliases": {"QVN": {"PATH": "%1"}, "QVNMaster": {"PATH": "%2"}}})")
-                       .arg(dataDir(), officeDir())
-                       .toUtf8());
-        file.close();
+        writeOfficeEngineConfig(officeDir());
         writeProgramMode(4);
         // The vessel "Anna", added as a user does; her archives came from a stick that is gone.
         QString err;

@@ -22,20 +22,13 @@ protected:
         QVNProcessEnv::SetUp();
         for (const char* sub : {"office", "usb", "made"})
             ASSERT_TRUE(QDir().mkpath(root.filePath(sub)));
-        writeOfficeConfig();
+        writeOfficeEngineConfig(officeDir());
         writeProgramMode(4);
     }
     QString officeDir() const { return root.filePath("office") + u'/'; }
     QString usbDir() const { return root.filePath("usb") + u'/'; }
     QString vessel(const QString& name) const { return officeDir() + "QVNData - " + name + u'/'; }
 
-    void writeOfficeConfig() {
-        QFile file(engineConfigPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral(R"({"aliases": {"QVN": {"PATH": "%1"}, "QVNMaster": {"PATH": "%2"}}})")
-                       .arg(dataDir(), officeDir())
-                       .toUtf8());
-    }
     QString aliasPath(const QString& alias) {
         QFile file(engineConfigPath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -84,12 +77,7 @@ protected:
     QStringList rows(const QString& path, const QString& select) {
         if (!QFileInfo::exists(path))
             return {QStringLiteral("(no file)")};
-        platform::db::Connection c = platform::db::Connection::open(path);
-        platform::db::Statement st = c.prepare(select);
-        QStringList out;
-        while (st.next())
-            out << st.text(0);
-        return out;
+        return office::test::firstColumn(path, select);
     }
     QStringList shipList() {
         return rows(

@@ -3,6 +3,7 @@
 // its page out with a row of the error log, and the other pages print.
 
 #include "app/reports/CompositeReport.h"
+#include "app/reports/QVNW_Report.h"
 #include "app/reports/ReportDialogModel.h"
 #include "app/reports/ReportTemplateEditor.h"
 #include "base/schema/TableNames.h"
@@ -13,6 +14,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTemplateFile.h"
 #include "tests/app/VesselTestEnv.h"
+#include "tests/platform/report/PictureTemplate.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tools/demo_vessel/DemoVessel.h"
@@ -24,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -283,6 +286,97 @@ TEST_F(TemplatePageTest, ANewTemplateUnderTheNameTheListGives) {
     const QString folder = dataDir().chopped(1); // without its "/"
     EXPECT_TRUE(EditReportTemplate(nullptr, dm(), folder + "\\Readings.QR2"));
     EXPECT_TRUE(platform::report::isReportTemplateFile(dataDir() + "Readings.QR2", nullptr));
+}
+
+// A template whose pictures would decode to more than a template may (24 of 4096 x 4096, 1.6 GB) is refused
+// before any is decoded; "Create PDF" names it with why, writes the other pages and names the file written
+// in the dialog's status line.
+TEST_F(TemplatePageTest, ATemplateLeftOutIsNamedAndThePdfWrittenIsNamed) {
+    useTemplate(platform::report::test::fullSizePicturesTemplateText(24));
+    platform::os::Printers::Override none({});
+    TFRM_Report dialog(dm(), true);
+    auto* status = dialog.findChild<QStatusBar*>("StatusBar_Report");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->currentMessage(), "");
+    QTemporaryDir out;
+    const QString file = out.filePath("report.pdf");
+    {
+        ventrix::test::ScriptedResponder responder;
+        responder.expectFile(platform::ui::PromptKind::SaveFile, "", file);
+        responder.expectMessage("The report template \"Engine.QR2\" is refused: the pictures together are "
+                                "larger than 64 megapixels");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("BTN_Export_PDF"), Qt::LeftButton);
+        responder.verifyAllUsed();
+        ASSERT_EQ(responder.prompts().size(), 2u);
+        EXPECT_TRUE(responder.prompts()[1].text.contains("Its page is left out."));
+        EXPECT_TRUE(responder.prompts()[1].text.endsWith("The report is made without that page."))
+            << responder.prompts()[1].text.toStdString();
+    }
+    EXPECT_EQ(ventrix::test::pdfPageTexts(file).size(), 3) << "header, summary and table";
+    EXPECT_EQ(status->currentMessage(), "PDF file written: " + file);
+    const QStringList rows = errorRows();
+    ASSERT_EQ(rows.size(), 1) << rows.join("\n").toStdString();
+    EXPECT_TRUE(rows[0].contains("64 megapixels")) << rows[0].toStdString();
+
+    // Cancelled, nothing is written and the line no longer names the earlier file.
+    {
+        ventrix::test::ScriptedResponder responder;
+        responder.expectFile(platform::ui::PromptKind::SaveFile, "", "");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("BTN_Export_PDF"), Qt::LeftButton);
+    }
+    EXPECT_EQ(status->currentMessage(), "PDF file written: " + file) << "nothing new was written";
+}
+
+// The designer refuses the same template with the same message, before it decodes a picture.
+TEST_F(TemplatePageTest, TheDesignerRefusesATemplateOfTooManyPixels) {
+    useTemplate(platform::report::test::fullSizePicturesTemplateText(24));
+    ventrix::test::ScriptedResponder responder;
+    responder.expectMessage("The report template \"Engine.QR2\" is refused: the pictures together are larger "
+                            "than 64 megapixels");
+    EXPECT_FALSE(EditReportTemplate(nullptr, dm(), dataDir() + "Engine.QR2"));
+    responder.verifyAllUsed();
+}
+
+// On a vee engine numbered along each bank the display order is crank 1, 3, 5, 2, 4, 6 (shown as 1 to 6):
+// the table page lists the cylinders so, and the template's detail rows follow the same order.
+TEST_F(TemplatePageTest, TemplateRowsFollowTheTablePagesOrderOnAVeeEngine) {
+    platform::db::editAndPost(dm().TBL_EngineTypes, [&] {
+        dm().TBL_EngineTypes.FieldByName("Layout").setAsString("Vee");
+        dm().TBL_EngineTypes.FieldByName("V_NumberScheme").setAsString("ContBank");
+    });
+    platform::db::Table& measure = dm().TBL_Measure;
+    for (measure.First(); !measure.Eof(); measure.Next())
+        platform::db::editAndPost(measure, [&] {
+            measure.FieldByName("Pmi").setAsFloat(10 + measure.FieldByName("CylinderNo").AsInteger());
+        });
+    useTemplate(reportTemplateText(engineTemplate()));
+    const PageModel model = pages();
+    ASSERT_EQ(model.pages.size(), 4u) << "header, summary, table, template";
+    const int cranks[] = {1, 3, 5, 2, 4, 6};
+    const char* exhaust[] = {"382.0", "387.0", "392.0", "385.0", "390.0", "394.0"}; // 380 + 2.4 k
+    QMap<double, QStringList> templateRows;                                         // by the row's top
+    for (const PageItem& item : model.pages[3].items)
+        if (item.rect.top() >= 20 && item.rect.top() < 56)
+            templateRows[item.rect.top()] << item.text();
+    ASSERT_EQ(templateRows.size(), 6);
+    int i = 0;
+    for (const QStringList& cells : templateRows) {
+        EXPECT_EQ(cells.value(0), QString::number(cranks[i])) << i;
+        EXPECT_EQ(cells.value(2), QString::fromLatin1(exhaust[i])) << i;
+        ++i;
+    }
+    EXPECT_EQ(sql(kMeasure, "SELECT CylinderNo FROM MeasureReportData ORDER BY rowid"),
+              (QStringList{"0", "1", "3", "5", "2", "4", "6"}));
+    // The table page in the same order: display identifiers 1 to 6 down its first column beside the Pmi of
+    // crank 1, 3, 5, 2, 4, 6 (10 + the crank number).
+    QMap<double, QStringList> tableRows;
+    for (const PageItem& item : model.pages[2].items)
+        tableRows[item.rect.top()] << item.text();
+    QStringList order;
+    for (const QStringList& cells : tableRows)
+        if (cells.size() > 3 && QRegularExpression("^[1-6]$").match(cells[0]).hasMatch())
+            order << cells[0] + ":" + cells[3];
+    EXPECT_EQ(order, (QStringList{"1:11.0", "2:13.0", "3:15.0", "4:12.0", "5:14.0", "6:16.0"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/setup/UnitMaintenance.h"
 #include "base/schema/SchemaRegistry.h"
 #include "base/schema/TableNames.h"
+#include "platform/dbwidgets/TableModel.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/app/setup/SetupTestEnv.h"
 #include "tests/support/QtPrinters.h"
@@ -119,7 +120,7 @@ TEST_F(VarMaintenanceTest, AddFromSourceCopiesAllButTheName) {
     EXPECT_EQ(varNames(), (QStringList{"Pscav", "Tair", "Texh"}));
 }
 
-TEST_F(VarMaintenanceTest, CancelOfANewVariableRemovesTheEmptyRow) {
+TEST_F(VarMaintenanceTest, CancelOfANewVariableLeavesNoRow) {
     for (const auto answer : {mrYes, mrNo}) {
         SCOPED_TRACE(answer == mrYes ? "from source" : "empty");
         VarListModel list(dm());
@@ -127,7 +128,9 @@ TEST_F(VarMaintenanceTest, CancelOfANewVariableRemovesTheEmptyRow) {
         responder.expectMessage("as source for your new variable?", answer);
         VarEditModel edit(dm(), list.add());
         edit.activate();
-        EXPECT_EQ(varNames().size(), 3) << "Add posts the row at once";
+        // A row without a name never reaches the file: a kill now leaves the list as it was.
+        EXPECT_EQ(varNames().size(), 2) << "Add posts nothing";
+        EXPECT_EQ(dm().TBL_VarConfig.State(), platform::db::DataSetState::Insert);
         EXPECT_EQ(dm().TBL_VarConfig.FieldByName("VarName").AsString(), "") << "on the new row";
         dm().TBL_VarConfig.Edit();
         dm().TBL_VarConfig.FieldByName("InstUnit").setAsString("bar");
@@ -446,6 +449,112 @@ TEST_F(VarMaintenanceTest, DetailsCancelThroughTheButtonRemovesTheNewRow) {
     runVariableMaintenance(dm(), nullptr);
     responder.verifyAllUsed();
     EXPECT_EQ(varNames(), (QStringList{"Pscav", "Tair"}));
+}
+
+// A name typed into the details of a new variable, and each way the details can end: OK, the title bar's
+// close, the form ended without any of its buttons (as a scripted run ends it), the navigator, and a grid on
+// VarConfig.DB. Only a valid name is ever stored, and only by OK, the navigator or the grid; every other
+// name is refused with OK's warning (or the grid's error), and no row without a valid name, no column for
+// it and no error box is left behind when the list closes.
+TEST_F(VarMaintenanceTest, OnlyAValidNameIsStoredWhicheverWayTheDetailsEnd) {
+    struct Name {
+        const char* label;
+        QString text;
+        bool valid;
+    };
+    const Name names[] = {{"oid", "oid", false},
+                          {"ROWID", "ROWID", false},
+                          {"MeasureKey", "MeasureKey", false},
+                          {"a quote", "P\"x", false},
+                          {"a semicolon", "P;x", false},
+                          {"a NUL", QString("P") + QChar(0) + QString("x"), false},
+                          {"a line feed", "P\nx", false},
+                          {"a valid name", "Pexh", true}};
+    enum class Way { OK, Close, Ended, Navigation, Grid };
+    const std::pair<Way, const char*> ways[] = {{Way::OK, "OK"},
+                                                {Way::Close, "close"},
+                                                {Way::Ended, "ended without a button"},
+                                                {Way::Navigation, "navigation"},
+                                                {Way::Grid, "grid edit"}};
+    const QStringList before = varNames();
+    const QStringList columnsBefore[] = {fileColumns("MeanData"), fileColumns("MeasData")};
+    for (const Name& n : names) {
+        for (const auto& [way, wayLabel] : ways) {
+            SCOPED_TRACE(std::string(n.label) + " x " + wayLabel);
+            const bool stores = n.valid && (way == Way::OK || way == Way::Navigation || way == Way::Grid);
+            ScriptedResponder responder;
+            if (way == Way::Grid) {
+                Table& vars = dm().TBL_VarConfig;
+                platform::db::TableModel grid(vars);
+                QString error;
+                QObject::connect(&grid, &platform::db::TableModel::errorOccurred,
+                                 [&](const QString& m) { error = m; });
+                const int column = int(vars.fieldNames().indexOf("VarName"));
+                ASSERT_TRUE(grid.insertRows(grid.rowCount(), 1));
+                EXPECT_EQ(grid.setData(grid.index(grid.rowCount() - 1, column), n.text), n.valid);
+                EXPECT_EQ(error.isEmpty(), n.valid) << error.toStdString();
+                if (vars.State() != platform::db::DataSetState::Browse)
+                    vars.Cancel();
+                VarListModel(dm()).closed();
+            } else {
+                responder.expectModal("TFRM_Vars", [](QDialog& list) {
+                    list.findChild<QPushButton*>("Cmd_Add")->click();
+                    list.findChild<QPushButton*>("Cmd_Close")->click();
+                    return mrNone;
+                });
+                responder.expectMessage("as source for your new variable?", mrNo);
+                responder.expectModal("TFRM_VarsEdit", [&, way = way](QDialog& details) {
+                    // As a script fills the box (or a user pastes): the text reaches the row at once.
+                    details.findChild<QLineEdit*>("DBE_VarName")->setText(n.text);
+                    switch (way) {
+                    case Way::OK:
+                        EXPECT_TRUE(details.findChild<QPushButton*>("BTN_OK")->isEnabled())
+                            << "a change of the name enables OK";
+                        details.findChild<QPushButton*>("BTN_OK")->click();
+                        break;
+                    case Way::Close:
+                        details.close();
+                        break;
+                    case Way::Ended:
+                        return platform::ui::mrCancel;
+                    case Way::Navigation:
+                        details.findChild<QPushButton*>("Nav_Prior")->click();
+                        break;
+                    case Way::Grid:
+                        break;
+                    }
+                    // Details still open (a refused name, or after the navigator) are left with Cancel.
+                    if (details.isVisible())
+                        details.findChild<QPushButton*>("BTN_Cancel")->click();
+                    return mrNone;
+                });
+                if (!n.valid && (way == Way::OK || way == Way::Navigation))
+                    responder.expectMessage("Please choose another name.");
+                runVariableMaintenance(dm(), nullptr);
+            }
+            responder.verifyAllUsed();
+            EXPECT_EQ(dm().TBL_VarConfig.State(), platform::db::DataSetState::Browse);
+            QStringList expected = before;
+            if (stores)
+                expected << n.text;
+            expected.sort();
+            EXPECT_EQ(varNames().join(','), expected.join(','));
+            for (int t = 0; t < 2; ++t) {
+                const QString table = t == 0 ? "MeanData" : "MeasData";
+                EXPECT_EQ(fileColumns(table).join(','),
+                          (stores ? columnsBefore[t] + QStringList{n.text} : columnsBefore[t]).join(','))
+                    << table.toStdString();
+            }
+            if (stores) {
+                ASSERT_TRUE(locate(n.text));
+                platform::db::deleteOrRaise(dm().TBL_VarConfig);
+                ScriptedResponder dropped;
+                for (int table = 0; table < 2; ++table)
+                    dropped.expectModal("TFrm_SimpleError", [](QDialog&) { return platform::ui::mrOk; });
+                VarListModel(dm()).closed();
+            }
+        }
+    }
 }
 
 TEST_F(VarMaintenanceTest, UnitListAddsThroughItsDetails) {

@@ -131,7 +131,7 @@ protected:
                                      variable.name, qvnw::trendTableColumns(dm().QVNSession, dataAlias()))));
         const qvnw::TrendGridText text{
             [](int row) { return QStringLiteral("row %1").arg(row); },
-            [](const QString&, const platform::db::QueryField& f) { return f.AsString(); }};
+            [](const QString&) { return [](const platform::db::QueryField& f) { return f.AsString(); }; }};
         return qvnw::trendGridFromQuery(q, 6, variable, text);
     }
 };

@@ -149,6 +149,29 @@ TEST_F(TrendQueryTest, TrendRowsAreOnePerCylinderInTimeAndCylinderOrder) {
     EXPECT_DOUBLE_EQ(q.FieldByName("Pmi").AsFloat(), 13.0);
 }
 
+// Two sets of the same date and time (the later key stored first): each set's cylinder rows stay together,
+// the smaller key first, in both selections.
+TEST_F(TrendQueryTest, SetsOfOneDateAndTimeKeepTheirRowsTogether) {
+    const QMap<int, qvnw::apptest::TrendEnv::Values> cylinders = {
+        {1, {{"Pmi", 11.0}}}, {3, {{"Pmi", 13.0}}}, {2, {{"Pmi", 12.0}}}};
+    for (int key : {31, 30})
+        add({key,
+             1,
+             QDate(2026, 3, 5),
+             QTime(9, 30),
+             "1..6",
+             {{"MeanPindACC", 6000.0}, {"IncludeAnalyze", true}},
+             cylinders});
+    const QList<QPair<int, int>> expected = {{30, 1}, {30, 2}, {30, 3}, {31, 1}, {31, 2}, {31, 3}};
+    for (const qvnw::TrendSetSelection& selection :
+         {qvnw::TrendSetSelection(period(LoadRangeKind::Power, {75, 6000, {}, {}})),
+          qvnw::TrendSetSelection(qvnw::TickedSelection{1, 6})}) {
+        platform::db::Query q(dm().QVNSession, dataAlias());
+        qvnw::openTrendQuery(q, qvnw::trendSql(selection, selectList("Pmi")));
+        EXPECT_EQ(rowsOf(q), expected) << selection.index();
+    }
+}
+
 // The rows read what the grid and the chart need, never a curve or a comment; a column both tables have
 // is the cylinder's with "_1", as a SELECT * of the join names it.
 TEST_F(TrendQueryTest, TheRowsReadOnlyTheColumnsTheGridNeeds) {

@@ -4,6 +4,7 @@
 
 #include "app/reports/QVNW_Report_TandA.h"
 #include "platform/report/ReportRender.h"
+#include "platform/time/Clock.h"
 #include "tests/app/trend/TrendViewTestEnv.h"
 #include "tests/support/PdfText.h"
 
@@ -151,6 +152,8 @@ TEST_F(TrendReportTest, ThirteenAndNineteenRowsPrintAtEightAndSixPoints) {
 }
 
 TEST_F(TrendReportTest, TheTableIsBuiltAnewForEachReport) {
+    // Both pages carry the time they were printed: the clock stands still so they may be compared whole.
+    platform::time::FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(9, 15, 0)));
     addThreeSets();
     TrendAnalysisModel model(dm(), shopTest_);
     openTrend(model);
@@ -159,6 +162,33 @@ TEST_F(TrendReportTest, TheTableIsBuiltAnewForEachReport) {
     EXPECT_EQ(dm().TBL_TempTableTandAReport.RecordCount(), 3);
     ASSERT_EQ(once.pages.size(), twice.pages.size());
     EXPECT_EQ(once.pages.front().text(), twice.pages.front().text());
+}
+
+// A set stored without a date is a line of the report with an empty date; the others keep theirs, and the
+// chart has no point of it.
+TEST_F(TrendReportTest, ASetWithoutADateIsALineOfTheReport) {
+    addThreeSets();
+    sql("MeanData.DB", "UPDATE MeanData SET MeasureDate = NULL WHERE MeasureKey = 102");
+    TrendAnalysisModel model(dm(), shopTest_);
+    openTrend(model);
+    const PageModel pages = report(model);
+    EXPECT_EQ(dm().TBL_TempTableTandAReport.RecordCount(), 3);
+    const auto detail = texts(pages.pages.front(), BandKind::Detail);
+    ASSERT_EQ(detail.size(), std::size_t(3 * 11));
+    // The undated set sorts first: no date, its time and its values.
+    QStringList first;
+    for (int f = 0; f < 5; ++f)
+        first << detail[std::size_t(f)]->text();
+    EXPECT_EQ(first, (QStringList{"", "12:30:15", "82.0", "6002", "21.0"}));
+    EXPECT_EQ(detail[11]->text(), "01/03/2026");
+    EXPECT_EQ(detail[22]->text(), "03/03/2026");
+    for (const auto* item : pages.pages.back().itemsOf(BandKind::Summary)) {
+        if (item->kind != ItemKind::Chart)
+            continue;
+        for (const platform::chart::Series& s : item->chart->series()) {
+            EXPECT_EQ(s.points.size(), 2u) << s.name.toStdString();
+        }
+    }
 }
 
 // After "Fuel vs Angle" the chart's title is the fuel diagram's.

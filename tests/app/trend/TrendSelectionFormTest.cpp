@@ -8,9 +8,12 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +101,60 @@ TEST_F(TrendSelectionFormTest, TicksInTheListCountWhenItClosesWithOk) {
     EXPECT_EQ(child<QLabel>(form, "LBL_NoSelected")->text(), "2");
     EXPECT_TRUE(child<QPushButton>(form, "Cmd_OK")->isEnabled());
     EXPECT_FALSE(dm().TBL_Mean.Filtered());
+}
+
+// "Include" of "Select Datasets to Analyse", shown through the selection's own button: a column of tick
+// boxes in sight without scrolling; a click in the cell, or Space on it, stores the other value at once,
+// and no text editor opens.
+TEST_F(TrendSelectionFormTest, IncludeIsATickBoxInSightTickedByClickAndSpace) {
+    qvnw::TFRM_ViewTrendAndAnalyzes form(dm());
+    emit child<QComboBox>(form, "ComboBox_SelectEngines")->activated(0);
+    child<QRadioButton>(form, "RadioButton_ViewSpesific")->click();
+    const auto ticked = [this] {
+        return sql("MeanData.DB", "SELECT COUNT(*) FROM MeanData WHERE IncludeAnalyze = 1").value(0).toInt();
+    };
+    ASSERT_EQ(ticked(), 0);
+    int finalTicks = -1;
+    {
+        ScriptedResponder responder;
+        responder.expectModal("FRM_SelectAnalyzeDataset", [&](QDialog& list) {
+            list.show();
+            auto* view = list.findChild<QTableView*>("DBGrid_Datasets");
+            const QAbstractItemModel* rows = view->model();
+            int include = -1;
+            for (int c = 0; c < rows->columnCount(); ++c)
+                if (rows->headerData(c, Qt::Horizontal).toString() == "Include")
+                    include = c;
+            EXPECT_EQ(include, rows->columnCount() - 1);
+            EXPECT_EQ(rows->rowCount(), 2);
+            // In sight: every column fits beside the others, the tick boxes inside the grid's window.
+            EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                const QRect cell = view->visualRect(rows->index(r, include));
+                EXPECT_TRUE(view->viewport()->rect().contains(cell)) << r;
+            }
+            const auto cellCentre = [&](int row) {
+                return view->visualRect(rows->index(row, include)).center();
+            };
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(0));
+            EXPECT_EQ(ticked(), 1);
+            view->setCurrentIndex(rows->index(1, include));
+            QTest::keyClick(view, Qt::Key_Space);
+            EXPECT_EQ(ticked(), 2);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(0));
+            EXPECT_EQ(ticked(), 1);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(0));
+            EXPECT_EQ(ticked(), 2);
+            // No text to type into.
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(1));
+            EXPECT_EQ(view->findChild<QLineEdit*>(), nullptr);
+            finalTicks = ticked();
+            return platform::ui::mrOk;
+        });
+        child<QPushButton>(form, "Btn_SelectDataset")->click();
+    }
+    // OK counts what the list stored.
+    EXPECT_EQ(child<QLabel>(form, "LBL_NoSelected")->text(), QString::number(finalTicks));
 }
 
 } // namespace

@@ -80,6 +80,24 @@ TEST_F(TrendSetupFormTest, AutoFillAsksBeforeItOverwritesTheShownEngine) {
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Power [kW]");
 }
 
+// "&Close" closes the screen without taking back what a fill stored: the fill is committed when it ends.
+TEST_F(TrendSetupFormTest, CloseKeepsWhatTheFillStored) {
+    addRange(1, 85, 1);
+    {
+        ScriptedResponder responder;
+        responder.expectMessage("overwrite your current settings", platform::ui::mrYes);
+        qvnw::TFRM_TrendandAnalyzeSetup form(dm());
+        form.findChild<QPushButton*>("BTN_AutoGenerate")->click();
+        responder.verifyAllUsed();
+        form.findChild<QPushButton*>("Cmd_Cancel")->click();
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(rangeRows(1), 7);
+    EXPECT_EQ(sql(ventrix::schema::kAnalyzeRangeSetupTable,
+                  "SELECT group_concat(Power, ',') FROM AnalyzeRangeSetup WHERE EngineNo = 1"),
+              QStringList{"6000,7200,8400,9000,9600,10800,12000"});
+}
+
 TEST_F(TrendSetupFormTest, CtrlDelAsksBeforeItDeletes) {
     qvnw::TFRM_PerformanceVariablesConfig form(dm());
     auto* grid = form.findChild<QTableView*>("DB_PerfVars");

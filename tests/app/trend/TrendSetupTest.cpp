@@ -189,6 +189,40 @@ TEST_F(RangeSetupTest, AutoFillBeyondWhatAPowerHoldsChangesNothingAndSaysWhy) {
     }
 }
 
+// The fill deletes the shown engine's rows and appends seven, post by post. A failure at any of those
+// posts leaves every row as it was (none gone, none half added), and the next fill works on a sound cursor.
+TEST_F(RangeSetupTest, AFillThatFailsOnTheWayLeavesEveryRowAsItWas) {
+    addRange(1, 85, 1);
+    addRange(2, 40, 2);
+    addRange(1, 95, 3);
+    const QList<QList<QVariant>> before = ranges();
+    platform::db::Table& t = dm().TBL_AnalyzeRangeSetup;
+    // Each of the seven new rows is posted once: the n-th refused stands for whatever ends a post there.
+    for (int failAt = 1; failAt <= 7; ++failAt) {
+        SCOPED_TRACE(failAt);
+        qvnw::RangeSetupModel model(dm());
+        int posts = 0;
+        const platform::db::Table::Event kept = t.BeforePost();
+        t.setBeforePost([&](platform::db::Table&) {
+            if (++posts == failAt)
+                throw platform::db::EDatabaseError("the disk is full");
+        });
+        EXPECT_THROW(model.autoFill([] { return true; }), platform::db::EDatabaseError);
+        t.setBeforePost(kept);
+        EXPECT_EQ(posts, failAt);
+        EXPECT_EQ(ranges(), before);
+        EXPECT_EQ(t.State(), platform::db::DataSetState::Browse);
+        EXPECT_EQ(t.RecordCount(), 2) << "the cursor shows the shown engine's two rows";
+    }
+    qvnw::RangeSetupModel model(dm());
+    model.autoFill([] { return true; });
+    const QList<QList<QVariant>> expected = {{"2", "40", "2"},     {"1", "50", "6000"},  {"1", "60", "7200"},
+                                             {"1", "70", "8400"},  {"1", "75", "9000"},  {"1", "80", "9600"},
+                                             {"1", "90", "10800"}, {"1", "100", "12000"}};
+    EXPECT_EQ(ranges(), expected);
+    EXPECT_EQ(t.RecordCount(), 7);
+}
+
 TEST_F(RangeSetupTest, ARowAddedOnATabBelongsToItsEngineAndTheFilterEndsWithTheScreen) {
     {
         qvnw::RangeSetupModel model(dm());

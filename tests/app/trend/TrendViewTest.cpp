@@ -2,8 +2,10 @@
 // six-cylinder engine in the grid and the chart, the variable list's switching, true and relative curves,
 // the chart list, and the shop-test reference of the ISO-corrected compression pressure.
 
+#include "platform/chart/ChartLayout.h"
 #include "platform/os/Folders.h"
 #include "tests/app/trend/TrendViewTestEnv.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,6 +47,38 @@ protected:
         return out;
     }
     QString currentVarName() { return dm().TBL_PerformanceVariables.FieldByName("VarName").AsString(); }
+    // Every cylinder row gets a curve of eight samples a cycle, peaking at 100 + 10 x the cylinder + the
+    // set's last digit, and the geometry and conversion to draw it.
+    void storeCurves() {
+        platform::db::editAndPost(dm().TBL_EngineTypes, [&] {
+            setAll(dm().TBL_EngineTypes, {{"CylStroke", 200.0}, {"ConnectingRod", 500.0}});
+        });
+        const Values conversion{{"CylinderMult1", 1.0},   {"CylinderMult2", 1.0}, {"CylFloatingZero", false},
+                                {"CylismASensor", false}, {"NumRevsMeasured", 1}, {"TDCOffset", -180.0}};
+        platform::db::Table& r = dm().TBL_Measure;
+        for (r.First(); !r.Eof(); r.Next())
+            platform::db::editAndPost(r, [&] {
+                setAll(r, conversion);
+                const double peak = 100 + 10 * r.FieldByName("CylinderNo").AsInteger() +
+                                    r.FieldByName("MeasureKey").AsInteger() % 10;
+                r.FieldByName("CylinderRAW")
+                    .setAsString(
+                        QStringList{"1", "2", "4", "30", QString::number(peak), "40", "8", "2"}.join("\r\n"));
+                r.FieldByName("PCylMax").setAsFloat(peak);
+            });
+    }
+    // Set key on date at time, cylinder i with Pmi 10 x base + i.
+    void addSetAt(int32_t key, const QDate& date, const QTime& time, double base) {
+        QMap<int, Values> rows;
+        for (int i = 1; i <= 6; ++i)
+            rows[i] = {{"Pmi", 10.0 * base + i}};
+        add({key, 1, date, time, "1..6", {{"MeanPmi", 10.0 * base + 3.5}, {"IncludeAnalyze", true}}, rows});
+    }
+    // The bottom axis as a chart of that size lays it out.
+    static platform::chart::AxisLayout bottomAxis(const TrendAnalysisModel& m) {
+        return platform::chart::layoutChart(m.chart(), QRectF(0, 0, 900, 400), nullptr)
+            .axis(platform::chart::AxisId::Bottom);
+    }
     void isoEngine() {
         platform::db::Table& engines = dm().TBL_Engines;
         ASSERT_TRUE(engines.Locate("Name", "ME"));
@@ -308,23 +342,8 @@ TEST_F(TrendViewTest, TheCorrectedVariablesNeedAnEngineThatCorrects) {
 // cylinder 3, whose series stays empty; the others peak where their stored samples do.
 TEST_F(TrendViewTest, OverlaysDrawEachShownSetsStoredCurves) {
     addThreeSets();
-    platform::db::editAndPost(dm().TBL_EngineTypes, [&] {
-        setAll(dm().TBL_EngineTypes, {{"CylStroke", 200.0}, {"ConnectingRod", 500.0}});
-    });
-    const Values conversion{{"CylinderMult1", 1.0},   {"CylinderMult2", 1.0}, {"CylFloatingZero", false},
-                            {"CylismASensor", false}, {"NumRevsMeasured", 1}, {"TDCOffset", -180.0}};
+    storeCurves();
     platform::db::Table& r = dm().TBL_Measure;
-    for (r.First(); !r.Eof(); r.Next())
-        platform::db::editAndPost(r, [&] {
-            setAll(r, conversion);
-            // Eight samples a cycle, peaking at 100 + 10 x the cylinder + the set's last digit.
-            const double peak = 100 + 10 * r.FieldByName("CylinderNo").AsInteger() +
-                                r.FieldByName("MeasureKey").AsInteger() % 10;
-            r.FieldByName("CylinderRAW")
-                .setAsString(
-                    QStringList{"1", "2", "4", "30", QString::number(peak), "40", "8", "2"}.join("\r\n"));
-            r.FieldByName("PCylMax").setAsFloat(peak);
-        });
     ASSERT_TRUE(r.FindKey({102, 3}));
     ASSERT_TRUE(r.Delete());
     TrendAnalysisModel model(dm(), shopTest_);
@@ -353,6 +372,127 @@ TEST_F(TrendViewTest, OverlaysDrawEachShownSetsStoredCurves) {
     model.cylinderUp();
     model.cylinderUp();
     EXPECT_EQ(model.overlayCylinder(), 6) << "no cylinder beyond the last";
+}
+
+// Two sets measured at the same date and time are a column each, with their own cylinders.
+TEST_F(TrendViewTest, SetsOfOneDateAndTimeAreAColumnEach) {
+    addSetAt(41, QDate(2026, 3, 4), QTime(9, 0), 1);
+    addSetAt(42, QDate(2026, 3, 4), QTime(9, 0), 2);
+    TrendAnalysisModel model(dm(), shopTest_);
+    openTrend(model);
+    const TrendGrid& g = model.grid();
+    ASSERT_EQ(g.columns(), 3);
+    EXPECT_EQ(model.dataSets(), 2);
+    for (int s = 1; s <= 2; ++s) {
+        EXPECT_EQ(g.cell(s, 0), "04/03/2026");
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_EQ(g.cell(s, 3 + i), QStringLiteral("%1.0").arg(10 * s + i)) << s << " " << i;
+        EXPECT_EQ(g.cell(s, 10), QStringLiteral("%1.5").arg(10 * s + 3));
+    }
+    EXPECT_EQ(yOf(series(model, "Cyl_4")), (QList<double>{14, 24}));
+    // Both at one instant: the date axis still names it.
+    EXPECT_EQ(bottomAxis(model).ticks.size(), 1u);
+    EXPECT_EQ(bottomAxis(model).ticks.front().label, "04.03.26 09:00");
+}
+
+// A value no one can read ("abc" written into the table by another program) or one no engine gives
+// (infinity) is a gap in its cell and its line: no box, no log row, everything else shown.
+TEST_F(TrendViewTest, UnreadableAndInfiniteValuesAreGaps) {
+    addThreeSets();
+    sql("MeasData.DB", "UPDATE MeasData SET Pmi = 'abc' WHERE MeasureKey = 101 AND CylinderNo = 2");
+    sql("MeasData.DB", "UPDATE MeasData SET Pmi = 9e999 WHERE MeasureKey = 102 AND CylinderNo = 3");
+    sql("MeanData.DB", "UPDATE MeanData SET MeanPmi = -9e999, MeanRPM = 'fast' WHERE MeasureKey = 103");
+    ventrix::test::ScriptedResponder noBox;
+    TrendAnalysisModel model(dm(), shopTest_);
+    openTrend(model);
+    const TrendGrid& g = model.grid();
+    ASSERT_EQ(g.columns(), 4);
+    EXPECT_EQ(g.cell(1, 5), "");
+    EXPECT_EQ(g.cell(2, 6), "");
+    EXPECT_EQ(g.cell(3, 10), "");
+    EXPECT_EQ(g.cell(3, 2), "");
+    EXPECT_EQ(g.cell(1, 4), "11.0");
+    EXPECT_EQ(g.cell(2, 5), "22.0");
+    EXPECT_EQ(g.cell(3, 3), "6003");
+    const QList<double> cyl2 = yOf(series(model, "Cyl_2"));
+    ASSERT_EQ(cyl2.size(), 3);
+    EXPECT_TRUE(std::isnan(cyl2[0]));
+    EXPECT_EQ(cyl2[1], 22);
+    EXPECT_TRUE(std::isnan(yOf(series(model, "Cyl_3"))[1]));
+    // The axis from the numbers there are: 11 .. 36 moved out by 4 %.
+    EXPECT_NEAR(model.chart().left().minimum, 10.56, 1e-9);
+    EXPECT_NEAR(model.chart().left().maximum, 37.44, 1e-9);
+    // Another variable and back: the same, still without a box.
+    model.checkVariable(itemOf(model, "Pexp"), true);
+    model.checkVariable(itemOf(model, "Pmi"), true);
+    EXPECT_EQ(model.grid().cell(2, 6), "");
+    EXPECT_TRUE(logRows().isEmpty()) << logRows().join('\n').toStdString();
+}
+
+// A set stored without a date has no place on the date axis: its points are left out of the chart (never
+// at 1899) with one log row for the view; the grid shows its values.
+TEST_F(TrendViewTest, ASetWithoutADateIsLeftOutOfTheChart) {
+    addThreeSets();
+    sql("MeanData.DB", "UPDATE MeanData SET MeasureDate = NULL WHERE MeasureKey = 102");
+    TrendAnalysisModel model(dm(), shopTest_);
+    openTrend(model);
+    const TrendGrid& g = model.grid();
+    ASSERT_EQ(g.columns(), 4);
+    // A blank date sorts first.
+    EXPECT_EQ(g.cell(1, 0), "");
+    EXPECT_EQ(g.cell(1, 1), "12:30:15");
+    EXPECT_EQ(g.cell(1, 4), "21.0");
+    const Series& cyl1 = series(model, "Cyl_1");
+    ASSERT_EQ(cyl1.points.size(), 2u);
+    EXPECT_EQ(yOf(cyl1), (QList<double>{11, 31}));
+    EXPECT_DOUBLE_EQ(cyl1.points[0].x,
+                     platform::chart::toChartDate(QDateTime(QDate(2026, 3, 1), QTime(8, 0))));
+    EXPECT_EQ(series(model, "Mean").points.size(), 2u);
+    const platform::chart::AxisLayout axis = bottomAxis(model);
+    ASSERT_FALSE(axis.ticks.empty());
+    EXPECT_GE(axis.minimum, platform::chart::toChartDate(QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
+    const QStringList rows = logRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].contains("MeasureKey 102")) << rows[0].toStdString();
+    // Another variable: no further row.
+    model.checkVariable(itemOf(model, "Pexp"), true);
+    EXPECT_EQ(logRows().size(), 1);
+}
+
+// The date axis always has labels: dates for sets days apart, dates with the time of day for sets of one
+// day, and one label for sets at one instant.
+TEST_F(TrendViewTest, TheDateAxisAlwaysHasLabels) {
+    addSetAt(51, QDate(2026, 12, 16), QTime(10, 0), 1);
+    addSetAt(52, QDate(2026, 12, 16), QTime(10, 7), 2);
+    TrendAnalysisModel model(dm(), shopTest_);
+    openTrend(model);
+    EXPECT_EQ(model.chart().bottom().labelFormat, "dd.mm.yy hh:nn");
+    const platform::chart::AxisLayout minutes = bottomAxis(model);
+    ASSERT_GE(minutes.ticks.size(), 2u);
+    for (const auto& t : minutes.ticks)
+        EXPECT_TRUE(t.label.startsWith("16.12.26 10:0")) << t.label.toStdString();
+
+    addThreeSets();
+    TrendAnalysisModel days(dm(), shopTest_);
+    openTrend(days);
+    EXPECT_EQ(days.chart().bottom().labelFormat, "dd.mm.yy");
+    const platform::chart::AxisLayout dates = bottomAxis(days);
+    ASSERT_GE(dates.ticks.size(), 2u);
+    for (const auto& t : dates.ticks)
+        EXPECT_EQ(t.value, std::floor(t.value)) << t.label.toStdString();
+}
+
+// Overlays of two sets of one day: the legend adds their times, so the two are told apart.
+TEST_F(TrendViewTest, TheOverlayLegendTellsSetsOfOneDayApart) {
+    addSetAt(61, QDate(2026, 12, 16), QTime(10, 0), 1);
+    addSetAt(62, QDate(2026, 12, 16), QTime(10, 7), 2);
+    addSetAt(63, QDate(2026, 12, 17), QTime(9, 0), 3);
+    storeCurves();
+    TrendAnalysisModel model(dm(), shopTest_);
+    openTrend(model);
+    model.chooseCurves(Curves::CylAngle);
+    EXPECT_EQ(itemTexts(model),
+              (QStringList{"#1_16/12/2026 10:00:00", "#1_16/12/2026 10:07:00", "#1_17/12/2026"}));
 }
 
 } // namespace

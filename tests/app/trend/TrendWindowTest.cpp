@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QToolButton>
 
 namespace {
@@ -202,12 +203,32 @@ TEST_F(TrendWindowTest, PrintAndCreateWriteTheReport) {
     for (const char* date : {"01/05/2026", "02/05/2026", "03/05/2026"})
         EXPECT_TRUE(pdf.first().contains(date)) << date;
     EXPECT_TRUE(pdf.last().contains("Pmi")) << pdf.last().toStdString();
+    // The status line names the file written.
+    EXPECT_EQ(window_->statusBar()->currentMessage(),
+              QStringLiteral("PDF file written: %1").arg(QDir::toNativeSeparators(file)));
 
-    // Cancelled: nothing.
+    // Cancelled: nothing, and nothing said.
     QFile::remove(file);
+    window_->statusBar()->clearMessage();
     responder.expectFile(platform::ui::PromptKind::SaveFile, "Save PDF document", QString());
     page<QPushButton>("BTN_PDF")->click();
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "");
+}
+
+// A file that cannot be written is said in a box; the status line names no file.
+TEST_F(TrendWindowTest, CreateIntoAFolderThatIsNotThereSaysSoAndNamesNoFile) {
+    ScriptedResponder responder;
+    createWindow(responder);
+    installReport();
+    openTrend(responder);
+    const QString file = root_.filePath("no such folder/trend.pdf");
+    responder.expectFile(platform::ui::PromptKind::SaveFile, "Save PDF document", file);
+    responder.expectMessage("trend.pdf");
+    page<QPushButton>("BTN_PDF")->click();
+    responder.verifyAllUsed();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "");
 }
 
 } // namespace

@@ -76,8 +76,9 @@ TEST(PressureDiagram, CylinderAndFuelSeriesOfSixCylinders) {
     for (int k = 1; k <= 6; ++k)
         expected << QStringLiteral("Cyl_Angle_%1:Cyl. %1:%1").arg(k)
                  << QStringLiteral("Fuel_Angle_%1:Fuel %1:%1").arg(k);
-    expected << "Cyl_Angle_100:Eng.mean:100"
-             << "Fuel_Angle_100:Eng.mean:100";
+    // The mean's two curves in one diagram say which is which.
+    expected << "Cyl_Angle_100:Eng.mean (cyl.):100"
+             << "Fuel_Angle_100:Eng.mean (fuel):100";
     EXPECT_EQ(names(chart), expected);
     EXPECT_TRUE(log.events.isEmpty()) << log.events.join('\n').toStdString();
 
@@ -285,6 +286,69 @@ TEST(PressureDiagram, PcompStandsForAMissingPmaxAndTheReferenceRaisesTheAxis) {
     // Listed without a curve in the light-spring diagram.
     qvnw::drawPressureDiagram(PressureKind::LightSpring, in, true, false, chart, log);
     EXPECT_TRUE(named(chart, "Cyl_LSAngle_200").points.empty());
+}
+
+// Every fuel curve drawn fits its axis. A reference set with fuel (its fuel peak 800 bar) beside a set
+// measured without fuel: the cylinder pressures alone give a left maximum of 150 (Pmax 140 + 10) and a fuel
+// axis of 5 x 150 = 750, which would cut the reference's fuel curve. The fuel axis takes it in with the same
+// 10 bar margin: 810 / 5 = 162, in tens 170, so 850 (step 50, as the left axis' step 10). The legend tells
+// the reference's two curves apart, as the engine mean's.
+TEST(PressureDiagram, TheAxesTakeInEveryCurveDrawnAndTheLegendTellsTheCurvesApart) {
+    struct Case {
+        const char* what;
+        bool withFuel;  // the open set
+        double refFuel; // the reference's fuel peak (0: none)
+        double left, right, increment;
+    };
+    const Case cases[] = {
+        {"a reference with fuel beside a set without", false, 800, 170, 850, 10},
+        {"a fuel curve within the axis", false, 700, 150, 750, 5},
+        {"with fuel: the ladder's axis holds it", true, 800, 180, 900, 10},
+        {"with fuel beyond the ladder's last step", true, 1300, 270, 1350, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvnw::PressureDiagramInput in = sixCylinders(c.withFuel);
+        in.cylinders.resize(1);
+        in.cylinders[0].PCylMax = 140;
+        qvnw::PressureReference ref;
+        ref.mean = row(0, {1, 2, 3, 50, 138, 50, 3, 2}, {0, 0, 300, c.refFuel, 100, 0, 0, 0}, 138, c.refFuel);
+        ref.WithFuel = true;
+        in.reference = ref;
+        Chart chart;
+        RecordingSink log;
+        qvnw::drawPressureDiagram(PressureKind::AngleAndFuel, in, true, false, chart, log);
+        expectPoint(named(chart, "Fuel_Angle_200"), 3, {-45, c.refFuel});
+        EXPECT_DOUBLE_EQ(chart.left().maximum, c.left);
+        EXPECT_DOUBLE_EQ(chart.right().maximum, c.right);
+        EXPECT_EQ(chart.left().increment, c.increment);
+        EXPECT_EQ(chart.right().increment, 5 * c.increment);
+        EXPECT_EQ(named(chart, "Cyl_Angle_200").title, "Ref.data (cyl.)");
+        EXPECT_EQ(named(chart, "Fuel_Angle_200").title, "Ref.data (fuel)");
+        if (c.withFuel) {
+            EXPECT_EQ(named(chart, "Cyl_Angle_100").title, "Eng.mean (cyl.)");
+            EXPECT_EQ(named(chart, "Fuel_Angle_100").title, "Eng.mean (fuel)");
+        }
+    }
+    // One curve each in the other diagrams: the titles as they were.
+    qvnw::PressureDiagramInput in = sixCylinders(true);
+    qvnw::PressureReference ref;
+    ref.mean = row(0, kCurve, {0, 0, 300, 800, 100, 0, 0, 0}, 120, 800);
+    ref.WithFuel = true;
+    in.reference = ref;
+    for (PressureKind kind : {PressureKind::Angle, PressureKind::Fuel}) {
+        Chart chart;
+        RecordingSink log;
+        qvnw::drawPressureDiagram(kind, in, true, false, chart, log);
+        int references = 0;
+        for (const Series& s : chart.series()) {
+            if (s.tag != 200)
+                continue;
+            ++references;
+            EXPECT_EQ(s.title, "Ref.data") << s.name.toStdString();
+        }
+        EXPECT_EQ(references, 1) << int(kind);
+    }
 }
 
 TEST(PressureDiagram, WithoutSetAxesTheAxesStay) {

@@ -90,53 +90,79 @@ double mvPerBar(double volts) {
     return volts * 1000 / 20;
 }
 
-TEST(CylinderCurves, SamplesOutsideTheRangeOrWithoutSwingAreNoCurve) {
+// A curve no sensor gives is refused: a sample outside the range, one that is no number, no samples, no
+// variation at all. A curve that varies less than the start threshold (48 bar here) is a measurement that
+// warns: the sensor showed that swing when it was connected, so the cylinder itself did less.
+TEST(CylinderCurves, SamplesOutsideTheRangeOrWithoutVariationAreRefusedAWeakRiseWarns) {
     const PressureRange range = cylinderPressureRange(160, 30);
+    enum Verdict { Accepted, Refused, Warned };
     const struct {
         const char* name;
         QStringList samples;
+        Verdict verdict;
         const char* says;
     } cases[] = {
-        {"healthy", {"0.05", "1.9", "2.7", "2.0", "0.05"}, ""},
-        {"at the top of the range", {"0.05", "6.4"}, ""},
+        {"healthy", {"0.05", "1.9", "2.7", "2.0", "0.05"}, Accepted, ""},
+        {"at the top of the range", {"0.05", "6.4"}, Accepted, ""},
         {"just above it",
          {"0.05", "6.4002"},
+         Refused,
          "sample 2 of the cylinder pressure curve reads 6.4002, which is 320.01 bar, outside the -32 to 320 "
          "bar"},
         {"1e20 in every sample",
          {"1e20", "1e20"},
+         Refused,
          "sample 1 of the cylinder pressure curve reads 1e20, which is 5e+21 bar"},
         {"-5 in every sample",
          {"-5", "-5"},
+         Refused,
          "sample 1 of the cylinder pressure curve reads -5, which is -250 bar"},
+        {"just below the lowest",
+         {"-0.6402", "1.5"},
+         Refused,
+         "sample 1 of the cylinder pressure curve reads "
+         "-0.6402, which is -32.01 bar"},
         {"0 in every sample",
          {"0", "0", "0"},
+         Refused,
          "every sample of the cylinder pressure curve reads 0 (0 bar): the curve shows no compression"},
-        {"less than the start threshold",
-         {"0.1", "1.02", "0.5"},
-         "the cylinder pressure curve rises only 46 bar, from 0.1 (sample 1) to 1.02 (sample 2), less than "
-         "the 48 bar"},
+        {"the same reading in every sample",
+         {"1.3", "1.3"},
+         Refused,
+         "every sample of the cylinder pressure curve reads 1.3 (65 bar): the curve shows no compression"},
+        {"a rise of 47 bar",
+         {"0.1", "1.04", "0.5"},
+         Warned,
+         "the cylinder pressure curve rises only 47 bar, below the 48 bar start threshold (PmaxAbs x "
+         "CylMeasureStartLimit %) its sensor passed"},
+        {"a rise of exactly the threshold", {"0.1", "1.06"}, Accepted, ""},
+        {"a rise of 50 bar", {"0.1", "1.1"}, Accepted, ""},
         {"a sample that is no number",
          {"0.1", "x", "2.5"},
+         Refused,
          "sample 2 of the cylinder pressure curve reads x, which is not a number bar"},
-        {"no samples", {}, "the cylinder pressure curve has no samples"},
+        {"no samples", {}, Refused, "the cylinder pressure curve has no samples"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString problem =
-            pressureCurveProblem(QStringLiteral("cylinder pressure"), c.samples, mvPerBar, range);
-        if (*c.says == 0)
-            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        const CurveFindings found =
+            checkPressureCurve(QStringLiteral("cylinder pressure"), c.samples, mvPerBar, range);
+        const QString& expected = c.verdict == Refused ? found.refusal : found.warning;
+        const QString& other = c.verdict == Refused ? found.warning : found.refusal;
+        EXPECT_TRUE(other.isEmpty()) << other.toStdString();
+        if (c.verdict == Accepted)
+            EXPECT_TRUE(found.refusal.isEmpty() && found.warning.isEmpty())
+                << found.refusal.toStdString() << found.warning.toStdString();
         else
-            EXPECT_TRUE(problem.startsWith(QString::fromUtf8(c.says))) << problem.toStdString();
+            EXPECT_TRUE(expected.startsWith(QString::fromUtf8(c.says))) << expected.toStdString();
     }
-    // Without PmaxAbs any swing counts, and the range is the fixed one.
-    EXPECT_TRUE(
-        pressureCurveProblem("cylinder pressure", {"0.1", "0.11"}, mvPerBar, cylinderPressureRange(0, 30))
-            .isEmpty());
+    // Without PmaxAbs the range is the fixed one and any variation is as expected.
+    const CurveFindings small =
+        checkPressureCurve("cylinder pressure", {"0.1", "0.11"}, mvPerBar, cylinderPressureRange(0, 30));
+    EXPECT_TRUE(small.refusal.isEmpty() && small.warning.isEmpty());
     EXPECT_FALSE(
-        pressureCurveProblem("cylinder pressure", {"0.1", "8.2"}, mvPerBar, cylinderPressureRange(0, 30))
-            .isEmpty());
+        checkPressureCurve("cylinder pressure", {"0.1", "8.2"}, mvPerBar, cylinderPressureRange(0, 30))
+            .refusal.isEmpty());
 }
 
 TEST(CurrentLoops, ReadFromJustBelowTheirZeroToJustAboveFullScale) {

@@ -1,6 +1,7 @@
 // Axis ranges, tick positions and label texts, checked on the layout without painting.
 #include "platform/chart/ChartLayout.h"
 #include "tests/platform/chart/ChartTestFont.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -220,6 +221,75 @@ TEST(AxisTicks, DateAxisTakesItsFormatAndAutomaticRange) {
     for (const auto& t : a.ticks)
         EXPECT_TRUE(QDate::fromString(t.label, "dd.MM.yyyy").isValid()) << t.label.toStdString();
     EXPECT_DOUBLE_EQ(a.minimum, toChartDate(QDateTime(QDate(2023, 1, 10), QTime(12, 0))));
+}
+
+// Labels with the time of day step in whole minutes and hours, so a span shorter than a day still has
+// labels (a day's step would leave it none).
+TEST(AxisTicks, DateAxisWithTheTimeOfDayStepsInMinutesAndHours) {
+    ASSERT_CHART_FONT();
+    struct Case {
+        QDateTime from, to;
+        double unitSeconds; // every label stands on a whole number of these
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2024, 2, 26), QTime(10, 0)), QDateTime(QDate(2024, 2, 26), QTime(10, 30)), 60},
+        {QDateTime(QDate(2024, 2, 26), QTime(10, 0)), QDateTime(QDate(2024, 2, 26), QTime(10, 7)), 60},
+        {QDateTime(QDate(2024, 2, 26), QTime(8, 0)), QDateTime(QDate(2024, 2, 27), QTime(20, 0)), 3600},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.to.toString().toStdString());
+        Chart c = plainChart();
+        c.bottom().dateTime = true;
+        c.bottom().labelFormat = "dd.mm.yy hh:nn";
+        c.bottom().setRange(toChartDate(k.from), toChartDate(k.to));
+        c.left().setRange(0, 1);
+        const AxisLayout a = layoutOn(c, 800, 300).axis(AxisId::Bottom);
+        ASSERT_GE(a.ticks.size(), 2u);
+        for (const auto& t : a.ticks) {
+            const double units = t.value * 86400.0 / k.unitSeconds;
+            EXPECT_NEAR(units, std::round(units), 1e-6) << t.label.toStdString();
+            const QDateTime shown = QDateTime::fromString(t.label, "dd.MM.yy HH:mm");
+            EXPECT_TRUE(shown.isValid()) << t.label.toStdString();
+            EXPECT_GE(t.value, toChartDate(k.from) - 1e-9);
+            EXPECT_LE(t.value, toChartDate(k.to) + 1e-9);
+        }
+    }
+}
+
+// Points at one instant: the automatic date axis opens around it by an hour, not by centuries, and its
+// one label names it.
+TEST(AxisTicks, ADateAxisOfOneInstantLabelsIt) {
+    ASSERT_CHART_FONT();
+    Chart c = plainChart();
+    c.bottom().dateTime = true;
+    c.bottom().labelFormat = "dd.mm.yy hh:nn";
+    c.left().setRange(0, 10);
+    Series& s = c.addSeries(SeriesKind::FastLine, "Cyl_1");
+    const double at = toChartDate(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+    s.addXY(at, 5);
+    s.addXY(at, 7);
+    const AxisLayout a = layoutOn(c, 800, 300).axis(AxisId::Bottom);
+    EXPECT_EQ(labels(a), QStringList{"16.12.26 09:30"});
+    EXPECT_NEAR(a.minimum, at - 1.0 / 24, 1e-9);
+    EXPECT_NEAR(a.maximum, at + 1.0 / 24, 1e-9);
+}
+
+// The labels are the wall clock's: the hour the local clocks skip when daylight saving starts is labelled
+// like any other.
+TEST(AxisTicks, DateLabelsDoNotDependOnTheTimeZone) {
+    ASSERT_CHART_FONT();
+    const ventrix::test::ScopedTimeZone zone(ventrix::test::kCentralEurope);
+    Chart c = plainChart();
+    c.bottom().dateTime = true;
+    c.bottom().labelFormat = "hh:nn";
+    c.bottom().setRange(toChartDate(QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC)),
+                        toChartDate(QDateTime(QDate(2026, 3, 29), QTime(4, 0), Qt::UTC)));
+    c.left().setRange(0, 1);
+    const AxisLayout a = layoutOn(c, 800, 300).axis(AxisId::Bottom);
+    ASSERT_GE(a.ticks.size(), 3u);
+    EXPECT_TRUE(labels(a).contains("02:00")) << labels(a).join(' ').toStdString();
+    for (const auto& t : a.ticks)
+        EXPECT_FALSE(t.label.isEmpty()) << t.value;
 }
 
 TEST(AxisTicks, DateStepsOfMonthsFallOnTheFirstOfAMonth) {

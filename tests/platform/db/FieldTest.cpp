@@ -1,5 +1,7 @@
 #include "TableFixture.h"
 
+#include "tests/support/ScopedTimeZone.h"
+
 namespace platform::db::test {
 
 class FieldTest : public TableTest {
@@ -212,6 +214,42 @@ TEST_F(FieldTest, DatesOutsideTheYearsTheyCanBeStoredInAreRefused) {
     auto other = open("Engines.DB");
     EXPECT_EQ(other->FieldByName("Built").Value().toDate(), QDate(9999, 12, 31));
     EXPECT_EQ(other->FieldByName("Stamp").AsDateTime().date(), QDate(1, 1, 1));
+}
+
+// Dates, times and timestamps are stored and read as the clock on the wall shows them: an hour the local
+// clocks skip when daylight saving starts (at 02:00, or at midnight) is neither refused nor lost.
+TEST_F(FieldTest, DatesAndTimesAreWallTimesInEveryTimeZone) {
+    struct Case {
+        const char* zone;
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {{ventrix::test::kCentralEurope, QDate(2026, 3, 29), QTime(2, 30, 0, 125)},
+                          {ventrix::test::kMidnightSpring, QDate(2018, 11, 4), QTime(0, 0)},
+                          {ventrix::test::kMidnightSpring, QDate(2018, 11, 4), QTime(0, 45)}};
+    int key = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time.toString().toStdString());
+        const ventrix::test::ScopedTimeZone zone(c.zone);
+        if (key > 1) {
+            t->Append();
+            t->FieldByName("IDNumber").setAsInteger(key);
+        }
+        f("Stamp").setValue(QDateTime(c.date, c.time));
+        f("Built").setValue(c.date);
+        ASSERT_TRUE(t->Post());
+        auto other = open("Engines.DB");
+        ASSERT_TRUE(other->FindKey({key}));
+        const QDateTime stamp = other->FieldByName("Stamp").AsDateTime();
+        EXPECT_TRUE(stamp.isValid());
+        EXPECT_EQ(stamp.date(), c.date);
+        EXPECT_EQ(stamp.time(), c.time);
+        const QDateTime built = other->FieldByName("Built").AsDateTime();
+        EXPECT_TRUE(built.isValid());
+        EXPECT_EQ(built.date(), c.date);
+        EXPECT_EQ(built.time(), QTime(0, 0));
+        ++key;
+    }
 }
 
 TEST_F(FieldTest, DisplayTextUsesHandlerThenFormat) {

@@ -4,6 +4,7 @@
 #include "tests/platform/db/QueryTestData.h"
 
 #include "platform/rtl/Errors.h"
+#include "tests/support/ScopedTimeZone.h"
 
 using namespace platform::db;
 using platform::db::test::QueryData;
@@ -206,11 +207,78 @@ TEST_F(QueryTest, DatesAndTimesOfEveryStoredForm) {
         q.setSQL("SELECT ? AS Stamp");
         q.setParams({QString::fromLatin1(c.text)});
         q.Open();
-        if (c.expected.isValid())
-            EXPECT_EQ(q.FieldByName("Stamp").AsDateTime(), c.expected);
-        else
-            EXPECT_THROW(q.FieldByName("Stamp").AsDateTime(), platform::EConvertError);
+        const QueryField stamp = q.FieldByName("Stamp");
+        if (c.expected.isValid()) {
+            EXPECT_EQ(stamp.AsDateTime(), c.expected);
+            EXPECT_EQ(stamp.AsDate(), c.expected.date());
+            EXPECT_EQ(stamp.AsTime(), c.expected.time());
+        } else {
+            EXPECT_THROW(stamp.AsDateTime(), platform::EConvertError);
+            EXPECT_THROW(stamp.AsDate(), platform::EConvertError);
+            EXPECT_THROW(stamp.AsTime(), platform::EConvertError);
+        }
     }
+    q.setSQL("SELECT NULL AS Stamp");
+    q.Open();
+    EXPECT_FALSE(q.FieldByName("Stamp").AsDate().isValid());
+    EXPECT_FALSE(q.FieldByName("Stamp").AsTime().isValid());
+}
+
+// A stored date and time is what the clock on the wall showed, wherever the program runs: an hour the
+// local clocks skip when daylight saving starts (at 02:00, or at midnight) reads as stored, never as a
+// failure or another hour.
+TEST_F(QueryTest, DatesAndTimesReadAsStoredInEveryTimeZone) {
+    struct Case {
+        const char* zone;
+        const char* text;
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {ventrix::test::kCentralEurope, "2026-03-29 02:30:00.000", QDate(2026, 3, 29), QTime(2, 30)},
+        {ventrix::test::kCentralEurope, "2026-10-25 02:30:00.000", QDate(2026, 10, 25), QTime(2, 30)},
+        {ventrix::test::kMidnightSpring, "2018-11-04", QDate(2018, 11, 4), QTime(0, 0)},
+        {ventrix::test::kMidnightSpring, "2018-11-04 00:20:00.000", QDate(2018, 11, 4), QTime(0, 20)},
+    };
+    Query q(session_, "QVN");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ventrix::test::ScopedTimeZone zone(c.zone);
+        q.setSQL("SELECT ? AS Stamp");
+        q.setParams({QString::fromLatin1(c.text)});
+        q.Open();
+        const QueryField stamp = q.FieldByName("Stamp");
+        EXPECT_EQ(stamp.AsDate(), c.date);
+        EXPECT_EQ(stamp.AsTime(), c.time);
+        const QDateTime read = stamp.AsDateTime();
+        EXPECT_TRUE(read.isValid());
+        EXPECT_EQ(read.date(), c.date);
+        EXPECT_EQ(read.time(), c.time);
+    }
+}
+
+// A result of many rows (more cells than one block holds) reads every cell where it stands; a text that
+// repeats the one above it reads the same, and one that differs reads its own.
+TEST_F(QueryTest, EveryCellOfALargeResultReadsWhereItStands) {
+    Query q(session_, "QVN");
+    q.setSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+             "SELECT i, i * 0.5 AS Half, 'day ' || (i / 7) AS Day, CASE WHEN i % 3 = 0 THEN NULL ELSE i END "
+             "AS Gap FROM n ORDER BY i");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 5000);
+    int row = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++row;
+        ASSERT_EQ(q.Fields(0).AsInteger(), row);
+        ASSERT_EQ(q.Fields(1).AsFloat(), row * 0.5);
+        ASSERT_EQ(q.Fields(2).AsString(), QStringLiteral("day %1").arg(row / 7));
+        ASSERT_EQ(q.Fields(3).IsNull(), row % 3 == 0) << row;
+        if (row % 3 != 0)
+            ASSERT_EQ(q.Fields(3).AsInteger(), row);
+    }
+    EXPECT_EQ(row, 5000);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("Day").AsString(), "day 714");
 }
 
 TEST_F(QueryTest, NavigationLikeADataSet) {

@@ -6,7 +6,17 @@
 
 namespace platform::db::test {
 
-using TableRepairVerifyTest = RepairTest;
+class TableRepairVerifyTest : public RepairTest {
+protected:
+    // A copy of the table in folder, changed by the SQL.
+    QString changedCopy(const QTemporaryDir& folder, const QString& sql) {
+        const QString file = QDir(folder.path()).filePath("Engines.DB");
+        EXPECT_TRUE(QFile::copy(path(), file));
+        Connection c = Connection::open(file);
+        c.execScript(sql);
+        return file;
+    }
+};
 
 TEST_F(TableRepairVerifyTest, ASoundTableIsLevelZero) {
     const VerifyResult v = verifyTable(path());
@@ -50,16 +60,69 @@ TEST_F(TableRepairVerifyTest, StructureProblemsAreLevelOneAndNamed) {
     for (const auto& [what, sql, expected] : cases) {
         SCOPED_TRACE(what);
         QTemporaryDir copy;
-        const QString file = QDir(copy.path()).filePath("Engines.DB");
-        ASSERT_TRUE(QFile::copy(path(), file));
-        {
-            Connection c = Connection::open(file);
-            c.execScript(sql);
-        }
+        const QString file = changedCopy(copy, sql);
         const VerifyResult v = verifyTable(file);
         EXPECT_EQ(v.level, 1);
         EXPECT_TRUE(v.problems.join(u'\n').contains(expected)) << v.problems.join(u'\n').toStdString();
     }
+}
+
+// A table file holds its table, that table's indexes and the two metadata tables. Anything else came from
+// outside (a trigger that deletes rows, a view, another table, a virtual table of any module): named, level
+// 1, and gone after a rebuild, which writes the declared structure only.
+TEST_F(TableRepairVerifyTest, ObjectsNoTableFileHasAreNamedAndARebuildLeavesThemOut) {
+    const QString longName = QStringLiteral("Line\r\nbreak") + QString(100, u'x');
+    const QList<std::tuple<const char*, QString, QStringList>> cases = {
+        {"trigger",
+         "CREATE TRIGGER \"Wipe\" AFTER INSERT ON \"Engines\" BEGIN DELETE FROM \"Engines\" WHERE "
+         "\"IDNumber\" <> NEW.\"IDNumber\"; END",
+         {"the trigger \"Wipe\" on \"Engines\""}},
+        {"view", "CREATE VIEW \"Names\" AS SELECT \"Name\" FROM \"Engines\"", {"the view \"Names\""}},
+        {"another table", "CREATE TABLE \"Extra\" (\"x\")", {"the table \"Extra\""}},
+        {"a virtual table of a module this program lacks",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('table', 'Words', 'Words', 0, "
+         "'CREATE VIRTUAL TABLE Words USING nosuchmodule(w)')",
+         {"the virtual table \"Words\""}},
+        {"an index on a metadata table",
+         "CREATE INDEX \"ByKind\" ON _vx_fields (kind)",
+         {"the index \"ByKind\" on \"_vx_fields\""}},
+        {"a name that would break the message's lines",
+         QStringLiteral("CREATE VIEW \"%1\" AS SELECT 1").arg(longName),
+         {QStringLiteral("the view \"Line??break%1...\"").arg(QString(53, u'x'))}},
+    };
+    for (const auto& [what, sql, expected] : cases) {
+        SCOPED_TRACE(what);
+        QTemporaryDir copy;
+        const QString file = changedCopy(copy, sql);
+        const VerifyResult v = verifyTable(file);
+        EXPECT_EQ(v.level, 1) << v.problems.join(u'\n').toStdString();
+        EXPECT_EQ(v.foreignObjects.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        EXPECT_TRUE(
+            v.problems.join(u'\n').contains(expected.first() + ", which no table file of the program"))
+            << v.problems.join(u'\n').toStdString();
+
+        const RebuildResult rebuilt =
+            rebuildTable(file, privateFolder(), {}, std::nullopt, 2000, backupFolder());
+        EXPECT_EQ(rebuilt.kept, 3);
+        const VerifyResult after = verifyTable(file);
+        EXPECT_EQ(after.level, 0) << after.problems.join(u'\n').toStdString();
+        EXPECT_TRUE(after.foreignObjects.isEmpty()) << after.foreignObjects.join(u'\n').toStdString();
+    }
+}
+
+// What the program and a fixture made by hand hold is no foreign object: an index that a PRIMARY KEY
+// constraint makes belongs to the table too.
+TEST_F(TableRepairVerifyTest, TheProgramsOwnObjectsAreNoForeignObjects) {
+    EXPECT_TRUE(verifyTable(path()).foreignObjects.isEmpty());
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("Transducers.db");
+    {
+        Connection c = Connection::open(file, Connection::OpenMode::CreateIfMissing);
+        c.execScript(R"(CREATE TABLE "Transducers" ("SerialNo" TEXT PRIMARY KEY, "Range" REAL);
+            CREATE INDEX "ByRange" ON "Transducers" ("Range"))");
+    }
+    const VerifyResult v = verifyTable(file);
+    EXPECT_TRUE(v.foreignObjects.isEmpty()) << v.foreignObjects.join(u'\n').toStdString();
 }
 
 TEST_F(TableRepairVerifyTest, AFileWithoutItsDataTableIsLevelThree) {

@@ -7,6 +7,7 @@
 #include "platform/report/ReportTemplateFile.h"
 #include "tests/platform/report/ReportDataFixture.h"
 #include "tests/platform/report/ReportFixtures.h"
+#include "tests/support/FlatPng.h"
 #include "tests/support/PdfText.h"
 
 #include <QRegularExpression>
@@ -186,6 +187,27 @@ TEST(ReportDesignerModel, DeleteAndBandsAndUndoDepth) {
     while (m.undo())
         ++steps;
     EXPECT_EQ(steps, ReportDesignerModel::kUndoDepth);
+}
+
+// Pictures added in the designer stay within the bound of a template's pictures together (64 megapixels,
+// four of the largest side): the one that would cross it is refused with why, and the template stays as it
+// was; a template that could not be read again is never made.
+TEST(ReportDesignerModel, PicturesStayWithinTheirBoundTogether) {
+    ReportDesignerModel m;
+    const int header = m.document().bandIndex(BandKind::PageHeader);
+    const QByteArray large = ventrix::test::flatMonoPng(kMaxTemplatePictureSide, kMaxTemplatePictureSide);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(m.addPicture(large, header, QPointF(20 * i, 0))) << i;
+    QString why;
+    const QByteArray tiny = ventrix::test::flatMonoPng(1, 1);
+    EXPECT_FALSE(m.addPicture(tiny, header, QPointF(100, 0), &why));
+    EXPECT_TRUE(why.contains("the pictures together are larger than 64 megapixels")) << why.toStdString();
+    EXPECT_EQ(m.document().bands[std::size_t(header)].elements.size(), 4u);
+    m.select({header, 3});
+    ASSERT_TRUE(m.deleteSelected());
+    why.clear();
+    EXPECT_TRUE(m.addPicture(tiny, header, QPointF(100, 0), &why)) << why.toStdString();
+    EXPECT_NO_THROW(parseReportTemplate(reportTemplateText(m.document()), QStringLiteral("Designed.QR2")));
 }
 
 // A template made through the model's commands, saved, read into a new model and printed on the fixture's

@@ -4,11 +4,13 @@
 
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportTemplateFile.h"
+#include "tests/platform/report/PictureTemplate.h"
 #include "tests/platform/report/ReportDataFixture.h"
 #include "tests/platform/report/ReportFixtures.h"
 #include "tests/support/PdfText.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -408,6 +410,113 @@ TEST(ReportTemplateFile, ANamedPipeOrAFolderIsNoTemplate) {
     EXPECT_FALSE(isReportTemplateFile(dir.filePath("missing.QR2"), &why));
     EXPECT_TRUE(why.contains("does not exist")) << why.toStdString();
     EXPECT_FALSE(isReportTemplateFile(dir.filePath("missing.QR2"), nullptr));
+}
+
+// The pictures of one template together are bounded (64 megapixels), checked on their headers before any is
+// decoded: 24 pictures of 4096 x 4096 in a file within its 2 MiB would decode to 1.6 GB. The fifth such
+// picture crosses the bound (four make 64 Mi pixels exactly), and the message names the template and it.
+TEST(ReportTemplatePictures, PicturesBeyondTheirBoundTogetherAreRefusedBeforeAnyIsDecoded) {
+    const QByteArray bytes = fullSizePicturesTemplateText(24);
+    ASSERT_LE(bytes.size(), kMaxTemplateBytes) << "within the file's bound";
+    ASSERT_EQ(4 * qint64(kMaxTemplatePictureSide) * kMaxTemplatePictureSide, kMaxTemplatePicturePixels);
+    for (TemplatePictures pictures : {TemplatePictures::Decoded, TemplatePictures::HeadersOnly}) {
+        SCOPED_TRACE(int(pictures));
+        try {
+            parseReportTemplate(bytes, QStringLiteral("Pictures.QR2"), pictures);
+            ADD_FAILURE() << "accepted";
+        } catch (const ReportTemplateError& e) {
+            EXPECT_TRUE(
+                e.message().startsWith("The report template \"Pictures.QR2\" is refused: the pictures "
+                                       "together are larger than 64 megapixels"))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("(at $.bands[0].elements[4].png)")) << e.message().toStdString();
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Pictures.QR2");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QString why;
+    EXPECT_FALSE(isReportTemplateFile(path, &why));
+    EXPECT_TRUE(why.contains("larger than 64 megapixels")) << why.toStdString();
+}
+
+// Up to the bound every picture is taken: four of the largest side (read by their headers here, as 64 Mi
+// RGB pixels would take 256 MB to decode), and as many one-bit ones decoded to their sizes.
+TEST(ReportTemplatePictures, PicturesUpToTheirBoundAreTaken) {
+    const ReportTemplate checked = parseReportTemplate(
+        fullSizePicturesTemplateText(4), QStringLiteral("Four.QR2"), TemplatePictures::HeadersOnly);
+    ASSERT_EQ(checked.bands[0].elements.size(), 4u);
+    EXPECT_TRUE(checked.bands[0].elements[3].element.picture.isNull()) << "headers only: nothing decoded";
+    EXPECT_FALSE(checked.bands[0].elements[3].png.isEmpty());
+
+    const ReportTemplate decoded = parseReportTemplate(
+        picturesTemplateText(4, ventrix::test::flatMonoPng(kMaxTemplatePictureSide, kMaxTemplatePictureSide)),
+        QStringLiteral("Four.QR2"));
+    for (const TemplateElement& te : decoded.bands[0].elements)
+        EXPECT_EQ(te.element.picture.size(), QSize(kMaxTemplatePictureSide, kMaxTemplatePictureSide));
+    EXPECT_EQ(templatePicturePixels(decoded), kMaxTemplatePicturePixels);
+    EXPECT_EQ(pictureRoomProblem(decoded, QSize(0, 0)), QString());
+    EXPECT_TRUE(pictureRoomProblem(decoded, QSize(1, 1)).contains("larger than 64 megapixels"));
+}
+
+// A check reads the pictures' headers only: a picture whose header is sound and whose pixels are damaged
+// passes it, and is refused where the template is read to be printed.
+TEST(ReportTemplatePictures, ACheckReadsOnlyThePicturesHeaders) {
+    QByteArray png = ventrix::test::flatPng(64, 64);
+    const qsizetype idat = png.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    for (qsizetype i = idat + 6; i < idat + 14; ++i)
+        png[i] = char(png[i] ^ 0x5a);
+    const QByteArray bytes = picturesTemplateText(1, png);
+    EXPECT_TRUE(parseReportTemplate(bytes, QStringLiteral("Damaged.QR2"), TemplatePictures::HeadersOnly)
+                    .bands[0]
+                    .elements[0]
+                    .element.picture.isNull());
+    try {
+        parseReportTemplate(bytes, QStringLiteral("Damaged.QR2"));
+        ADD_FAILURE() << "a damaged picture decoded";
+    } catch (const ReportTemplateError& e) {
+        EXPECT_TRUE(e.message().contains("the picture cannot be read")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Damaged.QR2")) << e.message().toStdString();
+    }
+}
+
+// An engine keeps its template's name relative to the data folder: only a file inside it has one.
+TEST(ReportTemplateFile, ANameInsideTheDataFolderOnly) {
+    QTemporaryDir root;
+    const QString data = root.filePath("Vessel");
+    ASSERT_TRUE(QDir().mkpath(data + "/Reports"));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("Vessel 2")));
+    for (const QString& f : {data + "/Engine.QR2", data + "/Reports/Aux.QR2", root.filePath("Other.QR2"),
+                             root.filePath("Vessel 2/Engine.QR2")}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(root.filePath("Other.QR2"), data + "/Linked.QR2"));
+    struct Case {
+        QString file;
+        QString name;
+    };
+    const Case cases[] = {
+        {data + "/Engine.QR2", "Engine.QR2"},
+        {data + "/Reports/Aux.QR2", "Reports/Aux.QR2"},
+        {data + "/Reports/../Engine.QR2", "Engine.QR2"},
+        {root.filePath("Other.QR2"), ""},
+        {data + "/../Other.QR2", ""},
+        {root.filePath("Vessel 2/Engine.QR2"), ""}, // a folder whose name begins with the data folder's
+        {data + "/Linked.QR2", ""},                 // a link out of the folder
+        {data + "/Missing.QR2", "Missing.QR2"},     // placed by its folder
+        {data + "/New/Missing.QR2", "New/Missing.QR2"},
+        {root.filePath("Missing/x.QR2"), ""},
+        {data, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(templateNameInFolder(data, c.file), c.name) << c.file.toStdString();
+        EXPECT_EQ(templateNameInFolder(data + "/", c.file), c.name) << c.file.toStdString();
+    }
 }
 
 } // namespace

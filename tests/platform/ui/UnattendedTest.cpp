@@ -174,6 +174,32 @@ TEST_F(EndedPrompts, LaterPromptsAreNotShownAndAreLogged) {
     EXPECT_FALSE(promptsEnded());
 }
 
+// A box the program leaves out takes its default answer at once, reaches no responder and no log, also
+// while the program ends; when the last scope goes, prompts go where they went before.
+TEST(PromptsLeftOut, TakeTheirDefaultAnswerUnshownAndUnlogged) {
+    LogCapture log;
+    ventrix::test::ScriptedResponder script;
+    {
+        const PromptsLeftOut outer;
+        { const PromptsLeftOut inner; }
+        EXPECT_TRUE(promptsLeftOut());
+        EXPECT_EQ(MessageDlg("Unable to measure cylinder.", DialogType::Error, Buttons::OK), mrOk);
+        EXPECT_EQ(MessageDlg("Delete ?", DialogType::Confirmation, Buttons::YesNo.withHelp()), mrYes);
+        QDialog form;
+        EXPECT_EQ(execModal(form), mrCancel);
+        endPrompts();
+        EXPECT_EQ(MessageDlg("Unable to measure cylinder.", DialogType::Error, Buttons::OK), mrOk);
+        resumePrompts();
+    }
+    EXPECT_FALSE(promptsLeftOut());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(script.prompts().empty());
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
+    script.expectMessage("Measurement has been aborted");
+    ShowMessage("Measurement has been aborted.");
+    script.verifyAllUsed();
+}
+
 TEST(Notice, ScriptedResponderRecordsIt) {
     ventrix::test::ScriptedResponder script;
     {

@@ -163,6 +163,19 @@ TEST_F(ZipArchiveTest, FailedZipKeepsTheOldArchive) {
     EXPECT_EQ(zip.TestZip(), kResultSuccess);
 }
 
+// A NUL ends a file name where the system reads it: such an archive would be written under a shorter name
+// than the one asked for, and nobody would find it. Refused, and nothing is written.
+TEST_F(ZipArchiveTest, AnArchiveNameWithANulIsRefusedAndNothingWritten) {
+    writeFile(QDir(source).filePath("General.DB"), "general");
+    ZipArchive zip;
+    zip.FilesToProcess = {"General.DB"};
+    zip.BasePath = source;
+    zip.ZipFilename = root.filePath("QVN_Data_MV") + QChar(0) + "Anna_7_3_2024.ZIP";
+    EXPECT_EQ(zip.Zip(), kResultCannotWrite);
+    EXPECT_TRUE(zip.lastDetail().contains("cannot hold a NUL character")) << qPrintable(zip.lastDetail());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(ZipArchiveTest, ReadingAnArchiveOnAMissingDiskAsksForIt) {
     writeFile(QDir(source).filePath("General.DB"), "general");
     ZipArchive zip;

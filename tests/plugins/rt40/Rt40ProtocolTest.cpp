@@ -79,6 +79,7 @@ TEST_F(Rt40LinkTest, CommandGoesOutWithCarriageReturnAndTheReplyLosesIt) {
     EXPECT_TRUE(sink.rows.empty());
 }
 
+// The time-out's row is written when the run of time-outs ends: here when the link closes.
 TEST_F(Rt40LinkTest, TimeOutAfterTheGivenSecondsLogsOneRow) {
     const qint64 start = platform::time::tickMs();
     QString reply = QStringLiteral("old");
@@ -88,6 +89,8 @@ TEST_F(Rt40LinkTest, TimeOutAfterTheGivenSecondsLogsOneRow) {
     EXPECT_LT(took, 10000 + kPollMs);
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_TRUE(link.SerialTimedOut);
+    EXPECT_TRUE(sink.rows.empty());
+    link.close();
     ASSERT_EQ(sink.rows.size(), 1u);
     EXPECT_EQ(sink.rows[0].unit, QStringLiteral("QVNW_RT40"));
     EXPECT_EQ(sink.rows[0].routine, QStringLiteral("DataloggerCom"));
@@ -150,6 +153,53 @@ TEST_F(Rt40LinkTest, TimeOutSendsTheSameCommandAgain) {
     EXPECT_TRUE(link.DL_Execute_RDY(QStringLiteral("ACK26"), QStringLiteral("RDY2?"), 90));
     EXPECT_EQ(writtenTexts(), (QStringList{"ACK26\r", "ACK26\r"}));
     EXPECT_EQ(sink.rows.size(), 1u); // the time-out's row
+}
+
+// A silent datalogger is asked again after every time-out until the user aborts: the time-outs are one row
+// that counts them, written when the exchange ends, not a row per question.
+TEST_F(Rt40LinkTest, SilenceUntilTheAbortIsOneTimeOutRowThatCountsThem) {
+    answerInTurn({""});
+    script->onRead = [this] {
+        if (script->written.size() == 6)
+            link.UserAbort = true;
+    };
+    EXPECT_FALSE(link.DL_Execute_RDY(QStringLiteral("ACK00"), QStringLiteral("RDY0?"), 10));
+    EXPECT_EQ(writtenTexts(), QStringList(6, QStringLiteral("ACK00\r")));
+    // Five questions timed out; the abort ended the wait for the sixth answer.
+    ASSERT_EQ(sink.rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(sink.rows[0].routine, QStringLiteral("DataloggerCom"));
+    EXPECT_EQ(sink.rows[0].message,
+              QStringLiteral("Timeout - nothing received within 10 sec\r(the same 5 times in a row)"));
+    EXPECT_EQ(sink.rows[0].criticality, 0);
+    // A data string asked for from a silent datalogger: the same.
+    sink.rows.clear();
+    script->written.clear();
+    link.UserAbort = false;
+    script->onRead = [this] {
+        if (script->written.size() == 4)
+            link.UserAbort = true;
+    };
+    QStringList words;
+    EXPECT_EQ(link.ReceiveDataString(QStringLiteral("ACK21"), QStringLiteral("NACK"), QStringLiteral("S3"),
+                                     15, words),
+              2);
+    ASSERT_EQ(sink.rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(sink.rows[0].message,
+              QStringLiteral("Timeout - nothing received within 15 sec\r(the same 3 times in a row)"));
+}
+
+// Time-outs of another length, or an answer between them, end the run of them: each run is its own row.
+TEST_F(Rt40LinkTest, TimeOutsAreCountedOnlyWhileTheyRepeat) {
+    answerInTurn({"", "", "RDY0?\r", ""});
+    EXPECT_TRUE(link.DL_Execute_RDY(QStringLiteral("ACK00"), QStringLiteral("RDY0?"), 10));
+    QString reply;
+    link.DataloggerCom(QStringLiteral("ACK00"), reply, QString(), 10);
+    link.DataloggerCom(QStringLiteral("ACK00"), reply, QString(), 15);
+    link.close();
+    EXPECT_EQ(rowMessages(),
+              (QStringList{"Timeout - nothing received within 10 sec\r(the same 2 times in a row)",
+                           "Timeout - nothing received within 10 sec",
+                           "Timeout - nothing received within 15 sec"}));
 }
 
 // A damaged data string, then a good one: the damage is shown and Resend goes out.

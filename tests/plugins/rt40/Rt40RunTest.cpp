@@ -4,6 +4,7 @@
 
 #include "tests/plugins/rt40/Rt40RunFixture.h"
 
+#include "common/CorvelConstants.h"
 #include "platform/rtl/LineText.h"
 #include "platform/time/Timer.h"
 #include "platform/time/Wait.h"
@@ -174,11 +175,12 @@ TEST_F(Rt40RunTest, SilenceAfterTheSpeedTestEndsTheStepInsteadOfWaitingForEver) 
     EXPECT_TRUE(FinishMeasurement());
 }
 
-// The "S1" words of one cycle: the cylinder samples rise and fall, the fuel samples are fuel.
-QByteArray curveWords(int fuel) {
+// The "S1" words of one cycle: the cylinder samples rise by step a degree to the middle and fall again, the
+// fuel samples are fuel.
+QByteArray curveWords(int fuel, int step = 40) {
     QStringList words;
     for (int i = 0; i < 360; ++i)
-        words << QString::number(100 + 40 * (i < 180 ? i : 360 - i)) << QString::number(fuel);
+        words << QString::number(100 + step * (i < 180 ? i : 360 - i)) << QString::number(fuel);
     return words.join(u',').toLatin1();
 }
 
@@ -264,6 +266,62 @@ TEST_F(Rt40RunTest, CurvesAndAuxiliaryDataTheEngineCanGiveAreStored) {
     EXPECT_EQ(stored(1, "CylinderRAW").size(), 360);
     EXPECT_NEAR(measured(1, "RPM").toDouble(), 100, 0.01);
     EXPECT_EQ(measured(1, "NumRevsMeasured"), "10");
+    EXPECT_TRUE(FinishMeasurement());
+}
+
+// A cylinder whose sensor passed the connection test and whose summed curve then rises less than the start
+// threshold (a cylinder that misfired on some revolutions) is a measurement: stored, with a warning row.
+// The chain gives 1000 / (10 x 25 x 20) = 0.2 bar a count; the curve rises 2 x 180 = 360 counts over 10
+// revolutions: 7.2 bar, below the 180 x 10 % = 18 bar of the threshold.
+TEST_F(Rt40RunTest, CurveThatRisesLessThanTheStartThresholdIsStoredWithAWarning) {
+    configure();
+    ventrix::sim::Rt40Scenario s = quickScenario();
+    s.faults.push_back({"S1", 0, Rt40FaultKind::Words, 0, curveWords(0, 2)});
+    start(s);
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false));
+    ASSERT_TRUE(Reset());
+    ASSERT_TRUE(MeasureRPM(1));
+    ASSERT_TRUE(measureOne(1, 0, false)) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(stored(1, "CylinderRAW").size(), 360);
+    EXPECT_EQ(stored(1, "CylinderRAW").value(180), "0460");
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].routine, "Datalogger_MeasureCylinder");
+    EXPECT_EQ(rows[0].criticality, corvel::errBeep);
+    EXPECT_EQ(
+        rows[0].message,
+        "Cylinder #1 is stored, though the cylinder pressure curve rises only 7.2 bar, below the 18 bar "
+        "start threshold (PmaxAbs x CylMeasureStartLimit %) its sensor passed: it may misfire, or its "
+        "load changed while measured. Check the cylinder.");
+    EXPECT_TRUE(FinishMeasurement());
+}
+
+// The datalogger sends only cylinder samples of a four-stroke engine: a run with fuel would wait for a fuel
+// sensor it can never see. It is refused before the port opens, with a box that says why.
+TEST_F(Rt40RunTest, FourStrokeEngineWithFuelIsRefusedBeforeTheRun) {
+    configure();
+    start();
+    qvnw::TDM_QVNW& dm = *mainDataModule();
+    platform::db::editAndPost(dm.TBL_EngineTypes, [&] { set(dm.TBL_EngineTypes, "Stroke", 4); });
+    EXPECT_FALSE(PrepareMeasurement(1, stStatusWindow, true));
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].unit, "QVN_RT40");
+    EXPECT_EQ(rows[0].routine, "DataLogger_PrepareMeasurement");
+    EXPECT_EQ(rows[0].criticality, corvel::errSimpleBox);
+    EXPECT_EQ(
+        rows[0].message,
+        "Engine \"ME1\" is four-stroke: the RT40 datalogger measures fuel-injection pressure on "
+        "two-stroke engines only. Measure it \"WITHOUT fuel\", or switch off \"Measure fuel\" for it in "
+        "system set-up.");
+    EXPECT_FALSE(DM_Datalogger()->Link.isOpen());
+    EXPECT_TRUE(FinishMeasurement());
+    EXPECT_TRUE(sim->commandTexts().isEmpty());
+    // Without fuel the same engine is measured.
+    rows.clear();
+    ASSERT_TRUE(PrepareMeasurement(1, stStatusWindow, false)) << rowMessages().join('\n').toStdString();
+    ASSERT_TRUE(Reset());
+    ASSERT_TRUE(MeasureRPM(1)) << rowMessages().join('\n').toStdString();
+    ASSERT_TRUE(measureOne(1, 0, false)) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(stored(1, "CylinderRAW").size(), 720);
     EXPECT_TRUE(FinishMeasurement());
 }
 

@@ -151,9 +151,10 @@ TEST_F(MeasureCylinderTest, AbortDuringADelayedTransferFailsTheCylinder) {
 }
 
 // The user aborts while the portable datalogger measures and never reports it done: its error lights blink
-// and go off again, as for every cylinder that was not measured; no box of the cylinder's own is raised for
-// a run the user ended (the end of the run tells it once).
-TEST_F(MeasureCylinderTest, AbortInTheEndlessMeasurementWaitStillBlinksTheErrorLights) {
+// and go off again, and the error log names the cylinder that was not measured, as for every such
+// cylinder; no box of the cylinder's own is raised for a run the user ended (the end of the run tells it
+// once).
+TEST_F(MeasureCylinderTest, AbortInTheEndlessMeasurementWaitBlinksTheErrorLightsAndLogsTheCylinder) {
     ventrix::sim::Scenario s = scenario();
     s.faults.push_back({"MSR", 0, ventrix::sim::FaultKind::NoCompletion, 0, {}});
     startMeasuring(s);
@@ -167,9 +168,14 @@ TEST_F(MeasureCylinderTest, AbortInTheEndlessMeasurementWaitStillBlinksTheErrorL
     EXPECT_EQ(sim->ledState(1), "ON");
     EXPECT_EQ(sim->ledState(2), "OFF");
     EXPECT_EQ(sim->ledState(3), "OFF");
-    for (const RunRow& r : rows)
-        EXPECT_NE(r.criticality, corvel::errSimpleBox)
-            << "a box for an aborted run: " << r.message.toStdString();
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].unit, "QVNW_RT6000");
+    EXPECT_EQ(rows[0].routine, "Datalogger_MeasureCylinder");
+    EXPECT_EQ(
+        rows[0].message,
+        "Unable to measure cylinder. Measurement has been aborted.\rPlease check Error Log for details");
+    EXPECT_EQ(rows[0].criticality, corvel::errSimpleBox);
+    EXPECT_TRUE(rows[0].withoutBox) << "a box for an aborted run";
     EXPECT_TRUE(measValue("CylinderRAW").toString().isEmpty());
 }
 
@@ -206,6 +212,9 @@ TEST_F(MeasureCylinderTest, ZeroPulsesPerRevolutionFailsWithAConfigurationRow) {
     EXPECT_EQ(
         rows[1].message,
         "Unable to measure cylinder. Measurement has been aborted.\rPlease check Error Log for details");
+    // A run the user did not end shows its box.
+    EXPECT_EQ(rows[1].criticality, corvel::errSimpleBox);
+    EXPECT_FALSE(rows[1].withoutBox);
 }
 
 TEST_F(MeasureCylinderTest, MissingDataSetRowAbortsTheRun) {

@@ -180,15 +180,39 @@ TEST_F(ConvertCBoxValueTest, UnusableSettingsGiveZeroWithARow) {
     EXPECT_EQ(rows[0].message, "An error Occured, Could not find datalogger77");
     EXPECT_EQ(rows[0].criticality, 1);
 
-    for (const double sensitivity : {0.0, -2.0}) {
+    // Divided by (a cylinder sensor in mV/bar) a sensitivity must be above 0; multiplied by (bar/mA, fuel,
+    // temperature) only a negative one is a mistake.
+    struct Case {
+        const char* unit;
+        double sensitivity;
+        int index;
+    } mistakes[] = {{"mV/bar", 0.0, 0}, {"mV/bar", -2.0, 0}, {"bar/mA", -2.0, 0}, {"mV/bar", -2.0, 1}};
+    for (const Case& c : mistakes) {
+        SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.sensitivity) + " " +
+                     std::to_string(c.index));
         rows.clear();
         DM_Datalogger()->TBL_CBoxes.EmptyTable();
-        portable("mV/bar", sensitivity, 0, 1);
-        EXPECT_EQ(ConvertCBoxValue(values, 0, "1001"), 0);
+        portable(c.unit, c.sensitivity, 0, 1);
+        EXPECT_EQ(ConvertCBoxValue(values, c.index, "1001"), 0);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].criticality, 0);
         EXPECT_TRUE(rows[0].message.contains("must be above 0")) << rows[0].message.toStdString();
     }
+}
+
+TEST_F(ConvertCBoxValueTest, ASensorOfSensitivityZeroThatIsMultipliedGivesZeroWithoutARow) {
+    // As the demo vessel's temperature input: no sensor fitted, sensitivity 0.
+    TCBoxAnalogValues values{3, 3, 3, 0, 0, 0, 0, 0};
+    for (const char* unit : {"bar/mA", "mV/bar"})
+        for (int index : {0, 1, 2}) {
+            if (index == 0 && QString(unit) == "mV/bar")
+                continue; // divided by: the case above
+            SCOPED_TRACE(std::string(unit) + " input " + std::to_string(index));
+            DM_Datalogger()->TBL_CBoxes.EmptyTable();
+            portable(unit, 0, 0.5, 1);
+            EXPECT_EQ(ConvertCBoxValue(values, index, "1001"), 0);
+        }
+    EXPECT_TRUE(rows.empty()) << rows.front().message.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // readings the channel tables cannot hold, the abort contract, a line that goes away in a wait, device data
 // that cannot be a measurement, and a communication log that a faulty device keeps growing.
 
+#include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
 #include "platform/time/Clock.h"
@@ -9,6 +10,7 @@
 #include "tests/plugins/rt6000/Rt6000CylinderFixture.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -50,6 +52,15 @@ protected:
         std::vector<RunRow> out;
         for (const RunRow& r : rows)
             if (r.criticality == criticality)
+                out.push_back(r);
+        return out;
+    }
+    // The rows whose box the user sees.
+    std::vector<RunRow> boxRows() const {
+        std::vector<RunRow> out;
+        for (const RunRow& r : rows)
+            if ((r.criticality == corvel::errSimpleBox || r.criticality == corvel::errSensorBox) &&
+                !r.withoutBox)
                 out.push_back(r);
         return out;
     }
@@ -213,19 +224,24 @@ INSTANTIATE_TEST_SUITE_P(Counts, PulseBeyondTheCounter,
                          });
 
 // The line goes away while the box measures (after MSR) or while the sensors are to come off: the wait
-// ends by itself, the user is told once in a box naming the port, and the link lights go red.
+// ends by itself, the user is told once in a box naming the port, and the link lights go red. A cylinder
+// not measured is in the error log too, without a box of its own.
 TEST_F(RunFaultsTest, LineLostInAWaitEndsItWithOneBox) {
     struct Case {
         const char* name;
         ventrix::sim::Fault fault;
         std::function<bool()> step;
+        QStringList rowsWithoutBox;
     };
-    const std::vector<Case> cases = {{"completion of the measurement",
-                                      {"MSR", 1, ventrix::sim::FaultKind::HangUpAfter, 50, {}},
-                                      [] { return MeasureCylinder(1, 5, 1, false); }},
-                                     {"disconnection",
-                                      {"DCN", 2, ventrix::sim::FaultKind::HangUp, 0, {}},
-                                      [] { return CheckSensorConnection(1, 1, 3, false); }}};
+    const std::vector<Case> cases = {
+        {"completion of the measurement",
+         {"MSR", 1, ventrix::sim::FaultKind::HangUpAfter, 50, {}},
+         [] { return MeasureCylinder(1, 5, 1, false); },
+         {"Unable to measure cylinder. Measurement has been aborted.\rPlease check Error Log for details"}},
+        {"disconnection",
+         {"DCN", 2, ventrix::sim::FaultKind::HangUp, 0, {}},
+         [] { return CheckSensorConnection(1, 1, 3, false); },
+         {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ventrix::sim::Scenario s = mounted();
@@ -235,13 +251,18 @@ TEST_F(RunFaultsTest, LineLostInAWaitEndsItWithOneBox) {
         bool aborted = false;
         EXPECT_FALSE(endsByItself(c.step, aborted));
         EXPECT_FALSE(aborted) << "the wait went on until the abort";
-        const std::vector<RunRow> boxes = rowsOfCriticality(1);
+        const std::vector<RunRow> boxes = boxRows();
         ASSERT_EQ(boxes.size(), 1u) << rowMessages().join('\n').toStdString();
         EXPECT_TRUE(boxes[0].message.startsWith(
             QStringLiteral("The connection on COM1 (%1) was lost: ").arg(sim->devicePath())))
             << boxes[0].message.toStdString();
         EXPECT_TRUE(boxes[0].message.endsWith("Check the cable and the device, then start again."));
-        EXPECT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+        QStringList withoutBox;
+        for (const RunRow& r : rows)
+            if (r.withoutBox)
+                withoutBox << r.message;
+        EXPECT_EQ(withoutBox, c.rowsWithoutBox);
+        EXPECT_EQ(rows.size(), 1u + c.rowsWithoutBox.size()) << rowMessages().join('\n').toStdString();
         EXPECT_EQ(statusDisplay()->light(Light::DataloggerComm), LightState::Red);
         EXPECT_EQ(statusDisplay()->light(Light::EngineInterfaceComm), LightState::Red);
         EXPECT_TRUE(measValueEmpty());
@@ -352,6 +373,29 @@ TEST_F(RunFaultsTest, CurvesWithinTheSensorsRangesAreStored) {
     withFuelSensor();
     EXPECT_TRUE(MeasureCylinder(1, 5, 1, true)) << rowMessages().join('\n').toStdString();
     EXPECT_FALSE(measValueEmpty());
+}
+
+// A curve that varies, within the range, but rises less than the start threshold of 75 bar (a cylinder
+// that misfired on some of the averaged revolutions) is a measurement: stored, with a warning row. The
+// waveform swings 0.7 V above its base of 0.3 V: 70 bar at 10 mV/bar, the samples' rounding to four
+// decimals aside.
+TEST_F(RunFaultsTest, CurveThatRisesLessThanTheStartThresholdIsStoredWithAWarning) {
+    ventrix::sim::Scenario s = mounted();
+    s.portable.cylinder = {0.3, 0.7};
+    startMeasuring(s);
+    EXPECT_TRUE(MeasureCylinder(1, 5, 1, false)) << rowMessages().join('\n').toStdString();
+    EXPECT_FALSE(measValueEmpty());
+    ASSERT_EQ(rows.size(), 1u) << rowMessages().join('\n').toStdString();
+    EXPECT_EQ(rows[0].routine, "Datalogger_MeasureCylinder");
+    EXPECT_EQ(rows[0].criticality, corvel::errBeep);
+    const QRegularExpressionMatch rise =
+        QRegularExpression("^Cylinder #1 is stored, though the cylinder pressure curve rises only ([0-9.]+) "
+                           "bar, below the 75 bar start threshold \\(PmaxAbs x CylMeasureStartLimit %\\) its "
+                           "sensor passed: it may misfire, or its load changed while measured\\. Check the "
+                           "cylinder\\.$")
+            .match(rows[0].message);
+    ASSERT_TRUE(rise.hasMatch()) << rows[0].message.toStdString();
+    EXPECT_NEAR(rise.captured(1).toDouble(), 70, 0.02);
 }
 
 // The one cycle of the default settings is stored whole: the count the check asks for is the count a good

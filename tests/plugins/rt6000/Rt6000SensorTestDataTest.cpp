@@ -2,11 +2,13 @@
 // analog channels, the supplies' physical values, the oscillating simulator's verdicts, the engine-box grid's
 // headings, the speed pulses against the flywheel, the sampling of a cycle and the crank-angle scale.
 
+#include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_Checks.h"
 #include "plugins/QVNDLog_RT6000/QVNDLog_RT6000_SensorTestData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace rt6000::test {
 namespace {
@@ -206,6 +208,72 @@ TEST(SensorTestSpeedPulses, GapsJustInsideAndBeyondTheTolerance) {
     EXPECT_EQ(t.entries[5].TimesLow, 1);
     EXPECT_FALSE(beyond(t.entries[2].Deviation, 0.8));
     EXPECT_TRUE(beyond(t.entries[3].Deviation, 0.8));
+}
+
+TEST(SensorTestSpeedPulses, EachCellIsColouredByTheValueItShows) {
+    // 60 pulses, the index in the middle: 3 + 3 degrees nominal. The index gap's halves read 3.7 and 1.8:
+    // +0.70 and -1.20 against a tolerance of 0.8, together -0.5. The grid shows the halves, the chart the
+    // whole gap.
+    QStringList angles{"3.7", "1.8"};
+    for (int j = 2; j <= 60; ++j)
+        angles << (j == 7 ? "5.1" : "6");
+    SpeedTest t;
+    addSpeedLogging(t, 60, 50, 0.8, 100, angles);
+    ASSERT_EQ(t.grid.size(), 61);
+    ASSERT_EQ(t.gridRed.size(), 61);
+    EXPECT_EQ(t.grid[0], (QStringList{"1", "3.00", "3.70", "0.70", "3.70", "0.70", "0", "0"}));
+    EXPECT_EQ(t.grid[1], (QStringList{"2", "3.00", "1.80", "-1.20", "1.80", "-1.20", "0", "1"}));
+    EXPECT_EQ(t.grid[7], (QStringList{"8", "6.00", "5.10", "-0.90", "5.10", "-0.90", "0", "1"}));
+    const std::array<bool, 8> none{};
+    const std::array<bool, 8> low{false, false, true, true, true, true, false, true};
+    EXPECT_EQ(t.gridRed[0], none) << "0.70 is within 0.8";
+    EXPECT_EQ(t.gridRed[1], low) << "-1.20 is beyond 0.8";
+    EXPECT_EQ(t.gridRed[7], low);
+    EXPECT_EQ(t.gridRed[2], none);
+    EXPECT_FLOAT_EQ(t.bars[0], -0.5f) << "the chart's first bar is the whole index gap";
+}
+
+struct ReadingCase {
+    const char* name;
+    std::function<QString()> problem;
+    bool refused;
+};
+
+TEST(SensorTestReadings, WhatNoSensorGivesIsRefusedAndWhatOneGivesIsNot) {
+    const auto volts = [](double v) { return [v] { return inputReadingProblem(v); }; };
+    const auto count = [](double v) {
+        return [v] { return counterCount(v) ? QString() : QStringLiteral("beyond the counter"); };
+    };
+    const auto gaps = [](QStringList a) { return [a] { return pulseAnglesProblem(a); }; };
+    const auto version = [](QString v) { return [v] { return programVersionProblem(v, 5); }; };
+    const ReadingCase cases[] = {
+        {"a supply test", volts(2.1818), false},
+        {"the -5 V test", volts(-0.4545), false},
+        {"the highest input reading", volts(1000), false},
+        {"the lowest input reading", volts(-1000), false},
+        {"just beyond", volts(1000.001), true},
+        {"1e20 V", volts(1e20), true},
+        {"-1e20 V", volts(-1e20), true},
+        {"a pulse count", count(1200), false},
+        {"the largest count", count(2147483647), false},
+        {"a count beyond 32 bits", count(2147483648.0), true},
+        {"a count below 32 bits", count(-2147483649.0), true},
+        {"1e20 pulses", count(1e20), true},
+        {"gaps of a revolution", gaps({"3", "3", "6"}), false},
+        {"gaps at the ends", gaps({"0", "360"}), false},
+        {"no gaps", gaps({}), false},
+        {"a gap of 1e39 degrees", gaps({"3", "1e39", "6"}), true},
+        {"a negative gap", gaps({"-0.5"}), true},
+        {"a gap beyond a revolution", gaps({"360.5"}), true},
+        {"a version", version("1.02"), false},
+        {"a version of five characters", version("10.25"), false},
+        {"a version that is no number", version("abc"), true},
+        {"no version", version(""), true},
+        {"a version too long for the table", version("1.0345"), true},
+        {"a version with a blank", version("1.0 "), true},
+    };
+    for (const ReadingCase& c : cases)
+        EXPECT_EQ(!c.problem().isEmpty(), c.refused) << c.name;
 }
 
 TEST(SensorTestSampling, PointsAndIntervals) {

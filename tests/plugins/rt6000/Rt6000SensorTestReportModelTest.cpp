@@ -54,8 +54,10 @@ TEST(SensorTestReportModel, TimesAndAnalogColumns) {
     EXPECT_EQ(reportTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), "05-Mar-2024   14:07:09");
     SensorTestReportData d;
     const float means[] = {1.0f, 2.0f, 3.0f, 24.0f, 5.0f, -5.0f};
-    for (size_t c = 0; c < 6; ++c)
+    for (size_t c = 0; c < 6; ++c) {
         d.portable[c].Mean = means[c];
+        d.portable[c].Count = 6;
+    }
     d.portable[5].StdDev = 0.26f;
     const QList<AnalogColumn> columns = analogColumns(d);
     ASSERT_EQ(columns.size(), 5);
@@ -66,6 +68,22 @@ TEST(SensorTestReportModel, TimesAndAnalogColumns) {
         EXPECT_EQ(columns[c].mean, values[c]) << "each caption over its own channel";
     }
     EXPECT_EQ(columns[4].stdDev, "0.3");
+}
+
+TEST(SensorTestReportModel, AChannelWithoutItsStatisticsPrintsNoMean) {
+    // Five values give no mean yet; a mean of 0.0 would read as a dead supply.
+    SensorTestReportData d;
+    for (int v = 0; v < 5; ++v)
+        addReading(d.portable[3], 2.2f);
+    for (int v = 0; v < 6; ++v)
+        addReading(d.portable[4], 2.2727f);
+    const QList<AnalogColumn> columns = analogColumns(d);
+    ASSERT_EQ(columns.size(), 5);
+    EXPECT_EQ(columns[0].mean, "-") << "C0 never read";
+    EXPECT_EQ(columns[0].stdDev, "-");
+    EXPECT_EQ(columns[2].mean, "-") << "C3 read five times";
+    EXPECT_EQ(columns[3].mean, "2.3");
+    EXPECT_EQ(columns[3].stdDev, "0.0");
 }
 
 TEST(SensorTestReportModel, ChartReportIsLandscapeLetter) {

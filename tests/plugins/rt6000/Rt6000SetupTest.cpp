@@ -4,6 +4,10 @@
 
 #include "tests/plugins/rt6000/Rt6000SetupFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -349,6 +353,41 @@ TEST_F(SetupTest, DynamicReportIsStoredRelativeToTheDataFolder) {
     ASSERT_FALSE(responder.prompts().empty());
     EXPECT_EQ(responder.prompts()[0].initialDir, folder);
     EXPECT_EQ(rowsOf(dm().TBL_Engines, {"DynamicReportFileName"}), QStringList{"Reports/Dyn.QR2"});
+}
+
+// Templates live in the data folder: one chosen elsewhere (beside it, or in a folder whose name only begins
+// with the data folder's) is refused with a message, and the engine keeps the template it had.
+TEST_F(SetupTest, DynamicReportOutsideTheDataFolderIsRefused) {
+    open();
+    const QString folder = dl().TBL_ABoxes.databaseFolder();
+    QDir().mkpath(folder + "/Reports");
+    QFile inside(folder + "/Reports/Dyn.QR2");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    {
+        ScriptedResponder responder;
+        responder.expectFile(platform::ui::PromptKind::OpenFile, "", folder + "/Reports/Dyn.QR2");
+        setup->BrowseDynamicReport();
+    }
+    ASSERT_EQ(rowsOf(dm().TBL_Engines, {"DynamicReportFileName"}), QStringList{"Reports/Dyn.QR2"});
+    QTemporaryDir elsewhere;
+    const QString sibling = QDir::cleanPath(folder) + " copy";
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    for (const QString& file : {elsewhere.filePath("Other.QR2"), sibling + "/Other.QR2"}) {
+        SCOPED_TRACE(file.toStdString());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ScriptedResponder responder;
+        responder.expectFile(platform::ui::PromptKind::OpenFile, "", file);
+        responder.expectMessage(QStringLiteral("The report template \"%1\" is not taken: it lies outside the "
+                                               "data folder")
+                                    .arg(file));
+        setup->BrowseDynamicReport();
+        responder.verifyAllUsed();
+        EXPECT_EQ(rowsOf(dm().TBL_Engines, {"DynamicReportFileName"}), QStringList{"Reports/Dyn.QR2"});
+    }
+    QDir(sibling).removeRecursively();
 }
 
 TEST_F(SetupTest, OkThatCannotSaveKeepsTheSetupOpenWithARow) {

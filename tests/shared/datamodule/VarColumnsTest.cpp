@@ -14,6 +14,7 @@ struct ColumnCase {
     QStringList varNames; // VarConfig.DB rows, inserted in this order
     QStringList after;    // variable columns afterwards, in file order
     int dialogsPerTable;  // rows of criticality 1 (simple error box) per table
+    int skipped = 0;      // log-only rows, one for both tables, for VarConfig.DB rows that get no column
 };
 
 class VariableColumns : public VarColumnsEnv, public ::testing::WithParamInterface<ColumnCase> {};
@@ -41,7 +42,12 @@ TEST_P(VariableColumns, FollowVarConfig) {
             }
         }
     }
-    EXPECT_EQ(errRows().size(), 2 * c.dialogsPerTable);
+    EXPECT_EQ(errRows().size(), 2 * c.dialogsPerTable) << errMessages().join(" | ").toStdString();
+    const QStringList skips = skipMessages();
+    EXPECT_EQ(skips.size(), c.skipped) << skips.join(" | ").toStdString();
+    for (const QString& m : skips)
+        EXPECT_TRUE(m.contains("no field in the database tables MeanData.DB and MeasData.DB"))
+            << m.toStdString();
     EXPECT_EQ(rowCount(ventrix::schema::kMeanDataTable), 2);
     EXPECT_EQ(values(ventrix::schema::kMeanDataTable, "Approved"), (QStringList{"1", "0"}));
     EXPECT_EQ(values(ventrix::schema::kMeasDataTable, "CylinderRAWFilter"), (QStringList{"1", "2"}));
@@ -49,20 +55,46 @@ TEST_P(VariableColumns, FollowVarConfig) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VariableColumns,
-    ::testing::Values(ColumnCase{"NewVariableGetsAColumn", {}, {"TExh1"}, {"TExh1"}, 0},
-                      ColumnCase{"NewColumnsFollowTheKeyOrder", {}, {"B", "A"}, {"A", "B"}, 0},
-                      ColumnCase{"UpToDateStaysAsItIs", {"TExh1"}, {"TExh1"}, {"TExh1"}, 0},
-                      ColumnCase{"OrphanIsDropped", {"Old", "TExh1"}, {"TExh1"}, {"TExh1"}, 1},
-                      ColumnCase{"ColumnInAnotherLetterCaseIsKept", {"TExh"}, {"texh"}, {"TExh"}, 0},
-                      ColumnCase{"CaseTwinIsSkipped", {}, {"TExh", "texh"}, {"TExh"}, 1},
-                      ColumnCase{"FixedFieldNameIsSkipped", {}, {"MeanPmi", "Pcomp", "X"}, {"X"}, 2},
-                      ColumnCase{"EmptyNameIsSkipped", {}, {"", "X"}, {"X"}, 1},
-                      ColumnCase{"SemicolonIsSkipped", {}, {"a;b", "X"}, {"X"}, 1},
-                      // SQLite's own names of a row's id can name no column.
-                      ColumnCase{"RowIdNamesAreSkipped", {}, {"oid", "ROWID", "_rowid_", "X"}, {"X"}, 3},
-                      ColumnCase{"EmptyVarConfigDropsNothing", {"Old"}, {}, {"Old"}, 1},
-                      ColumnCase{"OnlyEmptyNamesDropNothing", {"Old"}, {""}, {"Old"}, 2}),
+    ::testing::Values(
+        ColumnCase{"NewVariableGetsAColumn", {}, {"TExh1"}, {"TExh1"}, 0},
+        ColumnCase{"NewColumnsFollowTheKeyOrder", {}, {"B", "A"}, {"A", "B"}, 0},
+        ColumnCase{"UpToDateStaysAsItIs", {"TExh1"}, {"TExh1"}, {"TExh1"}, 0},
+        ColumnCase{"OrphanIsDropped", {"Old", "TExh1"}, {"TExh1"}, {"TExh1"}, 1},
+        ColumnCase{"ColumnInAnotherLetterCaseIsKept", {"TExh"}, {"texh"}, {"TExh"}, 0},
+        // A row the variable maintenance refuses, left by an older run, gets no column:
+        // one log-only row tells of it, not a box per table.
+        ColumnCase{"CaseTwinIsSkipped", {}, {"TExh", "texh"}, {"TExh"}, 0, 1},
+        ColumnCase{"FixedFieldNameIsSkipped", {}, {"MeanPmi", "Pcomp", "X"}, {"X"}, 0, 2},
+        ColumnCase{"EmptyNameIsSkipped", {}, {"", "X"}, {"X"}, 0, 1},
+        ColumnCase{"NamelessRowsAreOneRow", {}, {"", "X", " "}, {"X"}, 0, 1},
+        ColumnCase{"SemicolonIsSkipped", {}, {"a;b", "X"}, {"X"}, 0, 1},
+        ColumnCase{"QuoteIsSkipped", {}, {"a\"b", "c'd", "[e]", "X"}, {"X"}, 0, 3},
+        ColumnCase{"ControlCharacterIsSkipped", {}, {"a\nb", QString("c") + QChar(0), "X"}, {"X"}, 0, 2},
+        // SQLite's own names of a row's id can name no column.
+        ColumnCase{"RowIdNamesAreSkipped", {}, {"oid", "ROWID", "_rowid_", "X"}, {"X"}, 0, 3},
+        ColumnCase{"EmptyVarConfigDropsNothing", {"Old"}, {}, {"Old"}, 1},
+        ColumnCase{"OnlyEmptyNamesDropNothing", {"Old"}, {""}, {"Old"}, 1, 1}),
     [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
+
+// An older run made a column of a name now refused: the column stays with its values, without a field,
+// and one log-only row tells of the variable.
+TEST_F(VarColumnsEnv, AColumnOfARefusedNameIsKeptWithoutAField) {
+    makeTables({"a\"b"}, {"a\"b", "X"});
+    exec(ventrix::schema::kMeanDataTable, "UPDATE MeanData SET \"a\"\"b\" = 4.5 WHERE MeasureKey = 1");
+    TDM_QVNW& dm = start();
+    ScriptedResponder responder;
+    updateBoth();
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeanDataTable), (QStringList{"a\"b", "X"}));
+    EXPECT_EQ(variableColumns(ventrix::schema::kMeasDataTable), (QStringList{"a\"b", "X"}));
+    EXPECT_EQ(sql(ventrix::schema::kMeanDataTable,
+                  "SELECT COALESCE(CAST(\"a\"\"b\" AS TEXT), 'null') FROM MeanData ORDER BY MeasureKey"),
+              (QStringList{"4.5", "null"}));
+    EXPECT_EQ(dm.TBL_Mean.FindField("a\"b"), nullptr);
+    EXPECT_NE(dm.TBL_Mean.FindField("X"), nullptr);
+    EXPECT_EQ(skipMessages().size(), 1);
+    EXPECT_TRUE(errRows().isEmpty());
+    EXPECT_TRUE(backups().isEmpty()) << "nothing was dropped";
+}
 
 TEST_F(VarColumnsEnv, NewColumnIsANumberWithoutValues) {
     makeTables({}, {"TExh1"});
@@ -202,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         NoMoveCase{"OldNameStillConfigured", {"A"}, {"A", "B"}, "A", "B", {"A", "B"}, 0},
         NoMoveCase{"OldColumnMissing", {}, {"B"}, "A", "B", {"B"}, 0},
         NoMoveCase{"DeclaredFieldIsNeverMoved", {}, {"X"}, "Approved", "X", {"X"}, 0},
-        NoMoveCase{"OntoADeclaredFieldName", {"A"}, {"MeanPmi"}, "A", "MeanPmi", {"A"}, 2}),
+        // The variable of a fixed field's name is skipped (a log-only row); with no variable left, the
+        // warning that nothing is dropped is the one box.
+        NoMoveCase{"OntoADeclaredFieldName", {"A"}, {"MeanPmi"}, "A", "MeanPmi", {"A"}, 1}),
     [](const ::testing::TestParamInfo<NoMoveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VarColumnsEnv, RenameInLetterCaseOnlyRespellsTheColumn) {

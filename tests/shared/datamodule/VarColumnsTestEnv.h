@@ -150,6 +150,12 @@ protected:
             rows.append({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), int(st.int64(5))});
         return rows;
     }
+    // The messages of the log-only rows that tell of a VarConfig.DB row without a field, in order.
+    QStringList skipMessages() const {
+        return sql(ventrix::schema::kErrLogTable,
+                   "SELECT MessageStr FROM ErrLog WHERE Critial = 3 AND UnitName = 'QVNW_VarMain' AND "
+                   "MessageStr LIKE 'Warning: Variable skipped%' ORDER BY rowid");
+    }
     QStringList errMessages() const {
         QStringList out;
         for (const ErrRow& r : errRows())

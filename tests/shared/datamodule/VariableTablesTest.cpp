@@ -105,9 +105,10 @@ TEST_F(VarColumnsEnv, TandAReportTableHoldsOneRowPerGridColumn) {
               (QStringList{"Date", "Time", "Value1", "Value2"}));
     const TableDef def = platform::db::readTableDef(dataDir(), ventrix::schema::kTempTableTandAReportTable);
     EXPECT_EQ(def.field("Date")->kind, platform::db::FieldKind::Date);
-    EXPECT_TRUE(def.field("Date")->required);
     EXPECT_EQ(def.field("Time")->kind, platform::db::FieldKind::Time);
-    EXPECT_TRUE(def.field("Time")->required);
+    // A set without a date is still a line of the report.
+    EXPECT_FALSE(def.field("Date")->required);
+    EXPECT_FALSE(def.field("Time")->required);
     EXPECT_EQ(def.field("Value2")->kind, platform::db::FieldKind::Number);
     const QString rows =
         "SELECT Date || ' ' || Time || ' ' || COALESCE(CAST(Value1 AS TEXT), 'null') || ' ' || "

@@ -76,13 +76,14 @@ QList<int> Rt40Device::speedTestWords() const {
     return w + threeBytes(240.0 / (rpm_ * kTick));
 }
 
-int Rt40Device::cylinderCounts(double angle) const {
+int Rt40Device::cylinderCounts(double angle, bool averaged) const {
     if (!sensorsOn_)
         return scenario_.baseCounts;
     const int cylinder = std::max(0, mounted_ - 1);
+    const double pressure = averaged ? curves_.averagedCylinderPressure(cylinder, angle)
+                                     : curves_.cylinderPressure(cylinder, angle);
     // The second revolution of a four-stroke cycle is gas exchange: no pressure above the charge air.
-    const double bar =
-        angle > 180.0 ? 0.0 : curves_.cylinderPressure(cylinder, angle) - curves_.model().scavengePressure;
+    const double bar = angle > 180.0 ? 0.0 : pressure - curves_.model().scavengePressure;
     return word(scenario_.baseCounts + scenario_.cylinderCountsPerBar * std::max(0.0, bar));
 }
 
@@ -93,13 +94,13 @@ int Rt40Device::fuelCounts(double angle) const {
     return word(scenario_.fuelCountsPerMa * (bar / scenario_.fuelBarPerMa + scenario_.fuelOffsetMa));
 }
 
-QList<int> Rt40Device::curves(int samples, int revolutions, int stroke) const {
+QList<int> Rt40Device::curves(int samples, int revolutions, int stroke, bool averaged) const {
     // Sample 0 lies half a revolution before top dead centre.
     QList<int> w;
     const double step = 180.0 * stroke / samples;
     for (int i = 0; i < samples; ++i) {
         const double angle = -180.0 + i * step;
-        w << word(double(revolutions) * cylinderCounts(angle));
+        w << word(double(revolutions) * cylinderCounts(angle, averaged));
         if (stroke == 2)
             w << word(double(revolutions) * fuelCounts(angle));
     }
@@ -239,9 +240,10 @@ std::vector<Rt40Packet> Rt40Device::handle(const QByteArray& command, qint64 now
             break;
         case State::Measured:
             next = State::SentCurves;
-            dataString("S1",
-                       curves(scenario_.samplesPerRevolution * stroke_ / 2, scenario_.revolutions, stroke_),
-                       cylinder);
+            dataString(
+                "S1",
+                curves(scenario_.samplesPerRevolution * stroke_ / 2, scenario_.revolutions, stroke_, true),
+                cylinder);
             break;
         case State::SentCurves:
             next = State::SentAux;

@@ -54,9 +54,10 @@ private:
     enum class Phase { Connect, Disconnect };
 
     QList<int> testArray();
-    QList<int> curves(int samples, int revolutions, int stroke) const;
+    // averaged: the curve a measurement sums over its revolutions (a test array is one cycle).
+    QList<int> curves(int samples, int revolutions, int stroke, bool averaged = false) const;
     QList<int> auxWords(int stroke) const;
-    int cylinderCounts(double angle) const;
+    int cylinderCounts(double angle, bool averaged) const;
     // A new measurement run: with a variation, the engine, speed and readings of that run.
     void beginRun();
     int fuelCounts(double angle) const;

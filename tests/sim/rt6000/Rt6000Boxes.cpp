@@ -75,12 +75,12 @@ double Rt6000Boxes::rpm() const {
     return scenario_.portable.rpm * speed_;
 }
 
-double Rt6000Boxes::curveValue(int channel, double phase) const {
+double Rt6000Boxes::curveValue(int channel, double phase, bool averaged) const {
     const PortableBox& p = scenario_.portable;
     if (engine_) {
         // A two-stroke cycle is one revolution from the index pulse.
         const double crankAngle = phase * 360.0;
-        return channel == 0 ? engine_->cylinderVolts(measuredCylinder(), crankAngle)
+        return channel == 0 ? engine_->cylinderVolts(measuredCylinder(), crankAngle, averaged)
                             : engine_->fuelVolts(measuredCylinder(), crankAngle);
     }
     return channel == 0 ? p.cylinder.base + p.cylinder.peak * pressureShape(phase)
@@ -475,7 +475,7 @@ Rt6000Boxes::Reply Rt6000Boxes::transfer(const QByteArray& command) {
     Reply reply{"CA", command, {}, 0};
     reply.fields.reserve(count);
     for (int i = 0; i < count; ++i)
-        reply.fields << num(curveValue(channel, double(i) / count), 4);
+        reply.fields << num(curveValue(channel, double(i) / count, true), 4);
     return reply;
 }
 

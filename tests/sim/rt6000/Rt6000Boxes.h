@@ -72,8 +72,9 @@ private:
     double sample(int channel, double phase) const;
     // Input 4, the speed pick-up, us microseconds after the sampling began at the index pulse.
     double pickUpVolts(double us) const;
-    // Cylinder (0) or fuel (1) input at phase of the engine cycle, sensor mounted.
-    double curveValue(int channel, double phase) const;
+    // Cylinder (0) or fuel (1) input at phase of the engine cycle, sensor mounted; averaged: on the curve
+    // the measurement averages over its revolutions.
+    double curveValue(int channel, double phase, bool averaged = false) const;
     const EngineBox* engineBox(const QByteArray& serial) const;
     // A new measurement run: with a variation, the engine of that run.
     void beginRun();

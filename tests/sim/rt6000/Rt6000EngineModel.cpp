@@ -150,6 +150,11 @@ double EngineCurves::cylinderPressure(int cylinder, double angle) const {
     return lookup(curves_[cylinderIndex(cylinder)], angle);
 }
 
+double EngineCurves::averagedCylinderPressure(int cylinder, double angle) const {
+    const double scavenge = model_.scavengePressure;
+    return scavenge + cylinderAt(cylinder).averagedScale * (cylinderPressure(cylinder, angle) - scavenge);
+}
+
 double EngineCurves::fuelPressure(int cylinder, double angle) const {
     // The pump pressure rises smoothly to its peak a little before the middle of injection and falls back.
     const EngineCylinder& c = cylinderAt(cylinder);
@@ -189,9 +194,11 @@ CylinderFacts EngineCurves::facts(int cylinder) const {
     return f;
 }
 
-double EngineCurves::cylinderVolts(int cylinder, double crankAngle) const {
+double EngineCurves::cylinderVolts(int cylinder, double crankAngle, bool averaged) const {
     const CylinderSensorScale& s = model_.cylinderSensor;
-    const double bar = cylinderPressure(cylinder, crankAngle - cylinderAt(cylinder).tdcAngle);
+    const double angle = crankAngle - cylinderAt(cylinder).tdcAngle;
+    const double bar =
+        averaged ? averagedCylinderPressure(cylinder, angle) : cylinderPressure(cylinder, angle);
     return s.signalConv * (s.offset + bar * s.sensitivity / 1000.0);
 }
 

@@ -17,6 +17,10 @@ struct EngineCylinder {
     double heatScale = 1.0;      // fuel burnt relative to the engine's heat release
     double ignitionShift = 0.0;  // degrees added to the start of combustion and of injection
     double injectionScale = 1.0; // peak injection pressure relative to the engine's
+    // The pressure over the scavenging air of the curve a measurement averages (or sums) over its
+    // revolutions, relative to one cycle's: below 1 a cylinder that misfired on some of them, whose single
+    // cycles (the connection test's) are whole.
+    double averagedScale = 1.0;
 };
 
 // "mV/bar" amplifier: volts = signalConv * (offset + bar * sensitivity / 1000).
@@ -96,6 +100,8 @@ public:
 
     // Angles are crank degrees from top dead centre of the cylinder (any value; taken modulo 360).
     double cylinderPressure(int cylinder, double angle) const;
+    // The same on the curve a measurement averages over its revolutions (EngineCylinder::averagedScale).
+    double averagedCylinderPressure(int cylinder, double angle) const;
     double fuelPressure(int cylinder, double angle) const;
     // Cylinder volume in m^3 at angle.
     double volume(double angle) const;
@@ -106,7 +112,7 @@ public:
 
     // What the sensors give at crankAngle degrees after the index pulse, for the cylinder (0-based; taken
     // modulo the cylinder count).
-    double cylinderVolts(int cylinder, double crankAngle) const;
+    double cylinderVolts(int cylinder, double crankAngle, bool averaged = false) const;
     double fuelVolts(int cylinder, double crankAngle) const;
 
 private:

@@ -244,6 +244,7 @@ EngineModel engineModel(const QJsonValue& v) {
             cylinder.heatScale = c.number(QStringLiteral("heatScale"), cylinder.heatScale);
             cylinder.ignitionShift = c.number(QStringLiteral("ignitionShift"), cylinder.ignitionShift);
             cylinder.injectionScale = c.number(QStringLiteral("injectionScale"), cylinder.injectionScale);
+            cylinder.averagedScale = c.number(QStringLiteral("averagedScale"), cylinder.averagedScale);
             m.cylinders.push_back(cylinder);
         }
     }

@@ -248,17 +248,22 @@ QList<double> transferred(Rt6000Boxes& boxes, const QByteArray& command) {
     return samples;
 }
 
-// Four revolutions measured come as one revolution of the two-stroke cycle, each sample at its crank angle
-// from the index pulse: the average of identical revolutions is that revolution.
-TEST(EngineModel, TransferIsTheMeasuredCylindersCycleFromTheIndexPulse) {
+// The engine's portable box at 60 pulses a revolution, its sensors mounted and taken off by the test.
+Scenario mountedByHand(const EngineModel& model) {
     Scenario scenario;
     scenario.portable.connectAfterTests = -1;
     scenario.portable.disconnectAfterChecks = -1;
     scenario.portable.pulsesPerRev = 60;
+    scenario.engine = model;
+    return scenario;
+}
+
+// Four revolutions measured come as one revolution of the two-stroke cycle, each sample at its crank angle
+// from the index pulse: the average of identical revolutions is that revolution.
+TEST(EngineModel, TransferIsTheMeasuredCylindersCycleFromTheIndexPulse) {
     EngineModel model;
     model.cylinders = {EngineCylinder{20.0}, EngineCylinder{260.0, 0.985, 0.3, 0.98}};
-    scenario.engine = model;
-    Rt6000Boxes boxes(scenario);
+    Rt6000Boxes boxes(mountedByHand(model));
     const EngineCurves curves(model);
     boxes.setSensors(true, true);
     boxes.setSensors(false, false);
@@ -278,6 +283,42 @@ TEST(EngineModel, TransferIsTheMeasuredCylindersCycleFromTheIndexPulse) {
     const CylinderFacts f = curves.facts(1);
     EXPECT_NEAR(indexOfMaximum(cylinder) * 360.0 / n, 260.0 + f.peakAngle, 0.5);
     EXPECT_NEAR(cylinder[indexOfMaximum(cylinder)], f.peak * 0.02, 0.001);
+}
+
+// A cylinder that misfires on some of the revolutions a measurement averages: the test sampling sees its
+// whole cycle, the transfer the cycle with what lies above the scavenging air scaled (0.4 here).
+TEST(EngineModel, AveragedCurveOfAWeakCylinderIsItsCycleScaledAboveTheScavengingAir) {
+    EngineModel model;
+    model.cylinders = {EngineCylinder{20.0}};
+    model.cylinders[0].averagedScale = 0.4;
+    Rt6000Boxes boxes(mountedByHand(model));
+    const EngineCurves curves(model);
+    boxes.setSensors(true, false);
+    ASSERT_EQ(boxes.handle("AC,CNF,2,100,60,50,0", 0).size(), 1u);
+    const std::vector<Outgoing> test = boxes.handle("AC,TST,0,0,1024,586", 0);
+    ASSERT_EQ(test.size(), 1u);
+    const QByteArray body = test.front().bytes.mid(1, test.front().bytes.indexOf('*') - 1);
+    double testPeak = 0.0;
+    for (const QByteArray& field : body.split(',').mid(4))
+        testPeak = std::max(testPeak, field.toDouble());
+    const CylinderFacts f = curves.facts(0);
+    // 20 mV/bar: the whole cycle's peak.
+    EXPECT_NEAR(testPeak, f.peak * 0.02, 0.01);
+
+    ASSERT_FALSE(boxes.handle("AC,MSR,4,32", 0).empty());
+    const QList<double> cylinder = transferred(boxes, "AC,DTC");
+    const int n = 34 * 60;
+    ASSERT_EQ(cylinder.size(), n);
+    for (int i = 0; i < n; i += 17) {
+        const double angle = i * 360.0 / n;
+        const double bar = 2.5 + 0.4 * (curves.cylinderPressure(0, angle - 20.0) - 2.5);
+        ASSERT_NEAR(cylinder[i], bar * 0.02, 0.00005) << "sample " << i;
+    }
+    EXPECT_NEAR(cylinder[indexOfMaximum(cylinder)], (2.5 + 0.4 * (f.peak - 2.5)) * 0.02, 0.001);
+    EXPECT_DOUBLE_EQ(Scenario::fromJson(R"({"engine": {"cylinders": [{"averagedScale": 0.4}]}})")
+                         .engine->cylinders[0]
+                         .averagedScale,
+                     0.4);
 }
 
 struct BadEngineCase {
