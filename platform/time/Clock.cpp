@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -38,7 +39,18 @@ TimeLine& timeLine() {
     throw TimeError(QStringLiteral("A fixed clock was given an invalid date and time; give it a valid one."));
 }
 
+std::atomic<qint64>& timeoutFloor() {
+    static std::atomic<qint64> floor{kDefaultTimeoutFloorMs};
+    return floor;
+}
+
 } // namespace
+
+RealTime realTime() {
+    auto& t = timeLine();
+    std::lock_guard g(t.lock);
+    return {t.real.nsecsElapsed(), t.skippedMs};
+}
 
 void addSkippedMs(qint64 ms) {
     if (ms <= 0)
@@ -93,6 +105,75 @@ ScopedTimeScale::ScopedTimeScale(double scale) : previous_(timeScale()) {
 }
 ScopedTimeScale::~ScopedTimeScale() {
     setTimeScale(previous_);
+}
+
+qint64 timeoutFloorMs() {
+    return timeoutFloor().load();
+}
+
+void setTimeoutFloorMs(qint64 ms) {
+    if (ms < 0)
+        throw TimeError(
+            QStringLiteral("Invalid floor of real time for time-outs %1 ms: give 0 (none) or more.").arg(ms));
+    timeoutFloor() = ms;
+}
+
+ScopedTimeoutFloor::ScopedTimeoutFloor(qint64 ms) : previous_(timeoutFloorMs()) {
+    setTimeoutFloorMs(ms);
+}
+ScopedTimeoutFloor::~ScopedTimeoutFloor() {
+    setTimeoutFloorMs(previous_);
+}
+
+double timeoutRealMs(qint64 ms) {
+    if (ms <= 0)
+        return 0.0;
+    const double scale = timeScale();
+    const double scaled = double(ms) * scale;
+    if (scale >= 1.0)
+        return scaled;
+    return scaled + double(std::min(ms, timeoutFloorMs())) * (1.0 - scale);
+}
+
+qint64 timeoutOnTimeLineMs(qint64 ms) {
+    return ms <= 0 ? 0 : qint64(std::ceil(timeoutRealMs(ms) / timeScale()));
+}
+
+Deadline::Deadline(qint64 ms) {
+    ms = std::max<qint64>(ms, 0);
+    const RealTime real = realTime();
+    end_ = tickMs() + ms;
+    // Only a scale below 1 with a floor adds real time; otherwise it is the time line alone, as it always
+    // was.
+    realMs_ = timeScale() < 1.0 && timeoutFloorMs() > 0 ? timeoutRealMs(ms) : 0.0;
+    realStartNs_ = real.ns;
+    skippedAtStart_ = real.skippedMs;
+}
+
+Deadline Deadline::scaledOnly(qint64 ms) {
+    Deadline d(ms);
+    d.realMs_ = 0.0;
+    return d;
+}
+
+double Deadline::realLeftMs() const {
+    if (realMs_ <= 0.0)
+        return 0.0;
+    const RealTime real = realTime();
+    const double passed = double(real.ns - realStartNs_) / 1e6 + double(real.skippedMs - skippedAtStart_);
+    return std::max(0.0, realMs_ - passed);
+}
+
+bool Deadline::hasExpired() const {
+    return tickMs() >= end_ && realLeftMs() <= 0.0;
+}
+
+qint64 Deadline::remainingMs() const {
+    const qint64 line = std::max<qint64>(0, end_ - tickMs());
+    const double realLeft = realLeftMs();
+    if (realLeft <= 0.0)
+        return line;
+    return std::max(line, qint64(std::ceil(realLeft / timeScale())));
 }
 
 FixedClock::FixedClock(const QDateTime& at, Mode mode) : at_(at), mode_(mode), tickAtSet_(tickMs()) {

@@ -86,18 +86,22 @@ void sleep(qint64 ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(ms)));
 }
 
-bool waitUntil(const std::function<bool()>& condition, qint64 timeoutMs, qint64 pollMs) {
+namespace {
+
+// floored: a time-out with the floor of real time; else a pause of that length on the scaled time line.
+bool waitFor(const char* name, const std::function<bool()>& condition, qint64 ms, qint64 pollMs,
+             bool floored) {
     if (!condition)
-        throw TimeError(
-            QStringLiteral("waitUntil was called without a condition; pass the condition to wait for."));
-    timeoutMs = std::max<qint64>(0, timeoutMs);
-    if (ObserverRegistry::instance().report(WaitKind::WaitUntil, timeoutMs)) {
-        addSkippedMs(timeoutMs);
+        throw TimeError(QStringLiteral("%1 was called without a condition; pass the condition to wait for.")
+                            .arg(QLatin1String(name)));
+    ms = std::max<qint64>(0, ms);
+    if (ObserverRegistry::instance().report(WaitKind::WaitUntil, ms)) {
+        addSkippedMs(ms);
         runEventsOnce();
         return condition();
     }
     const qint64 poll = std::max<qint64>(1, pollMs);
-    const Deadline deadline(timeoutMs);
+    const Deadline deadline = floored ? Deadline(ms) : Deadline::scaledOnly(ms);
     for (;;) {
         if (condition())
             return true;
@@ -105,6 +109,16 @@ bool waitUntil(const std::function<bool()>& condition, qint64 timeoutMs, qint64 
             return false;
         runEventsFor(scaledMs(std::min(deadline.remainingMs(), poll)));
     }
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()>& condition, qint64 timeoutMs, qint64 pollMs) {
+    return waitFor("waitUntil", condition, timeoutMs, pollMs, true);
+}
+
+bool pauseUntil(const std::function<bool()>& condition, qint64 ms, qint64 pollMs) {
+    return waitFor("pauseUntil", condition, ms, pollMs, false);
 }
 
 PauseObserver::PauseObserver(Mode mode) : mode_(mode), thread_(QThread::currentThreadId()) {

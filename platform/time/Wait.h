@@ -14,8 +14,12 @@ void pause(qint64 ms);
 // Blocks ms (scaled) without running events, for waits the system makes with its window frozen.
 void sleep(qint64 ms);
 // Polls the condition every pollMs (scaled) while events run; true as soon as it holds, false when
-// timeoutMs (scaled) passed without it. The condition is checked once more at the end of the time-out.
+// timeoutMs (scaled) passed without it. The condition is checked once more at the end of the time-out. The
+// time-out has the floor of real time every time-out has (Clock.h).
 bool waitUntil(const std::function<bool()>& condition, qint64 timeoutMs, qint64 pollMs = 10);
+// A pause of ms (scaled, without that floor) that the condition can end early: for a wait whose whole
+// length is the point (a settling time the user may abort), not a time-out. True when the condition held.
+bool pauseUntil(const std::function<bool()>& condition, qint64 ms, qint64 pollMs = 10);
 
 enum class WaitKind { Pause, Sleep, WaitUntil };
 

@@ -553,7 +553,7 @@ bool checkSensorConnection(int32_t CylNo, uint8_t Mode, bool Fuel) {
             ShowStatus(QStringLiteral("Waiting between cylinders"),
                        QStringLiteral("Waiting between cylinders to make sure that sensors really have been "
                                       "disconnected"));
-            platform::time::waitUntil([&] { return bool(l.UserAbort); }, qint64(wait) * 1000, 10);
+            platform::time::pauseUntil([&] { return bool(l.UserAbort); }, qint64(wait) * 1000, 10);
         }
     }
     const int stroke = integer(m.TBL_EngineTypes, "Stroke");

@@ -186,8 +186,8 @@ bool waitForConnection(TDM_Datalogger& dl, qvnw::TDM_QVNW& dm, uint8_t Mode, boo
         ShowStatus(QStringLiteral("Waiting between cylinders"),
                    QStringLiteral("Waiting between cylinders to make sure that sensors really have been "
                                   "disconnected"));
-        platform::time::waitUntil([&] { return comm.UserAbort; },
-                                  qint64(integer(general, "WaitTimeBetweenCyl")) * 1000);
+        platform::time::pauseUntil([&] { return comm.UserAbort; },
+                                   qint64(integer(general, "WaitTimeBetweenCyl")) * 1000);
     }
 
     int accept = integer(general, "AcceptConnect");

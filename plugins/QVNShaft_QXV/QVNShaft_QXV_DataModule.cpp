@@ -127,8 +127,7 @@ ShaftValues TDM_QVNShaft::stopMeasure() {
     if (!sampler_)
         return {};
     platform::time::waitUntil([this] { return !sampler_->Busy(); }, kBusyWaitMs);
-    sampler_->stop();
-    const ShaftValues means = sampler_->means();
+    const ShaftValues means = sampler_->finish();
     closePort();
     return means;
 }

@@ -12,6 +12,8 @@ namespace {
 
 // A packet longer than this cannot be a sentence of the unit; it is noise.
 constexpr qsizetype kMaxPacketSize = 1024;
+// A tick writes at most this many rows of different faults, however noisy the line.
+constexpr qsizetype kMaxFaultRowsPerTick = 3;
 
 QString twoHexDigits(unsigned value) {
     return QStringLiteral("%1").arg(value & 0xFFu, 2, 16, QLatin1Char('0')).toUpper();
@@ -295,8 +297,7 @@ void QXVSampler::ApdDataPacket_QVNShaftStringPacket(const QByteArray& packet) {
     const QString text = QString::fromLatin1(packet);
     show(view_.traffic, StripCRLF(text));
     if (autoMode_) {
-        sentenceBuffer_ = text.left(kMaxSentenceLength);
-        newSentence_ = true;
+        takeSentence(text.left(kMaxSentenceLength));
         return;
     }
     busy_ = true;
@@ -319,24 +320,63 @@ void QXVSampler::ApdDataPacket_QVNShaftStringPacket(const QByteArray& packet) {
     busy_ = false;
 }
 
+void QXVSampler::takeSentence(const QString& sentence) {
+    // The unit may send speed and power back to back, faster than the tick: each sentence is decoded at
+    // once so that neither kind is lost to the other.
+    busy_ = true;
+    const NmeaReading reading = decodeNmea(sentence);
+    if (!reading.speeds.isEmpty())
+        latestSpeed_ = reading.speeds.last();
+    if (!reading.powers.isEmpty())
+        latestPower_ = reading.powers.last();
+    if (reading.outcome != NmeaReading::Ok && !tickFaults_.contains(reading.message()) &&
+        tickFaults_.size() < kMaxFaultRowsPerTick)
+        tickFaults_ << reading.message();
+    newSentence_ = true;
+    busy_ = false;
+}
+
 void QXVSampler::ReadNMEADataFromQXV() {
     if (!newSentence_)
         return;
     newSentence_ = false;
-    const NmeaReading reading = decodeNmea(sentenceBuffer_);
-    for (double speed : reading.speeds) {
-        totals_.speedSum += speed;
+    if (latestSpeed_) {
+        totals_.speedSum += *latestSpeed_;
         ++totals_.speedCount;
-        show(view_.showSpeed, platform::rtl::FormatFloat(QStringLiteral("#.#"), speed) + u' ');
+        show(view_.showSpeed, platform::rtl::FormatFloat(QStringLiteral("#.#"), *latestSpeed_) + u' ');
     }
-    for (double power : reading.powers) {
-        totals_.powerSum += power;
+    if (latestPower_) {
+        totals_.powerSum += *latestPower_;
         ++totals_.powerCount;
-        show(view_.showPower, platform::rtl::FormatFloat(QStringLiteral("#.#"), power) + u' ');
+        show(view_.showPower, platform::rtl::FormatFloat(QStringLiteral("#.#"), *latestPower_) + u' ');
     }
-    rows_.logError(QString::fromLatin1(kCommUnit), QStringLiteral("ReadDataFromQXV"), reading.message(),
-                   ventrix::errorlog::errBeep);
-    sentenceBuffer_.clear();
+    latestSpeed_.reset();
+    latestPower_.reset();
+    // One row a tick as before: "ok", or what was wrong with the sentences since the last tick.
+    const QStringList messages = tickFaults_.isEmpty() ? QStringList{QStringLiteral("ok")} : tickFaults_;
+    tickFaults_.clear();
+    for (const QString& message : messages)
+        rows_.logError(QString::fromLatin1(kCommUnit), QStringLiteral("ReadDataFromQXV"), message,
+                       ventrix::errorlog::errBeep);
+}
+
+ShaftValues QXVSampler::finish() {
+    stop();
+    const ShaftValues m = means();
+    if (!autoMode_ || (totals_.speedCount > 0 && totals_.powerCount > 0))
+        return m;
+    QStringList missing;
+    if (totals_.speedCount == 0)
+        missing << QStringLiteral("no shaft speed (sentences named \"001\")");
+    if (totals_.powerCount == 0)
+        missing << QStringLiteral("no shaft power (sentences named \"003\")");
+    rows_.logError(QString::fromLatin1(kCommUnit), QStringLiteral("SP_StopMeasure"),
+                   QStringLiteral("The QXV unit sent %1 during the run: 0 is stored for what it did not "
+                                  "send. Check the cable and that the unit sends both transducer sentences "
+                                  "in NMEA mode.")
+                       .arg(missing.join(QStringLiteral(" and "))),
+                   ventrix::errorlog::errLogOnly);
+    return m;
 }
 
 } // namespace qxv

@@ -84,7 +84,8 @@ struct SamplerTotals {
 };
 
 // The sampling of one run on an open link: interval and reply timers of the user-interface thread, the
-// resends, the sentence buffer and the sums. Its handlers may also be called directly (tests on bytes).
+// resends, the newest decoded sentences and the sums. Its handlers may also be called directly (tests on
+// bytes).
 class QXVSampler {
 public:
     QXVSampler(ventrix::Transport& link, ventrix::errorlog::ErrorSink& rows, bool autoMode, int lqtNo);
@@ -108,6 +109,10 @@ public:
     void ApdDataPacket_QVNShaftStringPacket(const QByteArray& packet);
     void ReadNMEADataFromQXV();
 
+    // Stops sampling and gives the means of the run; a run in NMEA mode that ends without a speed or a
+    // power sentence says so in a row (its mean is 0).
+    ShaftValues finish();
+
     bool Busy() const { return busy_; }
     bool autoMode() const { return autoMode_; }
     const QByteArray& request() const { return request_; }
@@ -120,6 +125,7 @@ public:
 private:
     void send();
     void resend(const char* routine);
+    void takeSentence(const QString& sentence);
     bool checkLine(const char* routine);
     void show(const std::function<void(const QString&)>& target, const QString& text) const;
 
@@ -132,7 +138,10 @@ private:
     bool running_ = false;
     bool lineLost_ = false;
     SamplerTotals totals_;
-    QString sentenceBuffer_;
+    // NMEA mode: every sentence is decoded as it comes; the newest value of each kind and what was wrong
+    // with the sentences since the last tick wait for the tick.
+    std::optional<double> latestSpeed_, latestPower_;
+    QStringList tickFaults_;
     bool newSentence_ = false;
     platform::serial::PacketCollector collector_;
     platform::time::Timer measureInterval_;

@@ -215,16 +215,20 @@ TEST_F(QVNRt40EndToEnd, SilentDataloggerTimeOutsAreOneRow) {
     startRt40(1000, [](ventrix::sim::Rt40Scenario& s) {
         s.faults.push_back({"S3", 0, ventrix::sim::Rt40FaultKind::Silence, 0, {}});
     });
-    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+    // Five 15 s time-outs and 5 s more (with the floor of real time a time-out has under the small scale).
+    const qint64 closeAfterMs = 5 * platform::time::timeoutOnTimeLineMs(15000) + 5000;
+    const QvnRun run = runQvn(QStringLiteral(R"({"actions": ["ACT_MeasureEngine"],
         "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
                     {"kind": "window", "contains": "QVN40 Datalogger", "after": "Receiving Test Array",
-                     "delayMs": 80000},
+                     "delayMs": %1},
                     {"kind": "window", "contains": "FRM_QVNMain", "close": true},
                     {"kind": "message", "contains": "Are you sure that you want to abort the measurement",
-                     "answer": "yes"}]})");
+                     "answer": "yes"}]})")
+                                  .arg(closeAfterMs)
+                                  .toUtf8());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
     const qsizetype asked = rt40_->commandTexts().filter(QRegularExpression("^(ACK2[0-9]|NACK)$")).size();
-    // 80 s of 15 s time-outs.
+    // Five time-outs and the question the close answered.
     ASSERT_GE(asked, 5) << rt40_->commandTexts().join(' ').toStdString();
     const QStringList timeOuts = errLog().filter("Timeout - nothing received within 15 sec");
     ASSERT_EQ(timeOuts.size(), 1) << errLog().join("\n").toStdString();

@@ -103,5 +103,42 @@ TEST_F(QVNRt6000EndToEnd, OneCylinderRunsOfCylinderOneMeasureThatCylinderOfTheEn
     }
 }
 
+// A demo engine that varies (a seed, as run.sh gives the simulator) runs a little differently at every
+// measurement, as a real engine does: two measurements on one simulator store different pressures and
+// speeds, each the engine model of its own run.
+TEST_F(QVNRt6000EndToEnd, TwoMeasurementsOfAVaryingDemoEngineEachStoreTheEngineOfTheirRun) {
+    writeVessel(2);
+    ventrix::sim::Scenario s = scenario();
+    s.variation = ventrix::sim::EngineVariation{5};
+    // The seed's first two runs lie apart by more than the tolerances of the comparison below.
+    const ventrix::sim::EngineRun first = ventrix::sim::varyEngine(*s.engine, *s.variation, 1);
+    const ventrix::sim::EngineRun second = ventrix::sim::varyEngine(*s.engine, *s.variation, 2);
+    ASSERT_GT(std::abs(first.load - second.load), 0.01);
+    startSimulator(s);
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine", "ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "click": ["RB_WithFuel"], "answer": "ok"},
+                    {"kind": "modal", "contains": "FRM_MeasureSelect", "click": ["RB_WithFuel"], "answer": "ok"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(errLog(), QStringList{}) << run.err.toStdString();
+    ASSERT_EQ(keys(ventrix::schema::kMeanDataTable), (QList<int>{1, 2}));
+    ASSERT_EQ(sim_->runs(), 2);
+
+    std::vector<std::vector<Row>> sets;
+    for (const auto& [key, engine] : {std::pair{1, first}, std::pair{2, second}}) {
+        SCOPED_TRACE("measurement " + std::to_string(key));
+        const std::vector<Row> cylinders = rowsOf(ventrix::schema::kMeasDataTable, key);
+        ASSERT_EQ(cylinders.size(), 2u);
+        expectResultsOfTheEngineModel(cylinders, true, false, -1, engine.engine);
+        // The speed the box reported for the run, with its one decimal.
+        const std::vector<Row> mean = rowsOf(ventrix::schema::kMeanDataTable, key);
+        ASSERT_EQ(mean.size(), 1u);
+        EXPECT_NEAR(mean[0].at("MeanRPM").toDouble(), s.portable.rpm * engine.speed, 0.051);
+        sets.push_back(cylinders);
+    }
+    for (const char* value : {"PCylMax", "Pcomp", "Pmi"})
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_NE(sets[0][c].at(value), sets[1][c].at(value)) << value << " of cylinder " << c + 1;
+}
+
 } // namespace
 } // namespace qvnw::test

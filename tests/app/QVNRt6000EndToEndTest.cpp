@@ -156,14 +156,18 @@ TEST_F(QVNRt6000EndToEnd, SilentTransferRepeatsUntilTheUserAborts) {
     for (int n = 2; n <= 60; ++n)
         faults.push_back({"DTC", n, ventrix::sim::FaultKind::Silence, 0, {}});
     startFaultRun(faults);
-    // The second cylinder's transfer: after the wait between cylinders; the abort once it has timed out.
-    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+    // The second cylinder's transfer: after the wait between cylinders; the abort once its 15 s reply
+    // time-out has passed (with the floor of real time a time-out has under the small scale) and 5 s more.
+    const qint64 abortAfterMs = platform::time::timeoutOnTimeLineMs(15000) + 5000;
+    const QvnRun run = runQvn(QStringLiteral(R"({"actions": ["ACT_MeasureEngine"],
         "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"},
                     {"kind": "window", "contains": "FRM_Datalogger", "after": "Waiting between cylinders"},
                     {"kind": "window", "contains": "FRM_Datalogger", "after": "Transferring cylinder pressure",
-                     "delayMs": 20000, "click": ["BTN_Abort"]},
+                     "delayMs": %1, "click": ["BTN_Abort"]},
                     {"kind": "message", "contains": "Are you sure that you want to abort", "answer": "yes"},
-                    {"kind": "message", "contains": "Measurement has been aborted", "answer": "ok"}]})");
+                    {"kind": "message", "contains": "Measurement has been aborted", "answer": "ok"}]})")
+                                  .arg(abortAfterMs)
+                                  .toUtf8());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     QStringList rows = errLog();

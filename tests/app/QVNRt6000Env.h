@@ -295,10 +295,12 @@ protected:
     // adds 0.1 bar to the indicated mean pressure's loop integral. A floating-zero sensor measures from
     // the curve's level at bottom dead centre, which the calculation sets to the row's ScavPress: the
     // model's pressures are then shifted by ScavPress less the model's pressure there.
-    // except: a cylinder (0-based) its test checks itself.
+    // except: a cylinder (0-based) its test checks itself. model: the engine of the run when the scenario's
+    // engine varies (ventrix::sim::varyEngine); else the scenario's.
     static void expectResultsOfTheEngineModel(const std::vector<Row>& cylinders, bool withFuel,
-                                              bool floatingZero = false, int except = -1) {
-        const ventrix::sim::EngineCurves engine(*scenario().engine);
+                                              bool floatingZero = false, int except = -1,
+                                              const std::optional<ventrix::sim::EngineModel>& model = {}) {
+        const ventrix::sim::EngineCurves engine(model.value_or(*scenario().engine));
         for (std::size_t c = 0; c < cylinders.size(); ++c) {
             if (int(c) == except)
                 continue;

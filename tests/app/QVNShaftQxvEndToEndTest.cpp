@@ -21,8 +21,9 @@ protected:
         QVNRt6000EndToEnd::TearDown();
     }
 
-    // The engine names the QXV driver; its settings ask system 1 on COM2 in request mode.
-    void configureQxv() {
+    // The engine names the QXV driver; its settings ask system 1 on COM2 in request mode, or listen there in
+    // NMEA mode.
+    void configureQxv(bool autoMode = false) {
         platform::db::Table engines;
         engines.setDatabaseName(dataDir());
         engines.setTableName(ventrix::schema::kEnginesTable);
@@ -41,7 +42,7 @@ protected:
             settings.FieldByName("LQTNo").setAsInteger(1);
             settings.FieldByName("ComPort").setAsInteger(kQxvComPort);
             settings.FieldByName("BaudRate").setAsInteger(9600);
-            settings.FieldByName("AutoMode").setAsBoolean(false);
+            settings.FieldByName("AutoMode").setAsBoolean(autoMode);
         });
     }
 
@@ -49,6 +50,9 @@ protected:
         ventrix::sim::QxvScenario s;
         s.powers = {power};
         s.speeds = {speed};
+        startQxv(s);
+    }
+    void startQxv(const ventrix::sim::QxvScenario& s) {
         qxv_ = std::make_unique<ventrix::sim::QxvSimulator>(s);
         qxv_->start();
         platform::os::Registry(QStringLiteral("SerialPorts"))
@@ -90,6 +94,64 @@ TEST_F(QVNShaftQxvEndToEnd, StoresShaftPowerSpeedAndMechanicalEfficiency) {
     EXPECT_NEAR(mean[0].at("MechEff").toDouble(), shaftPower / pind * 100, 1e-9);
     EXPECT_NEAR(mean[0].at("MechEff").toDouble(), 86, 3);
 }
+
+// The unit in NMEA mode sends "$IIXDR,G,104.5,R,001" and "$IIXDR,G,8200.0,W,003" back to back every 0.1 s:
+// the data set stores both. When it sends only the speed, the power is 0 and the error log says why.
+class QVNShaftQxvNmea : public QVNShaftQxvEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QVNShaftQxvNmea, SentencesBackToBackStoreShaftPowerAndSpeed) {
+    const bool sendsPower = GetParam();
+    writeVessel(2);
+    configureQxv(true);
+    ventrix::sim::QxvScenario s;
+    s.nmea = true;
+    s.backToBack = true;
+    s.sentenceIntervalMs = 100;
+    s.sendsPower = sendsPower;
+    s.speeds = {104.5};
+    s.powers = {8200};
+    s.powerUnit = "W";
+    s.decimals = 1;
+    startQxv(s);
+    startSimulator(scenario());
+
+    const QvnRun run = runQvn(R"({"actions": ["ACT_MeasureEngine"],
+        "prompts": [{"kind": "modal", "contains": "FRM_MeasureSelect", "answer": "ok"}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QList<QByteArray> sent = qxv_->sent();
+    ASSERT_GE(sent.size(), 2);
+    EXPECT_TRUE(sent[0].startsWith("$IIXDR,G,104.5,R,001*")) << sent[0].constData();
+    if (sendsPower) {
+        EXPECT_TRUE(sent[1].startsWith("$IIXDR,G,8200.0,W,003*")) << sent[1].constData();
+    }
+    const std::vector<Row> mean = rowsOf(ventrix::schema::kMeanDataTable, 1);
+    ASSERT_EQ(mean.size(), 1u);
+    EXPECT_DOUBLE_EQ(mean[0].at("ShaftSpeed").toDouble(), 104.5);
+    EXPECT_DOUBLE_EQ(mean[0].at("ShaftPower").toDouble(), sendsPower ? 8200 : 0);
+    // Each tick of the run logs its sentences: "ok" on a good line.
+    QStringList rest = errLog();
+    const qsizetype before = rest.size();
+    rest.removeAll(QStringLiteral("QXVCom/ReadDataFromQXV: ok"));
+    EXPECT_GE(before - rest.size(), 1);
+    // 8200 kW is more than the two measured cylinders of the demo engine give: the calculation says so.
+    rest.removeIf([](const QString& row) {
+        return row.startsWith("FRM_QVNMain/CalculateMeanData: Mech. Eff. is ") && row.endsWith("set to 0");
+    });
+    if (sendsPower)
+        EXPECT_EQ(rest, QStringList{}) << run.err.toStdString();
+    else
+        EXPECT_EQ(rest.filter("QXVCom/SP_StopMeasure: The QXV unit sent no shaft power (sentences named "
+                              "\"003\") during the run")
+                      .size(),
+                  1)
+            << rest.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Unit, QVNShaftQxvNmea, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SpeedAndPower" : "SpeedOnly");
+                         });
 
 } // namespace
 } // namespace qvnw::test

@@ -19,8 +19,12 @@ class WithRt6000Sim : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(root.isValid()); }
 
-    void start(QProcess& process, const QStringList& args, const QString& sim = QStringLiteral(RT6000_SIM)) {
+    void start(QProcess& process, const QStringList& args, const QString& sim = QStringLiteral(RT6000_SIM),
+               const QString& seed = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("VENTRIX_SIM_SEED");
+        if (!seed.isNull())
+            env.insert("VENTRIX_SIM_SEED", seed);
         env.insert("XDG_CONFIG_HOME", root.filePath("config"));
         env.insert("XDG_CONFIG_DIRS", root.filePath("sysconfig"));
         env.insert("XDG_STATE_HOME", root.filePath("state"));
@@ -102,6 +106,47 @@ TEST_F(WithRt6000Sim, BannerNamesTheSimulatorThatRuns) {
             EXPECT_FALSE(out.contains("RT6000")) << out.toStdString();
         }
     }
+}
+
+// The demo engine varies from run to run and from start to start: each start draws a seed, which the banner
+// and the simulator's log name; VENTRIX_SIM_SEED gives it instead, so a start's engine can come again.
+TEST_F(WithRt6000Sim, EachStartDrawsAnEngineSeedUnlessOneIsGiven) {
+    // The seed of one start as the banner and the simulator's log name it.
+    const auto seedOf = [this](const QString& given) -> std::pair<QString, QString> {
+        QProcess script;
+        start(script, {"4", DEMO_SCENARIO, "true"}, QStringLiteral(RT6000_SIM), given);
+        if (!script.waitForStarted(10000)) {
+            ADD_FAILURE() << "the script did not start";
+            return {};
+        }
+        const qint64 pid = script.processId();
+        if (!script.waitForFinished(30000) || script.exitCode() != 0) {
+            ADD_FAILURE() << script.readAllStandardError().constData();
+            return {};
+        }
+        const QString out = QString::fromUtf8(script.readAllStandardOutput());
+        QFile log(root.filePath("state/Vesk/Ventrix/rt6000-sim-%1.log").arg(pid));
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+        const QString logged = QString::fromUtf8(log.readAll()).section("engine seed ", 1).section(':', 0, 0);
+        return {out.section("engine seed ", 1).section(';', 0, 0), logged};
+    };
+    const auto [first, firstLogged] = seedOf({});
+    const auto [second, secondLogged] = seedOf({});
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(firstLogged, first) << "the simulator runs another engine than the banner names";
+    EXPECT_EQ(secondLogged, second);
+    EXPECT_NE(first, second) << "two starts play the same engine";
+    const auto [given, givenLogged] = seedOf(QStringLiteral("4711"));
+    EXPECT_EQ(given, "4711");
+    EXPECT_EQ(givenLogged, "4711");
+
+    QProcess refused;
+    const QString marker = root.filePath("ran");
+    start(refused, {"4", DEMO_SCENARIO, "touch", marker}, QStringLiteral(RT6000_SIM), "some");
+    ASSERT_TRUE(refused.waitForFinished(30000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_TRUE(refused.readAllStandardError().contains("VENTRIX_SIM_SEED must be a whole number"));
+    EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 // A second run beside the first keeps its log apart; the logs of runs that ended go at the next start.

@@ -1,7 +1,7 @@
 #pragma once
 // What the simulator programs (rt6000-sim, rt40-sim, qxv-sim) share: their command line (--time-scale X,
-// --report FILE, a scenario file, and options of their own), serving the device on its pseudo-terminal until
-// interrupted, and the JSON report of what went over the line.
+// --report FILE, --seed N, a scenario file, and options of their own), serving the device on its
+// pseudo-terminal until interrupted, and the JSON report of what went over the line.
 
 #include "platform/time/Clock.h"
 
@@ -13,8 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -23,7 +25,9 @@ namespace ventrix::sim {
 struct SimOptions {
     bool takesScenario = true; // one scenario file may follow the options
     bool takesReport = true;   // --report FILE
+    bool takesSeed = true;     // --seed N: the engine varies from run to run, the same way for the same N
     double timeScale = 1.0;
+    std::optional<std::uint64_t> seed;
     QString scenarioFile;
     QString reportFile;
 };
@@ -42,6 +46,8 @@ inline bool parseSimArguments(QStringList args, SimOptions& o, const OwnOption& 
             o.timeScale = args.takeFirst().toDouble(&ok);
         } else if (o.takesReport && a == QLatin1String("--report") && !args.isEmpty()) {
             o.reportFile = args.takeFirst();
+        } else if (o.takesSeed && a == QLatin1String("--seed") && !args.isEmpty()) {
+            o.seed = args.takeFirst().toULongLong(&ok);
         } else if (!o.takesScenario || a.startsWith(u'-') || !o.scenarioFile.isEmpty()) {
             return false;
         } else {
@@ -51,6 +57,19 @@ inline bool parseSimArguments(QStringList args, SimOptions& o, const OwnOption& 
             return false;
     }
     return true;
+}
+
+// --seed N makes the scenario's engine vary from run to run with that seed (the scenario's own amplitudes,
+// else the defaults); a varying engine names its seed on stderr, so a run can be played again.
+template <typename Scenario> void applySeed(const SimOptions& o, Scenario& scenario) {
+    using Variation = typename decltype(scenario.variation)::value_type;
+    if (o.seed) {
+        scenario.variation = scenario.variation.value_or(Variation{});
+        scenario.variation->seed = *o.seed;
+    }
+    if (scenario.variation)
+        std::fprintf(stderr, "engine seed %llu: the engine varies a little from run to run\n",
+                     static_cast<unsigned long long>(scenario.variation->seed));
 }
 
 inline std::atomic<bool>& simStopRequested() {

@@ -184,6 +184,7 @@ TEST_F(SerialPortTest, InputIsNotLimitedInSize) {
 TEST_F(SerialPortTest, ReadWithoutInputWaitsItsTimeOnTheTimeScale) {
     SerialPort port(com3());
     ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    const platform::time::ScopedTimeoutFloor none(0); // the scaled time alone
     const qint64 before = platform::time::tickMs();
     EXPECT_EQ(port.readAvailable(1000), QByteArray());
     EXPECT_GE(platform::time::tickMs() - before, 1000);

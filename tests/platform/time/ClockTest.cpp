@@ -2,6 +2,7 @@
 #include "platform/time/Wait.h"
 
 #include "tests/support/QtPrinters.h"
+#include <QElapsedTimer>
 #include <chrono>
 #include <cmath>
 
@@ -70,6 +71,7 @@ TEST(TickMs, RunsFasterUnderASmallScaleAndNeverBackwards) {
 
 TEST(Deadline, ExpiresOnTheScaledTimeLine) {
     ScopedTimeScale scale(0.01);
+    ScopedTimeoutFloor none(0); // the scaled time alone
     Deadline deadline(5000);
     EXPECT_FALSE(deadline.hasExpired());
     EXPECT_GT(deadline.remainingMs(), 0);
@@ -87,6 +89,84 @@ TEST(Deadline, SkippedPausesCountAndNegativeTimeOutsHavePassed) {
     pause(30000);
     EXPECT_TRUE(deadline.hasExpired());
     EXPECT_TRUE(Deadline(-5).hasExpired());
+}
+
+// Under a small scale a time-out lasts its scaled time plus the floor (or its own length when that is
+// shorter) times what the scale took off: never less than the floor of real time, never longer than at
+// scale 1, and two long time-outs as far apart as the scale makes them. Hand-computed at 0.05 and 1000 ms.
+TEST(TimeoutFloor, RealLengthOfATimeOut) {
+    EXPECT_EQ(timeoutFloorMs(), kDefaultTimeoutFloorMs);
+    ScopedTimeScale scale(0.05);
+    ScopedTimeoutFloor floor(1000);
+    struct Case {
+        qint64 ms;
+        double real;
+        qint64 line;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{-5, 0, 0}, Case{100, 5 + 95, 2000}, Case{1000, 50 + 950, 20000},
+          Case{10000, 500 + 950, 29000}, Case{15000, 750 + 950, 34000}, Case{20000, 1000 + 950, 39000}}) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_NEAR(timeoutRealMs(c.ms), c.real, 1e-9);
+        EXPECT_EQ(timeoutOnTimeLineMs(c.ms), c.line);
+    }
+    // A reply 20 s late still comes 5 scaled seconds (250 real ms) after a 15 s time-out.
+    EXPECT_NEAR(timeoutRealMs(20000) - timeoutRealMs(15000), 250, 1e-9);
+    {
+        ScopedTimeoutFloor none(0);
+        EXPECT_NEAR(timeoutRealMs(10000), 500, 1e-9);
+    }
+    setTimeScale(1.0);
+    EXPECT_EQ(timeoutRealMs(10000), 10000);
+    EXPECT_EQ(timeoutOnTimeLineMs(10000), 10000);
+    setTimeScale(2.0); // slow motion: longer than the floor anyway
+    EXPECT_EQ(timeoutRealMs(300), 600);
+}
+
+TEST(Deadline, LastsItsRealTimeUnderASmallScale) {
+    ScopedTimeScale scale(0.01);
+    ScopedTimeoutFloor floor(200);
+    QElapsedTimer real;
+    real.start();
+    Deadline deadline(5000); // 50 ms scaled, 50 + 198 = 248 ms with the floor
+    Deadline shortOne(100);  // 1 ms scaled, 1 + 99 = 100 ms with the floor: never more than its own length
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    if (real.elapsed() < 200) { // a machine too slow for this check passes it by
+        EXPECT_FALSE(deadline.hasExpired());
+        // What is left is in scaled milliseconds: (248 - 60 or more) real ms at 0.01.
+        EXPECT_GT(deadline.remainingMs(), 4000);
+        EXPECT_LE(deadline.remainingMs(), 18800);
+    }
+    while (!deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(real.elapsed(), 247);
+    EXPECT_EQ(deadline.remainingMs(), 0);
+    EXPECT_TRUE(shortOne.hasExpired());
+    // At real time the floor adds nothing.
+    setTimeScale(1.0);
+    EXPECT_LE(Deadline(30).remainingMs(), 30);
+    EXPECT_LE(Deadline(5000).remainingMs(), 5000);
+}
+
+TEST(Deadline, SkippedPausesCountTowardsTheFloor) {
+    ScopedTimeScale scale(0.01);
+    ScopedTimeoutFloor floor(5000);
+    PauseObserver skip(PauseObserver::Mode::Skip);
+    QElapsedTimer real;
+    real.start();
+    Deadline deadline(60000);
+    pause(60000);
+    EXPECT_TRUE(deadline.hasExpired());
+    EXPECT_LT(real.elapsed(), 2000);
+}
+
+TEST(Deadline, FloorIsZeroOrMore) {
+    EXPECT_THROW(setTimeoutFloorMs(-1), TimeError);
+    {
+        ScopedTimeoutFloor none(0);
+        EXPECT_EQ(timeoutFloorMs(), 0);
+    }
+    EXPECT_EQ(timeoutFloorMs(), kDefaultTimeoutFloorMs);
 }
 
 TEST(Now, IsTheWallClockWithoutAFixedClock) {

@@ -32,6 +32,7 @@ public:
 
 TEST(WaitUntil, NinetySecondTimeOutUnderScaleFinishesFast) {
     ScopedTimeScale scale(0.01);
+    ScopedTimeoutFloor none(0); // the scaled time alone
     PauseObserver observer;
     QElapsedTimer real;
     real.start();
@@ -43,10 +44,25 @@ TEST(WaitUntil, NinetySecondTimeOutUnderScaleFinishesFast) {
 
 TEST(WaitUntil, TimeOutTakesAboutTheScaledTime) {
     ScopedTimeScale scale(0.01);
+    ScopedTimeoutFloor none(0); // the scaled time alone
     QElapsedTimer real;
     real.start();
     EXPECT_FALSE(waitUntil([] { return false; }, 5000, 100));
     EXPECT_GE(real.elapsed(), 45); // 50 ms scaled; a little slack for timer granularity
+}
+
+// The floor of real time holds for a wait's time-out too; a condition that comes true ends the wait at once.
+TEST(WaitUntil, TimeOutLastsTheFloorOfRealTime) {
+    ScopedTimeScale scale(0.01);
+    ScopedTimeoutFloor floor(250);
+    QElapsedTimer real;
+    real.start();
+    EXPECT_FALSE(waitUntil([] { return false; }, 5000, 100)); // 50 + 250 x 0.99 ms
+    EXPECT_GE(real.elapsed(), 297);
+    real.restart();
+    int calls = 0;
+    EXPECT_TRUE(waitUntil([&] { return ++calls > 2; }, 5000, 100));
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(WaitUntil, ReturnsAtOnceWhenTheConditionHolds) {

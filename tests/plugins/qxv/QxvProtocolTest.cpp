@@ -158,33 +158,110 @@ TEST(QxvSampler, RequestModeAveragesAcceptedRepliesAndAsksAgainAfterAGarbledOne)
     EXPECT_EQ(rows.rows.size(), 1);
 }
 
-TEST(QxvSampler, NmeaModeDecodesOnlyTheLatestSentenceOfEachTickAndAveragesEachValueOnItsOwn) {
+// Every sentence is decoded as it comes; each tick counts the newest speed and the newest power that came
+// since the tick before, so a unit that sends both back to back, faster than the tick, gives both.
+TEST(QxvSampler, NmeaModeCountsTheNewestOfEachKindAtEachTickAndAveragesEachOnItsOwn) {
     MemoryLink link;
     RowLog rows;
     QXVSampler sampler(link, rows, true, 1);
     sampler.start();
-    const double speeds[] = {95, 96, 97, 98, 99};
-    const double powers[] = {8000, 8100, 8300};
-    for (int i = 0; i < 5; ++i) {
-        // Sent faster than the tick: only the second of the pair is decoded.
-        sampler.feed(nmea(QStringLiteral("IIXDR,G,%1,R,001").arg(speeds[i] + 50)).toLatin1());
-        QString body = QStringLiteral("IIXDR,G,%1,R,001").arg(speeds[i]);
-        if (i < 3)
-            body += QStringLiteral(",G,%1,K,003").arg(powers[i]);
-        sampler.feed(nmea(body).toLatin1());
+    const QStringList ticks[] = {
+        // An older speed is replaced by the newer one of a sentence that carries both.
+        {"IIXDR,G,145,R,001", "IIXDR,G,95,R,001,G,8000,K,003"},
+        // Speed, then power right after it, as the unit sends them.
+        {"IIXDR,G,104.5,R,001", "IIXDR,G,8200.0,W,003"},
+        // The other order.
+        {"IIXDR,G,8300,K,003", "IIXDR,G,99,R,001"},
+        // Only a speed came: no power is counted for this tick.
+        {"IIXDR,G,97,R,001"},
+        // Nothing came: nothing is counted and no row is written.
+        {},
+    };
+    for (const QStringList& sentences : ticks) {
+        for (const QString& body : sentences)
+            sampler.feed(nmea(body).toLatin1());
         sampler.Timer_MeasureIntervalTimer();
     }
-    sampler.Timer_MeasureIntervalTimer(); // nothing new: no row
     EXPECT_TRUE(link.written.isEmpty());
-    EXPECT_EQ(sampler.totals().speedCount, 5);
+    EXPECT_EQ(sampler.totals().speedCount, 4);
     EXPECT_EQ(sampler.totals().powerCount, 3);
-    EXPECT_DOUBLE_EQ(sampler.means().speed, 97);
-    EXPECT_DOUBLE_EQ(sampler.means().power, 8133.333333333333);
-    ASSERT_EQ(rows.rows.size(), 5);
+    EXPECT_DOUBLE_EQ(sampler.means().speed, (95 + 104.5 + 99 + 97) / 4.0);
+    EXPECT_DOUBLE_EQ(sampler.means().power, (8000 + 8200 + 8300) / 3.0);
+    ASSERT_EQ(rows.rows.size(), 4);
     for (const test::Row& row : rows.rows) {
         EXPECT_EQ(row.routine, "ReadDataFromQXV");
         EXPECT_EQ(row.message, "ok");
         EXPECT_EQ(row.criticality, 0);
+    }
+}
+
+// A tick's row names what was wrong with its sentences (each fault once); the good ones still count.
+TEST(QxvSampler, NmeaTickRowsNameTheFaultsOfTheSentencesSinceTheTickBefore) {
+    MemoryLink link;
+    RowLog rows;
+    QXVSampler sampler(link, rows, true, 1);
+    sampler.start();
+    sampler.feed("$IIXDR,G,95.3,R,001*7C\r\n"); // wrong digits
+    sampler.feed(nmea("IIXDR,G,8150,K,003").toLatin1());
+    sampler.feed("$IIXDR,G,95.3,R,001*7C\r\n");
+    sampler.feed(nmea("IIXDR,G,9x5,R,001").toLatin1());
+    sampler.Timer_MeasureIntervalTimer();
+    EXPECT_EQ(rows.messages(), QStringList({"String from QXV decoded in Extract001 has wrong checksum.",
+                                            "String from QXV decoded in Extract001 is corrupt."}));
+    EXPECT_EQ(sampler.totals().powerCount, 1);
+    EXPECT_EQ(sampler.totals().speedCount, 0);
+    // Noise without end writes at most a few rows a tick.
+    for (int i = 0; i < 50; ++i)
+        sampler.feed(nmea(QStringLiteral("GPGGA%1,1").arg(i)).toLatin1());
+    sampler.Timer_MeasureIntervalTimer();
+    EXPECT_EQ(rows.rows.size(), 2 + 3);
+}
+
+// A run in NMEA mode that ends without one kind of sentence says so in a row; its mean is 0. Request mode
+// writes no such row (its time-outs have rows of their own).
+TEST(QxvSampler, ARunThatEndsWithoutOneKindSaysSoInARow) {
+    struct Case {
+        const char* name;
+        bool autoMode;
+        QStringList sentences;
+        double power, speed;
+        QString row; // the row finish() writes; empty: none
+    } cases[] = {
+        {"both", true, {"IIXDR,G,104.5,R,001", "IIXDR,G,8200.0,W,003"}, 8200, 104.5, {}},
+        {"speed only",
+         true,
+         {"IIXDR,G,104.5,R,001"},
+         0,
+         104.5,
+         "The QXV unit sent no shaft power (sentences named \"003\") during the run: 0 is stored for what "
+         "it did not send. Check the cable and that the unit sends both transducer sentences in NMEA mode."},
+        {"power only", true, {"IIXDR,G,8200.0,W,003"}, 8200, 0, "no shaft speed (sentences named \"001\")"},
+        {"nothing", true, {}, 0, 0, "no shaft speed (sentences named \"001\") and no shaft power"},
+        {"request mode", false, {}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryLink link;
+        RowLog rows;
+        QXVSampler sampler(link, rows, c.autoMode, 1);
+        sampler.start();
+        for (const QString& body : c.sentences)
+            sampler.feed(nmea(body).toLatin1());
+        if (c.autoMode)
+            sampler.Timer_MeasureIntervalTimer();
+        rows.rows.clear();
+        const ShaftValues means = sampler.finish();
+        EXPECT_FALSE(sampler.running());
+        EXPECT_DOUBLE_EQ(means.power, c.power);
+        EXPECT_DOUBLE_EQ(means.speed, c.speed);
+        if (c.row.isEmpty()) {
+            EXPECT_TRUE(rows.rows.isEmpty()) << rows.messages().join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.rows[0].routine, "SP_StopMeasure");
+        EXPECT_EQ(rows.rows[0].criticality, 3);
+        EXPECT_TRUE(rows.rows[0].message.contains(c.row)) << rows.rows[0].message.toStdString();
     }
 }
 

@@ -137,10 +137,64 @@ TEST_F(QxvRunTest, ABadNmeaChecksumCountsNothing) {
     const ShaftValues means = run("Main engine", 3500);
     EXPECT_EQ(means.power, 0);
     EXPECT_EQ(means.speed, 0);
-    const QStringList rows = errRows("QXVCom");
-    ASSERT_FALSE(rows.isEmpty());
+    QStringList rows = errRows("QXVCom");
+    ASSERT_GE(rows.size(), 2);
+    // The run's last row says that it had neither kind.
+    EXPECT_TRUE(
+        rows.takeLast().startsWith("The QXV unit sent no shaft speed (sentences named \"001\") and no "
+                                   "shaft power"));
     for (const QString& row : rows)
         EXPECT_TRUE(row.endsWith("has wrong checksum.")) << row.toStdString();
+}
+
+// The unit sends "$IIXDR,G,104.5,R,001" and "$IIXDR,G,8200.0,W,003" back to back every 0.1 s: the run gives
+// both values. A unit that sends only one kind gives 0 for the other and a row that says so.
+TEST_F(QxvRunTest, NmeaSentencesBackToBackEveryTenthOfASecondGiveBothValues) {
+    struct Case {
+        const char* name;
+        bool speed, power;
+        QString missing; // in the run's last row; empty: no such row
+    } cases[] = {
+        {"both", true, true, {}},
+        {"speed only", true, false, "The QXV unit sent no shaft power (sentences named \"003\")"},
+        {"power only", false, true, "The QXV unit sent no shaft speed (sentences named \"001\")"},
+    };
+    addRow("Main engine", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QxvScenario s;
+        s.nmea = true;
+        s.backToBack = true;
+        s.sentenceIntervalMs = 100;
+        s.sendsSpeed = c.speed;
+        s.sendsPower = c.power;
+        s.speeds = {104.5};
+        s.powers = {8200};
+        s.powerUnit = "W";
+        s.decimals = 1;
+        startSimulator(s);
+        // Three ticks at least once the first sentences went out.
+        const ShaftValues means =
+            run("Main engine", 60000, [&] { return errRows("QXVCom").count(QStringLiteral("ok")) >= 3; });
+        const QList<QByteArray> sent = sim_->sent();
+        ASSERT_GE(sent.size(), 2);
+        if (c.speed && c.power) {
+            EXPECT_EQ(sent[0],
+                      "$IIXDR,G,104.5,R,001*" + NMEAChecksum("IIXDR,G,104.5,R,001").toLatin1() + "\r\n");
+            EXPECT_EQ(sent[1],
+                      "$IIXDR,G,8200.0,W,003*" + NMEAChecksum("IIXDR,G,8200.0,W,003").toLatin1() + "\r\n");
+        }
+        EXPECT_DOUBLE_EQ(means.power, c.power ? 8200 : 0);
+        EXPECT_DOUBLE_EQ(means.speed, c.speed ? 104.5 : 0);
+        QStringList rows = errRows("QXVCom");
+        if (!c.missing.isEmpty()) {
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_TRUE(rows.takeLast().startsWith(c.missing)) << errRows("QXVCom").join('\n').toStdString();
+        }
+        EXPECT_EQ(rows.count("ok"), rows.size()) << rows.join('\n').toStdString();
+        sim_.reset();
+        sql("ErrLog.DB", "DELETE FROM ErrLog");
+    }
 }
 
 TEST_F(QxvRunTest, APortThatCannotBeHadWritesARowNamingItAndGivesNoValues) {

@@ -9,6 +9,7 @@
 
 #include "common/CorvelInterface.h"
 #include "platform/desktop/Printers.h"
+#include "platform/time/Clock.h"
 #include "platform/time/Wait.h"
 #include "plugins/dataloggerkit/DataloggerReport.h"
 #include "tests/support/PdfText.h"
@@ -33,6 +34,9 @@ TEST_F(SensorTestRun, PortablePageShowsTheBoxsReadingsOnceASecond) {
     // C0 1.0 then 2.0, C1 0.5, C2 0.4, supplies 24 V, 5 V, -5 V after scaling.
     s.portable.analog = {portableRead(1.0, 0.5), portableRead(2.0, 0.5)};
     start(s);
+    // The pace is measured below: on a slower scale than the fixture's a loaded machine's delays stay small
+    // against the second between loggings (250 real ms).
+    const platform::time::ScopedTimeScale paced(0.25);
     ST t;
     t.showPage(ST::PortableDatalogger);
     ASSERT_TRUE(t.startEnabled());

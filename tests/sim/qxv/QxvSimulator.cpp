@@ -72,6 +72,7 @@ struct QxvSimulator::State {
     std::deque<Outgoing> queue;
     int answered = 0;  // requests for a known system so far
     int sentences = 0; // NMEA sentences so far
+    int intervals = 0; // NMEA sentence intervals so far
     qint64 nextSentence = 0;
 
     std::optional<QxvFaultKind> faultFor(int occurrence) const {
@@ -104,7 +105,8 @@ struct QxvSimulator::State {
     }
 
     void onRequest(QByteArray packet, qint64 now);
-    void emitSentence(qint64 now);
+    void emitSentence(qint64 now, int pair, bool speedSentence);
+    void emitInterval(qint64 now);
     bool flush(qint64 now);
     void run();
 };
@@ -139,18 +141,33 @@ void QxvSimulator::State::onRequest(QByteArray packet, qint64 now) {
     push(now + scenario.replyDelayMs, fault, frame(reply, false, fault));
 }
 
-void QxvSimulator::State::emitSentence(qint64 now) {
+void QxvSimulator::State::emitSentence(qint64 now, int pair, bool speedSentence) {
     const int n = sentences++;
     const std::optional<QxvFaultKind> fault = faultFor(n + 1);
-    const int pair = n / 2;
-    const QByteArray speed = "G," + number(pick(scenario.speeds, pair)) + ",R,001";
-    const QByteArray power = "G," + number(pick(scenario.powers, pair)) + ",K,003";
+    const auto value = [this](double v) {
+        return scenario.decimals < 0 ? number(v) : QByteArray::number(v, 'f', scenario.decimals);
+    };
+    const QByteArray speed = "G," + value(pick(scenario.speeds, pair)) + ",R,001";
+    const QByteArray power = "G," + value(pick(scenario.powers, pair)) + ',' + scenario.powerUnit + ",003";
     QByteArray body = "IIXDR,";
     if (fault == QxvFaultKind::Quadruplets)
         body += speed + ',' + power + ",G,1.2,B,005";
     else
-        body += n % 2 == 0 ? speed : power;
+        body += speedSentence ? speed : power;
     push(now, fault, frame(body, true, fault));
+}
+
+void QxvSimulator::State::emitInterval(qint64 now) {
+    const int n = intervals++;
+    if (scenario.backToBack || !(scenario.sendsSpeed && scenario.sendsPower)) {
+        // The pair (or the one kind the unit sends), one sentence right after the other.
+        if (scenario.sendsSpeed)
+            emitSentence(now, n, true);
+        if (scenario.sendsPower)
+            emitSentence(now, n, false);
+        return;
+    }
+    emitSentence(now, n / 2, n % 2 == 0);
 }
 
 bool QxvSimulator::State::flush(qint64 now) {
@@ -181,7 +198,7 @@ void QxvSimulator::State::run() {
     while (running.load()) {
         const qint64 now = platform::time::tickMs();
         if (scenario.nmea && now >= nextSentence) {
-            emitSentence(now);
+            emitInterval(now);
             nextSentence += scenario.sentenceIntervalMs;
         }
         if (!flush(now)) {

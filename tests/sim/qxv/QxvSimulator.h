@@ -42,8 +42,17 @@ struct QxvScenario {
     QList<double> powers{8200.0};
     QList<double> speeds{96.5};
     int replyDelayMs = 50;
-    // NMEA: a sentence every so often, speed ("001") and power ("003") in turn.
+    // NMEA: a sentence every so often, speed ("001") and power ("003") in turn; with backToBack both
+    // sentences, speed first, every interval.
     int sentenceIntervalMs = 600;
+    bool backToBack = false;
+    // NMEA: which of the two sentences the unit sends at all.
+    bool sendsSpeed = true;
+    bool sendsPower = true;
+    // NMEA: the unit field of the power sentence, and the digits after the point of every value (-1: as
+    // few as the value needs).
+    QByteArray powerUnit = "K";
+    int decimals = -1;
     QList<QxvFault> faults;
 };
 

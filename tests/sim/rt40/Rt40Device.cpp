@@ -1,4 +1,5 @@
 #include "tests/sim/rt40/Rt40Device.h"
+#include "platform/time/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,21 @@ QByteArray reframe(const QByteArray& id, const QByteArray& body) {
 
 } // namespace
 
-Rt40Device::Rt40Device(Rt40Scenario scenario) : scenario_(std::move(scenario)), curves_(scenario_.engine) {}
+Rt40Device::Rt40Device(Rt40Scenario scenario)
+    : scenario_(std::move(scenario)), curves_(scenario_.engine),
+      rpm_(scenario_.rpm), scav_{scenario_.scavRaw[0], scenario_.scavRaw[1]} {}
+
+void Rt40Device::beginRun() {
+    ++runs_;
+    if (!scenario_.variation)
+        return;
+    EngineRun run = varyEngine(scenario_.engine, *scenario_.variation, runs_);
+    curves_ = EngineCurves(std::move(run.engine));
+    rpm_ = scenario_.rpm * run.speed;
+    // The scavenging-air readings follow the load, at half its swing.
+    for (std::size_t i = 0; i < scav_.size(); ++i)
+        scav_[i] = int(std::lround(scenario_.scavRaw[i] * (1.0 + (run.load - 1.0) / 2.0)));
+}
 
 int Rt40Device::checksum(const QByteArray& words) {
     int sum = 0;
@@ -48,8 +63,8 @@ QByteArray Rt40Device::frame(const QByteArray& id, const QList<int>& words) {
 QList<int> Rt40Device::speedTestWords() const {
     QList<int> w;
     for (int scan = 0; scan < 5; ++scan)
-        w << scenario_.baseCounts << scenario_.baseCounts << scenario_.scavRaw[0] << scenario_.scavRaw[1];
-    const double secondsPerDegree = 60.0 / (scenario_.rpm * 360.0);
+        w << scenario_.baseCounts << scenario_.baseCounts << scav_[0] << scav_[1];
+    const double secondsPerDegree = 60.0 / (rpm_ * 360.0);
     for (int j = 0; j < 31; ++j) {
         const int rel = ((j - scenario_.indexGapAt) % 31 + 31) % 31;
         const double angle = !scenario_.gaps.isEmpty() ? scenario_.gaps[j]
@@ -58,7 +73,7 @@ QList<int> Rt40Device::speedTestWords() const {
                                                        : 12.0;
         w << word(angle * secondsPerDegree / (8 * kTick));
     }
-    return w + threeBytes(240.0 / (scenario_.rpm * kTick));
+    return w + threeBytes(240.0 / (rpm_ * kTick));
 }
 
 int Rt40Device::cylinderCounts(double angle, bool averaged) const {
@@ -68,7 +83,7 @@ int Rt40Device::cylinderCounts(double angle, bool averaged) const {
     const double pressure = averaged ? curves_.averagedCylinderPressure(cylinder, angle)
                                      : curves_.cylinderPressure(cylinder, angle);
     // The second revolution of a four-stroke cycle is gas exchange: no pressure above the charge air.
-    const double bar = angle > 180.0 ? 0.0 : pressure - scenario_.engine.scavengePressure;
+    const double bar = angle > 180.0 ? 0.0 : pressure - curves_.model().scavengePressure;
     return word(scenario_.baseCounts + scenario_.cylinderCountsPerBar * std::max(0.0, bar));
 }
 
@@ -103,8 +118,8 @@ QList<int> Rt40Device::testArray() {
 }
 
 QList<int> Rt40Device::auxWords(int stroke) const {
-    return threeBytes(scenario_.zeroAuxTicks ? 0.0 : (stroke / 2) * 240.0 / (scenario_.rpm * kTick))
-           << scenario_.scavRaw[0] << scenario_.scavRaw[1] << scenario_.revolutions;
+    return threeBytes(scenario_.zeroAuxTicks ? 0.0 : (stroke / 2) * 240.0 / (rpm_ * kTick))
+           << scav_[0] << scav_[1] << scenario_.revolutions;
 }
 
 std::vector<Rt40Packet> Rt40Device::deliver(const QByteArray& kind, QByteArray bytes, qint64 due,
@@ -125,7 +140,8 @@ std::vector<Rt40Packet> Rt40Device::deliver(const QByteArray& kind, QByteArray b
         case Rt40FaultKind::HangUp:
             return {Rt40Packet{due, {}, true}};
         case Rt40FaultKind::Late:
-            due += f.delayMs;
+            // Late against the PC's time-out: it waits as a time-out does (see the RT6000 boxes).
+            due += platform::time::timeoutOnTimeLineMs(f.delayMs);
             break;
         case Rt40FaultKind::WrongId:
             bytes = data ? reframe("S9", body) : QByteArray("RDY9?") + kCR;
@@ -188,8 +204,9 @@ std::vector<Rt40Packet> Rt40Device::handle(const QByteArray& command, qint64 now
         next = State::Idle;
         kind = "RDY0?";
     } else if (ack && command[3] == '0') {
-        // The engine-speed test: its data string, then the idle status word.
+        // The engine-speed test begins a measurement run: its data string, then the idle status word.
         state_ = State::Idle;
+        beginRun();
         bool silenced = false;
         dataString("S4", speedTestWords(), -1);
         std::vector<Rt40Packet> out = deliver(kind, bytes, due, silenced);

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <array>
 #include <vector>
 
 namespace ventrix::sim {
@@ -42,8 +43,11 @@ public:
 
     const std::vector<Rt40DataString>& dataStrings() const { return sent_; }
     bool sensorsOn() const { return sensorsOn_; }
-    // The words of "S4" for the scenario's speed and flywheel.
+    // The words of "S4" for the run's speed and the scenario's flywheel.
     QList<int> speedTestWords() const;
+    // Runs begun so far (each engine-speed test begins one) and the engine of the current one.
+    int runs() const { return runs_; }
+    const EngineCurves& engine() const { return curves_; }
 
 private:
     enum class State { Idle, TestArray, Connected, Measured, SentCurves, SentAux };
@@ -54,13 +58,18 @@ private:
     QList<int> curves(int samples, int revolutions, int stroke, bool averaged = false) const;
     QList<int> auxWords(int stroke) const;
     int cylinderCounts(double angle, bool averaged) const;
+    // A new measurement run: with a variation, the engine, speed and readings of that run.
+    void beginRun();
     int fuelCounts(double angle) const;
     // The answer with the faults of its kind applied; empty for silence. silenced: the PC cannot use the
     // answer and will ask again with the same command (silence, or a status word it cannot read).
     std::vector<Rt40Packet> deliver(const QByteArray& kind, QByteArray bytes, qint64 due, bool& silenced);
 
     Rt40Scenario scenario_;
-    EngineCurves curves_;
+    EngineCurves curves_; // the current run's engine
+    double rpm_;
+    std::array<int, 2> scav_;
+    int runs_ = 0;
     State state_ = State::Idle;
     Phase phase_ = Phase::Connect;
     int stroke_ = 2;

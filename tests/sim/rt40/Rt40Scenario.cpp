@@ -1,4 +1,5 @@
 #include "tests/sim/rt40/Rt40Scenario.h"
+#include "tests/sim/rt6000/Rt6000Scenario.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -126,6 +127,14 @@ Rt40Scenario Rt40Scenario::fromJson(const QByteArray& json) {
         if (n < 1 || n > 16)
             bad(QStringLiteral("\"cylinders\" must be 1 to 16"));
         s.engine.cylinders.resize(std::size_t(n), s.engine.cylinders.back());
+    }
+    const QJsonValue variation = k.take("variation");
+    if (!variation.isUndefined()) {
+        try {
+            s.variation = engineVariation(variation, QStringLiteral("variation"));
+        } catch (const ScenarioError& e) {
+            bad(QString::fromUtf8(e.what()));
+        }
     }
     const QJsonArray faults = k.take("faults").toArray();
     for (int i = 0; i < faults.size(); ++i)

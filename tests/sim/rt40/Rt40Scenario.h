@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct Rt40Scenario {
     EngineModel engine =
         sixCylinderEngine(); // its cylinders in crank order; the n-th mounting measures the n-th
     std::vector<Rt40Fault> faults;
+    // Set: the engine varies from run to run as a real one does (load, speed, pressures, the scavenging-air
+    // readings), the same runs for the same seed. Unset: every run is the same.
+    std::optional<EngineVariation> variation;
 
     // A six-cylinder two-stroke engine whose cylinders burn a little differently.
     static EngineModel sixCylinderEngine();

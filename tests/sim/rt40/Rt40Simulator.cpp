@@ -183,6 +183,11 @@ std::vector<Rt40DataString> Rt40Simulator::dataStrings() const {
     return d_->device.dataStrings();
 }
 
+int Rt40Simulator::runs() const {
+    std::lock_guard g(d_->lock);
+    return d_->device.runs();
+}
+
 void Rt40Simulator::addFault(const Rt40Fault& fault) {
     std::lock_guard g(d_->lock);
     d_->device.addFault(fault);

@@ -56,6 +56,9 @@ public:
     // The data strings the device sent, before any fault changed them.
     std::vector<Rt40DataString> dataStrings() const;
     void addFault(const Rt40Fault& fault);
+    // Measurement runs begun so far: each engine-speed test begins one. With a variation, the n-th run
+    // measures varyEngine(engine, variation, n).
+    int runs() const;
     // Closes the line as a pulled cable would.
     void hangUp();
 

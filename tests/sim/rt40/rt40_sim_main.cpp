@@ -24,9 +24,11 @@ QJsonObject report(const ventrix::sim::Rt40Simulator& sim) {
 }
 
 constexpr char kUsage[] =
-    "usage: rt40-sim [--time-scale X] [--report FILE] [scenario.json]\n"
+    "usage: rt40-sim [--time-scale X] [--report FILE] [--seed N] [scenario.json]\n"
     "  Starts the simulated first-generation datalogger and prints the device to open; a\n"
     "  QVN started with VENTRIX_COMn=<device> finds it on COMn.\n"
+    "  --seed N  the engine varies a little from run to run (load, speed, pressures), the\n"
+    "            same way for the same N; without it every run is the scenario's.\n"
     "  Without a scenario file, a six-cylinder two-stroke engine at 100 rpm.\n";
 
 } // namespace
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
         ventrix::sim::Rt40Scenario scenario;
         if (!o.scenarioFile.isEmpty())
             scenario = ventrix::sim::Rt40Scenario::fromFile(o.scenarioFile);
+        ventrix::sim::applySeed(o, scenario);
         ventrix::sim::Rt40Simulator sim(scenario);
         std::size_t shown = 0;
         ventrix::sim::serveUntilStopped(sim, [&] {

@@ -1,5 +1,6 @@
 #include "tests/sim/rt6000/Rt6000Boxes.h"
 #include "platform/serial/Sentence.h"
+#include "platform/time/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,21 @@ const QByteArray kDefaultUnsolicited("BA,MID,9999,1");
 Rt6000Boxes::Rt6000Boxes(Scenario scenario) : scenario_(std::move(scenario)) {
     if (scenario_.engine)
         engine_.emplace(*scenario_.engine);
+}
+
+void Rt6000Boxes::beginRun() {
+    ++runs_;
+    if (!scenario_.variation)
+        return;
+    EngineRun run = varyEngine(scenario_.engine.value_or(EngineModel{}), *scenario_.variation, runs_);
+    load_ = run.load;
+    speed_ = run.speed;
+    if (scenario_.engine)
+        engine_.emplace(std::move(run.engine));
+}
+
+double Rt6000Boxes::rpm() const {
+    return scenario_.portable.rpm * speed_;
 }
 
 double Rt6000Boxes::curveValue(int channel, double phase, bool averaged) const {
@@ -151,7 +167,9 @@ std::vector<Outgoing> Rt6000Boxes::handle(const QByteArray& body, qint64 now) {
             reply.reset();
             break;
         case FaultKind::Late:
-            due += f->delayMs;
+            // Late against the PC's time-out: it waits as a time-out does, so it keeps its place before or
+            // after the PC's time-outs whatever their floor of real time.
+            due += platform::time::timeoutOnTimeLineMs(f->delayMs);
             break;
         case FaultKind::Err:
             if (reply) {
@@ -274,8 +292,10 @@ std::optional<Rt6000Boxes::Reply> Rt6000Boxes::engineBoxCommand(const QByteArray
             int& n = anaReads_[box->serial];
             const auto& values = box->analog[std::size_t(n) % box->analog.size()];
             ++n;
+            // Air, exhaust, temperatures and turbocharger speed follow the load, at half its swing.
+            const double follow = 1.0 + (load_ - 1.0) / 2.0;
             for (double v : values)
-                reply.fields << num(v, 3);
+                reply.fields << num(v * follow, 3);
         }
         return reply;
     }
@@ -299,12 +319,13 @@ std::optional<Rt6000Boxes::Reply> Rt6000Boxes::portableCommand(const QByteArray&
             fields << QString::fromLatin1(a);
         setup_ = fields;
         runMountings_ = 0; // a new run: the engineer starts again at its first cylinder
+        beginRun();
     } else if (command == "ANA") {
         const auto& values = p.analog[std::size_t(portableReads_++) % p.analog.size()];
         for (double v : values)
             reply.fields << num(v, 4);
     } else if (command == "RPM") {
-        reply.fields << num(p.rpm, 1) << angles();
+        reply.fields << num(rpm(), 1) << angles();
     } else if (command == "TST") {
         return testSampling(args);
     } else if (command == "MSR") {
@@ -315,7 +336,7 @@ std::optional<Rt6000Boxes::Reply> Rt6000Boxes::portableCommand(const QByteArray&
         lastPoints_ = points;
         reply.fields << "0";
         later.push_back(
-            Outgoing{now + scenario_.replyDelayMs + p.msrDurationMs, frame("CA,MSR,1," + num(p.rpm, 1))});
+            Outgoing{now + scenario_.replyDelayMs + p.msrDurationMs, frame("CA,MSR,1," + num(rpm(), 1))});
     } else if (command == "DTC" || command == "DTF") {
         return transfer(command);
     } else if (command == "DCN") {
@@ -407,7 +428,7 @@ double Rt6000Boxes::pickUpVolts(double us) const {
     if (p.rpm <= 0.0 || p.pulsesPerRev < 1)
         return kLevel;
     const double gap = 360.0 / p.pulsesPerRev;
-    const double angle = std::fmod(us * 1e-6 * p.rpm / 60.0 * 360.0, 360.0);
+    const double angle = std::fmod(us * 1e-6 * rpm() / 60.0 * 360.0, 360.0);
     const double index = p.indexPulsePos * gap / 100.0;
     const double lastPulse = angle < index ? 0.0 : angle < gap ? index : std::floor(angle / gap) * gap;
     const bool high = angle - lastPulse < 0.45 * gap;

@@ -48,6 +48,10 @@ public:
     double pickUpAmplitude() const;
     // The cylinder (0-based, crank order) the sensors are mounted on; 0 before they were mounted.
     int measuredCylinder() const { return measured_; }
+    // Runs begun so far (each portable set-up "CNF" begins one).
+    int runs() const { return runs_; }
+    // The engine speed the boxes report now.
+    double rpm() const;
 
 private:
     struct Reply {
@@ -72,6 +76,8 @@ private:
     // the measurement averages over its revolutions.
     double curveValue(int channel, double phase, bool averaged = false) const;
     const EngineBox* engineBox(const QByteArray& serial) const;
+    // A new measurement run: with a variation, the engine of that run.
+    void beginRun();
     std::vector<const Fault*> faultsFor(const QByteArray& command);
 
     Scenario scenario_;
@@ -92,7 +98,10 @@ private:
     int lastPoints_ = 32;
     std::optional<EngineCurves> engine_;
     int runMountings_ = 0; // how often the sensors were mounted in this run
-    int measured_ = 0;     // the cylinder of the last mounting
+    int runs_ = 0;
+    double load_ = 1.0; // the run's load and speed relative to the scenario's
+    double speed_ = 1.0;
+    int measured_ = 0; // the cylinder of the last mounting
 };
 
 } // namespace ventrix::sim

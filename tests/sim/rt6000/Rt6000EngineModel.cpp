@@ -22,7 +22,42 @@ double burnt(const EngineModel& m, double start, double angle) {
     return 1.0 - std::exp(-m.wiebeA * std::pow(x, m.wiebeM + 1.0));
 }
 
+// A small generator whose numbers depend on nothing but its seed, on every machine and library.
+class SplitMix {
+public:
+    explicit SplitMix(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Evenly in [-1, 1).
+    double symmetric() { return double(next() >> 11) * 0x1.0p-52 - 1.0; }
+
+private:
+    std::uint64_t state_;
+};
+
 } // namespace
+
+EngineRun varyEngine(const EngineModel& model, const EngineVariation& variation, int run) {
+    EngineRun out{model};
+    if (run <= 0)
+        return out;
+    // Each run has a stream of its own, so a run's engine does not depend on what earlier runs drew.
+    SplitMix draw(variation.seed ^ (0xD1B54A32D192ED03ull * std::uint64_t(run)));
+    out.load = 1.0 + variation.load * draw.symmetric();
+    out.speed = std::cbrt(out.load);
+    EngineModel& m = out.engine;
+    m.heatRelease *= out.load;
+    // The turbocharger's air and the injection pressure rise and fall with the load.
+    m.scavengePressure *= out.load;
+    m.injectionPeak *= 1.0 + (out.load - 1.0) / 2.0;
+    for (EngineCylinder& c : m.cylinders)
+        c.heatScale *= 1.0 + variation.cylinders * draw.symmetric();
+    return out;
+}
 
 EngineCurves::EngineCurves(EngineModel model) : model_(std::move(model)) {
     curves_.reserve(model_.cylinders.size());

@@ -7,6 +7,7 @@
 // scalings turn them into the volts the plug-in reads back with the sensor settings of C-Boxes.DB.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ventrix::sim {
@@ -59,6 +60,25 @@ struct EngineModel {
     FuelSensorScale fuelSensor;
     std::vector<EngineCylinder> cylinders{EngineCylinder{}};
 };
+
+// How a real engine differs from one measurement run to the next: its load moves a little (the fuel burnt,
+// with the scavenging-air and injection pressures that follow it, and the speed by the propeller law) and
+// each cylinder's share of the fuel wanders. Drawn from the seed alone: one seed always gives the same runs.
+struct EngineVariation {
+    std::uint64_t seed = 0;
+    double load = 0.03;      // the load of a run lies within this fraction of the model's
+    double cylinders = 0.01; // each cylinder's fuel within this fraction of its own
+};
+
+// The engine of one run: the model as the run's load and cylinders make it, and the factors applied.
+struct EngineRun {
+    EngineModel engine;
+    double load = 1.0;  // relative to the model's
+    double speed = 1.0; // the engine speed relative to the scenario's: the cube root of load
+};
+
+// The run-th run (from 1) of an engine that varies so; run 0 (before any run) is the model unchanged.
+EngineRun varyEngine(const EngineModel& model, const EngineVariation& variation, int run);
 
 // What the model's own curves give for one cylinder: the values a measurement of it must come close to.
 struct CylinderFacts {

@@ -268,6 +268,25 @@ EngineModel engineModel(const QJsonValue& v) {
     return m;
 }
 
+} // namespace
+
+EngineVariation engineVariation(const QJsonValue& v, const QString& where) {
+    Reader r(objectAt(v, where), where);
+    EngineVariation variation;
+    const double seed = r.number(QStringLiteral("seed"), 0.0);
+    if (seed < 0.0 || seed > 9007199254740992.0 || seed != std::floor(seed))
+        bad(where, QStringLiteral("needs a \"seed\" that is a whole number from 0 to 2^53"));
+    variation.seed = std::uint64_t(seed);
+    variation.load = r.number(QStringLiteral("load"), variation.load);
+    variation.cylinders = r.number(QStringLiteral("cylinders"), variation.cylinders);
+    if (!(variation.load >= 0.0 && variation.load <= 0.2 && variation.cylinders >= 0.0 &&
+          variation.cylinders <= 0.2))
+        bad(where, QStringLiteral("needs a \"load\" and \"cylinders\" from 0 to 0.2 (fractions)"));
+    return variation;
+}
+
+namespace {
+
 Fault fault(const QJsonValue& v, const QString& where) {
     Reader r(objectAt(v, where), where);
     Fault f;
@@ -336,6 +355,8 @@ Scenario Scenario::fromJson(const QByteArray& json) {
         s.faults.push_back(fault(faults[i], QStringLiteral("fault %1").arg(i + 1)));
     if (r.has(QStringLiteral("engine")))
         s.engine = engineModel(r.value(QStringLiteral("engine")));
+    if (r.has(QStringLiteral("variation")))
+        s.variation = engineVariation(r.value(QStringLiteral("variation")), QStringLiteral("variation"));
     const QJsonArray timed = r.array(QStringLiteral("unsolicited"));
     for (int i = 0; i < timed.size(); ++i) {
         const QString where = QStringLiteral("unsolicited sentence %1").arg(i + 1);

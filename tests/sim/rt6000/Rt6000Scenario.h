@@ -5,6 +5,7 @@
 #include "tests/sim/rt6000/Rt6000EngineModel.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -18,6 +19,10 @@ class ScenarioError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The "variation" object of a scenario file, {"seed": 7, "load": 0.03, "cylinders": 0.01} (every key
+// optional); throws ScenarioError naming where when it is not one.
+EngineVariation engineVariation(const QJsonValue& v, const QString& where);
 
 struct EngineBox {
     QString serial;
@@ -124,6 +129,9 @@ struct Scenario {
     // give only the level while a sensor is off) of the cylinder the sensors are mounted on
     // (PortableBox::mountOrder).
     std::optional<EngineModel> engine;
+    // Set: the engine varies from run to run as a real one does (load, speed, pressures, the boxes'
+    // readings that follow the load), the same runs for the same seed. Unset: every run is the same.
+    std::optional<EngineVariation> variation;
 
     static Scenario fromJson(const QByteArray& json);
     static Scenario fromFile(const QString& path);

@@ -83,6 +83,8 @@ struct Rt6000Simulator::State {
     Clock::duration perByte{}; // line time and gap of each byte of current
     Clock::duration gap{};     // current's gap between bytes
     int pendingLineFeed = -1;  // index of the received sentence whose LF is still to come
+    // How long that LF may take: a time-out, so a loaded machine that runs the PC side late is no fault.
+    std::optional<platform::time::Deadline> lineFeedDue;
     QByteArray stray;
 
     void enqueueLocked(Outgoing o) {
@@ -154,6 +156,7 @@ void Rt6000Simulator::State::onSentence(QByteArray packet) {
     std::lock_guard g(lock);
     received.push_back(r);
     pendingLineFeed = int(received.size() - 1);
+    lineFeedDue.emplace(kLineFeedWaitMs);
     if (accepted)
         enqueueLocked(boxes.handle(body, r.tickMs));
 }
@@ -227,7 +230,7 @@ void Rt6000Simulator::State::run() {
         if (pendingLineFeed >= 0) {
             std::lock_guard g(lock);
             ReceivedSentence& r = received[std::size_t(pendingLineFeed)];
-            if (now - r.tickMs > kLineFeedWaitMs) {
+            if (lineFeedDue && lineFeedDue->hasExpired()) {
                 r.framingFaults << QStringLiteral("no line feed after the carriage return");
                 pendingLineFeed = -1;
             }
@@ -384,8 +387,12 @@ std::optional<int> Rt6000Simulator::potmeter(int channel) const {
     return d_->boxes.potmeter(channel);
 }
 
-double Rt6000Simulator::pickUpAmplitude() const {
+int Rt6000Simulator::runs() const {
+    std::lock_guard g(d_->lock);
+    return d_->boxes.runs();
+}
 
+double Rt6000Simulator::pickUpAmplitude() const {
     std::lock_guard g(d_->lock);
     return d_->boxes.pickUpAmplitude();
 }

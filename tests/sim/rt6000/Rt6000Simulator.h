@@ -95,6 +95,9 @@ public:
     bool engineBoxOn(const QString& serial) const;
     QString ledState(int led) const; // "OFF", "PLS", "ON"; "OFF" before any "LED"
     std::optional<int> potmeter(int channel) const;
+    // Measurement runs begun so far: each portable set-up ("CNF") begins one. With a variation, the n-th
+    // run measures varyEngine(model, variation, n).
+    int runs() const;
     // The height of the speed pick-up's pulses on input 4 (Rt6000Boxes::pickUpAmplitude).
     double pickUpAmplitude() const;
     std::optional<PortableSetup> setup() const;

@@ -28,10 +28,12 @@ QJsonObject report(const ventrix::sim::Rt6000Simulator& sim) {
 }
 
 constexpr char kUsage[] =
-    "usage: rt6000-sim [--time-scale X] [--report FILE] [scenario.json]\n"
+    "usage: rt6000-sim [--time-scale X] [--report FILE] [--seed N] [scenario.json]\n"
     "  Starts the simulated RT6000 boxes and prints the device to open; a QVN started with\n"
     "  VENTRIX_COMn=<device> finds them on COMn.\n"
     "  --report FILE  writes what was received and sent (JSON) when it ends.\n"
+    "  --seed N       the engine varies a little from run to run (load, speed, pressures), the\n"
+    "                 same way for the same N; without it every run is the scenario's.\n"
     "  Without a scenario file, one engine box \"1234\" and portable datalogger \"1001\".\n";
 
 } // namespace
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         ventrix::sim::Scenario scenario;
         if (!o.scenarioFile.isEmpty())
             scenario = ventrix::sim::Scenario::fromFile(o.scenarioFile);
+        ventrix::sim::applySeed(o, scenario);
         ventrix::sim::Rt6000Simulator sim(scenario);
         std::size_t shown = 0;
         ventrix::sim::serveUntilStopped(sim, [&] {

@@ -139,14 +139,17 @@ TEST_F(Rt40SimLinkTest, TimeOutComesAfterTheGivenSecondsOnTheTimeScale) {
     Rt40Scenario scenario;
     scenario.faults.push_back({QStringLiteral("RDY0?"), 1, Rt40FaultKind::Silence, 0, {}});
     start(scenario);
+    // At 0.05 with a floor of 1 s the 10 s time-out lasts 500 + 1000 x 0.95 = 1450 real ms, 29000 ms of the
+    // time line.
+    platform::time::ScopedTimeoutFloor floor(1000);
     const qint64 begin = platform::time::tickMs();
     EXPECT_TRUE(link.DL_Execute_RDY("ACK00", "RDY0?", 10));
     const std::vector<Rt40Command> commands = sim->commands();
     ASSERT_EQ(commands.size(), 2u);
     // The time-out counts from the write, which came after begin; the simulator sees the resend later still.
-    EXPECT_GE(commands[1].tickMs - begin, 10000);
+    EXPECT_GE(commands[1].tickMs - begin, 29000);
     // Resent once, not after a second time-out (a loaded machine may be late by a good part of a second).
-    EXPECT_LT(commands[1].tickMs - begin, 20000);
+    EXPECT_LT(commands[1].tickMs - begin, 2 * 29000);
     ASSERT_EQ(sink.rows.size(), 1u);
     EXPECT_EQ(sink.rows[0].routine, QStringLiteral("DataloggerCom"));
     EXPECT_EQ(sink.rows[0].message, QStringLiteral("Timeout - nothing received within 10 sec"));

@@ -34,6 +34,33 @@ TEST(SimArguments, ScenarioReportAndTimeScale) {
     }
 }
 
+// --seed N: a whole number from 0; the programs without an engine refuse it.
+TEST(SimArguments, SeedOfTheVaryingEngine) {
+    const struct {
+        QStringList args;
+        bool ok;
+        std::optional<std::uint64_t> seed;
+    } cases[] = {
+        {{}, true, std::nullopt},
+        {{"--seed", "7", "s.json"}, true, 7},
+        {{"--seed", "0"}, true, 0},
+        {{"--seed", "18446744073709551615"}, true, 18446744073709551615ull},
+        {{"--seed", "-1"}, false, std::nullopt},
+        {{"--seed", "x"}, false, std::nullopt},
+        {{"--seed"}, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SimOptions o;
+        EXPECT_EQ(parseSimArguments(c.args, o), c.ok) << c.args.join(' ').toStdString();
+        if (c.ok) {
+            EXPECT_EQ(o.seed, c.seed) << c.args.join(' ').toStdString();
+        }
+    }
+    SimOptions qxv;
+    qxv.takesSeed = false;
+    EXPECT_FALSE(parseSimArguments({"--seed", "7"}, qxv));
+}
+
 TEST(SimArguments, OwnOptionsAndNoScenario) {
     SimOptions o;
     o.takesScenario = o.takesReport = false;
