@@ -273,8 +273,9 @@ TEST_F(QueryTest, EveryCellOfALargeResultReadsWhereItStands) {
         ASSERT_EQ(q.Fields(1).AsFloat(), row * 0.5);
         ASSERT_EQ(q.Fields(2).AsString(), QStringLiteral("day %1").arg(row / 7));
         ASSERT_EQ(q.Fields(3).IsNull(), row % 3 == 0) << row;
-        if (row % 3 != 0)
+        if (row % 3 != 0) {
             ASSERT_EQ(q.Fields(3).AsInteger(), row);
+        }
     }
     EXPECT_EQ(row, 5000);
     q.Last();
