@@ -34,6 +34,7 @@
 #include "common/CorvelConstants.h"
 #include "common/CorvelInterface.h"
 #include "platform/os/Folders.h"
+#include "platform/os/FreedMemory.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hints.h"
@@ -114,6 +115,7 @@ void connectMeasurement(qvnw::TFRM_QVNMain& window, qvnw::TDM_QVNW& dm) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::os::keepFreedMemory();
     qvnw::GuardedApplication application(argc, argv);
     qvnw::nameApplication();
     platform::ui::setHintHidePause(5000);

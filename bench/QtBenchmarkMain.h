@@ -4,6 +4,7 @@
 // report.
 
 #include "bench/RatioReport.h"
+#include "platform/os/FreedMemory.h"
 #include "platform/rtl/VectorState.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@ inline int runWithQt(int argc, char** argv, const std::vector<Ratio>& ratios = {
                      const std::function<void(const TimesReporter&)>& after = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Memory as the program keeps it (platform/os/FreedMemory.h).
+    platform::os::keepFreedMemory();
     QApplication app(argc, argv);
     // Starting Qt may leave the vector registers' upper halves in use, which slows every floor written in
     // plain C++ several times over (platform/rtl/VectorState.h): floors and measured code start alike.
