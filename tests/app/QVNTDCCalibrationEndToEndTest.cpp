@@ -63,7 +63,9 @@ TEST_F(QVNTDCCalibrationEndToEnd, CalibrationStoresItsSetAndTheEnginesOffsets) {
     const QvnRun run = runQvn(R"({"actions": ["ACT_TDCCalibration", "ACT_Close"],
         "prompts": [{"kind": "modal", "contains": "TDCCalibrate",
                      "click": ["RB_FuelPumpNormal", "RB_MeasureAllCylinders", "BTN_OK"], "answer": "ok"},
-                    {"kind": "message", "contains": "TDC offsets have changed", "answer": "yes"}]})");
+                    {"kind": "message", "contains": "TDC offsets have changed", "answer": "yes"},
+                    {"kind": "message", "contains": "1 data set of \"Main engine\" was recalculated with the saved TDC offsets.",
+                     "answer": "ok"}]})");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(errLog(), QStringList{}) << run.err.toStdString();
 
