@@ -70,10 +70,7 @@ TEST_P(QVNRt6000EndsDuringARun, RunIsAbortedFinishedAndGoneAndQvnEnds) {
     expectFinishReceived();
     // The cylinder the run ended in is named in the log, without a box: the end of the run is no fault the
     // user must be told of.
-    EXPECT_EQ(errLog(), (QStringList{"QVNW_RT6000/Datalogger_MeasureCylinde: Unable to measure cylinder. "
-                                     "Measurement has been aborted.\rPlease check Error Log for details",
-                                     "QVNW_Measure/MeasureCylData: Cannot measure cylinder"}))
-        << run.err.toStdString();
+    EXPECT_EQ(errLog(), kCylinderNotMeasuredRows) << run.err.toStdString();
     EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT Critial FROM ErrLog ORDER BY rowid"),
               (QStringList{"1", "0"}));
     EXPECT_EQ(keys(ventrix::schema::kMeanDataTable), QList<int>{1});

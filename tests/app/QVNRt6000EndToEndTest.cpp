@@ -198,10 +198,7 @@ TEST_F(QVNRt6000EndToEnd, AbortInTheEndlessMeasurementWaitLogsTheCylinderWithout
                     {"kind": "message", "contains": "Measurement has been aborted", "answer": "ok"}]})json");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << errLog().join("\n").toStdString();
 
-    EXPECT_EQ(errLog(), (QStringList{"QVNW_RT6000/Datalogger_MeasureCylinde: Unable to measure cylinder. "
-                                     "Measurement has been aborted.\rPlease check Error Log for details",
-                                     "QVNW_Measure/MeasureCylData: Cannot measure cylinder"}))
-        << run.err.toStdString();
+    EXPECT_EQ(errLog(), kCylinderNotMeasuredRows) << run.err.toStdString();
     EXPECT_EQ(sql(ventrix::schema::kErrLogTable, "SELECT Critial FROM ErrLog ORDER BY rowid"),
               (QStringList{"1", "0"}));
     EXPECT_EQ(sim_->received("MSR").size(), 2u);

@@ -39,6 +39,11 @@ inline constexpr int kEngineNo = 1;
 inline const QString kDtcTimeoutRow =
     QStringLiteral("QVNW_RT6000_Communic/CommWaitForReply:  Timeout - nothing received within 15 secon "
                    "command: DTC");
+// The rows of a run that ended while a cylinder was being measured: the plug-in's, then the measurement's.
+inline const QStringList kCylinderNotMeasuredRows{
+    QStringLiteral("QVNW_RT6000/Datalogger_MeasureCylinde: Unable to measure cylinder. "
+                   "Measurement has been aborted.\rPlease check Error Log for details"),
+    QStringLiteral("QVNW_Measure/MeasureCylData: Cannot measure cylinder")};
 
 using Row = std::map<QString, QString>;
 
